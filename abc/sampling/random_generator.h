@@ -1,0 +1,35 @@
+#ifndef KESTRUNE_RANDOM_GENERATOR_H
+#define KESTRUNE_RANDOM_GENERATOR_H
+
+#include <cstdint>
+
+// The single random source of a run: Knuth's subtractive generator and the
+// deviates built on its uniforms. The generator's table is shared by every
+// instance; a new instance re-seeds it on its first draw.
+class TRandomGenerator {
+public:
+    TRandomGenerator();
+    explicit TRandomGenerator(long int addToSeed);
+    TRandomGenerator(long int fixedSeed, bool isFixed);
+
+    long int getUsedSeed() const { return usedSeed; }
+
+    double getRand();
+    double getRand(double min, double max);
+    double getNormalRandom(double mean, double sd);
+    double getGammaRand(double a, double b);
+    double getGammaRand(double a);
+    double getGammaRand(int n);
+    double getBetaRandom(double a, double b);
+
+    long int get_randomSeedFromCurrentTime(long int* addition);
+    double ran3(long int* idum);
+
+private:
+    int64_t _Idum;
+    int64_t usedSeed;
+
+    void setSeed(long int seed);
+};
+
+#endif

@@ -1,0 +1,31 @@
+# Each program's folders build one library. A folder's sources are every .cpp
+# in it except its unit tests (*_test.cpp), which go into one test program per
+# folder, so adding a class never needs a build-file edit.
+
+# folder_sources(<var> <folder> ...): the library sources of the folders.
+function(folder_sources var)
+  set(all)
+  foreach(folder IN LISTS ARGN)
+    file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp")
+    list(FILTER srcs EXCLUDE REGEX "_test\\.cpp$")
+    list(APPEND all ${srcs})
+  endforeach()
+  set(${var} ${all} PARENT_SCOPE)
+endfunction()
+
+# folder_tests(<name> <folder> <libraries...>): one GoogleTest program from the
+# folder's *_test.cpp files, registered with CTest.
+function(folder_tests name folder)
+  if(NOT TOOLSET_TESTS)
+    return()
+  endif()
+  file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp")
+  if(NOT tests)
+    return()
+  endif()
+  add_executable(${name} ${tests})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+endfunction()
