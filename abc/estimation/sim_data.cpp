@@ -1,6 +1,7 @@
 #include "estimation/sim_data.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -113,6 +114,11 @@ void TSimData::parseParamString(my_string paramString) {
         paramNames.push_back(columnNames[c]);
     }
     numParams = static_cast<int>(paramNames.size());
+    columnTarget.assign(numColumns, skippedColumn);
+    for (int c = 0; c < numColumns; ++c) {
+        if (colStat[c] >= 0) columnTarget[c] = colStat[c];
+        else if (simColIsParam[c]) columnTarget[c] = parameterColumn;
+    }
 }
 
 void TSimData::readDataLine(std::string_view line, float* params, float* stats) {
@@ -131,13 +137,28 @@ void TSimData::readDataLine(std::string_view line, float* params, float* stats) 
             break;
         }
         const char* start = p;
-        while (p < end && !isFieldSeparator(*p)) ++p;
+        int target = columnTarget[col];
+        float value = 0.0f;
+        if (target != skippedColumn) {
+            // A plain number ends the field by itself; anything else is
+            // scanned to its separator and read by the general rule.
+            double number;
+            auto [ptr, ec] = std::from_chars(start, end, number);
+            if (ec == std::errc() && (ptr == end || isFieldSeparator(*ptr))) {
+                p = ptr;
+                value = static_cast<float>(number);
+            } else {
+                while (p < end && !isFieldSeparator(*p)) ++p;
+                value = static_cast<float>(readLeadingNumber(std::string_view(start, p - start)));
+            }
+        } else {
+            while (p < end && !isFieldSeparator(*p)) ++p;
+        }
         if (p == start) break;
-        std::string_view field(start, p - start);
-        if (colStat[col] >= 0)
-            stats[colStat[col]] = static_cast<float>(readLeadingNumber(field));
-        else if (simColIsParam[col])
-            params[param++] = static_cast<float>(readLeadingNumber(field));
+        if (target >= 0)
+            stats[target] = value;
+        else if (target == parameterColumn)
+            params[param++] = value;
         ++col;
         endedBySeparator = p < end;
         if (endedBySeparator) ++p;

@@ -53,6 +53,9 @@ private:
     // Column of the header -> statistic position, or -1.
     std::vector<int> colStat;
     std::vector<my_string> columnNames;
+    // Per column: the statistic it feeds, or one of the two codes below.
+    static constexpr int skippedColumn = -1, parameterColumn = -2;
+    std::vector<int> columnTarget;
     int numColumns = 0;
     // Row-major: simulation s holds numParams values, and numStats values.
     std::vector<float> simParams;

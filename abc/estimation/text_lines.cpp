@@ -102,7 +102,7 @@ std::string_view trimBlanksAndTabs(std::string_view line) {
     return line.substr(a, b - a);
 }
 
-double readLeadingNumber(std::string_view field) {
+double readLeadingNumberSlowly(std::string_view field) {
     const char* first = field.data();
     const char* last = first + field.size();
     bool plus = first != last && *first == '+';

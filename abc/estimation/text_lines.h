@@ -1,6 +1,7 @@
 #ifndef KESTRUNE_TEXT_LINES_H
 #define KESTRUNE_TEXT_LINES_H
 
+#include <charconv>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -60,7 +61,16 @@ std::string_view trimBlanksAndTabs(std::string_view line);
 
 // The longest leading part of the field that forms a decimal floating-point
 // number (exponent, inf and nan included); 0 when there is none.
-double readLeadingNumber(std::string_view field);
+double readLeadingNumberSlowly(std::string_view field);
+inline double readLeadingNumber(std::string_view field) {
+    // Plain decimal numbers, by far the most common, take the short road.
+    if (!field.empty() && field[0] != '+') {
+        double value;
+        auto [ptr, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
+        if (ec == std::errc()) return value;
+    }
+    return readLeadingNumberSlowly(field);
+}
 
 my_string toMyString(std::string_view text);
 
