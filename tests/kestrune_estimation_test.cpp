@@ -323,4 +323,30 @@ TEST_F(KestruneEstimationFiles, DistancesFromASecondPairOfFiles) {
     for (size_t i = 1; i < best.size(); ++i) EXPECT_NEAR(std::stod(best[i][5]), -2.0, 1.0);
 }
 
+TEST(KestruneEstimation, TooFewRetainedForTheNumberOfParameters) {
+    ScratchDir dir;
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::string sims = "Sim";
+    for (int p = 0; p < 12; ++p) sims += "\tp" + std::to_string(p);
+    sims += "\ts\n";
+    for (int i = 0; i < 50; ++i) {
+        sims += std::to_string(i);
+        for (int p = 0; p < 13; ++p) sims += "\t" + std::to_string(u(rng));
+        sims += "\n";
+    }
+    dir.write("sims.txt", sims);
+    dir.write("obs.obs", "s\n0.5\n");
+    dir.write("est.input",
+              "estimationType standard\nobsName obs.obs\nsimName sims.txt\nparams 2-13\nmaxReadSims 100\n"
+              "numRetained 11\n");
+    ProgramResult r = dir.run(KESTRUNE_BIN, {"est.input"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("\nERROR: Only 11 simulations are retained to estimate 12 parameters: 'numRetained' or "
+                         "'tolerance' has to retain at least the number of parameters plus one!\n"),
+              std::string::npos)
+        << r.out;
+}
+
 }  // namespace
+

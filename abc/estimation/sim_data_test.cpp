@@ -197,4 +197,18 @@ TEST_F(SimDataTest, FileOfRetainedSimulations) {
               "The output file '" + dir.path("no/such/folder_") + "BestSimsParamStats_Obs0.txt' could not be created!");
 }
 
+TEST_F(SimDataTest, LinesLongerThanTheStringLimitAreReadWhole) {
+    std::string head = "Sim", row = "1";
+    for (int i = 0; i < 2000; ++i) {
+        head += "\tunused" + std::to_string(i);
+        row += "\t" + std::to_string(i) + ".125";
+    }
+    auto sims = table(head + "\tp\ts1\ts2\n" + row + "\t7\t8\t9\n" + row + "\t1\t2\t3\n", "2002");
+    ASSERT_EQ(sims->numReadSims, 2);
+    EXPECT_EQ(sims->paramNames[0], "p");
+    EXPECT_FLOAT_EQ(sims->getParamValueScaled(0, 0), 7.0f);
+    EXPECT_FLOAT_EQ(sims->getStatValue(1, 1), 3.0f);
+}
+
 }  // namespace
+
