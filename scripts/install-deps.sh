@@ -2,7 +2,7 @@
 # Installs the Debian packages the toolset builds and tests with, when missing.
 set -euo pipefail
 
-packages=(cmake g++ make libnewmat10-dev libgtest-dev libgmock-dev libbenchmark-dev)
+packages=(cmake g++ make libnewmat10-dev libgtest-dev libgmock-dev libbenchmark-dev python3-pandas)
 
 missing=()
 for p in "${packages[@]}"; do

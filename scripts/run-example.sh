@@ -22,4 +22,10 @@ for step in sampling estimation; do
 done
 echo
 echo "Example outputs are in: $work"
+shopt -s nullglob
+characteristics=("$work"/*PosteriorCharacteristics*.txt)
+if [ ${#characteristics[@]} -gt 0 ]; then
+  echo "Posterior characteristics (mode, mean, median, quantiles, HPD intervals):"
+  printf '  %s\n' "${characteristics[@]}"
+fi
 exit $status

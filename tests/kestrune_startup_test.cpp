@@ -94,4 +94,21 @@ TEST(KestruneStartup, EstimationWinsOverSamplingWithAWarning) {
                                          "\nERROR: The estimation type 'nonsense' does not exist!\n");
 }
 
+TEST(KestruneStartup, SuccessfulEstimationCountsSamplerTypeAsAskedFor) {
+    ScratchDir dir;
+    std::string sims = "Sim\tp\ts\n";
+    for (int i = 0; i < 20; ++i) sims += std::to_string(i) + "\t" + std::to_string(i) + "\t" + std::to_string(i * i % 7) + "\n";
+    dir.write("sims.txt", sims);
+    dir.write("obs.obs", "s\n3\n");
+    dir.write("in.input",
+              "samplerType standard\nestimationType standard\nobsName obs.obs\nsimName sims.txt\nparams 2\n"
+              "maxReadSims 100\nnotAKey 1\n");
+    ProgramResult r = dir.run(KESTRUNE_BIN, {"in.input", "fixedSeed=1"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("WARNING: Ignoring request to perform an ABC sampling!\n- Performing a standard estimation.\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\nThe following parameters were not used: notAKey!\n"), std::string::npos) << r.out;
+}
+
 }  // namespace

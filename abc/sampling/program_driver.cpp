@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "estimation/estimator.h"
 #include "newmat.h"
 #include "sampling/exception.h"
 #include "sampling/log.h"
@@ -80,9 +81,9 @@ const SamplerKind* findSampler(const my_string& type) {
     return nullptr;
 }
 
-void runEstimation(TParameters& parameters, TRandomGenerator&, TLog&) {
-    my_string type = parameters.getParameter("estimationType", true);
-    throw TException("The estimation type '" + type + "' does not exist!", _FATAL_ERROR);
+void runEstimation(TParameters& parameters, TRandomGenerator& generator, TLog& log) {
+    auto estimator = std::make_unique<TEstimator>(&parameters, &generator, &log);
+    estimator->performEstimations();
 }
 
 void runSampling(TLog& log, TParameters& parameters, TRandomGenerator& generator) {

@@ -1,0 +1,479 @@
+#include "estimation/base_estimation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "estimation/output_file.h"
+#include "newmatap.h"
+#include "sampling/exception.h"
+
+using NEWMAT::ColumnVector;
+using NEWMAT::Matrix;
+
+namespace {
+
+constexpr double twoPi = 6.283185307179586;
+
+[[noreturn]] void fail(const my_string& message) { throw TException(message, _FATAL_ERROR); }
+
+int toInt(double value) { return static_cast<int>(std::trunc(value)); }
+
+// Evaluates the marginal density of statistics vectors for one fitted model:
+// the means of every retained simulation's kernel and the normalising
+// determinant are worked out once, each evaluation is then one pass over the
+// retained simulations.
+class TMarginalDensityKernel {
+public:
+    TMarginalDensityKernel(const Matrix& D, const Matrix& D_inv, const ColumnVector& c_zero, const Matrix& CHat,
+                           const Matrix& paramMatrix, long numReadSims, TLog* log)
+        : m(D.Nrows()), n(paramMatrix.Nrows()), numReadSims(numReadSims), D_inv(D_inv) {
+        int q = CHat.Ncols();
+        means.assign(static_cast<size_t>(n) * m, 0.0);
+        const double* X = paramMatrix.Store();
+        for (int j = 0; j < n; ++j) {
+            const double* theta = X + static_cast<size_t>(j) * (q + 1) + 1;
+            double* mu = &means[static_cast<size_t>(j) * m];
+            for (int i = 0; i < m; ++i) {
+                double v = c_zero(i + 1);
+                for (int p = 0; p < q; ++p) v += CHat(i + 1, p + 1) * theta[p];
+                mu[i] = v;
+            }
+        }
+        // With a factor L of D_inv (L L' = D_inv) every quadratic form is a
+        // sum of squares of L'(s - m_j); the factored means are kept.
+        try {
+            NEWMAT::SymmetricMatrix S(m);
+            S << D_inv;
+            NEWMAT::LowerTriangularMatrix L = NEWMAT::Cholesky(S);
+            factorT = L.t();
+            factored = true;
+            std::vector<double> transformed(means.size());
+            for (int j = 0; j < n; ++j) transform(&means[static_cast<size_t>(j) * m], &transformed[static_cast<size_t>(j) * m]);
+            means.swap(transformed);
+        } catch (const RBD_COMMON::BaseException&) {
+            factored = false;
+        }
+        Matrix scaled = D * twoPi;
+        NEWMAT::LogAndSign ld = scaled.LogDeterminant();
+        sign = ld.Sign();
+        logDet = sign == 0 ? -std::numeric_limits<double>::infinity() : ld.LogValue();
+        if (sign == 0) log->warning("Problems calculating the marginal density: determinant is zero!");
+    }
+
+    double evaluate(const ColumnVector& stats) const {
+        std::vector<double> s(m), r(m);
+        for (int i = 0; i < m; ++i) s[i] = stats(i + 1);
+        if (factored) {
+            std::vector<double> ts(m);
+            transform(s.data(), ts.data());
+            s.swap(ts);
+        }
+        std::vector<double> forms(n);
+        double minForm = std::numeric_limits<double>::infinity();
+        for (int j = 0; j < n; ++j) {
+            const double* mu = &means[static_cast<size_t>(j) * m];
+            for (int i = 0; i < m; ++i) r[i] = s[i] - mu[i];
+            double form = factored ? sumOfSquares(r) : quadraticForm(r);
+            forms[j] = form;
+            if (form < minForm) minForm = form;
+        }
+        if (n == 0) return 0.0;
+        double sum = 0.0;
+        bool finiteMin = std::isfinite(minForm);
+        for (double form : forms) sum += std::exp(-0.5 * (finiteMin ? form - minForm : form));
+        if (sign < 0) return std::numeric_limits<double>::quiet_NaN();
+        if (sign == 0) return (finiteMin ? sum * std::exp(-0.5 * minForm) : sum) / 0.0;
+        if (!finiteMin) return sum / (std::exp(0.5 * logDet) * static_cast<double>(numReadSims));
+        // Kept in logarithms so that neither the determinant nor the
+        // exponentials leave the range of a double.
+        return std::exp(-0.5 * minForm + std::log(sum) - 0.5 * logDet - std::log(static_cast<double>(numReadSims)));
+    }
+
+private:
+    int m, n;
+    long numReadSims;
+    const Matrix& D_inv;
+    Matrix factorT;
+    bool factored = false;
+    std::vector<double> means;
+    int sign = 1;
+    double logDet = 0.0;
+
+    void transform(const double* in, double* out) const {
+        const double* U = factorT.Store();
+        for (int i = 0; i < m; ++i) {
+            double v = 0.0;
+            for (int k = i; k < m; ++k) v += U[static_cast<size_t>(i) * m + k] * in[k];
+            out[i] = v;
+        }
+    }
+    static double sumOfSquares(const std::vector<double>& r) {
+        double v = 0.0;
+        for (double x : r) v += x * x;
+        return v;
+    }
+    double quadraticForm(const std::vector<double>& r) const {
+        const double* A = D_inv.Store();
+        double v = 0.0;
+        for (int i = 0; i < m; ++i) {
+            double row = 0.0;
+            for (int k = 0; k < m; ++k) row += A[static_cast<size_t>(i) * m + k] * r[k];
+            v += r[i] * row;
+        }
+        return v;
+    }
+};
+
+}  // namespace
+
+TBaseEstimation::TBaseEstimation(TParameters* parameters, TRandomGenerator* generator, TLog* log)
+    : randomGenerator(generator), logfile(log), sampleMCMCStart("random") {
+    readSettings(parameters);
+    openOutputFile(mdFile, outputPrefix + "marginalDensity.txt");
+    openOutputFile(propCommonSurfacePriorPosterior, outputPrefix + "L1DistancePriorPosterior.txt");
+    for (const my_string& name : mySimData->paramNames) propCommonSurfacePriorPosterior << '\t' << name;
+    propCommonSurfacePriorPosterior << '\n';
+}
+
+TBaseEstimation::~TBaseEstimation() = default;
+
+void TBaseEstimation::readSettings(TParameters* parameters) {
+    posteriorDensityPoints = toInt(parameters->getdoubleParameter("posteriorDensityPoints", false));
+    if (posteriorDensityPoints == 0) posteriorDensityPoints = 100;
+    if (posteriorDensityPoints < 2) fail("'posteriorDensityPoints' has to be set to 2 or more!");
+    writeSmoothedsimsUsed = parameters->getdoubleParameter("writeRetained", false) != 0.0;
+    outputPrefix = parameters->getParameter("outputPrefix", false);
+    if (outputPrefix.empty()) outputPrefix = "ABC_GLM_";
+    standardizeStats = parameters->getdoubleParameter("standardizeStats", false) != 0.0;
+
+    my_string obsName = parameters->getParameter("obsName", true);
+    myObsData = std::make_unique<TObsData>(obsName, logfile);
+    my_string simName = parameters->getParameter("simName", true);
+    my_string params = parameters->getParameter("params", true);
+    long maxReadSims = static_cast<long>(std::trunc(parameters->getdoubleParameter("maxReadSims", true)));
+    mySimData = std::make_unique<TSimData>(simName, params, maxReadSims, myObsData.get(), logfile);
+
+    parameters->getdoubleParameter("marginalSamples", false);
+    samplesWithMCMC = parameters->getdoubleParameter("sampleMCMC", false) != 0.0;
+    if (samplesWithMCMC) {
+        if (parameters->parameterExists("sampleMCMCBurnin"))
+            sampleMCMCBurnin = toInt(parameters->getdoubleParameter("sampleMCMCBurnin"));
+        if (parameters->parameterExists("sampleMCMCRangeProp"))
+            sampleMCMCRangeProp = static_cast<float>(parameters->getdoubleParameter("sampleMCMCRangeProp"));
+        if (parameters->parameterExists("sampleMCMCSampling"))
+            sampleMCMCSampling = toInt(parameters->getdoubleParameter("sampleMCMCSampling"));
+        // A thinning below 1 would divide by zero when the chain writes.
+        if (sampleMCMCSampling < 1) fail("'sampleMCMCSampling' has to be set to 1 or more!");
+        if (parameters->parameterExists("sampleMCMCStart"))
+            sampleMCMCStart = parameters->getParameter("sampleMCMCStart");
+        if (sampleMCMCStart != "random" && sampleMCMCStart != "jointmode" && sampleMCMCStart != "jointposterior" &&
+            sampleMCMCStart != "marginal")
+            fail("'" + sampleMCMCStart + "' is an unknown tag used for 'sampleMCMCStart'!");
+    }
+    if (parameters->parameterExists("jointPosteriors")) {
+        doJointPosterior = true;
+        jointPosteriorDensityPoints = toInt(parameters->getdoubleParameter("jointPosteriorDensityPoints", true));
+        readJointPosteriorList(parameters->getParameter("jointPosteriors"));
+        jointPosteriorDensityPointsFromMarginals =
+            parameters->getdoubleParameter("jointPosteriorDensityPointsFromMarginals", false) != 0.0;
+        jointPosteriorDensityFromMCMC =
+            parameters->getdoubleParameter("jointPosteriorDensityFromMCMC", false) != 0.0 && samplesWithMCMC;
+        numJointSamples = toInt(parameters->getdoubleParameter("jointSamples", false));
+    }
+    if (parameters->parameterExists("numRetained")) {
+        retainedDefined = true;
+        numToRetain = toInt(parameters->getdoubleParameter("numRetained"));
+        if (numToRetain < 10) fail("The number of simulations to retain is set to a value <10!");
+    }
+    if (parameters->parameterExists("tolerance")) {
+        thresholdDefined = true;
+        threshold = static_cast<float>(parameters->getdoubleParameter("tolerance"));
+    }
+    diracPeakWidth = static_cast<float>(parameters->getdoubleParameter("diracPeakWidth", false));
+    if (diracPeakWidth == 0.0f)
+        diracPeakWidth = retainedDefined ? static_cast<float>(1.0 / numToRetain) : 0.001f;
+    writeRetainedSimulations = parameters->getdoubleParameter("writeRetained", false) != 0.0;
+    readDistanceFiles(parameters);
+    calcObsPValue = toInt(parameters->getdoubleParameter("obsPValue", false));
+    numSimsRetainedValidation = static_cast<long>(std::trunc(parameters->getdoubleParameter("retainedValidation", false)));
+    numSimsRandomValidation = static_cast<long>(std::trunc(parameters->getdoubleParameter("randomValidation", false)));
+    if (numSimsRandomValidation > mySimData->numReadSims) {
+        logfile->warning("'randomValidation' is larger than the number of simulations read: using " +
+                         my_string(mySimData->numReadSims) + " simulations!");
+        numSimsRandomValidation = mySimData->numReadSims;
+    }
+}
+
+void TBaseEstimation::readJointPosteriorList(const my_string& list) {
+    my_string groups = list;
+    while (!groups.empty()) {
+        my_string group = groups.extract_sub_str(';');
+        if (!groups.empty()) groups.remove(0, 1);
+        // Only a run of separators at the end leaves an empty group.
+        if (group.empty()) fail("The list 'jointPosteriors' holds an empty entry!");
+        auto storage = std::make_unique<TJointPosteriorStorage>(logfile);
+        do {
+            my_string item = group.extract_sub_str(',');
+            if (!group.empty()) group.remove(0, 1);
+            int first, last;
+            if (!item.contains('-') && item.toInt() > 0) {
+                first = last = item.toInt();
+            } else {
+                int dash = item.find_first_of('-');
+                first = (dash < 0 ? item : item.extract_before(dash)).toInt();
+                last = dash < 0 ? 0 : item.extract_after(dash).toInt();
+                if (!(first > 0 && first < last)) fail("Problem reading the joint posterior string!");
+            }
+            for (int col = first; col <= last; ++col) {
+                int param = mySimData->getParamNumFromColNum(col);
+                if (param == 0)
+                    fail("Column " + my_string(col) +
+                         " is requested for a joint posterior estimate, but is not a used parameter!");
+                storage->addParam(param);
+            }
+        } while (!group.empty());
+        jointPosteriorStorage.push_back(std::move(storage));
+    }
+    for (auto& storage : jointPosteriorStorage) storage->check();
+}
+
+void TBaseEstimation::readDistanceFiles(TParameters* parameters) {
+    my_string distSimFile = parameters->getParameter("distSimFile", false);
+    my_string distObsFile = parameters->getParameter("distObsFile", false);
+    if (!distSimFile.empty() && !distObsFile.empty()) {
+        distFromDifferentStats = true;
+        logfile->write("- different files to calculate distances:");
+        myObsDataForDist = std::make_unique<TObsData>(distObsFile, logfile);
+        mySimDataForDistForDist =
+            std::make_unique<TSimData>(distSimFile, "1", mySimData->numReadSims, myObsDataForDist.get(), logfile);
+        if (myObsDataForDist->numObsDataSets != myObsData->numObsDataSets)
+            fail("The number of observed data sets differs between the file used for estimation and the one used to "
+                 "calculate distances!");
+        // Every simulation needs its distance.
+        if (mySimDataForDistForDist->numReadSims != mySimData->numReadSims)
+            fail("The file used to calculate distances '" + distSimFile + "' holds " +
+                 my_string(mySimDataForDistForDist->numReadSims) + " simulations, but " +
+                 my_string(mySimData->numReadSims) + " were read from the simulation file '" + mySimData->simFileName +
+                 "'!");
+    } else if (!distSimFile.empty()) {
+        logfile->warning("'distObsFile' is not given: unable to use different files to compute distances!");
+    } else if (!distObsFile.empty()) {
+        logfile->warning("'distSimFile' is not given: unable to use different files to compute distances!");
+    }
+}
+
+void TBaseEstimation::standardize() {
+    logfile->flush("- Standardizing parameters ...");
+    mySimData->standardizeParameters();
+    logfile->write(" done!");
+    if (standardizeStats) {
+        logfile->flush("- Standardizing statistics ...");
+        mySimData->standardizeStatistics();
+        myObsData->standardizeObservedValues(mySimData->statMeans.data(), mySimData->statSDs.data());
+        logfile->write(" done!");
+    }
+}
+
+void TBaseEstimation::performEstimations() { logfile->warning("No estimation procedure defined for the base class!"); }
+
+void TBaseEstimation::preparePosteriorDensityPoints() {
+    theta.ReSize(posteriorDensityPoints);
+    step = static_cast<float>(1.0 / (posteriorDensityPoints - 1));
+    for (int k = 1; k <= posteriorDensityPoints; ++k) theta(k) = static_cast<float>(k - 1) * step;
+}
+
+void TBaseEstimation::prepareDiracPeaks(bool verbose) {
+    if (verbose) logfile->flush("   - approximation of the prior with Dirac peaks ...");
+    int q = numParams();
+    SigmaTheta.ReSize(q, q);
+    SigmaTheta = 0.0;
+    for (int p = 1; p <= q; ++p) SigmaTheta(p, p) = diracPeakWidth;
+    SigmaThetaInv = SigmaTheta.i();
+    if (verbose) logfile->write(" done!");
+}
+
+void TBaseEstimation::preparePrior(bool verbose) {
+    if (verbose) logfile->flush("   - using smoothed empirical distribution of parameters as truncated prior ...");
+    priorMatrix = mySimData->paramMatrix;
+    if (verbose) logfile->write(" done!");
+}
+
+void TBaseEstimation::performLinearRegression(bool verbose) {
+    if (verbose) logfile->flush("   - performing local linear regression ...");
+    const Matrix& X = mySimData->paramMatrix;
+    const Matrix& S = mySimData->statMatrix;
+    int q = numParams();
+    int n = static_cast<int>(numUsedSims());
+    Matrix XtXInv = (X.t() * X).i();
+    Matrix XTimes = X * XtXInv;
+    C = S * XTimes;
+    c_zero = C.Column(1);
+    CHat = C.Columns(2, q + 1);
+    RHat = S.t() - X * C.t();
+    SigmaS = (1.0 / static_cast<double>(n - q)) * (RHat.t() * RHat);
+    try {
+        SigmaSInv = SigmaS.i();
+    } catch (const RBD_COMMON::BaseException&) {
+        throw TException("Regression failed! Matrix seems singular!", _WARNING);
+    }
+    if (verbose) logfile->write(" done!");
+}
+
+ColumnVector TBaseEstimation::retainedTheta(int j) const {
+    int q = numParams();
+    ColumnVector t(q);
+    for (int p = 1; p <= q; ++p) t(p) = priorMatrix(j, p + 1);
+    return t;
+}
+
+Matrix TBaseEstimation::calculate_T_j() { return (CHat.t() * SigmaSInv * CHat + SigmaThetaInv).i(); }
+
+ColumnVector TBaseEstimation::calculate_v_j(ColumnVector theta_j) {
+    ColumnVector v = SigmaThetaInv * theta_j;
+    return v + v_jDataTerm;
+}
+
+void TBaseEstimation::calculatePosterior(bool verbose) {
+    int q = numParams();
+    int n = static_cast<int>(numUsedSims());
+    int P = posteriorDensityPoints;
+    posteriorMatrix.ReSize(P, q);
+    posteriorMatrix = 0.0;
+    marginalAreas.ReSize(q);
+    v_jDataTerm = CHat.t() * SigmaSInv * (obsValues - c_zero);
+    T_j = calculate_T_j();
+    if (verbose) logfile->flush("   - prepare posterior density calculation ...");
+    exponents.assign(n, 0.0);
+    exponentsInitialized = true;
+    meanExponent = 0.0;
+    kernelMeans.assign(static_cast<size_t>(n) * q, 0.0);
+    const double* T = T_j.Store();
+    const double* L = SigmaThetaInv.Store();
+    for (int j = 1; j <= n; ++j) {
+        ColumnVector theta_j = retainedTheta(j);
+        ColumnVector v_j = calculate_v_j(theta_j);
+        const double* t = theta_j.Store();
+        const double* v = v_j.Store();
+        double* mu = &kernelMeans[static_cast<size_t>(j - 1) * q];
+        double priorForm = 0.0, kernelForm = 0.0;
+        for (int a = 0; a < q; ++a) {
+            double lt = 0.0, tv = 0.0;
+            for (int b = 0; b < q; ++b) {
+                lt += L[a * q + b] * t[b];
+                tv += T[a * q + b] * v[b];
+            }
+            priorForm += t[a] * lt;
+            kernelForm += v[a] * tv;
+            mu[a] = tv;
+        }
+        double e = -0.5 * (priorForm - kernelForm);
+        exponents[j - 1] = e;
+        meanExponent += e;
+    }
+    meanExponent /= n;
+    kernelWeights.resize(n);
+    for (int j = 0; j < n; ++j) {
+        exponents[j] -= meanExponent;
+        kernelWeights[j] = std::exp(exponents[j]);
+    }
+    if (verbose) {
+        logfile->write(" done!");
+        logfile->flush("   - calculating marginal posterior densities for " + my_string(q) + " parameters ...");
+    }
+    std::vector<double> column(P);
+    for (int p = 1; p <= q; ++p) {
+        double tau = static_cast<float>(T_j(p, p));
+        std::fill(column.begin(), column.end(), 0.0);
+        for (int j = 0; j < n; ++j) {
+            double mu = kernelMeans[static_cast<size_t>(j) * q + p - 1];
+            double c = kernelWeights[j];
+            for (int k = 0; k < P; ++k) {
+                double d = theta(k + 1) - mu;
+                column[k] += c * std::exp(-d * d / (2.0 * tau));
+            }
+        }
+        for (int k = 0; k < P; ++k) posteriorMatrix(k + 1, p) = column[k];
+        marginalAreas(p) = (mySimData->paramMaxima[p - 1] - mySimData->paramMinima[p - 1]) *
+                           getScaledArea(posteriorMatrix.Column(p));
+    }
+    if (verbose) logfile->write(" done!");
+}
+
+float TBaseEstimation::thetaParameterScale(int param, int k) const {
+    float mn = mySimData->paramMinima[param - 1], mx = mySimData->paramMaxima[param - 1];
+    return mn + (mx - mn) * static_cast<float>(theta(k));
+}
+
+float TBaseEstimation::theatParameterScale(int param, float pos) const {
+    float mn = mySimData->paramMinima[param - 1], mx = mySimData->paramMaxima[param - 1];
+    return mn + (mx - mn) * pos;
+}
+
+double TBaseEstimation::getScaledArea(const ColumnVector& densities) const {
+    double area = 0.0;
+    double s = step;
+    for (int i = 1; i < densities.Nrows(); ++i) area += (densities(i) + densities(i + 1)) * s / 2.0;
+    return area;
+}
+
+ColumnVector TBaseEstimation::posteriorColumn(int param) const { return posteriorMatrix.Column(param); }
+
+void TBaseEstimation::calculateSmoothedRetainedMatrix() {
+    int q = numParams();
+    int n = static_cast<int>(numUsedSims());
+    int P = posteriorDensityPoints;
+    retainedMatrix.ReSize(P, q);
+    retainedMatrix = 0.0;
+    std::vector<double> column(P);
+    for (int p = 1; p <= q; ++p) {
+        std::fill(column.begin(), column.end(), 0.0);
+        for (int j = 1; j <= n; ++j) {
+            double t = priorMatrix(j, p + 1);
+            for (int k = 0; k < P; ++k) {
+                double d = theta(k + 1) - t;
+                column[k] += std::exp(-d * d / (2.0 * diracPeakWidth));
+            }
+        }
+        for (int k = 0; k < P; ++k) retainedMatrix(k + 1, p) = column[k];
+    }
+}
+
+float TBaseEstimation::getCommonSurfaceRetainedPosterior(int param) const {
+    double range = mySimData->paramMaxima[param - 1] - mySimData->paramMinima[param - 1];
+    double priorArea = range * getScaledArea(retainedMatrix.Column(param));
+    double common = 0.0, total = 0.0;
+    for (int k = 1; k <= posteriorDensityPoints; ++k) {
+        double a = retainedMatrix(k, param) / priorArea;
+        double b = posteriorMatrix(k, param) / marginalAreas(param);
+        common += std::min(a, b);
+        total += b;
+    }
+    return static_cast<float>(common / total);
+}
+
+void TBaseEstimation::modelCovariance(Matrix& D, Matrix& D_inv) const {
+    D = SigmaS + CHat * SigmaTheta * CHat.t();
+    D_inv = D.i();
+}
+
+double TBaseEstimation::calculateMarginalDensity(const Matrix& D, const Matrix& D_inv, const ColumnVector& stats) {
+    TMarginalDensityKernel kernel(D, D_inv, c_zero, CHat, mySimData->paramMatrix, mySimData->numReadSims, logfile);
+    return kernel.evaluate(stats);
+}
+
+void TBaseEstimation::calculateMarginalDensitiesOfRetained(const Matrix& D, const Matrix& D_inv) {
+    long n = numUsedSims();
+    if (calcObsPValue > n) calcObsPValue = static_cast<int>(n);
+    logfile->flush("   - calculating the marginal density for " + my_string(calcObsPValue) +
+                   " used sims to get the p-value of the observed data ...");
+    fmFromRetained.assign(n, 0.0f);
+    TMarginalDensityKernel kernel(D, D_inv, c_zero, CHat, mySimData->paramMatrix, mySimData->numReadSims, logfile);
+    const Matrix& S = mySimData->statMatrix;
+    for (int i = 1; i <= calcObsPValue; ++i) fmFromRetained[i - 1] = static_cast<float>(kernel.evaluate(S.Column(i)));
+    logfile->write(" done!");
+}
+
+my_string TBaseEstimation::fileName(const char* what, const my_string& tag) const {
+    return outputPrefix + what + tag + ".txt";
+}

@@ -1,0 +1,149 @@
+#ifndef KESTRUNE_BASE_ESTIMATION_H
+#define KESTRUNE_BASE_ESTIMATION_H
+
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "estimation/joint_posterior_storage.h"
+#include "estimation/obs_data.h"
+#include "estimation/sim_data.h"
+#include "newmat.h"
+#include "sampling/log.h"
+#include "sampling/my_string.h"
+#include "sampling/parameters.h"
+#include "sampling/random_generator.h"
+
+// Common base of the estimations: every estimation setting, the observed
+// data, the simulations table and the joint-posterior groups, and the
+// regression and posterior state of the data set being estimated.
+class TBaseEstimation {
+public:
+    TBaseEstimation(TParameters* parameters, TRandomGenerator* generator, TLog* log);
+    virtual ~TBaseEstimation();
+    TBaseEstimation(const TBaseEstimation&) = delete;
+    TBaseEstimation& operator=(const TBaseEstimation&) = delete;
+
+    virtual void standardize();
+    virtual void performEstimations();
+    virtual NEWMAT::Matrix calculate_T_j();
+    virtual NEWMAT::ColumnVector calculate_v_j(NEWMAT::ColumnVector theta_j);
+
+    // Regression and posterior densities of one data set.
+    void preparePosteriorDensityPoints();
+    void prepareDiracPeaks(bool verbose);
+    void preparePrior(bool verbose);
+    void performLinearRegression(bool verbose);
+    void calculatePosterior(bool verbose);
+    float thetaParameterScale(int param, int k) const;
+    float theatParameterScale(int param, float pos) const;
+    double getScaledArea(const NEWMAT::ColumnVector& densities) const;
+    void calculateSmoothedRetainedMatrix();
+    float getCommonSurfaceRetainedPosterior(int param) const;
+
+    // Marginal density of the statistics under the fitted model.
+    double calculateMarginalDensity(const NEWMAT::Matrix& D, const NEWMAT::Matrix& D_inv,
+                                    const NEWMAT::ColumnVector& stats);
+    void calculateMarginalDensitiesOfRetained(const NEWMAT::Matrix& D, const NEWMAT::Matrix& D_inv);
+
+    // Joint posteriors.
+    void calculateJointPosterior();
+    float getJointPosteriorDensity(const NEWMAT::Matrix& T_G_inv, const NEWMAT::ColumnVector& y,
+                                   const TJointPosteriorStorage& storage) const;
+    void generateSamplesFromJointPosteriors(const my_string& tag);
+    NEWMAT::ColumnVector getSampleMCMCStart(TJointPosteriorStorage* storage);
+    void runJointSampleMCMC(std::ofstream* out, TJointPosteriorStorage* storage);
+
+    // Posterior characteristics and files.
+    void writePosteriorFiles(const my_string& tag);
+    void writePosteriorCharacteristics(const my_string& tag);
+    void writeSmoothedSimsUsed(const my_string& tag);
+    void writeJointPosteriorFiles(const my_string& tag);
+    float getPositionofMode(int param) const;
+    float getPosteriorMean(int param) const;
+    float getPosteriorquantile(int param, float q) const;
+    void getPosteriorHDIScaled(int param, float level, float* lower, float* upper) const;
+    void getPosteriorHDI(int param, float level, float* lower, float* upper) const;
+    void writeQuantile(float level, std::ofstream* out) const;
+    void writeHDI(float level, std::ofstream* out) const;
+
+protected:
+    TRandomGenerator* randomGenerator;
+    TLog* logfile;
+    std::unique_ptr<TObsData> myObsData;
+    std::unique_ptr<TSimData> mySimData;
+    int numToRetain = 0;
+    float threshold = 0.0f;
+    bool retainedDefined = false;
+    bool thresholdDefined = false;
+    bool writeRetainedSimulations = false;
+    std::ofstream mdFile;
+    std::ofstream propCommonSurfacePriorPosterior;
+    bool distFromDifferentStats = false;
+    int calcObsPValue = 0;
+    std::unique_ptr<TObsData> myObsDataForDist;
+    std::unique_ptr<TSimData> mySimDataForDistForDist;
+    NEWMAT::ColumnVector marginalAreas;
+    bool doJointPosterior = false;
+    bool jointPosteriorDensityPointsFromMarginals = false;
+    std::vector<std::unique_ptr<TJointPosteriorStorage>> jointPosteriorStorage;
+    int numJointSamples = 0;
+    bool samplesWithMCMC = false;
+    bool jointPosteriorDensityFromMCMC = false;
+    my_string sampleMCMCStart;
+    float sampleMCMCRangeProp = 0.1f;
+    int sampleMCMCBurnin = 100;
+    int sampleMCMCSampling = 10;
+    long numSimsRetainedValidation = 0;
+    long numSimsRandomValidation = 0;
+    float diracPeakWidth = 0.001f;
+    float step = 0.0f;
+    int posteriorDensityPoints = 100;
+    int jointPosteriorDensityPoints = 0;
+    NEWMAT::ColumnVector obsValues;
+    NEWMAT::Matrix C;
+    NEWMAT::ColumnVector c_zero;
+    NEWMAT::Matrix CHat;
+    NEWMAT::Matrix RHat;
+    NEWMAT::Matrix SigmaS, SigmaSInv;
+    NEWMAT::Matrix SigmaTheta, SigmaThetaInv;
+    NEWMAT::Matrix posteriorMatrix;
+    NEWMAT::Matrix retainedMatrix;
+    NEWMAT::Matrix priorMatrix;
+    NEWMAT::ColumnVector theta;
+    NEWMAT::Matrix T_j;
+    std::vector<double> exponents;
+    bool exponentsInitialized = false;
+    double meanExponent = 0.0;
+    my_string outputPrefix;
+    bool standardizeStats = false;
+    bool writeSmoothedsimsUsed = false;
+    std::vector<float> fmFromRetained;
+
+    // Per retained simulation, worked out once by calculatePosterior and
+    // reused by the marginal, joint and sampling passes: the kernel weight
+    // exp(exponent) and the kernel mean T_j v_j (numParams values each).
+    std::vector<double> kernelWeights;
+    std::vector<double> kernelMeans;
+    // The part of every v_j that only depends on the observed data set.
+    NEWMAT::ColumnVector v_jDataTerm;
+
+    int numParams() const { return mySimData->numParams; }
+    long numUsedSims() const { return mySimData->numUsedSims; }
+    NEWMAT::ColumnVector retainedTheta(int j) const;
+    NEWMAT::ColumnVector posteriorColumn(int param) const;
+    // The covariance of the statistics under the model and its inverse.
+    void modelCovariance(NEWMAT::Matrix& D, NEWMAT::Matrix& D_inv) const;
+    my_string fileName(const char* what, const my_string& tag) const;
+
+private:
+    void readSettings(TParameters* parameters);
+    void readJointPosteriorList(const my_string& list);
+    void readDistanceFiles(TParameters* parameters);
+    void writePosteriorDensityTable(const my_string& name, const NEWMAT::Matrix& densities,
+                                    const std::vector<double>& areas);
+    void runMCMCStep(TJointPosteriorStorage& storage, const NEWMAT::Matrix& T_G_inv, const std::vector<float>& width,
+                     NEWMAT::ColumnVector& y, float& d_old, long& accepted);
+};
+
+#endif

@@ -1,0 +1,20 @@
+#include "estimation/estimator.h"
+
+#include "estimation/standard_estimation.h"
+#include "sampling/exception.h"
+
+TEstimator::TEstimator(TParameters* parameters, TRandomGenerator* generator, TLog* log)
+    : randomGenerator(generator), logfile(log), myParameters(parameters) {
+    my_string type = myParameters->getParameter("estimationType", true);
+    if (type == "standard" || type.empty()) {
+        logfile->write("- Performing a standard estimation.");
+        myEstimation = std::make_unique<TStandardEstimation>(myParameters, randomGenerator, logfile);
+        return;
+    }
+    // The estimations from independent replicates are not available yet.
+    throw TException("The estimation type '" + type + "' does not exist!", _FATAL_ERROR);
+}
+
+TEstimator::~TEstimator() = default;
+
+void TEstimator::performEstimations() { myEstimation->performEstimations(); }

@@ -1,0 +1,130 @@
+#include "estimation/obs_data.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "estimation/scratch_folder_for_tests.h"
+#include "sampling/exception.h"
+
+namespace {
+
+std::string errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const TException& e) {
+        return e.getMessage().c_str();
+    }
+    return "";
+}
+
+TEST(ObsData, ReadsEveryNonEmptyLineAsOneDataSet) {
+    ScratchFolder dir;
+    std::string file = dir.write("o.obs", "a\tb c\t\r\n1.5e-3 2.5x\tword\t\r\n\n \t\r\n  4\t5\t6\n");
+    TLog log;
+    TObsData obs(file.c_str(), &log);
+    ASSERT_EQ(obs.numStats, 3);
+    ASSERT_EQ(obs.numObsDataSets, 2);
+    EXPECT_EQ(obs.obsNameVector[1], "b");
+    EXPECT_FLOAT_EQ(obs.getObservedValues(0)[0], 1.5e-3f);
+    EXPECT_FLOAT_EQ(obs.getObservedValues(0)[1], 2.5f);
+    EXPECT_FLOAT_EQ(obs.getObservedValues(0)[2], 0.0f);
+    EXPECT_FLOAT_EQ(obs.getObservedValues(1)[2], 6.0f);
+    NEWMAT::ColumnVector v;
+    obs.getObsValuesIntoColumnVector(1, v);
+    EXPECT_EQ(v.Nrows(), 3);
+    EXPECT_DOUBLE_EQ(v(1), 4.0);
+}
+
+TEST(ObsData, NamesWithoutValuesGiveNoDataSet) {
+    ScratchFolder dir;
+    TLog log;
+    testing::internal::CaptureStdout();
+    TObsData obs(dir.write("o.obs", "x\ty\n").c_str(), &log);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(obs.numObsDataSets, 0);
+    EXPECT_NE(out.find("   -> 0 data sets with 2 statistics each."), std::string::npos) << out;
+}
+
+TEST(ObsData, LinesLongerThanTheStringLimitAreReadWhole) {
+    ScratchFolder dir;
+    std::string names, values;
+    for (int i = 0; i < 3000; ++i) {
+        names += "statistic" + std::to_string(i) + "\t";
+        values += std::to_string(i) + ".25\t";
+    }
+    TLog log;
+    TObsData obs(dir.write("o.obs", names + "\n" + values + "\n").c_str(), &log);
+    ASSERT_EQ(obs.numStats, 3000);
+    EXPECT_EQ(obs.getStatColNumberFromName("statistic2999"), 2999);
+    EXPECT_FLOAT_EQ(obs.getObservedValues(0)[2999], 2999.25f);
+}
+
+TEST(ObsData, ErrorsNameTheFile) {
+    ScratchFolder dir;
+    TLog log;
+    struct Case {
+        std::string content, message;
+    } cases[] = {
+        {"a b\n1\n", "More names than values in the .obs-file '" + dir.path("o.obs") + "'!"},
+        {"a b\n1 2 3\n", "More values than names in the .obs-file '" + dir.path("o.obs") + "'!"},
+        {"a b\n1\t\t2\n",
+         "Two separators in a row on line 2 of the file '" + dir.path("o.obs") + "': the values after them would be lost!"},
+    };
+    for (const Case& c : cases) {
+        std::string file = dir.write("o.obs", c.content);
+        EXPECT_EQ(errorOf([&] { TObsData obs(file.c_str(), &log); }), c.message);
+    }
+    EXPECT_EQ(errorOf([&] { TObsData obs(dir.path("none.obs").c_str(), &log); }),
+              "File with observed statistics '" + dir.path("none.obs") + "' could not be opened!");
+}
+
+TEST(ObsData, DuplicateNamesFindTheFirst) {
+    ScratchFolder dir;
+    TLog log;
+    TObsData obs(dir.write("o.obs", "a b a\n1 2 3\n").c_str(), &log);
+    EXPECT_EQ(obs.getStatColNumberFromName("a"), 0);
+    EXPECT_EQ(obs.getStatColNumberFromName("c"), -1);
+}
+
+TEST(ObsData, StandardizedValuesReplaceTheRawOnes) {
+    ScratchFolder dir;
+    TLog log;
+    TObsData obs(dir.write("o.obs", "a b\n3 10\n").c_str(), &log);
+    float means[] = {1.0f, 4.0f}, sds[] = {2.0f, 3.0f};
+    EXPECT_FLOAT_EQ(obs.getObservedValues(0)[0], 3.0f);
+    obs.standardizeObservedValues(means, sds);
+    EXPECT_FLOAT_EQ(obs.getObservedValues(0)[0], 1.0f);
+    EXPECT_FLOAT_EQ(obs.getObservedValues(0)[1], 2.0f);
+}
+
+TEST(ObsData, TrueParameterFile) {
+    ScratchFolder dir;
+    TLog log;
+    TObsData obs(dir.write("o.obs", "a\n1\n2\n").c_str(), &log);
+    obs.readTrueFile(dir.write("t.txt", "theta tau\n\n0.5 7\n\n1.5\t8\n").c_str());
+    EXPECT_EQ(obs.numTrueParams, 2);
+    EXPECT_FLOAT_EQ(obs.getTrueParam(1, 0), 1.5f);
+    EXPECT_FLOAT_EQ(obs.getTrueParam(0, 1), 7.0f);
+    std::ofstream header(dir.path("h.txt"));
+    obs.writeTrueParamsHeader(&header);
+    header.close();
+    EXPECT_EQ(dir.read("h.txt"), "\ttheta\ttau");
+
+    std::string t = dir.path("t.txt");
+    struct Case {
+        std::string content, message;
+    } cases[] = {
+        {"x\n1\n2\n3\n", "Too many lines in the file with true parameters '" + t + "', more than observed data set!"},
+        {"x\n1\n", "Less lines in the file with true parameters'" + t + "' than observed data set!"},
+        {"x y\n1\n2 3\n", "More names than values in the file with true parameters'" + t + "'!"},
+        {"x\n1 2\n3\n", "More values than names in the file with true parameters'" + t + "'!"},
+    };
+    for (const Case& c : cases) {
+        TObsData fresh(dir.path("o.obs").c_str(), &log);
+        dir.write("t.txt", c.content);
+        EXPECT_EQ(errorOf([&] { fresh.readTrueFile(t.c_str()); }), c.message);
+    }
+}
+
+}  // namespace

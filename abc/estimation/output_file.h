@@ -1,0 +1,12 @@
+#ifndef KESTRUNE_OUTPUT_FILE_H
+#define KESTRUNE_OUTPUT_FILE_H
+
+#include <fstream>
+
+#include "sampling/my_string.h"
+
+// Creates or truncates an estimation output file. A file that cannot be
+// created ends the run with an error naming it, so no output is silently lost.
+void openOutputFile(std::ofstream& out, const my_string& name);
+
+#endif

@@ -1,0 +1,424 @@
+#include "estimation/sim_data.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <new>
+#include <stdexcept>
+
+#include "estimation/output_file.h"
+#include "estimation/text_lines.h"
+#include "sampling/exception.h"
+
+namespace {
+
+[[noreturn]] void fail(const my_string& message) { throw TException(message, _FATAL_ERROR); }
+
+[[noreturn]] void failParamString() { fail("Problem reading the parameter string!"); }
+
+// One entry of the parameter list: a column, or a range a-b with 0 < a < b.
+std::pair<int, int> parseParamEntry(const my_string& entry) {
+    if (!entry.contains('-')) {
+        int col = std::atoi(entry.c_str());
+        if (col > 0) return {col, col};
+        failParamString();
+    }
+    int split = 0;
+    while (split < entry.length() && entry[split] == '-') ++split;
+    split = entry.find_first_of('-', split);
+    if (split < 0) failParamString();
+    int a = std::atoi(entry.extract_before(split).c_str());
+    int b = std::atoi(entry.extract_after(split).c_str());
+    if (!(a > 0 && a < b)) failParamString();
+    return {a, b};
+}
+
+}  // namespace
+
+TSimData::TSimData(const my_string& fileName, const my_string& params, long maxReadSims, TObsData* obsData, TLog* log)
+    : simFileName(fileName), pointerToObsData(obsData), logfile(log) {
+    logfile->flush("- Reading simulation file '" + simFileName + "' ...");
+    TTextLineReader reader;
+    if (!reader.open(simFileName.c_str())) fail("File with simulations '" + simFileName + "' could not be opened!");
+    std::string_view line;
+    readHeader(reader.nextLine(line) ? line : std::string_view());
+    parseParamString(params);
+
+    // Every data line holds at least one character and one separator per
+    // column, which bounds the number of lines the file can hold.
+    long bound = maxReadSims;
+    if (reader.fileSize() >= 0 && numColumns > 0)
+        bound = std::min<long>(bound, static_cast<long>(reader.fileSize() / (2 * numColumns)) + 1);
+    try {
+        simParams.reserve(static_cast<size_t>(std::max(0L, bound)) * numParams);
+        simStats.reserve(static_cast<size_t>(std::max(0L, bound)) * numStats);
+        while (numReadSims < maxReadSims && reader.nextLine(line)) {
+            line = trimBlanksAndTabs(line);
+            if (line.empty()) continue;
+            simParams.resize(simParams.size() + numParams);
+            simStats.resize(simStats.size() + numStats);
+            ++numReadSims;
+            readDataLine(line, simParams.data() + simParams.size() - numParams,
+                         simStats.data() + simStats.size() - numStats);
+        }
+    } catch (const std::bad_alloc&) {
+        fail("Not able to allocate enough memory! Are you really going to read in " + my_string(maxReadSims) +
+             "simulations?");
+    } catch (const std::length_error&) {
+        fail("Not able to allocate enough memory! Are you really going to read in " + my_string(maxReadSims) +
+             "simulations?");
+    }
+    if (numReadSims == 0) fail("No simulation could be read from the simulation file '" + simFileName + "'!");
+    logfile->write(" done!");
+    logfile->write("   -> " + my_string(numReadSims) + " simulations with " + my_string(numParams) +
+                   " parameters and " + my_string(numStats) + " statistics each.");
+}
+
+void TSimData::readHeader(std::string_view line) {
+    numStats = pointerToObsData->numStats;
+    TFieldCursor fields(skipLeadingWhite(line));
+    std::string_view field;
+    std::vector<bool> fed(numStats, false);
+    int numStatCols = 0;
+    while (fields.next(field)) {
+        int stat = pointerToObsData->getStatColNumberFromName(toMyString(field));
+        colStat.push_back(stat);
+        columnNames.push_back(toMyString(field));
+        if (stat >= 0) {
+            ++numStatCols;
+            fed[stat] = true;
+        }
+    }
+    numColumns = static_cast<int>(colStat.size());
+    bool allFed = std::all_of(fed.begin(), fed.end(), [](bool b) { return b; });
+    if (numStatCols != numStats || !allFed) fail("Some statistic(s) is/are missing in the simulation file!");
+}
+
+void TSimData::parseParamString(my_string paramString) {
+    simColIsParam.assign(numColumns, false);
+    while (!paramString.empty()) {
+        my_string entry = paramString.extract_sub_str(',');
+        if (!paramString.empty()) paramString.remove(0, 1);
+        if (entry.empty()) continue;
+        auto [a, b] = parseParamEntry(entry);
+        if (b > numColumns)
+            fail("Column " + my_string(b) + " is requested in 'params', but the simulation file '" + simFileName +
+                 "' has only " + my_string(numColumns) + " columns!");
+        for (int col = a; col <= b; ++col) simColIsParam[col - 1] = true;
+    }
+    for (int c = 0; c < numColumns; ++c) {
+        if (!simColIsParam[c]) continue;
+        if (colStat[c] >= 0) fail("Column '" + columnNames[c] + "' is requested as parameter and statistic!");
+        paramNames.push_back(columnNames[c]);
+    }
+    numParams = static_cast<int>(paramNames.size());
+    columnTarget.assign(numColumns, skippedColumn);
+    for (int c = 0; c < numColumns; ++c) {
+        if (colStat[c] >= 0) columnTarget[c] = colStat[c];
+        else if (simColIsParam[c]) columnTarget[c] = parameterColumn;
+    }
+}
+
+void TSimData::readDataLine(std::string_view line, float* params, float* stats) {
+    const char* p = line.data();
+    const char* end = p + line.size();
+    int col = 0;
+    int param = 0;
+    bool endedBySeparator = false;
+    for (;;) {
+        if (col == numColumns) {
+            // A separator after the last column: more fields follow, or the
+            // line ends in a carriage return.
+            if (endedBySeparator)
+                fail("Too many columns on line " + my_string(numReadSims) + " of the simulation file '" +
+                     simFileName + "'!");
+            break;
+        }
+        const char* start = p;
+        int target = columnTarget[col];
+        float value = 0.0f;
+        if (target != skippedColumn) {
+            // A plain number ends the field by itself; anything else is
+            // scanned to its separator and read by the general rule.
+            double number;
+            auto [ptr, ec] = std::from_chars(start, end, number);
+            if (ec == std::errc() && (ptr == end || isFieldSeparator(*ptr))) {
+                p = ptr;
+                value = static_cast<float>(number);
+            } else {
+                while (p < end && !isFieldSeparator(*p)) ++p;
+                value = static_cast<float>(readLeadingNumber(std::string_view(start, p - start)));
+            }
+        } else {
+            while (p < end && !isFieldSeparator(*p)) ++p;
+        }
+        if (p == start) break;
+        if (target >= 0)
+            stats[target] = value;
+        else if (target == parameterColumn)
+            params[param++] = value;
+        ++col;
+        endedBySeparator = p < end;
+        if (endedBySeparator) ++p;
+    }
+    if (col < numColumns)
+        fail("Too few columns on line " + my_string(numReadSims) + " of the simulation file '" + simFileName + "'!");
+}
+
+int TSimData::getParamNumberFromName(const my_string& name) const {
+    for (int i = 0; i < numParams; ++i)
+        if (paramNames[i] == name) return i;
+    return -1;
+}
+
+int TSimData::getParamNumFromColNum(int col) const {
+    if (col < 1 || col > numColumns || !simColIsParam[col - 1]) return 0;
+    int num = 0;
+    for (int c = 0; c < col; ++c)
+        if (simColIsParam[c]) ++num;
+    return num;
+}
+
+void TSimData::standardizeParameters() {
+    paramMinima.assign(numParams, 0.0f);
+    paramMaxima.assign(numParams, 0.0f);
+    for (int p = 0; p < numParams; ++p) {
+        float mn = simParams[p], mx = simParams[p];
+        for (long s = 1; s < numReadSims; ++s) {
+            float v = simParams[s * numParams + p];
+            if (v > mx) mx = v;
+            if (v < mn) mn = v;
+        }
+        if (!(mx > mn))
+            fail("The parameter '" + paramNames[p] + "' does not vary among the simulations of '" + simFileName +
+                 "': it cannot be estimated!");
+        paramMinima[p] = mn;
+        paramMaxima[p] = mx;
+    }
+    for (long s = 0; s < numReadSims; ++s)
+        for (int p = 0; p < numParams; ++p) {
+            float& v = simParams[s * numParams + p];
+            v = (v - paramMinima[p]) / (paramMaxima[p] - paramMinima[p]);
+        }
+    paramsStandardized = true;
+}
+
+void TSimData::computeStatMeansAndSDs() {
+    if (!statMeans.empty()) return;
+    statMeans.assign(numStats, 0.0f);
+    statSDs.assign(numStats, 0.0f);
+    for (long s = 0; s < numReadSims; ++s)
+        for (int i = 0; i < numStats; ++i) statMeans[i] += simStats[s * numStats + i];
+    for (int i = 0; i < numStats; ++i) statMeans[i] /= static_cast<float>(numReadSims);
+    std::vector<float> sums(numStats, 0.0f);
+    for (long s = 0; s < numReadSims; ++s)
+        for (int i = 0; i < numStats; ++i) {
+            float d = simStats[s * numStats + i] - statMeans[i];
+            sums[i] += d * d;
+        }
+    for (int i = 0; i < numStats; ++i) {
+        float sd = std::sqrt(sums[i] / static_cast<float>(numReadSims - 1));
+        const my_string& name = pointerToObsData->obsNameVector[i];
+        if (std::isnan(sd) || sd == std::numeric_limits<float>::infinity())
+            fail("Problem calculating the standard deviation of the simulated statistic '" + name + "'!");
+        if (sd == 0.0f)
+            fail("The simulated statistic '" + name +
+                 "' has a standard deviation of 0 and cannot be standardized ('standardizeStats')!");
+        statSDs[i] = sd;
+    }
+}
+
+void TSimData::standardizeStatistics() {
+    computeStatMeansAndSDs();
+    for (long s = 0; s < numReadSims; ++s)
+        for (int i = 0; i < numStats; ++i) {
+            float& v = simStats[s * numStats + i];
+            v = (v - statMeans[i]) / statSDs[i];
+        }
+    statsAreStandardized = true;
+}
+
+void TSimData::checkObservedRange(const float* obsValues) {
+    if (!statMinMaxCalculated) {
+        statMinima.assign(simStats.begin(), simStats.begin() + numStats);
+        statMaxima = statMinima;
+        for (long s = 1; s < numReadSims; ++s)
+            for (int i = 0; i < numStats; ++i) {
+                float v = simStats[s * numStats + i];
+                if (v > statMaxima[i]) statMaxima[i] = v;
+                if (v < statMinima[i]) statMinima[i] = v;
+            }
+        statMinMaxCalculated = true;
+    }
+    for (int i = 0; i < numStats; ++i)
+        if (obsValues[i] > statMaxima[i] || obsValues[i] < statMinima[i])
+            logfile->warning("The observed value of the statistic '" + pointerToObsData->obsNameVector[i] +
+                             "' is outside the simulated range of this statistic!");
+}
+
+void TSimData::calculateDistances(const float* obsValues, float* distances, bool) {
+    checkObservedRange(obsValues);
+    const float* row = simStats.data();
+    for (long s = 0; s < numReadSims; ++s, row += numStats) {
+        float d = 0.0f;
+        for (int i = 0; i < numStats; ++i) {
+            float diff = row[i] - obsValues[i];
+            d += diff * diff;
+        }
+        distances[s] = d;
+    }
+}
+
+void TSimData::calculateDistancesLeaveOneOut(long sim, float* distances, bool) {
+    std::vector<float> own(simStats.begin() + sim * numStats, simStats.begin() + (sim + 1) * numStats);
+    const float* row = simStats.data();
+    for (long s = 0; s < numReadSims; ++s, row += numStats) {
+        float d = 0.0f;
+        for (int i = 0; i < numStats; ++i) {
+            float diff = row[i] - own[i];
+            d += diff * diff;
+        }
+        distances[s] = d;
+    }
+    distances[sim] = 1000000000.0f;
+}
+
+void TSimData::useSimulations(std::vector<long> sims) {
+    usedSims = std::move(sims);
+    numUsedSims = static_cast<long>(usedSims.size());
+    int n = static_cast<int>(numUsedSims);
+    paramMatrix.ReSize(n, numParams + 1);
+    statMatrix.ReSize(numStats, n);
+    double* pm = paramMatrix.Store();
+    double* sm = statMatrix.Store();
+    for (int j = 0; j < n; ++j) {
+        long s = usedSims[j];
+        double* row = pm + static_cast<size_t>(j) * (numParams + 1);
+        row[0] = 1.0;
+        for (int p = 0; p < numParams; ++p) row[p + 1] = simParams[s * numParams + p];
+        for (int i = 0; i < numStats; ++i) sm[static_cast<size_t>(i) * n + j] = simStats[s * numStats + i];
+    }
+}
+
+int TSimData::fillStatAndParamMatricesKeepAll(bool verbose) {
+    if (verbose)
+        logfile->write("   - using all " + my_string(numReadSims) + " simulations for the estimation (no rejection).");
+    std::vector<long> all(numReadSims);
+    for (long s = 0; s < numReadSims; ++s) all[s] = s;
+    threshold = std::numeric_limits<float>::infinity();
+    useSimulations(std::move(all));
+    if (verbose) logfile->write(" done!");
+    return static_cast<int>(numUsedSims);
+}
+
+int TSimData::fillStatAndParamMatricesFromNumRetained(const float* distances, int numToRetain, bool verbose) {
+    if (numToRetain >= numReadSims) {
+        if (verbose) logfile->write("- given the numretained specified, all simulations are retained!");
+        std::vector<long> all(numReadSims);
+        for (long s = 0; s < numReadSims; ++s) all[s] = s;
+        threshold = std::numeric_limits<float>::infinity();
+        useSimulations(std::move(all));
+        return static_cast<int>(numUsedSims);
+    }
+    if (verbose) logfile->flush("   - retain the best " + my_string(numToRetain) + " simulations ...");
+    // Only the k-th smallest distance is needed: a linear-time selection on a
+    // copy, with distances that are no number ranked last.
+    std::vector<float> sorted(distances, distances + numReadSims);
+    for (float& d : sorted)
+        if (std::isnan(d)) d = std::numeric_limits<float>::infinity();
+    std::nth_element(sorted.begin(), sorted.begin() + (numToRetain - 1), sorted.end());
+    threshold = sorted[numToRetain - 1];
+    std::vector<long> used;
+    used.reserve(numToRetain);
+    for (long s = 0; s < numReadSims && static_cast<int>(used.size()) < numToRetain; ++s)
+        if (distances[s] <= threshold) used.push_back(s);
+    useSimulations(std::move(used));
+    if (verbose) logfile->write(" done!");
+    return static_cast<int>(numUsedSims);
+}
+
+int TSimData::fillStatAndParamMatricesFromThreshold(const float* distances, float tolerance, int numToRetain,
+                                                    bool verbose) {
+    if (verbose) {
+        if (numToRetain < 0)
+            logfile->flush("   - retain the best simulations with tolerance " + my_string(tolerance) + " ...");
+        else
+            logfile->flush("   - retain the best simulations with tolerance " + my_string(tolerance) +
+                           " and numRetained " + my_string(numToRetain) + " ...");
+    }
+    threshold = tolerance;
+    std::vector<long> used;
+    for (long s = 0; s < numReadSims; ++s) {
+        if (numToRetain >= 0 && static_cast<int>(used.size()) >= numToRetain) break;
+        if (distances[s] <= threshold) used.push_back(s);
+    }
+    useSimulations(std::move(used));
+    if (verbose) logfile->write(" done, " + my_string(numUsedSims) + " simulations retained.");
+    return static_cast<int>(numUsedSims);
+}
+
+my_string TSimData::checkIfstatsArePolymorphic() const {
+    int n = static_cast<int>(numUsedSims);
+    const double* sm = statMatrix.Store();
+    for (int i = 0; i < numStats; ++i) {
+        if (n == 0) return pointerToObsData->obsNameVector[i];
+        const double* row = sm + static_cast<size_t>(i) * n;
+        double mn = row[0], mx = row[0];
+        for (int j = 1; j < n; ++j) {
+            mn = std::min(mn, row[j]);
+            mx = std::max(mx, row[j]);
+        }
+        if (mn == mx) return pointerToObsData->obsNameVector[i];
+    }
+    return my_string();
+}
+
+void TSimData::fillArrayWithNumbersOfRetainedSims(long* numbers) const {
+    std::copy(usedSims.begin(), usedSims.end(), numbers);
+}
+
+void TSimData::fillArrayWithNumbersOfRandomSims(long* numbers, long n, TRandomGenerator* generator) const {
+    for (long e = numReadSims; e >= 1 && n > 0; --e) {
+        double r = generator->getRand();
+        if (static_cast<float>(n) / static_cast<float>(e) > r) {
+            numbers[n - 1] = e - 1;
+            --n;
+        }
+    }
+}
+
+void TSimData::getStatValuesIntoColumnVector(long sim, NEWMAT::ColumnVector& v) const {
+    v.ReSize(numStats);
+    for (int i = 0; i < numStats; ++i) v(i + 1) = simStats[sim * numStats + i];
+}
+
+float TSimData::getParamValue(long sim, int param) const {
+    return paramMinima[param] + (paramMaxima[param] - paramMinima[param]) * simParams[sim * numParams + param];
+}
+
+void TSimData::writeRetained(const my_string& prefix, const float* distances, int obsDataSet) const {
+    logfile->flush("   - writing retained ...");
+    my_string name = prefix + "BestSimsParamStats";
+    if (obsDataSet >= 0) name += "_Obs" + my_string(obsDataSet);
+    name += ".txt";
+    std::ofstream out;
+    openOutputFile(out, name);
+    out << "Sim_num\tDist";
+    for (const my_string& p : paramNames) out << '\t' << p;
+    for (const my_string& s : pointerToObsData->obsNameVector) out << '\t' << s;
+    out << '\n';
+    for (long s : usedSims) {
+        out << s + 1 << '\t' << distances[s];
+        for (int p = 0; p < numParams; ++p) out << '\t' << getParamValue(s, p);
+        for (int i = 0; i < numStats; ++i) {
+            float v = simStats[s * numStats + i];
+            if (statsAreStandardized) v = statSDs[i] * v + statMeans[i];
+            out << '\t' << v;
+        }
+        out << '\n';
+    }
+    out.close();
+    logfile->write(" done!");
+}

@@ -1,0 +1,125 @@
+#include "estimation/text_lines.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr size_t blockSize = 1 << 20;
+
+}  // namespace
+
+bool TTextLineReader::open(const char* fileName) {
+    close();
+    file = std::fopen(fileName, "rb");
+    if (!file) return false;
+    struct stat info;
+    size = (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode)) ? static_cast<long long>(info.st_size) : -1;
+    buffer.resize(blockSize);
+    begin = end = 0;
+    atEof = false;
+    return true;
+}
+
+void TTextLineReader::close() {
+    if (file) std::fclose(file);
+    file = nullptr;
+}
+
+// Moves the unread part to the front and reads more behind it, growing the
+// buffer when one line fills it.
+bool TTextLineReader::refill() {
+    if (atEof || !file) return false;
+    if (begin > 0) {
+        std::memmove(buffer.data(), buffer.data() + begin, end - begin);
+        end -= begin;
+        begin = 0;
+    }
+    if (end == buffer.size()) buffer.resize(buffer.size() * 2);
+    size_t got = std::fread(buffer.data() + end, 1, buffer.size() - end, file);
+    if (got == 0) {
+        atEof = true;
+        return false;
+    }
+    end += got;
+    return true;
+}
+
+bool TTextLineReader::nextLine(std::string_view& line) {
+    size_t searched = begin;
+    for (;;) {
+        const char* start = buffer.data() + searched;
+        const void* lf = std::memchr(start, '\n', end - searched);
+        if (lf) {
+            size_t pos = static_cast<const char*>(lf) - buffer.data();
+            line = std::string_view(buffer.data() + begin, pos - begin);
+            begin = pos + 1;
+            return true;
+        }
+        size_t offset = end - begin;
+        if (!refill()) break;
+        searched = begin + offset;
+    }
+    if (begin == end) return false;
+    line = std::string_view(buffer.data() + begin, end - begin);
+    begin = end;
+    return true;
+}
+
+bool TFieldCursor::next(std::string_view& field) {
+    if (stopped) return false;
+    size_t n = 0;
+    while (n < rest.size() && !isFieldSeparator(rest[n])) ++n;
+    if (n == 0) {
+        stopped = true;
+        return false;
+    }
+    field = rest.substr(0, n);
+    separatorSeen = n < rest.size();
+    rest.remove_prefix(separatorSeen ? n + 1 : n);
+    return true;
+}
+
+bool TFieldCursor::textFollows() const {
+    for (char c : rest)
+        if (!isFieldSeparator(c)) return true;
+    return false;
+}
+
+std::string_view skipLeadingWhite(std::string_view line) {
+    size_t n = 0;
+    while (n < line.size() && isFieldSeparator(line[n])) ++n;
+    return line.substr(n);
+}
+
+std::string_view trimBlanksAndTabs(std::string_view line) {
+    size_t a = 0, b = line.size();
+    while (a < b && (line[a] == ' ' || line[a] == '\t')) ++a;
+    while (b > a && (line[b - 1] == ' ' || line[b - 1] == '\t')) --b;
+    return line.substr(a, b - a);
+}
+
+double readLeadingNumberSlowly(std::string_view field) {
+    const char* first = field.data();
+    const char* last = first + field.size();
+    bool plus = first != last && *first == '+';
+    if (plus) {
+        ++first;
+        if (first == last || *first == '-' || *first == '+') return 0.0;
+    }
+    double value = 0.0;
+    auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
+    if (ec == std::errc()) return value;
+    if (ec == std::errc::result_out_of_range) {
+        // Beyond double range: the C conversion gives the infinity or the
+        // underflowed value that users of the tables expect.
+        std::string copy(first, ptr);
+        return std::strtod(copy.c_str(), nullptr);
+    }
+    return 0.0;
+}
+
+my_string toMyString(std::string_view text) { return my_string(std::string(text).c_str()); }

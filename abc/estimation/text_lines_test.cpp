@@ -1,0 +1,64 @@
+#include "estimation/text_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "estimation/scratch_folder_for_tests.h"
+
+namespace {
+
+TEST(ReadLeadingNumber, LongestNumericPrefix) {
+    struct Case {
+        const char* text;
+        double value;
+    } cases[] = {{"1.5e-3", 1.5e-3}, {"2.5x", 2.5}, {"word", 0.0}, {"+3", 3.0},   {"-2", -2.0},
+                 {"1e", 1.0},        {".5", 0.5},  {"+-1", 0.0},  {"12abc", 12}, {"-0.25E+2", -25.0}};
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(readLeadingNumber(c.text), c.value) << c.text;
+    EXPECT_TRUE(std::isinf(readLeadingNumber("inf")));
+    EXPECT_TRUE(std::isnan(readLeadingNumber("nan")));
+    EXPECT_TRUE(std::isinf(readLeadingNumber("1e400")));
+    EXPECT_EQ(readLeadingNumber("1e-400"), 0.0);
+}
+
+TEST(FieldCursor, FieldsStopAtTheFirstEmptyOne) {
+    TFieldCursor fields("a\tb c\r");
+    std::string_view f;
+    std::vector<std::string> got;
+    while (fields.next(f)) got.emplace_back(f);
+    EXPECT_EQ(got, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_TRUE(fields.endedBySeparator());
+    EXPECT_FALSE(fields.textFollows());
+
+    TFieldCursor gap("a\t\tb");
+    got.clear();
+    while (gap.next(f)) got.emplace_back(f);
+    EXPECT_EQ(got, (std::vector<std::string>{"a"}));
+    EXPECT_TRUE(gap.textFollows());
+}
+
+TEST(TextLineReader, LinesComeWholeWhateverTheirLength) {
+    ScratchFolder dir;
+    std::string longLine(3'000'000, 'x');
+    dir.write("f.txt", "first\n" + longLine + "\n\nlast");
+    TTextLineReader reader;
+    ASSERT_TRUE(reader.open(dir.path("f.txt").c_str()));
+    std::string_view line;
+    std::vector<std::string> got;
+    while (reader.nextLine(line)) got.emplace_back(line);
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0], "first");
+    EXPECT_EQ(got[1], longLine);
+    EXPECT_EQ(got[2], "");
+    EXPECT_EQ(got[3], "last");
+    EXPECT_FALSE(reader.open(dir.path("missing.txt").c_str()));
+}
+
+TEST(TextTrimming, LeadingWhiteAndBlanksAtBothEnds) {
+    EXPECT_EQ(skipLeadingWhite(" \t\rab c"), "ab c");
+    EXPECT_EQ(trimBlanksAndTabs(" \ta b\r\t "), "a b\r");
+}
+
+}  // namespace
