@@ -2,6 +2,7 @@
 """Times a general-purpose CSV reader (pandas' read_csv) on the table that
 kestrune_estimation_bench writes, as the yardstick of the estimation's speed.
 
+Needs Debian's python3-pandas: scripts/install-deps.sh --bench.
 Usage: /usr/bin/python3 kestrune_estimation_pandas.py [table]   (default: the bench's table in
 $KESTRUNE_BENCH_DIR or the temporary folder)."""
 import os

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the toolset builds and tests with, when missing.
+# With --bench also what the benchmarks' yardstick scripts need.
 set -euo pipefail
 
-packages=(cmake g++ make libnewmat10-dev libgtest-dev libgmock-dev libbenchmark-dev python3-pandas)
+packages=(cmake g++ make libnewmat10-dev libgtest-dev libgmock-dev libbenchmark-dev)
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(python3-pandas)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
