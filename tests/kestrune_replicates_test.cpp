@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -356,6 +359,230 @@ TEST_F(KestruneReplicateFiles, RunErrors) {
               std::string::npos)
         << r.out;
     EXPECT_FALSE(dir.exists("run_PosteriorEstimates.txt"));
+}
+
+const std::string uniformModel = "[PARAMETERS]\n0 t1 unif 0 6\n0 t2 unif -2 2\n";
+
+std::string chainInput(const std::string& extra) {
+    return "estimationType independantMeasuresMCMC\nobsName obs.obs\nsimName sims.txt\nparams 2-3\n"
+           "maxReadSims 1000000\nestName model.est\nfixedSeed 11\n" +
+           extra;
+}
+
+std::vector<std::vector<double>> chainSamples(const ScratchDir& dir) {
+    std::vector<std::vector<double>> rows;
+    for (const std::string& line : splitLines(dir.read("mcmc.txt"))) {
+        std::vector<double> row;
+        std::stringstream s(line);
+        for (double v; s >> v;) row.push_back(v);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// Mean and standard deviation of the posterior given the replicates under
+// a prior density on the box, by the midpoint rule.
+struct GridPosterior {
+    double mean[2] = {0, 0}, sd[2] = {0, 0};
+
+    GridPosterior(const ReplicateModel& m, const std::vector<std::vector<double>>& reps,
+                  const std::function<double(double, double)>& prior) {
+        const int cells = 400;
+        double h[2] = {(m.hi[0] - m.lo[0]) / cells, (m.hi[1] - m.lo[1]) / cells};
+        std::vector<double> logs;
+        double largest = -INFINITY;
+        for (int i = 0; i < cells; ++i)
+            for (int j = 0; j < cells; ++j) {
+                double t[2] = {m.lo[0] + (i + 0.5) * h[0], m.lo[1] + (j + 0.5) * h[1]}, form = 0.0;
+                for (const auto& s : reps)
+                    for (int k = 0; k < 3; ++k) {
+                        double r = s[k] / m.c - m.A[k][0] * t[0] - m.A[k][1] * t[1];
+                        form += r * r;
+                    }
+                logs.push_back(-0.5 * form + std::log(prior(t[0], t[1])));
+                largest = std::max(largest, logs.back());
+            }
+        double w = 0, m1[2] = {0, 0}, m2[2] = {0, 0};
+        for (int i = 0; i < cells; ++i)
+            for (int j = 0; j < cells; ++j) {
+                double d = std::exp(logs[i * cells + j] - largest);
+                double t[2] = {m.lo[0] + (i + 0.5) * h[0], m.lo[1] + (j + 0.5) * h[1]};
+                w += d;
+                for (int p = 0; p < 2; ++p) {
+                    m1[p] += d * t[p];
+                    m2[p] += d * t[p] * t[p];
+                }
+            }
+        for (int p = 0; p < 2; ++p) {
+            mean[p] = m1[p] / w;
+            sd[p] = std::sqrt(m2[p] / w - mean[p] * mean[p]);
+        }
+    }
+};
+
+TEST(KestruneReplicatesChain, SamplesThePosteriorOfTheReplicatesUnderThePriorsOfTheModelFile) {
+    ScratchDir dir;
+    ReplicateModel model;
+    dir.write("sims.txt", model.table(4000, 81));
+    auto reps = model.replicates(4, trueTheta, 9);
+    dir.write("obs.obs", ReplicateModel::obsFile(reps));
+    dir.write("est.input", chainInput("numRetained 400\n"));
+    struct Case {
+        std::string model;
+        std::function<double(double, double)> prior;
+    } cases[] = {
+        {uniformModel, [](double, double) { return 1.0; }},
+        // A prior that pulls the first parameter well away from the data.
+        {"[PARAMETERS]\n0 t1 norm 0 6 2 0.4\n0 t2 unif -2 2\n",
+         [](double t1, double) { return std::exp(-0.5 * (t1 - 2) * (t1 - 2) / 0.16); }},
+        {"[PARAMETERS]\n0 t1 logunif 0.001 6\n0 t2 unif -2 2\n", [](double t1, double) { return 1.0 / t1; }},
+    };
+    for (const Case& c : cases) {
+        dir.write("model.est", c.model);
+        ProgramResult r = dir.run(KESTRUNE_BIN, {"est.input"});
+        ASSERT_EQ(r.status, 0) << r.out;
+        GridPosterior exact(model, reps, c.prior);
+
+        // 1000 lines of two numbers, each with six decimals and a blank.
+        std::string text = dir.read("mcmc.txt");
+        std::vector<std::string> lines = splitLines(text);
+        ASSERT_EQ(lines.size(), 1000u);
+        ASSERT_EQ(text.back(), '\n');
+        for (const std::string& line : lines) {
+            char a[20], b[20];
+            ASSERT_EQ(std::sscanf(line.c_str(), "%19[0-9.-] %19[0-9.-] ", a, b), 2) << line;
+            ASSERT_EQ(line, std::string(a) + " " + std::string(b) + " ");
+            for (const char* field : {a, b}) ASSERT_EQ(std::strlen(field) - (std::strchr(field, '.') - field), 7u) << line;
+        }
+        // The samples are on the unit scale, and the chain moves. With some
+        // 20 steps between independent samples the means are good to about
+        // a tenth of a standard deviation.
+        auto rows = chainSamples(dir);
+        int moves = 0;
+        for (size_t i = 1; i < rows.size(); ++i) moves += rows[i] != rows[i - 1];
+        EXPECT_GT(moves, 100) << c.model;
+        Table ch = readTable(dir, "ABC_GLM_PosteriorCharacteristics.txt");
+        Table est = readTable(dir, "ABC_GLM_PosteriorEstimates.txt");
+        for (int p = 0; p < 2; ++p) {
+            double range = model.hi[p] - model.lo[p], sum = 0.0;
+            for (const auto& row : rows) {
+                ASSERT_GE(row[p], 0.0);
+                ASSERT_LE(row[p], 1.0);
+                sum += model.lo[p] + range * row[p];
+            }
+            EXPECT_NEAR(sum / rows.size(), exact.mean[p], 0.3 * exact.sd[p]) << p << c.model;
+            // The written posterior is the samples smoothed with a kernel of
+            // a tenth of the range.
+            EXPECT_NEAR(characteristic(ch, "mean")[p], exact.mean[p], 0.3 * exact.sd[p]) << p << c.model;
+            DensityMoments moments = densityMoments(est, p);
+            EXPECT_NEAR(moments.area, 1.0, 1e-3);
+            double smoothed = std::sqrt(exact.sd[p] * exact.sd[p] + 0.01 * range * range);
+            EXPECT_NEAR(moments.sd, smoothed, 0.15 * smoothed) << p << c.model;
+        }
+    }
+    EXPECT_EQ(dir.read("ABC_GLM_marginalDensity.txt"), "");
+    EXPECT_EQ(dir.read("ABC_GLM_L1DistancePriorPosterior.txt"), "\tt1\tt2\n");
+}
+
+// Three replicates against a small table, for the chain's files and
+// messages.
+class KestruneReplicatesChainFiles : public KestruneReplicateFiles {
+protected:
+    void SetUp() override {
+        KestruneReplicateFiles::SetUp();
+        dir.write("model.est", "[PARAMETERS]\n0 t2 unif -2 2\n1 n unif 1 50\n0 t1 unif 0 6\n");
+    }
+    ProgramResult runChain(const std::string& extra) {
+        dir.write("est.input", chainInput("outputPrefix run_\nnumRetained 100\n" + extra));
+        return dir.run(KESTRUNE_BIN, {"est.input"});
+    }
+};
+
+TEST_F(KestruneReplicatesChainFiles, LogFilesAndPrefix) {
+    ProgramResult r = runChain("writeRetained 1\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (const char* line :
+         {"- Performing an MCMC estimation based on independent replicates.\n",
+          "Independant Realizations MCMC Estimation:\n-----------------------------------------\n",
+          "Make Rejection in each data set....", "Performing local linear regression in each data set... done!\n",
+          "Prepare the data sets for the MCMC run... done!\n", "- Performing an MCMC with 10000 steps ... (0%)",
+          "\r- Performing an MCMC with 10000 steps ... (99%)\r- Performing an MCMC with 10000 steps ... done in ",
+          "min!    \n   - calculating posterior densities for 2 parameters ... done!\n", "\nFinished estimations!\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+    EXPECT_EQ(r.out.find("(100%)"), std::string::npos);
+    EXPECT_EQ(r.out.find("The following parameters were not used"), std::string::npos) << r.out;
+    // The prefix names the posterior and retained files, not the chain's.
+    EXPECT_TRUE(dir.exists("mcmc.txt"));
+    EXPECT_FALSE(dir.exists("run_mcmc.txt"));
+    EXPECT_EQ(header(dir, "run_PosteriorEstimates.txt"), "number\tt1\tdensity\tt2\tdensity");
+    EXPECT_EQ(readTable(dir, "run_PosteriorCharacteristics.txt").size(), 20u);
+    for (int z = 0; z < 3; ++z) {
+        Table best = readTable(dir, "run_BestSimsParamStats_Obs" + std::to_string(z) + ".txt");
+        EXPECT_EQ(best.size(), 101u) << z;
+    }
+    EXPECT_FALSE(dir.exists("run_PosteriorEstimates_Obs0.txt"));
+}
+
+TEST_F(KestruneReplicatesChainFiles, AFixedSeedReproducesEveryFile) {
+    const std::vector<std::string> files = {"mcmc.txt",
+                                            "run_PosteriorEstimates.txt",
+                                            "run_PosteriorCharacteristics.txt",
+                                            "run_marginalDensity.txt",
+                                            "run_L1DistancePriorPosterior.txt",
+                                            "run_BestSimsParamStats_Obs0.txt",
+                                            "run_BestSimsParamStats_Obs2.txt"};
+    auto outputs = [&](const std::string& seed) {
+        ProgramResult r = runChain("writeRetained 1\nfixedSeed " + seed + "\n");
+        EXPECT_EQ(r.status, 0) << r.out;
+        std::vector<std::string> contents;
+        for (const std::string& f : files) contents.push_back(dir.read(f));
+        return contents;
+    };
+    std::vector<std::string> first = outputs("4"), second = outputs("4"), other = outputs("5");
+    for (size_t i = 0; i < files.size(); ++i) {
+        EXPECT_FALSE(first[i].empty() && files[i] != "run_marginalDensity.txt") << files[i];
+        EXPECT_EQ(first[i], second[i]) << files[i];
+    }
+    EXPECT_NE(first[0], other[0]);
+
+    // The summed-distance estimation draws no random numbers at all.
+    ProgramResult a = run("writeRetained 1\nnumRetained 100\nfixedSeed 4\n");
+    ASSERT_EQ(a.status, 0) << a.out;
+    std::vector<std::string> names = {"run_PosteriorEstimates.txt", "run_PosteriorCharacteristics.txt",
+                                      "run_marginalDensity.txt", "run_TruncatedPrior.txt",
+                                      "run_BestSimsParamStats.txt"};
+    std::vector<std::string> once;
+    for (const std::string& f : names) once.push_back(dir.read(f));
+    ProgramResult b = run("writeRetained 1\nnumRetained 100\nfixedSeed 5\n");
+    ASSERT_EQ(b.status, 0) << b.out;
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(dir.read(names[i]), once[i]) << names[i];
+}
+
+TEST_F(KestruneReplicatesChainFiles, RunErrors) {
+    struct Case {
+        std::string model, extra, message;
+    } cases[] = {
+        {"[PARAMETERS]\n0 t1 unif 0 6\n", "", "No prior distribution defined for parameter 't2')!"},
+        // A complex parameter has no prior of its own for the chain to move.
+        {"[PARAMETERS]\n0 t1 unif 0 6\n0 u unif 0 1\n[COMPLEX PARAMETERS]\n0 t2 = u * 4\n", "",
+         "No prior distribution defined for parameter 't2')!"},
+        {"[PARAMETERS]\n0 t1 unif 0 6\n0 t2 unif -2 2\n", "estName missing.est\n",
+         "The .est file 'missing.est' could not be opened!"},
+        {"[PARAMETERS]\n0 t1 unif 0 6\n0 t2 unif -2 2\n", "tolerance 0.01\n",
+         "Given the current specified tolerance / numRetained, less than 10 (only 0)simulation are retained!"},
+    };
+    for (const Case& c : cases) {
+        dir.write("model.est", c.model);
+        ProgramResult r = runChain(c.extra);
+        EXPECT_EQ(r.status, 1) << c.extra;
+        EXPECT_NE(r.out.find("\nERROR: " + c.message + "\n"), std::string::npos) << c.extra << r.out;
+    }
+    dir.write("est.input", "estimationType independantMeasuresMCMC\nobsName obs.obs\nsimName sims.txt\nparams 2-3\n"
+                           "maxReadSims 1000\n");
+    ProgramResult r = dir.run(KESTRUNE_BIN, {"est.input"});
+    EXPECT_NE(r.out.find("\nERROR: The parameter 'estName' is not defined in the inputfile!\n"), std::string::npos)
+        << r.out;
+    EXPECT_FALSE(dir.exists("mcmc.txt"));
 }
 
 }  // namespace
