@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 // The engine's growable arrays: of values (MY_TArrayAsVector), of owned
@@ -18,17 +19,20 @@ namespace array_detail {
 // Ends the program: a message on standard error, exit status 1.
 [[noreturn]] void out_of_memory(const char* where);
 
-// n value-initialised slots, or nullptr when they cannot be had. Zero slots
-// are no allocation at all.
+// n slots, or nullptr when they cannot be had; zero slots are no allocation
+// at all. Slots from `from` on are value-initialised (default-made, or zero
+// for plain types); those before it are left for the caller to fill.
 template <class Slot>
-Slot* allocate(long n, bool& ok) noexcept {
+Slot* allocate(long n, bool& ok, long from = 0) noexcept {
     ok = false;
     if (n < 0 || static_cast<unsigned long>(n) > PTRDIFF_MAX / sizeof(Slot)) return nullptr;
     ok = true;
     if (n == 0) return nullptr;
     try {
-        Slot* slots = new (std::nothrow) Slot[n]();
+        Slot* slots = new (std::nothrow) Slot[n];
         ok = slots != nullptr;
+        if (ok && std::is_trivially_default_constructible_v<Slot>)
+            for (long i = from < 0 ? 0 : from; i < n; ++i) slots[i] = Slot();
         return slots;
     } catch (const std::bad_alloc&) {  // a slot's own constructor ran out
         ok = false;
@@ -130,11 +134,11 @@ public:
         if (_delta <= 0) return 0;
         long n = _count + _delta;
         bool ok;
-        T* fresh = array_detail::allocate<T>(n, ok);
+        T* fresh = array_detail::allocate<T>(n, ok, _capacity);
         if (!ok) return 0;
         try {
-            for (long i = 0; i < _capacity; ++i) fresh[i] = _items[i];
             fresh[_count] = value;  // value may be one of the old slots
+            for (long i = 0; i < _capacity; ++i) fresh[i] = std::move_if_noexcept(_items[i]);
         } catch (const std::bad_alloc&) {
             delete[] fresh;
             return 0;
@@ -148,11 +152,11 @@ public:
     // Makes n slots holding the old ones; n, or 0 when they cannot be had.
     long Resize(const long& n) {
         bool ok;
-        T* fresh = array_detail::allocate<T>(n, ok);
-        if (!ok) return 0;
         long kept = n < _capacity ? n : _capacity;
+        T* fresh = array_detail::allocate<T>(n, ok, kept);
+        if (!ok) return 0;
         try {
-            for (long i = 0; i < kept; ++i) fresh[i] = _items[i];
+            for (long i = 0; i < kept; ++i) fresh[i] = std::move_if_noexcept(_items[i]);
         } catch (const std::bad_alloc&) {
             delete[] fresh;
             return 0;
@@ -252,7 +256,7 @@ protected:
             if (_delta <= 0) return false;
             long n = _count + _delta;
             bool ok;
-            T** fresh = allocate<T*>(n, ok);
+            T** fresh = allocate<T*>(n, ok, _capacity);
             if (!ok) return false;
             for (long i = 0; i < _capacity; ++i) fresh[i] = _items[i];
             delete[] _items;

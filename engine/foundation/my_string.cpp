@@ -6,6 +6,7 @@
 #include <istream>
 #include <memory>
 #include <ostream>
+#include <utility>
 
 namespace {
 
@@ -98,6 +99,13 @@ my_string& my_string::operator=(const char* text) {
 
 my_string& my_string::operator=(const my_string& other) {
     if (this != &other) assign(other._data, other._nb_char);
+    return *this;
+}
+
+my_string& my_string::operator=(my_string&& other) noexcept {
+    std::swap(_data, other._data);
+    std::swap(_nb_char, other._nb_char);
+    std::swap(_tot_space, other._tot_space);
     return *this;
 }
 
@@ -300,39 +308,48 @@ int my_string::read_line(std::istream& is) {
     return 1;
 }
 
-void my_string::read_to_delim(std::istream& is) {
+// Characters up to the first one that ends is_end (consumed, not kept) or
+// the end of the input (which fails the stream), appended in batches.
+template <class EndTest>
+void my_string::read_until(std::istream& is, EndTest is_end) {
     assign("", 0);
     if (is.fail() || is.rdbuf() == nullptr) return;
     std::streambuf* in = is.rdbuf();
+    char batch[256];
+    int held = 0;
     for (;;) {
         int c = in->sbumpc();
         if (c == std::char_traits<char>::eof()) {
             is.setstate(std::ios::eofbit | std::ios::failbit);
-            return;
+            break;
         }
-        if (c == ' ' || c == '\t' || c == '\n' || c == 0 || c == 255) return;
-        *this += static_cast<char>(c);
+        if (is_end(c)) break;
+        batch[held++] = static_cast<char>(c);
+        if (held == static_cast<int>(sizeof batch)) {
+            append_within_limit(batch, held);
+            held = 0;
+        }
     }
+    append_within_limit(batch, held);
+}
+
+// As character appends would: what fits below the limit is kept.
+void my_string::append_within_limit(const char* text, int n) {
+    int room = max_length - _nb_char;
+    append(text, n < room ? n : room);
+}
+
+void my_string::read_to_delim(std::istream& is) {
+    read_until(is, [](int c) { return c == ' ' || c == '\t' || c == '\n' || c == 0 || c == 255; });
 }
 
 void my_string::read_to_delim(std::istream& is, char d) {
-    assign("", 0);
-    if (is.fail() || is.rdbuf() == nullptr) return;
-    std::streambuf* in = is.rdbuf();
     const int delimiter = static_cast<unsigned char>(d);
-    for (;;) {
-        int c = in->sbumpc();
-        if (c == std::char_traits<char>::eof()) {
-            is.setstate(std::ios::eofbit | std::ios::failbit);
-            return;
-        }
-        if (c == delimiter || c == '\n' || c == 0 || c == 255) return;
-        *this += static_cast<char>(c);
-    }
+    read_until(is, [delimiter](int c) { return c == delimiter || c == '\n' || c == 0 || c == 255; });
 }
 
 std::istream& operator>>(std::istream& is, my_string& s) {
-    s = "";
+    s.assign("", 0);
     if (!is.good() || is.rdbuf() == nullptr) {
         is.setstate(std::ios::failbit);
         return is;
@@ -344,17 +361,26 @@ std::istream& operator>>(std::istream& is, my_string& s) {
         in->sbumpc();
         c = in->sgetc();
     }
+    char batch[256];
+    int held = 0;
     for (;; c = in->sgetc()) {
         if (c == eof) {
             // A token that runs to the end of the input is complete.
-            is.setstate(s.is_null() ? std::ios::eofbit | std::ios::failbit : std::ios::eofbit);
+            bool empty = held == 0 && s.is_null();
+            is.setstate(empty ? std::ios::eofbit | std::ios::failbit : std::ios::eofbit);
             break;
         }
         if (c == '\n') break;
         in->sbumpc();
         if (c == ' ' || c == '\r' || c == 255) break;
-        s += static_cast<char>(c);
+        if (c == 0) continue;  // never stored: the text holds no zero byte
+        batch[held++] = static_cast<char>(c);
+        if (held == static_cast<int>(sizeof batch)) {
+            s.append_within_limit(batch, held);
+            held = 0;
+        }
     }
+    s.append_within_limit(batch, held);
     return is;
 }
 

@@ -21,6 +21,8 @@ public:
     // A source of more than max_length characters leaves the target as it was.
     my_string& operator=(const char* text);
     my_string& operator=(const my_string& other);
+    // Takes the other's text; the other is left with this one's old text.
+    my_string& operator=(my_string&& other) noexcept;
     my_string& operator=(const char& c);
     my_string& operator=(int value);
 
@@ -83,6 +85,10 @@ public:
 private:
     void assign(const char* text, int n);
     void append(const char* text, int n);
+    void append_within_limit(const char* text, int n);
+    template <class EndTest>
+    void read_until(std::istream& is, EndTest is_end);
+    friend std::istream& operator>>(std::istream& is, my_string& s);
 
     char* _data;
     int _nb_char;

@@ -97,6 +97,15 @@ TEST(MyString, AppendSelfAndCharacters) {
     EXPECT_EQ(text(c), "-42");
 }
 
+TEST(MyString, MoveAssignmentTakesTheText) {
+    my_string a("first"), b("second");
+    a = static_cast<my_string&&>(b);
+    EXPECT_EQ(text(a), "second");
+    EXPECT_EQ(std::strlen(b.c_str()), static_cast<std::size_t>(b.length()));  // still a sound string
+    b += "!";
+    EXPECT_EQ(b.c_str()[b.length() - 1], '!');
+}
+
 TEST(MyString, ComparisonAndSearch) {
     my_string abc("abc");
     EXPECT_TRUE(abc == "abc");
@@ -245,6 +254,12 @@ TEST(MyStringTokens, ReadToDelim) {
     EXPECT_EQ(text(s), "z");
     EXPECT_TRUE(ends.fail());  // the input ended the token
 
+    std::istringstream huge(std::string(200000, 't') + " next");
+    s.read_to_delim(huge);
+    EXPECT_EQ(s.length(), 150000);  // what fits is kept
+    s.read_to_delim(huge);
+    EXPECT_EQ(text(s), "next");
+
     std::istringstream failed("abc");
     failed.setstate(std::ios::failbit);
     s = "old";
@@ -292,6 +307,12 @@ TEST(MyStringTokens, ExtractionOperator) {
     end >> s;
     EXPECT_TRUE(s.is_null());
     EXPECT_TRUE(end.fail());
+
+    std::istringstream huge(std::string(200000, 'w') + " after");
+    huge >> s;
+    EXPECT_EQ(s.length(), 150000);  // what fits is kept
+    huge >> s;
+    EXPECT_EQ(text(s), "after");
 
     std::istringstream words("one two three");
     int n = 0;
