@@ -51,6 +51,7 @@ void TProgramCall::setOutputFile(int descriptor) {
 }
 
 int TProgramCall::run(int simnum) {
+    if (!runner) return 0;
     if (!perRun) return runner->execute();
     thisRun.resize(values.size());
     for (size_t i = 0; i < values.size(); ++i) {
