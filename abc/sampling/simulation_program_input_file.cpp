@@ -1,6 +1,7 @@
 #include "sampling/simulation_program_input_file.h"
 
 #include <fstream>
+#include <sstream>
 
 #include "sampling/exception.h"
 #include "sampling/text_lines.h"
@@ -88,10 +89,11 @@ TSimulationProgramInputFile::TSimulationProgramInputFile(const my_string& name, 
 }
 
 void TSimulationProgramInputFile::createNewSimulationProgramInputFile() const {
-    std::ofstream file(newSimulationProgramInputFilename.c_str(), std::ios::out | std::ios::trunc);
-    if (!file.is_open())
+    std::ostringstream text;
+    for (const TSimulationProgramInputFileLine& line : lines) line.writeLine(text, priors);
+    RewriteResult result = rewriteFile(newSimulationProgramInputFilename.c_str(), text.str());
+    if (result == RewriteResult::cannotOpen)
         throw TException("Unable to open '" + newSimulationProgramInputFilename + "' for writing!", _FATAL_ERROR);
-    for (const TSimulationProgramInputFileLine& line : lines) line.writeLine(file, priors);
-    file.close();
-    if (file.fail()) throw TException("Unable to write '" + newSimulationProgramInputFilename + "'!", _FATAL_ERROR);
+    if (result == RewriteResult::cannotWrite)
+        throw TException("Unable to write '" + newSimulationProgramInputFilename + "'!", _FATAL_ERROR);
 }

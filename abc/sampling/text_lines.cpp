@@ -1,5 +1,10 @@
 #include "sampling/text_lines.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 bool readWholeLine(std::istream& in, std::string& line) {
     line.clear();
     if (in.fail() || in.eof()) return false;
@@ -30,4 +35,20 @@ std::vector<my_string> splitList(my_string list, char separator) {
         list.remove(0, 1);
     }
     return elements;
+}
+
+RewriteResult rewriteFile(const char* path, const std::string& text) {
+    int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return RewriteResult::cannotOpen;
+    size_t done = 0;
+    bool ok = true;
+    while (ok && done < text.size()) {
+        ssize_t n = pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else done += static_cast<size_t>(n);
+    }
+    if (ok && ftruncate(fd, static_cast<off_t>(text.size())) != 0) ok = false;
+    if (close(fd) != 0) ok = false;
+    return ok ? RewriteResult::done : RewriteResult::cannotWrite;
 }

@@ -22,4 +22,11 @@ std::vector<std::string> splitFields(const std::string& line);
 // empty element.
 std::vector<my_string> splitList(my_string list, char separator);
 
+// Replaces the contents of a file with the given text, creating it when
+// missing. The file is overwritten in place and then cut to the new length,
+// never truncated to zero first: on ext4 a truncation to zero makes every
+// close wait for the data to reach the disk.
+enum class RewriteResult { done, cannotOpen, cannotWrite };
+RewriteResult rewriteFile(const char* path, const std::string& text);
+
 #endif
