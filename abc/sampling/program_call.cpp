@@ -8,7 +8,8 @@
 
 my_string parameterArgument(double value) {
     int decimals = 6;
-    if (value != 0.0 && std::isfinite(value)) {
+    // From 0.1 on six decimals keep six digits; smaller values need more.
+    if (value != 0.0 && std::fabs(value) < 0.1 && std::isfinite(value)) {
         // The decimal exponent of the value as rounded to six digits.
         char scientific[32];
         std::snprintf(scientific, sizeof scientific, "%.5e", value);

@@ -1,6 +1,7 @@
 #include "sampling/text_lines.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,7 +49,11 @@ RewriteResult rewriteFile(const char* path, const std::string& text) {
         if (n <= 0) ok = false;
         else done += static_cast<size_t>(n);
     }
-    if (ok && ftruncate(fd, static_cast<off_t>(text.size())) != 0) ok = false;
+    // Cut only what an earlier, longer text left: a truncation costs a
+    // journal entry even when it changes nothing.
+    struct stat info;
+    off_t size = static_cast<off_t>(text.size());
+    if (ok && (fstat(fd, &info) != 0 || (info.st_size > size && ftruncate(fd, size) != 0))) ok = false;
     if (close(fd) != 0) ok = false;
     return ok ? RewriteResult::done : RewriteResult::cannotWrite;
 }
