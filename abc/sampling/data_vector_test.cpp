@@ -184,6 +184,21 @@ TEST_F(DataVectorTest, LinearCombinationDistances) {
     EXPECT_DOUBLE_EQ(standardized->calculateDistance(values, &lc), 0.0);
 }
 
+TEST_F(DataVectorTest, SimulatedDataNamedAfterEachGroupsFirstTemplate) {
+    dir.write("u.par", "p\n");
+    dir.write("data/t-temp.arp", "");
+    dir.write("data/deeper/u-temp.arp", "");
+    InDirectory inside(dir.path());
+    auto d = data({{"obsName", "one.obs;two.obs"},
+                   {"simInputName", "t.par;u.par"},
+                   {"simDataName", "SIMINPUTNAME.arp"},
+                   {"sumStatProgram", path("stats")},
+                   {"sumStatParam", "SIMDATANAME"}});
+    dir.write("summary_stats_temp.txt", "a b c\n1 2 3\n");
+    d->initializeDataObjects();
+    EXPECT_EQ(dir.read("calls.txt"), "data/t-temp.arp\ndata/deeper/u-temp.arp\n");
+}
+
 TEST_F(DataVectorTest, LocatingTheSimulatedData) {
     dir.write("tree/one/two/target.arp", "");
     dir.write("tree/dotted.d/other.arp", "");

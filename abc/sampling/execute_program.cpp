@@ -69,6 +69,16 @@ int TExecuteProgram::execute(const my_string* params, int n) {
 }
 
 int TExecuteProgram::execute() {
+    try {
+        return spawnAndWait();
+    } catch (const TException&) {
+        throw;
+    } catch (...) {
+        throw TException("Error when executing '" + myExe + "'!", _FATAL_ERROR);
+    }
+}
+
+int TExecuteProgram::spawnAndWait() {
     std::vector<char*> argv;
     argv.reserve(myParameter.size() + 1);
     for (std::string& arg : myParameter) argv.push_back(arg.data());

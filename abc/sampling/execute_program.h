@@ -44,6 +44,7 @@ protected:
 
 private:
     void setArguments(const my_string* params, int n);
+    int spawnAndWait();
 };
 
 #endif

@@ -7,6 +7,7 @@
 
 #include "newmatap.h"
 #include "sampling/exception.h"
+#include "sampling/text_lines.h"
 
 namespace {
 
@@ -111,14 +112,14 @@ int TGLM::execute(const my_string* arguments, int n) {
 }
 
 void TGLM::writeStatistics() const {
-    std::ofstream file(outputFilename.c_str(), std::ios::out | std::ios::trunc);
-    if (!file.is_open())
+    std::ostringstream text;
+    for (int i = 1; i <= numStats; ++i) text << (i > 1 ? "\t" : "") << "Stat_" << i;
+    text << '\n';
+    for (int i = 0; i < numStats; ++i) text << (i > 0 ? "\t" : "") << s.element(i);
+    text << '\n';
+    if (rewriteFile(outputFilename.c_str(), text.str()) != RewriteResult::done)
         throw TException("INTERNALGLM program: the output file '" + outputFilename + "' could not be opened!",
                          _FATAL_ERROR);
-    for (int i = 1; i <= numStats; ++i) file << (i > 1 ? "\t" : "") << "Stat_" << i;
-    file << '\n';
-    for (int i = 0; i < numStats; ++i) file << (i > 0 ? "\t" : "") << s.element(i);
-    file << '\n';
 }
 
 NEWMAT::ColumnVector* TGLM::getPointerToData() {
