@@ -1,0 +1,425 @@
+#include "sampling/prior_vector.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "sampling/equation.h"
+#include "sampling/exception.h"
+
+namespace {
+
+// Tries in a row before the rules are taken as impossible to satisfy.
+constexpr long maxRuleAttempts = 1000000;
+
+bool isFieldEnd(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\0'; }
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A parsing position in one model-file line.
+struct LineCursor {
+    const char* s;
+    size_t pos = 0;
+
+    explicit LineCursor(const my_string& line) : s(line.c_str()) {}
+
+    void skipBlanks() {
+        while (isBlank(s[pos])) ++pos;
+    }
+    void skipWhite() {
+        while (isBlank(s[pos]) || s[pos] == '\r') ++pos;
+    }
+    bool readInt(long& value) {
+        skipBlanks();
+        char* end = nullptr;
+        errno = 0;
+        value = std::strtol(s + pos, &end, 10);
+        if (end == s + pos || errno == ERANGE) return false;
+        pos = static_cast<size_t>(end - s);
+        return true;
+    }
+    my_string field() {
+        size_t start = pos;
+        while (!isFieldEnd(s[pos])) ++pos;
+        return my_string(std::string(s + start, pos - start).c_str());
+    }
+    // Exactly one separator between fields: two in a row leave a field empty.
+    my_string nextField() {
+        if (s[pos] != '\0') ++pos;
+        return field();
+    }
+    my_string rest() const { return my_string(s + pos); }
+};
+
+enum class Section { none, parameters, rules, complex };
+
+struct RuleLine {
+    my_string first;
+    char sign;
+    my_string third;
+    bool isEquation;
+};
+
+}  // namespace
+
+TPriorVector::TPriorVector(const my_string& fileName, TLog* logFile, TRandomGenerator* randomGenerator)
+    : randomGenerator(randomGenerator), logFile(logFile) {
+    readPriorsAndRules(fileName);
+}
+
+void TPriorVector::readPriorsAndRules(const my_string& name) {
+    fileName = name;
+    logFile->flush("- reading priors and rules from '" + name + "' ...");
+    std::ifstream file(name.c_str());
+    if (!file.is_open()) throw TException("The .est file '" + name + "' could not be opened!", _FATAL_ERROR);
+
+    std::vector<my_string> simpleOrder, combinedOrder;
+    std::vector<RuleLine> ruleLines;
+    Section section = Section::none;
+    my_string line;
+    while (file.good() && !file.eof()) {
+        line.read_line(file);
+        line = line.extract_before_doubleSlash();
+        if (line.empty()) continue;
+        Section opened = line.contains("[PARAMETERS]")           ? Section::parameters
+                         : line.contains("[RULES]")              ? Section::rules
+                         : line.contains("[COMPLEX PARAMETERS]") ? Section::complex
+                                                                 : Section::none;
+        if (opened != Section::none) {
+            if (opened != Section::parameters && section == Section::none)
+                throw TException("Section '[PARAMETERS]]' is missing in the .est file '" + name + "'!", _FATAL_ERROR);
+            section = opened;
+            continue;
+        }
+        LineCursor cursor(line);
+        if (section == Section::parameters) {
+            long flag = -1;
+            bool hasFlag = cursor.readInt(flag);
+            if (hasFlag) cursor.skipBlanks();
+            my_string priorName = hasFlag ? cursor.field() : my_string();
+            if (priorName.empty() || (flag != 0 && flag != 1))
+                throw TException("Problems reading prior (Line:' " + line + "')!", _FATAL_ERROR);
+            my_string type = cursor.nextField();
+            double min = cursor.nextField().toDouble();
+            double max = cursor.nextField().toDouble();
+            bool isInt = flag == 1;
+            std::unique_ptr<TSimplePrior> prior;
+            if (type == "unif") {
+                prior = std::make_unique<TUniformPrior>(randomGenerator, priorName, min, max, isInt);
+            } else if (type == "logunif") {
+                prior = std::make_unique<TLogUniformPrior>(randomGenerator, priorName, min, max, isInt);
+            } else if (type == "norm" || type == "lognorm") {
+                double mean = cursor.nextField().toDouble();
+                double sigma = cursor.nextField().toDouble();
+                if (type == "norm")
+                    prior = std::make_unique<TNormalPrior>(randomGenerator, priorName, min, max, mean, sigma, isInt);
+                else
+                    prior = std::make_unique<TLogNormalPrior>(randomGenerator, priorName, min, max, mean, sigma, isInt);
+            } else {
+                throw TException("Unknown prior type (Line: '" + line + "')!", _FATAL_ERROR);
+            }
+            mapSimplePrior[priorName] = std::move(prior);
+            simpleOrder.push_back(priorName);
+        } else if (section == Section::rules) {
+            cursor.skipWhite();
+            my_string first = cursor.field();
+            cursor.skipWhite();
+            my_string sign = cursor.field();
+            cursor.skipWhite();
+            my_string third = cursor.field();
+            if (first.empty() || third.empty() || (sign != "<" && sign != ">"))
+                throw TException("Problems reading rule (Line: '" + line + "')!", _FATAL_ERROR);
+            if (!mapSimplePrior.count(first))
+                throw TException("Problems reading rule: parameter '" + first + "' does not exist!", _FATAL_ERROR);
+            ruleLines.push_back({first, sign[0], third, mapSimplePrior.count(third) == 0});
+        } else if (section == Section::complex) {
+            long flag = 0;
+            bool hasFlag = cursor.readInt(flag);
+            cursor.skipBlanks();
+            my_string priorName = hasFlag ? cursor.field() : my_string();
+            cursor.skipBlanks();
+            my_string equals = cursor.field();
+            cursor.skipBlanks();
+            my_string equation = cursor.rest();
+            if (priorName.empty() || equation.empty() || equals != "=")
+                throw TException("Problems reading complex parameter (Line: '" + line + "')!", _FATAL_ERROR);
+            mapCombinedPrior[priorName] =
+                std::make_unique<TCombinedPrior>(randomGenerator, priorName, equation, flag != 0);
+            combinedOrder.push_back(priorName);
+        }
+    }
+    file.close();
+
+    // Pointers are taken once reading is over: a name defined twice denotes
+    // its later definition everywhere, in rules too.
+    for (const my_string& n : simpleOrder) simplePriors.push_back(mapSimplePrior[n].get());
+    for (const my_string& n : combinedOrder) combinedPriors.push_back(mapCombinedPrior[n].get());
+    for (const RuleLine& r : ruleLines) {
+        TSimplePrior* first = mapSimplePrior[r.first].get();
+        if (r.isEquation)
+            rules.add(TEquationRule(first, r.sign, r.third));
+        else
+            rules.add(TRule(first, r.sign, mapSimplePrior[r.third].get()));
+    }
+    numSimplePrior = static_cast<int>(simplePriors.size());
+    numCombinedPrior = static_cast<int>(combinedPriors.size());
+
+    logFile->write(" done!");
+    logFile->write("  -" + my_string(static_cast<int>(mapSimplePrior.size())) + " parameters");
+    logFile->write("  -" + my_string(static_cast<int>(mapCombinedPrior.size())) + " combined parameters");
+    logFile->write("  -" + my_string(rules.size()) + " rules");
+}
+
+double TPriorVector::secondValue(const TRule& rule) {
+    return rule.isEquation ? calcEquation(rule.equation) : rule.second->curValue;
+}
+
+bool TPriorVector::ruleHolds(const TRule& rule) {
+    double second = secondValue(rule);
+    return rule.sign == '<' ? rule.first->curValue < second : rule.first->curValue > second;
+}
+
+const TRule* TPriorVector::brokenRule() {
+    for (const TRule& rule : rules)
+        if (!ruleHolds(rule)) return &rule;
+    return nullptr;
+}
+
+TException TPriorVector::rulesNeverHeld(const TRule& rule) const {
+    return TException("No parameter values that satisfy the rules of the .est file '" + fileName + "' were drawn in " +
+                          my_string(maxRuleAttempts) + " attempts (rule '" + rule.text() + "' failed last)!",
+                      _FATAL_ERROR);
+}
+
+void TPriorVector::getNewValues() {
+    const TRule* broken = nullptr;
+    for (long attempt = 0; attempt < maxRuleAttempts; ++attempt) {
+        for (auto& [name, prior] : mapSimplePrior) prior->changeCurrentValue();
+        broken = brokenRule();
+        if (!broken) {
+            updateCombinedParameters();
+            return;
+        }
+    }
+    throw rulesNeverHeld(*broken);
+}
+
+void TPriorVector::proposeAroundStart(const std::vector<double>& start) {
+    for (size_t i = 0; i < simplePriors.size(); ++i) {
+        TSimplePrior* p = simplePriors[i];
+        double w = p->mcmcStep;
+        double v = start[i] + randomGenerator->getRand(0.0, w) - w / 2.0;
+        if (v < p->lowerLimit) v = 2.0 * p->lowerLimit - v;
+        if (v > p->upperLimit) v = 2.0 * p->upperLimit - v;
+        p->curValue = v;  // whole-vector proposals are not rounded
+    }
+}
+
+void TPriorVector::getNewValuesMcmc() {
+    std::vector<double> start;
+    for (TSimplePrior* p : simplePriors) start.push_back(p->curValue);
+    const TRule* broken = nullptr;
+    for (long attempt = 0; attempt < maxRuleAttempts; ++attempt) {
+        proposeAroundStart(start);
+        broken = brokenRule();
+        if (!broken) {
+            updateCombinedParameters();
+            return;
+        }
+    }
+    throw rulesNeverHeld(*broken);
+}
+
+void TPriorVector::getNewValuesMcmc(const int& priorNumber) {
+    TSimplePrior* p = simplePriors[priorNumber];
+    double lo = p->lowerLimit, hi = p->upperLimit;
+    for (const TRule& rule : rules) {
+        if (rule.first->getName() == p->getName()) {
+            double s = secondValue(rule);
+            if (rule.sign == '<' && s < hi) hi = s;
+            if (rule.sign == '>' && s > lo) lo = s;
+        } else if (!rule.isEquation && rule.second->getName() == p->getName()) {
+            double f = rule.first->curValue;
+            if (rule.sign == '<' && f > lo) lo = f;
+            if (rule.sign == '>' && f < hi) hi = f;
+        }
+    }
+    double w = p->mcmcStep;
+    double v = p->curValue + randomGenerator->getRand(0.0, w) - w / 2.0;
+    if (v < lo) v = 2.0 * lo - v;
+    if (v > hi) v = 2.0 * hi - v;
+    p->setCurValue(v);
+    updateCombinedParameters();
+}
+
+bool TPriorVector::getNewValuesPMC(const double* values) {
+    for (int i = 0; i < numSimplePrior; ++i) simplePriors[i]->setCurValue(values[i]);
+    if (brokenRule()) return false;
+    updateCombinedParameters();
+    return true;
+}
+
+void TPriorVector::updateCombinedParameters() {
+    for (TCombinedPrior* c : combinedPriors) c->setCurValue(calcEquation(c->equation));
+}
+
+void TPriorVector::saveOldValues() {
+    for (auto& [name, prior] : mapSimplePrior) prior->saveOldValue();
+    for (auto& [name, prior] : mapCombinedPrior) prior->saveOldValue();
+}
+
+void TPriorVector::resetOldValues() {
+    for (auto& [name, prior] : mapSimplePrior) prior->resetOldValue();
+    for (auto& [name, prior] : mapCombinedPrior) prior->resetOldValue();
+}
+
+void TPriorVector::setSimplePriorValue(const int& priorNumber, const double& value) {
+    simplePriors[priorNumber]->setCurValue(value);
+}
+
+void TPriorVector::setSimplePriorValue(const my_string& name, const double& value) {
+    if (TPrior* prior = getPriorFromName(name)) prior->setCurValue(value);
+}
+
+void TPriorVector::setSimplePriorMCMCStep(const int& priorNumber, const double& proportion) {
+    TSimplePrior* p = simplePriors[priorNumber];
+    p->mcmcStep = (p->upperLimit - p->lowerLimit) * proportion;
+}
+
+double TPriorVector::getPriorDensity() {
+    double density = 1.0;
+    for (auto& [name, prior] : mapSimplePrior) density *= prior->getPriorDensity();
+    return density;
+}
+
+double TPriorVector::getOldPriorDensity() {
+    double density = 1.0;
+    for (auto& [name, prior] : mapSimplePrior) density *= prior->getPriorDensityFromValue(prior->oldValue);
+    return density;
+}
+
+double TPriorVector::getPriorDensity(const double* values) {
+    double density = 1.0;
+    for (int i = 0; i < numSimplePrior; ++i) density *= simplePriors[i]->getPriorDensityFromValue(values[i]);
+    return density;
+}
+
+TPrior* TPriorVector::getPriorFromName(const my_string& name) {
+    if (TSimplePrior* simple = getSimplePriorFromName(name)) return simple;
+    auto it = mapCombinedPrior.find(name);
+    return it == mapCombinedPrior.end() ? nullptr : it->second.get();
+}
+
+TSimplePrior* TPriorVector::getSimplePriorFromName(const my_string& name) {
+    auto it = mapSimplePrior.find(name);
+    return it == mapSimplePrior.end() ? nullptr : it->second.get();
+}
+
+int TPriorVector::getNumberOfSimplePriorFromName(const my_string& name) const {
+    for (int i = 0; i < numSimplePrior; ++i)
+        if (simplePriors[i]->getName() == name) return i;
+    return -1;
+}
+
+double TPriorVector::getValue(const my_string& name) {
+    curPrior = getPriorFromName(name);
+    return curPrior ? curPrior->curValue : missingEquationValue;
+}
+
+bool TPriorVector::isPrior(const my_string& name) {
+    curPrior = getPriorFromName(name);
+    return curPrior != nullptr;
+}
+
+double TPriorVector::calcEquation(const my_string& equation) {
+    return calcEquationWith(equation, [this](const my_string& name, double& value) {
+        TPrior* prior = getPriorFromName(name);
+        if (!prior) return false;
+        value = prior->curValue;
+        return true;
+    });
+}
+
+bool TPriorVector::isPriorTag(const my_string& token) { return isHyperprior(token) || isPrior(token); }
+
+namespace {
+
+bool isHyperpriorMark(char c) {
+    return c == '!' || c == '#' || c == '$' || c == '%' || c == '&' || c == '@';
+}
+
+}  // namespace
+
+bool TPriorVector::isHyperprior(const my_string& token) {
+    if (token.empty() || !isHyperpriorMark(token[0])) return false;
+    return isPrior(token.extract_after(token.find_last_of(token[0])));
+}
+
+bool TPriorVector::writeCurValueToFileFromName(const my_string& token, std::ostream& file) {
+    if (writeCurValueWithHyperprior(token, file)) return true;
+    TPrior* prior = getPriorFromName(token);
+    if (!prior) return false;
+    prior->writeCurValue(file);
+    return true;
+}
+
+bool TPriorVector::writeCurValueWithHyperprior(const my_string& token, std::ostream& file) {
+    if (token.empty() || !isHyperpriorMark(token[0])) return false;
+    char c = token[0];
+    if (c == '&') {
+        TPrior* prior = getPriorFromName(token.extract_after(0));
+        if (!prior) return false;
+        prior->writeHyperPriorBeta(file);
+        return true;
+    }
+    int p = token.find_first_of(c, 1);
+    my_string x, name = token;
+    if (p > 0) {
+        x = token.extract_between(1, p);
+        name = token.extract_after(p);
+    }
+    TPrior* prior = getPriorFromName(name);
+    if (!prior) return false;
+    TPrior* xPrior = getPriorFromName(x);
+    double value = xPrior ? xPrior->curValue : std::strtod(x.c_str(), nullptr);
+    switch (c) {
+        case '!': prior->writeHyperPriorNormalPositive(value, file); break;
+        case '#': prior->writeHyperPriorLognormal(value, file); break;
+        case '$': prior->writeHyperPriorNormal(value, file); break;
+        case '%': prior->writeHyperPriorGamma(value, file); break;
+        default: prior->writeHyperPriorLognormalParametersInLog10Scale(value, file); break;
+    }
+    return true;
+}
+
+void TPriorVector::writeHeader(std::ostream& file) const {
+    writeHeaderSimplePriors(file);
+    writeHeaderCombinedPriors(file);
+}
+
+void TPriorVector::writeHeaderSimplePriors(std::ostream& file) const {
+    for (const auto& [name, prior] : mapSimplePrior) file << '\t' << name;
+}
+
+void TPriorVector::writeHeaderCombinedPriors(std::ostream& file) const {
+    for (const auto& [name, prior] : mapCombinedPrior) file << '\t' << name;
+}
+
+void TPriorVector::writeParameters(std::ostream& file) const {
+    writeParametersSimplePriors(file);
+    writeParametersCombinedPriors(file);
+}
+
+void TPriorVector::writeParametersSimplePriors(std::ostream& file) const {
+    for (const auto& [name, prior] : mapSimplePrior) {
+        file << '\t';
+        prior->writeCurValue(file);
+    }
+}
+
+void TPriorVector::writeParametersCombinedPriors(std::ostream& file) const {
+    for (const auto& [name, prior] : mapCombinedPrior) {
+        file << '\t';
+        prior->writeCurValue(file);
+    }
+}

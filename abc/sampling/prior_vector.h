@@ -1,0 +1,93 @@
+#ifndef KESTRUNE_PRIOR_VECTOR_H
+#define KESTRUNE_PRIOR_VECTOR_H
+
+#include <map>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "sampling/exception.h"
+#include "sampling/log.h"
+#include "sampling/my_string.h"
+#include "sampling/prior.h"
+#include "sampling/random_generator.h"
+#include "sampling/rule.h"
+
+// The model of one analysis, read from the model file: its simple priors,
+// complex parameters and rules.
+//
+// Two orders are kept apart: name order (byte-wise) for fresh draws, output
+// columns and densities of current or saved values; file order for access by
+// index, whole-vector proposals and the computation of complex parameters.
+class TPriorVector {
+public:
+    TPriorVector(const my_string& fileName, TLog* logFile, TRandomGenerator* randomGenerator);
+    TPriorVector(const TPriorVector&) = delete;
+    TPriorVector& operator=(const TPriorVector&) = delete;
+
+    void readPriorsAndRules(const my_string& fileName);
+
+    // Drawing. Each raises an error after a million vectors in a row that
+    // break the rules.
+    void getNewValues();
+    void getNewValuesMcmc();
+    void getNewValuesMcmc(const int& priorNumber);
+    bool getNewValuesPMC(const double* values);
+    void updateCombinedParameters();
+    void saveOldValues();
+    void resetOldValues();
+    void setSimplePriorValue(const int& priorNumber, const double& value);
+    void setSimplePriorValue(const my_string& name, const double& value);
+    void setSimplePriorMCMCStep(const int& priorNumber, const double& proportion);
+
+    double getPriorDensity();
+    double getOldPriorDensity();
+    double getPriorDensity(const double* values);
+
+    TPrior* getPriorFromName(const my_string& name);
+    TSimplePrior* getSimplePriorFromName(const my_string& name);
+    int getNumberOfSimplePriorFromName(const my_string& name) const;
+    double getValue(const my_string& name);
+    bool isPrior(const my_string& name);
+    double calcEquation(const my_string& equation);
+
+    // Template tags: parameter names and hyperprior tags.
+    bool isPriorTag(const my_string& token);
+    bool isHyperprior(const my_string& token);
+    bool writeCurValueToFileFromName(const my_string& token, std::ostream& file);
+    bool writeCurValueWithHyperprior(const my_string& token, std::ostream& file);
+
+    // Output tables: a tab before every name or value, no line end.
+    void writeHeader(std::ostream& file) const;
+    void writeHeaderSimplePriors(std::ostream& file) const;
+    void writeHeaderCombinedPriors(std::ostream& file) const;
+    void writeParameters(std::ostream& file) const;
+    void writeParametersSimplePriors(std::ostream& file) const;
+    void writeParametersCombinedPriors(std::ostream& file) const;
+
+    const TRuleVector& getRules() const { return rules; }
+
+    // File order; read directly by the samplers and the calibration.
+    int numSimplePrior = 0;
+    int numCombinedPrior = 0;
+    std::vector<TSimplePrior*> simplePriors;
+    std::vector<TCombinedPrior*> combinedPriors;
+
+private:
+    TRandomGenerator* randomGenerator;
+    TLog* logFile;
+    my_string fileName;
+    std::map<my_string, std::unique_ptr<TSimplePrior>> mapSimplePrior;
+    std::map<my_string, std::unique_ptr<TCombinedPrior>> mapCombinedPrior;
+    TRuleVector rules;
+    TPrior* curPrior = nullptr;
+
+    double secondValue(const TRule& rule);
+    bool ruleHolds(const TRule& rule);
+    // The first rule that does not hold, or null.
+    const TRule* brokenRule();
+    TException rulesNeverHeld(const TRule& rule) const;
+    void proposeAroundStart(const std::vector<double>& start);
+};
+
+#endif

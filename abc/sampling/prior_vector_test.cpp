@@ -1,0 +1,258 @@
+#include "sampling/prior_vector.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "support/program_run.h"
+#include "support/thrown_message.h"
+
+namespace {
+
+class PriorVectorTest : public ::testing::Test {
+protected:
+    ScratchDir dir;
+    TLog log;
+    TRandomGenerator generator{7, true};
+
+    std::unique_ptr<TPriorVector> model(const std::string& text) {
+        dir.write("model.est", text);
+        return std::make_unique<TPriorVector>(my_string((dir / "model.est").c_str()), &log, &generator);
+    }
+    std::string error(const std::string& text) {
+        return thrownMessage([&] { model(text); });
+    }
+    static std::string header(const TPriorVector& priors) {
+        std::ostringstream out;
+        priors.writeHeader(out);
+        return out.str();
+    }
+    static std::string values(const TPriorVector& priors) {
+        std::ostringstream out;
+        priors.writeParameters(out);
+        return out.str();
+    }
+};
+
+const char* const exampleModel =
+    "// a model\n"
+    "ignored before any section\n"
+    "[PARAMETERS]\n"
+    "1 N_anc unif 100 10000\n"
+    "  0\tmu logunif 1e-8 1e-6\n"
+    "0 T norm 0 500 200 50 // comment\n"
+    "[RULES]\n"
+    "T < N_anc\n"
+    "[COMPLEX PARAMETERS]\n"
+    "0 theta = 4 * N_anc * mu\n";
+
+TEST_F(PriorVectorTest, ReadsTheModelFile) {
+    auto priors = model(exampleModel);
+    EXPECT_EQ(priors->numSimplePrior, 3);
+    EXPECT_EQ(priors->numCombinedPrior, 1);
+    EXPECT_EQ(priors->simplePriors[0]->getName(), "N_anc");
+    EXPECT_EQ(priors->simplePriors[2]->getName(), "T");
+    EXPECT_TRUE(priors->simplePriors[0]->isInteger());
+    EXPECT_NE(dynamic_cast<TLogUniformPrior*>(priors->simplePriors[1]), nullptr);
+    auto* normal = dynamic_cast<TNormalPrior*>(priors->simplePriors[2]);
+    ASSERT_NE(normal, nullptr);
+    EXPECT_EQ(normal->mean, 200);
+    EXPECT_EQ(normal->sigma, 50);
+    EXPECT_EQ(normal->upperLimit, 500);
+    EXPECT_EQ(priors->getRules().size(), 1);
+    EXPECT_EQ(header(*priors), "\tN_anc\tT\tmu\ttheta");
+
+    for (int i = 0; i < 500; ++i) {
+        priors->getNewValues();
+        double n = priors->getValue("N_anc"), t = priors->getValue("T"), mu = priors->getValue("mu");
+        EXPECT_LT(t, n);
+        EXPECT_EQ(n, std::floor(n));
+        EXPECT_DOUBLE_EQ(priors->getValue("theta"), 4 * n * mu);
+    }
+    EXPECT_EQ(priors->getValue("nothing"), -99999);
+}
+
+TEST_F(PriorVectorTest, OutputColumnsAreInByteOrder) {
+    auto priors = model("[PARAMETERS]\n0 b unif 1 1\n1 B unif 3.2 3.2\n0 a unif 0.5 0.5\n"
+                        "[COMPLEX PARAMETERS]\n0 z = b\n1 Z = 12.7\n");
+    priors->getNewValues();
+    EXPECT_EQ(header(*priors), "\tB\ta\tb\tZ\tz");
+    EXPECT_EQ(values(*priors), "\t3\t0.5\t1\t13\t1");
+}
+
+TEST_F(PriorVectorTest, ReadingErrors) {
+    struct Case {
+        std::string text, message;
+    } cases[] = {
+        {"[RULES]\n[PARAMETERS]\n0 a unif 0 1\n", "Section '[PARAMETERS]]' is missing in the .est file '"},
+        {"[PARAMETERS]\n2 a unif 0 1\n", "Problems reading prior (Line:' 2 a unif 0 1')!"},
+        {"[PARAMETERS]\nx a unif 0 1 // c\n", "Problems reading prior (Line:' x a unif 0 1 ')!"},
+        {"[PARAMETERS]\n0 a  unif 0 1\n", "Unknown prior type (Line: '0 a  unif 0 1')!"},
+        {"[PARAMETERS]\n0 a Unif 0 1\n", "Unknown prior type (Line: '0 a Unif 0 1')!"},
+        {"[PARAMETERS]\n0 a unif 2 1\n", "Prior 'a' initialized with min > max!"},
+        {"[PARAMETERS]\n0 a unif 0 1\n[RULES]\na <= 2\n", "Problems reading rule (Line: 'a <= 2')!"},
+        {"[PARAMETERS]\n0 a unif 0 1\n[RULES]\na <\n", "Problems reading rule (Line: 'a <')!"},
+        {"[PARAMETERS]\n0 a unif 0 1\n[RULES]\nb < a\n", "Problems reading rule: parameter 'b' does not exist!"},
+        {"[PARAMETERS]\n0 a unif 0 1\n[COMPLEX PARAMETERS]\n0 c := a\n",
+         "Problems reading complex parameter (Line: '0 c := a')!"},
+        {"[PARAMETERS]\n0 a unif 0 1\n[COMPLEX PARAMETERS]\n0 c =\n",
+         "Problems reading complex parameter (Line: '0 c =')!"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(error(c.text).substr(0, c.message.size()), c.message) << c.text;
+    EXPECT_EQ(thrownMessage([&] { TPriorVector("absent.est", &log, &generator); }),
+              "The .est file 'absent.est' could not be opened!");
+}
+
+TEST_F(PriorVectorTest, FieldsAfterTheNameAreSeparatedByExactlyOneCharacter) {
+    // Two blanks between type and minimum: the minimum reads 0, the rest shifts.
+    auto priors = model("[PARAMETERS]\n0 a unif  5 9\n");
+    EXPECT_EQ(priors->simplePriors[0]->lowerLimit, 0);
+    EXPECT_EQ(priors->simplePriors[0]->upperLimit, 5);
+}
+
+TEST_F(PriorVectorTest, EmptyModelDrawsAtOnce) {
+    auto priors = model("[PARAMETERS]\n");
+    priors->getNewValues();
+    EXPECT_EQ(priors->numSimplePrior, 0);
+    EXPECT_EQ(header(*priors), "");
+}
+
+TEST_F(PriorVectorTest, CarriageReturnLineEnds) {
+    auto priors = model("[PARAMETERS]\r\n0 a unif 0 1\r\n0 b unif 0 1\r\n[RULES]\r\na < b\r\n"
+                        "[COMPLEX PARAMETERS]\r\n0 c = a + b\r\n");
+    EXPECT_EQ(priors->simplePriors[0]->upperLimit, 1);
+    EXPECT_FALSE(priors->getRules().begin()->isEquation);
+    priors->getNewValues();
+    EXPECT_DOUBLE_EQ(priors->getValue("c"), priors->getValue("a") + priors->getValue("b"));
+}
+
+TEST_F(PriorVectorTest, RuleKinds) {
+    auto priors = model("[PARAMETERS]\n0 A unif 0 10\n0 B unif 0 10\n[RULES]\nA < 2*B\nB > C\n"
+                        "[COMPLEX PARAMETERS]\n0 C = 1\n");
+    auto rule = priors->getRules().begin();
+    EXPECT_TRUE(rule->isEquation);
+    EXPECT_EQ(rule->equation, "2*B");
+    ++rule;
+    EXPECT_TRUE(rule->isEquation);  // a complex parameter is compared as an equation
+    EXPECT_EQ(rule->equation, "C");
+    for (int i = 0; i < 300; ++i) {
+        priors->getNewValues();
+        EXPECT_LT(priors->getValue("A"), 2 * priors->getValue("B"));
+        EXPECT_GT(priors->getValue("B"), priors->getValue("C"));
+    }
+}
+
+TEST_F(PriorVectorTest, EqualValuesNeverSatisfyARule) {
+    auto priors = model("[PARAMETERS]\n1 A unif 1 2\n1 B unif 1 2\n[RULES]\nA < B\n");
+    for (int i = 0; i < 100; ++i) {
+        priors->getNewValues();
+        EXPECT_EQ(priors->getValue("A"), 1);
+        EXPECT_EQ(priors->getValue("B"), 2);
+    }
+}
+
+TEST_F(PriorVectorTest, RulesThatNeverHoldEndWithAnError) {
+    auto priors = model("[PARAMETERS]\n0 A unif 5 6\n0 B unif 0 1\n[RULES]\nA < B\n");
+    EXPECT_EQ(thrownMessage([&] { priors->getNewValues(); }),
+              "No parameter values that satisfy the rules of the .est file '" + (dir / "model.est").string() +
+                  "' were drawn in 1000000 attempts (rule 'A < B' failed last)!");
+}
+
+TEST_F(PriorVectorTest, ComplexParametersInFileOrder) {
+    auto priors = model("[PARAMETERS]\n0 a unif 2 2\n[COMPLEX PARAMETERS]\n0 late = early + 100\n"
+                        "0 c1 = a + 1\n0 c2 = c1 * 2\n0 early = c2 + a * 10\n");
+    priors->getNewValues();
+    EXPECT_EQ(priors->getValue("c1"), 3);
+    EXPECT_EQ(priors->getValue("c2"), 6);
+    EXPECT_EQ(priors->getValue("early"), 80);  // (6 + 2) * 10
+    EXPECT_EQ(priors->getValue("late"), 100);  // sees early's value from before
+    priors->updateCombinedParameters();
+    EXPECT_EQ(priors->getValue("late"), 180);
+}
+
+TEST_F(PriorVectorTest, EquationErrorsSurfaceAtTheFirstDraw) {
+    auto priors = model("[PARAMETERS]\n0 a unif 0 1\n[COMPLEX PARAMETERS]\n0 c = sqrt(a)\n");
+    EXPECT_EQ(thrownMessage([&] { priors->getNewValues(); }),
+              "Problems solving equation 'sqrt(a)': function 'sqrt' not known)!");
+}
+
+TEST_F(PriorVectorTest, ANameDefinedTwiceDenotesItsLaterDefinition) {
+    auto priors = model("[PARAMETERS]\n0 a unif 0 1\n0 b unif 0 1\n[RULES]\na < b\n"
+                        "[PARAMETERS]\n0 a unif 5 5\n0 b unif 9 9\n");
+    EXPECT_EQ(priors->numSimplePrior, 4);
+    EXPECT_EQ(priors->simplePriors[0], priors->simplePriors[2]);
+    priors->getNewValues();
+    EXPECT_EQ(values(*priors), "\t5\t9");
+}
+
+TEST_F(PriorVectorTest, HyperpriorTags) {
+    auto priors = model("[PARAMETERS]\n0 N unif 1000 1000\n0 s unif 0.5 0.5\n0 f unif 0.3 0.3\n");
+    priors->getNewValues();
+    EXPECT_TRUE(priors->isPriorTag("N"));
+    EXPECT_TRUE(priors->isPriorTag("$10$N"));
+    EXPECT_TRUE(priors->isPriorTag("&f"));
+    EXPECT_FALSE(priors->isPriorTag("$10$M"));
+    EXPECT_FALSE(priors->isPriorTag("N,"));
+    EXPECT_FALSE(priors->isPriorTag("*N"));
+
+    std::ostringstream out;
+    EXPECT_TRUE(priors->writeCurValueToFileFromName("N", out));
+    EXPECT_EQ(out.str(), "1000");
+    EXPECT_FALSE(priors->writeCurValueToFileFromName("M", out));
+    // Standard deviation given by a parameter: values close to N.
+    double sum = 0;
+    for (int i = 0; i < 2000; ++i) {
+        std::ostringstream one;
+        ASSERT_TRUE(priors->writeCurValueWithHyperprior("$s$N", one));
+        sum += std::stod(one.str());
+    }
+    EXPECT_NEAR(sum / 2000, 1000, 4 * 0.5 / std::sqrt(2000.0));
+    std::ostringstream beta;
+    EXPECT_TRUE(priors->writeCurValueWithHyperprior("&f", beta));
+    double b = std::stod(beta.str());
+    EXPECT_GT(b, 0.0);
+    EXPECT_LT(b, 1.0);
+    std::ostringstream none;
+    EXPECT_FALSE(priors->writeCurValueWithHyperprior("N", none));
+    EXPECT_EQ(none.str(), "");
+}
+
+TEST_F(PriorVectorTest, SingleParameterProposalsRespectTheRules) {
+    auto priors = model("[PARAMETERS]\n0 A unif 0 10\n0 B unif 0 10\n[RULES]\nA < B\n");
+    priors->setSimplePriorValue(0, 2.0);
+    priors->setSimplePriorValue(1, 3.0);
+    priors->setSimplePriorMCMCStep(0, 0.5);
+    EXPECT_EQ(priors->simplePriors[0]->mcmcStep, 5.0);
+    for (int i = 0; i < 300; ++i) {
+        priors->getNewValuesMcmc(0);
+        EXPECT_LT(priors->getValue("A"), 3.0);
+        EXPECT_GE(priors->getValue("A"), 0.0);
+    }
+}
+
+TEST_F(PriorVectorTest, VectorsHandedIn) {
+    auto priors = model("[PARAMETERS]\n0 B unif 0 10\n0 A unif 0 4\n[RULES]\nA < B\n[COMPLEX PARAMETERS]\n0 S = A + B\n");
+    double good[] = {5, 1};
+    EXPECT_TRUE(priors->getNewValuesPMC(good));
+    EXPECT_EQ(priors->getValue("S"), 6);
+    double bad[] = {1, 2};
+    EXPECT_FALSE(priors->getNewValuesPMC(bad));
+    EXPECT_EQ(priors->getValue("S"), 6);
+    EXPECT_EQ(priors->getValue("B"), 1);
+    // Densities: 1/10 * 1/4 inside, 0 outside.
+    EXPECT_DOUBLE_EQ(priors->getPriorDensity(good), 0.025);
+    double outside[] = {5, 4.5};
+    EXPECT_EQ(priors->getPriorDensity(outside), 0.0);
+    priors->getNewValuesPMC(good);
+    priors->saveOldValues();
+    priors->setSimplePriorValue("A", 9.0);
+    EXPECT_EQ(priors->getPriorDensity(), 0.0);
+    EXPECT_DOUBLE_EQ(priors->getOldPriorDensity(), 0.025);
+    priors->resetOldValues();
+    EXPECT_EQ(priors->getValue("A"), 1);
+}
+
+}  // namespace
