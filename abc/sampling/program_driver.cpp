@@ -14,6 +14,7 @@
 #include "sampling/parameters.h"
 #include "sampling/random_generator.h"
 #include "sampling/sim.h"
+#include "sampling/standard_sim.h"
 
 namespace {
 
@@ -69,9 +70,16 @@ struct SamplerKind {
     std::unique_ptr<TSim> (*create)(TParameters&, TLog&, TRandomGenerator&);
 };
 
+template <typename Sampler>
+std::unique_ptr<TSim> create(TParameters& parameters, TLog& log, TRandomGenerator& generator) {
+    return std::make_unique<Sampler>(&parameters, &log, &generator);
+}
+
 // The samplers that samplerType names, compared exactly.
 const std::vector<SamplerKind>& samplerKinds() {
-    static const std::vector<SamplerKind> kinds;
+    static const std::vector<SamplerKind> kinds = {
+        {"standard", "Performing a Standard Simulation", create<TStandardSim>},
+    };
     return kinds;
 }
 

@@ -1,0 +1,247 @@
+#include "sampling/data.h"
+
+#include <strings.h>
+
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+
+#include "sampling/exception.h"
+#include "sampling/text_lines.h"
+
+namespace {
+
+// Fields split at every single blank, tab or carriage return: two
+// separators in a row give an empty field.
+std::vector<std::string> splitEveryField(const std::string& line) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t i = 0; i <= line.size(); ++i) {
+        if (i == line.size() || line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
+            fields.push_back(line.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return fields;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A whole field as a number: an optional sign, digits with an optional
+// decimal point and an optional exponent, or nan, inf or infinity (any
+// letter case, optionally signed). A magnitude beyond the doubles becomes
+// the largest finite double of its sign.
+bool parseStatistic(const std::string& field, double& value) {
+    const char* s = field.c_str();
+    const char* p = s;
+    if (*p == '+' || *p == '-') ++p;
+    if (strcasecmp(p, "nan") == 0 || strcasecmp(p, "inf") == 0 || strcasecmp(p, "infinity") == 0) {
+        value = std::strtod(s, nullptr);
+        return true;
+    }
+    bool digits = false;
+    while (isDigit(*p)) ++p, digits = true;
+    if (*p == '.') {
+        ++p;
+        while (isDigit(*p)) ++p, digits = true;
+    }
+    if (!digits) return false;
+    if (*p == 'e' || *p == 'E') {
+        ++p;
+        if (*p == '+' || *p == '-') ++p;
+        if (!isDigit(*p)) return false;
+        while (isDigit(*p)) ++p;
+    }
+    if (*p != '\0') return false;
+    errno = 0;
+    value = std::strtod(s, nullptr);
+    if (errno == ERANGE && std::isinf(value)) value = std::copysign(DBL_MAX, value);
+    return true;
+}
+
+TException cannotOpenStatistics(const my_string& file) {
+    return TException("The file containing the computed summary statistics '" + file + "' could not be opened!",
+                      _FATAL_ERROR);
+}
+
+}  // namespace
+
+TData::TData(const my_string& obsFileName, const my_string& simDataFileName, TLog* logFile) {
+    init(obsFileName, logFile);
+    this->simDataFileName = simDataFileName;
+}
+
+TData::TData(const my_string& obsFileName, NEWMAT::ColumnVector* simDataVector, TLog* logFile) {
+    init(obsFileName, logFile);
+    getSimDataAsVector = true;
+    this->simDataVector = simDataVector;
+}
+
+TData::TData(const my_string& obsFileName, TLog* logFile) { init(obsFileName, logFile); }
+
+void TData::init(const my_string& name, TLog* log) {
+    logFile = log;
+    obsFileName = name;
+    readObsfile();
+}
+
+void TData::readObsfile() {
+    logFile->flush("- reading observed data file '" + obsFileName + "' ...");
+    std::ifstream file(obsFileName.c_str());
+    if (!file.is_open()) throw TException("The .obs file '" + obsFileName + "' could not be opened!", _FATAL_ERROR);
+    std::string line;
+    readWholeLine(file, line);
+    for (const std::string& name : splitFields(line)) obsDataName.emplace_back(name.c_str());
+    numObsData = static_cast<int>(obsDataName.size());
+    logFile->write(" done");
+    logFile->write("  - read " + my_string(numObsData) + " Data");
+
+    obsData.assign(static_cast<size_t>(numObsData), 0.0);
+    oldData.assign(static_cast<size_t>(numObsData), 0.0);
+    obsDataVariance.assign(static_cast<size_t>(numObsData), 1.0);
+    simDataColumn.assign(static_cast<size_t>(numObsData), 0);
+
+    readWholeLine(file, line);
+    std::vector<std::string> values = splitEveryField(line);
+    for (int i = 0; i < numObsData && i < static_cast<int>(values.size()); ++i)
+        obsData[static_cast<size_t>(i)] = std::atof(values[static_cast<size_t>(i)].c_str());
+    // Until the first reading every observed statistic looks at a zero column.
+    simDataInput.assign(1, 0.0);
+}
+
+void TData::prepare(TProgramCall& call, const my_string& program, const my_string& arguments,
+                    const my_string& sumStatsTempFileName) {
+    for (const my_string& argument : splitList(arguments, '#')) {
+        if (argument == "SIMDATANAME")
+            call.addLiteral(simDataFileName);
+        else if (argument == "SSFILENAME")
+            call.addLiteral(sumStatsTempFileName);
+        else if (argument == "SIMNUM")
+            call.addSimnum(argument);
+        else
+            call.addLiteral(argument);
+    }
+    call.createRunner(program);
+}
+
+void TData::initializeSumstatProgramm(const my_string& program, const my_string& arguments,
+                                      const my_string& sumStatsTempFileName) {
+    prepare(sumStatProgram, program, arguments, sumStatsTempFileName);
+}
+
+void TData::initializeScriptBeforeSSCalc(const my_string& script, const my_string& arguments,
+                                         const my_string& sumStatsTempFileName) {
+    prepare(scriptBeforeSSCalc, script, arguments, sumStatsTempFileName);
+}
+
+void TData::initializeScriptAfterSSCalc(const my_string& script, const my_string& arguments,
+                                        const my_string& sumStatsTempFileName) {
+    prepare(scriptAfterSSCalc, script, arguments, sumStatsTempFileName);
+}
+
+void TData::setOutputFile(int descriptor) {
+    sumStatProgram.setOutputFile(descriptor);
+    scriptBeforeSSCalc.setOutputFile(descriptor);
+    scriptAfterSSCalc.setOutputFile(descriptor);
+}
+
+void TData::readInitialSimData(const my_string& simFilename) {
+    if (getSimDataAsVector) {
+        readInitialFromVector(simFilename);
+        return;
+    }
+    logFile->flush("- reading simulated datafile '" + simFilename + "' ...");
+    std::ifstream file(simFilename.c_str());
+    if (!file.is_open()) throw cannotOpenStatistics(simFilename);
+    std::string line;
+    readWholeLine(file, line);
+    simDataName = splitFields(line);
+    numSimData = static_cast<int>(simDataName.size());
+    logFile->write(" done");
+    logFile->write("  - read " + my_string(numSimData) + " Data");
+    simDataInput.assign(static_cast<size_t>(numSimData), 0.0);
+
+    // Columns are matched before the values are read, so that a short values
+    // line can be told by the columns that are in use.
+    for (int i = 0; i < numObsData; ++i) {
+        const my_string& name = obsDataName[static_cast<size_t>(i)];
+        int column = -1;
+        for (int j = 0; j < numSimData && column < 0; ++j)
+            if (simDataName[static_cast<size_t>(j)] == name.c_str()) column = j;
+        if (column < 0)
+            throw TException("Column name '" + name + "' in the file containing the computed summary statistics '" +
+                                 simFilename + "' missing!",
+                             _FATAL_ERROR);
+        simDataColumn[static_cast<size_t>(i)] = column;
+        if (column > lastMatchedColumn) lastMatchedColumn = column;
+    }
+    readWholeLine(file, line);
+    readSimDataLine(line, simFilename, -1);
+}
+
+void TData::readInitialFromVector(const my_string& simFilename) {
+    numSimData = simDataVector->Nrows();
+    simDataName.assign(static_cast<size_t>(numSimData), std::string());
+    simDataInput.assign(static_cast<size_t>(numSimData), 0.0);
+    for (int j = 0; j < numSimData; ++j) simDataInput[static_cast<size_t>(j)] = simDataVector->element(j);
+    for (int i = 0; i < numObsData; ++i) {
+        my_string number = obsDataName[static_cast<size_t>(i)].extract_after('_');
+        int n = number.toInt();
+        if (n < 1 || n > numSimData)
+            throw TException("Column name 'Stat_" + number + "' in the file containing the computed summary statistics '" +
+                                 simFilename + "' missing!",
+                             _FATAL_ERROR);
+        simDataColumn[static_cast<size_t>(i)] = n - 1;
+    }
+}
+
+void TData::readSimData(const my_string& simFilename, int simnum) {
+    if (getSimDataAsVector) {
+        for (int j = 0; j < numSimData; ++j) simDataInput[static_cast<size_t>(j)] = simDataVector->element(j);
+        return;
+    }
+    std::ifstream file(simFilename.c_str());
+    if (!file.is_open()) throw cannotOpenStatistics(simFilename);
+    std::string line;
+    readWholeLine(file, line);
+    readWholeLine(file, line);
+    readSimDataLine(line, simFilename, simnum);
+}
+
+void TData::readSimDataLine(const std::string& line, const my_string& simFilename, int simnum) {
+    std::vector<std::string> fields = splitFields(line);
+    for (int j = 0; j < numSimData; ++j) {
+        const std::string& column = simDataName[static_cast<size_t>(j)];
+        if (j >= static_cast<int>(fields.size())) {
+            if (j <= lastMatchedColumn)
+                throw TException("The file containing the computed summary statistics '" + simFilename +
+                                     "' holds no value for column '" + my_string(column.c_str()) + "' in simulation " +
+                                     my_string(simnum) + "!",
+                                 _FATAL_ERROR);
+            return;
+        }
+        if (!parseStatistic(fields[static_cast<size_t>(j)], simDataInput[static_cast<size_t>(j)]))
+            throw TException("The file containing the computed summary statistics '" + simFilename +
+                                 "' holds no number in column '" + my_string(column.c_str()) + "' in simulation " +
+                                 my_string(simnum) + "!",
+                             _FATAL_ERROR);
+    }
+}
+
+void TData::writeHeader(std::ostream& file) const {
+    for (const my_string& name : obsDataName) file << '\t' << name;
+}
+
+void TData::writeData(std::ostream& file) const {
+    for (int i = 0; i < numObsData; ++i) file << '\t' << simulatedValue(i);
+}
+
+void TData::saveOldValues() {
+    for (int i = 0; i < numObsData; ++i) oldData[static_cast<size_t>(i)] = simulatedValue(i);
+}
+
+void TData::resetOldValues() {
+    for (int i = 0; i < numObsData; ++i) simulatedValue(i) = oldData[static_cast<size_t>(i)];
+}

@@ -1,0 +1,177 @@
+#include "sampling/data.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "support/program_run.h"
+#include "support/thrown_message.h"
+
+namespace {
+
+class DataTest : public ::testing::Test {
+protected:
+    ScratchDir dir;
+    TLog log;
+
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+    my_string name(const std::string& file) const { return my_string(path(file).c_str()); }
+
+    std::unique_ptr<TData> observed(const std::string& text) {
+        dir.write("obs.obs", text);
+        return std::make_unique<TData>(name("obs.obs"), my_string("sim.arp"), &log);
+    }
+    std::string simulated(const TData& data) const {
+        std::ostringstream out;
+        data.writeData(out);
+        return out.str();
+    }
+    std::string header(const TData& data) const {
+        std::ostringstream out;
+        data.writeHeader(out);
+        return out.str();
+    }
+};
+
+TEST_F(DataTest, ObservedDataFile) {
+    auto data = observed("  a\t\tb c\t\r\n1.5\t\t3 4\nignored\n");
+    EXPECT_EQ(data->numObsData, 3);
+    EXPECT_EQ(header(*data), "\ta\tb\tc");
+    // Two tabs in the values line make an empty field: b is 0, c takes 3.
+    EXPECT_EQ(data->obsData, (std::vector<double>{1.5, 0, 3}));
+    EXPECT_EQ(data->obsDataVariance, (std::vector<double>{1, 1, 1}));
+    EXPECT_EQ(observed("a b\n")->obsData, (std::vector<double>{0, 0}));
+    EXPECT_EQ(observed("a b\n\n7 8\n")->obsData, (std::vector<double>{0, 0}));
+    EXPECT_EQ(observed("a b\n1e2 -2.5e-1\n")->obsData, (std::vector<double>{100, -0.25}));
+    EXPECT_EQ(thrownMessage([&] { TData(my_string("absent.obs"), &log); }),
+              "The .obs file 'absent.obs' could not be opened!");
+}
+
+TEST_F(DataTest, ColumnsAreMatchedByNameThenReadByPosition) {
+    auto data = observed("c a\n0 0\n");
+    dir.write("stats.txt", "a b\tc a\r\n1 2 3 4\n");
+    data->readInitialSimData(name("stats.txt"));
+    EXPECT_EQ(simulated(*data), "\t3\t1");  // a is the first of the two a columns
+    dir.write("stats.txt", "x y z w\n10 20 30 40\n");
+    data->readSimData(name("stats.txt"), 1);
+    EXPECT_EQ(simulated(*data), "\t30\t10");
+
+    data->saveOldValues();
+    dir.write("stats.txt", "x\n5 6 7\n");
+    data->readSimData(name("stats.txt"), 2);
+    EXPECT_EQ(simulated(*data), "\t7\t5");
+    data->resetOldValues();
+    EXPECT_EQ(simulated(*data), "\t30\t10");
+}
+
+TEST_F(DataTest, MissingColumn) {
+    auto data = observed("a q\n0 0\n");
+    dir.write("stats.txt", "a b\n1 2\n");
+    EXPECT_EQ(thrownMessage([&] { data->readInitialSimData(name("stats.txt")); }),
+              "Column name 'q' in the file containing the computed summary statistics '" + path("stats.txt") +
+                  "' missing!");
+    EXPECT_EQ(thrownMessage([&] { data->readInitialSimData(name("absent.txt")); }),
+              "The file containing the computed summary statistics '" + path("absent.txt") + "' could not be opened!");
+}
+
+TEST_F(DataTest, ValuesLines) {
+    auto data = observed("a b c\n0 0 0\n");
+    dir.write("stats.txt", "a b c d\n1 2 3 4\n");
+    data->readInitialSimData(name("stats.txt"));
+    struct Case {
+        std::string line, values;
+    } good[] = {
+        {"nan inf -inf 0", "\tnan\tinf\t-inf"},
+        {"-NaN +Infinity 1e-3 -2", "\t-nan\tinf\t0.001"},
+        {"1 2 3", "\t1\t2\t3"},                            // the unused last column may be missing
+        {"  .5\t\t-7. 3\r", "\t0.5\t-7\t3"},
+    };
+    for (const Case& c : good) {
+        dir.write("stats.txt", "header\n" + c.line + "\n");
+        data->readSimData(name("stats.txt"), 5);
+        EXPECT_EQ(simulated(*data), c.values) << c.line;
+    }
+    // Magnitudes beyond the doubles become the largest finite ones.
+    dir.write("stats.txt", "header\n1e999 -1e999 2E+2\n");
+    data->readSimData(name("stats.txt"), 5);
+    std::ostringstream expected;
+    expected << '\t' << DBL_MAX << '\t' << -DBL_MAX << '\t' << 200.0;
+    EXPECT_EQ(simulated(*data), expected.str());
+
+    std::string file = path("stats.txt");
+    struct Bad {
+        std::string content, message;
+    } bad[] = {
+        {"header\n", "holds no value for column 'a' in simulation 9!"},
+        {"header\n\n", "holds no value for column 'a' in simulation 9!"},
+        {"header\n1 2\n", "holds no value for column 'c' in simulation 9!"},
+        {"header\n1 x 3\n", "holds no number in column 'b' in simulation 9!"},
+        {"header\n1 12abc 3\n", "holds no number in column 'b' in simulation 9!"},
+        {"header\n1 2 3 - \n", "holds no number in column 'd' in simulation 9!"},
+        {"header\n0x10 2 3\n", "holds no number in column 'a' in simulation 9!"},
+    };
+    for (const Bad& b : bad) {
+        dir.write("stats.txt", b.content);
+        EXPECT_EQ(thrownMessage([&] { data->readSimData(name("stats.txt"), 9); }),
+                  "The file containing the computed summary statistics '" + file + "' " + b.message)
+            << b.content;
+    }
+    std::filesystem::remove(dir / "stats.txt");
+    EXPECT_EQ(thrownMessage([&] { data->readSimData(name("stats.txt"), 9); }),
+              "The file containing the computed summary statistics '" + file + "' could not be opened!");
+}
+
+TEST_F(DataTest, LinesAreReadWhole) {
+    std::string names, values;
+    for (int i = 0; i < 5000; ++i) {
+        names += "statistic_" + std::to_string(i) + "\t";
+        values += std::to_string(i) + ".25\t";
+    }
+    dir.write("obs.obs", "statistic_4999 statistic_0\n1 2\n");
+    TData data(name("obs.obs"), &log);
+    dir.write("stats.txt", names + "\n" + values + "\n");
+    data.readInitialSimData(name("stats.txt"));
+    EXPECT_EQ(simulated(data), "\t4999.25\t0.25");
+}
+
+TEST_F(DataTest, StatisticsFromTheSimulatorsVector) {
+    NEWMAT::ColumnVector vector(3);
+    vector << 10 << 20 << 30;
+    dir.write("obs.obs", "Stat_2 Stat_1\n0 0\n");
+    TData data(name("obs.obs"), &vector, &log);
+    data.readInitialSimData("stats.txt");
+    EXPECT_EQ(simulated(data), "\t20\t10");
+    vector(2) = 25;
+    data.readSimData("stats.txt", 0);
+    EXPECT_EQ(simulated(data), "\t25\t10");
+
+    for (const char* bad : {"Stat_0", "Stat_4", "count"}) {
+        dir.write("obs.obs", std::string(bad) + "\n0\n");
+        TData wrong(name("obs.obs"), &vector, &log);
+        std::string number = std::string(bad).find('_') == std::string::npos ? bad : std::string(bad).substr(5);
+        EXPECT_EQ(thrownMessage([&] { wrong.readInitialSimData("stats.txt"); }),
+                  "Column name 'Stat_" + number + "' in the file containing the computed summary statistics 'stats.txt' missing!");
+    }
+}
+
+TEST_F(DataTest, ArgumentTags) {
+    dir.writeExecutable("prog", "#!/bin/sh\necho \"$*\" >> '" + path("calls.txt") + "'\n");
+    auto data = observed("a\n1\n");
+    data->initializeSumstatProgramm(name("prog"), "#-s#SIMNUM#fileSIMNUM##SIMDATANAME#SSFILENAME#x SSFILENAME",
+                                    "stats.txt");
+    data->initializeScriptBeforeSSCalc(name("prog"), "", "stats.txt");
+    data->initializeScriptAfterSSCalc(name("prog"), "after#SIMDATANAME", "stats.txt");
+    data->launchScriptBeforeSSCalc(3);
+    data->calculateSumStats(3);
+    data->calculateSumStats(-1);
+    data->launchScriptAfterSSCalc(3);
+    EXPECT_EQ(dir.read("calls.txt"),
+              "\n-s 3 fileSIMNUM sim.arp stats.txt x SSFILENAME\n-s -1 fileSIMNUM sim.arp stats.txt x SSFILENAME\n"
+              "after sim.arp\n");
+}
+
+}  // namespace

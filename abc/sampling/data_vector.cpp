@@ -1,0 +1,306 @@
+#include "sampling/data_vector.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "sampling/exception.h"
+#include "sampling/glm.h"
+#include "sampling/simulation_program_input_file.h"
+#include "sampling/text_lines.h"
+
+namespace {
+
+const char* const fromInternalGlm = "GETFROMINTERNALGLM";
+const char* const inputNameTag = "SIMINPUTNAME";
+constexpr int inputNameTagLength = 12;
+
+using VisitedDirectories = std::set<std::pair<dev_t, ino_t>>;
+
+std::string locateBelow(const std::string& file, const std::string& dir, VisitedDirectories& visited) {
+    struct stat info;
+    if (stat(dir.c_str(), &info) != 0) return std::string();
+    // Links back to a directory already searched cannot make the search loop.
+    if (!visited.insert({info.st_dev, info.st_ino}).second) return std::string();
+    DIR* listing = opendir(dir.c_str());
+    if (!listing) return std::string();
+    std::string result;
+    while (dirent* entry = readdir(listing)) {
+        std::string name = entry->d_name;
+        if (name == file) {
+            result = file;
+            break;
+        }
+        if (name.find('.') != std::string::npos) continue;
+        std::string below = locateBelow(file, dir + "/" + name, visited);
+        if (!below.empty()) {
+            result = name + "/" + below;
+            break;
+        }
+    }
+    closedir(listing);
+    return result;
+}
+
+}  // namespace
+
+my_string TDataVector::locateFileRecursively(const my_string& file, const my_string& dir) {
+    VisitedDirectories visited;
+    return my_string(locateBelow(file.c_str(), dir.c_str(), visited).c_str());
+}
+
+TDataVector::TDataVector(TParameters* parameters, TInputFileVector* inputFiles, TLog* logFile)
+    : logFile(logFile), inputFiles(inputFiles) {
+    sumStatsTempFileName = parameters->getParameter("sumStatFile", false);
+    stdLinearCombForDist = parameters->getdoubleParameter("stdLinearCombForDist", false) != 0.0;
+    if (stdLinearCombForDist) logFile->write("  - linear combinations are standardized");
+    if (sumStatsTempFileName.empty()) sumStatsTempFileName = defaultSumStatFile;
+    logFile->write("  - reading summary statistics from file '" + sumStatsTempFileName + "'");
+
+    std::vector<my_string> obsNames = splitList(parameters->getParameter("obsName"), ';');
+    if (obsNames.empty()) throw TException("No observed data file is given in 'obsName'!", _FATAL_ERROR);
+    std::vector<my_string> simNames = simulatedDataNames(parameters, obsNames.size());
+    createDataObjects(obsNames, simNames);
+    readSumStatPrograms(parameters, simNames.size());
+    summarizeDataObjects();
+    readScripts(parameters, true);
+    readScripts(parameters, false);
+}
+
+std::vector<my_string> TDataVector::simulatedDataNames(TParameters* parameters, size_t numObsFiles) {
+    my_string list = parameters->getParameter("simDataName", false);
+    if (list.empty()) return {};
+    std::vector<my_string> names = splitList(list, ';');
+    if (names.size() == 1 && names[0].contains(inputNameTag)) {
+        my_string pattern = names[0];
+        int at = pattern.find(inputNameTag);
+        my_string before = pattern.extract_before(at);
+        my_string after = pattern.extract_between(at + inputNameTagLength, pattern.length());
+        names.clear();
+        for (const my_string& input : inputFiles->getVectorOfInputFileNames())
+            names.push_back(before + withoutFileExtension(input) + after);
+    }
+    if (names.size() != numObsFiles)
+        throw TException("The number of .obs files and files with simulated data are unequal!", _FATAL_ERROR);
+    return names;
+}
+
+void TDataVector::createDataObjects(const std::vector<my_string>& obsNames, const std::vector<my_string>& simNames) {
+    bool glm = simNames.size() == 1 && simNames[0] == fromInternalGlm && inputFiles->numGroups() == 1 &&
+               inputFiles->group(0).getSimulationProgram()->getMyExe() == TGLM::keyword;
+    if (glm) {
+        NEWMAT::ColumnVector* statistics = inputFiles->group(0).getSimulationProgram()->getPointerToData();
+        vecDataObjects.push_back(std::make_unique<TData>(obsNames[0], statistics, logFile));
+    } else if (!simNames.empty()) {
+        for (size_t i = 0; i < obsNames.size(); ++i)
+            vecDataObjects.push_back(std::make_unique<TData>(obsNames[i], simNames[i], logFile));
+        locateSimulatedData();
+    } else {
+        for (const my_string& name : obsNames) vecDataObjects.push_back(std::make_unique<TData>(name, logFile));
+    }
+    numDataObjects = static_cast<int>(vecDataObjects.size());
+}
+
+void TDataVector::locateSimulatedData() {
+    for (auto& data : vecDataObjects) {
+        my_string name = data->simDataFileName;
+        my_string found = locateFileRecursively(name, ".");
+        if (found.empty())
+            throw TException("The file containing the simulated data '" + name + "' has not been found!", _FATAL_ERROR);
+        logFile->write("  - file '" + name + "' is located in directory '" + found + "'");
+        data->simDataFileName = found;
+    }
+}
+
+void TDataVector::readSumStatPrograms(TParameters* parameters, size_t numSimNames) {
+    my_string programList = parameters->getParameter("sumStatProgram", false);
+    if (programList.empty()) {
+        logFile->write("  - sumStatProgram not defined");
+        logFile->write("    - assuming simulation program or script to write file: '" + sumStatsTempFileName +
+                       "' containing the summary statistics");
+        return;
+    }
+    useSumstatProgram = true;
+    std::vector<my_string> programs = splitList(programList, ';');
+    std::vector<my_string> arguments = splitList(parameters->getParameter("sumStatParam"), ';');
+    size_t p = programs.size(), a = arguments.size(), s = numSimNames, n = vecDataObjects.size();
+    const TException wrongNumber(
+        "Wrong number of programs to calculate summary statistics or defined argument lists for these programs!",
+        _FATAL_ERROR);
+    if (p == 1 && a == 1) {
+        logFile->write("  - using '" + programs[0] + "'  to compute summary statistics");
+        for (auto& data : vecDataObjects)
+            data->initializeSumstatProgramm(programs[0], arguments[0], sumStatsTempFileName);
+    } else if (p == 1 && a == s) {
+        if (a < n) throw wrongNumber;
+        logFile->write("  - using '" + programs[0] + "' to compute summary statistics");
+        for (size_t i = 0; i < n; ++i)
+            vecDataObjects[i]->initializeSumstatProgramm(programs[0], arguments[i], sumStatsTempFileName);
+    } else if (p == s && a == s) {
+        if (a < n) throw wrongNumber;
+        logFile->write("  - using multiple program to compute summary statistics:");
+        for (size_t i = 0; i < n; ++i) {
+            logFile->write("    - '" + programs[i] + "'");
+            vecDataObjects[i]->initializeSumstatProgramm(programs[i], arguments[i], sumStatsTempFileName);
+        }
+    } else {
+        throw wrongNumber;
+    }
+}
+
+void TDataVector::readScripts(TParameters* parameters, bool before) {
+    my_string script = parameters->getParameter(before ? "launchBeforeSS" : "launchAfterSS", false);
+    if (script.empty()) return;
+    std::vector<my_string> lists =
+        splitList(parameters->getParameter(before ? "launchBeforeSSParam" : "launchAfterSSParam", false), ';');
+    if (lists.size() > 1 && lists.size() != vecDataObjects.size())
+        throw TException(before ? "Unequal number of files with simulated data sets and parameter specifications for the "
+                                  "script/program to launch before the calculation of summary statistics!"
+                                : "Unequal number of files with simulated data sets and parameter specifications for the "
+                                  "script/program to launch after the calculation of summary statistics!",
+                         _FATAL_ERROR);
+    for (size_t i = 0; i < vecDataObjects.size(); ++i) {
+        my_string list = lists.empty() ? my_string() : lists[lists.size() == 1 ? 0 : i];
+        if (before)
+            vecDataObjects[i]->initializeScriptBeforeSSCalc(script, list, sumStatsTempFileName);
+        else
+            vecDataObjects[i]->initializeScriptAfterSSCalc(script, list, sumStatsTempFileName);
+    }
+    if (before) {
+        launchScriptBeforeSS = true;
+        logFile->write("  - calling script '" + script + "' BEFORE each call of the program to compute summary statistics");
+    } else {
+        launchScriptAfterSS = true;
+        logFile->write("  - calling script '" + script + "' AFTER each call of the program to compute summary statistics");
+    }
+}
+
+void TDataVector::summarizeDataObjects() {
+    numObsData = 0;
+    for (size_t j = 0; j < vecDataObjects.size(); ++j) {
+        TData& data = *vecDataObjects[j];
+        numObsData += data.numObsData;
+        for (int i = 0; i < data.numObsData; ++i) {
+            pointersToObsData.push_back(&data.obsData[static_cast<size_t>(i)]);
+            pointersToVariances.push_back(&data.obsDataVariance[static_cast<size_t>(i)]);
+            my_string name = data.obsDataName[static_cast<size_t>(i)];
+            if (vecDataObjects.size() > 1) name = "Obs" + my_string(static_cast<int>(j)) + "_" + name;
+            obsDataNamesWithPrefix.push_back(name);
+        }
+    }
+}
+
+void TDataVector::setOutputFile(int descriptor) {
+    for (auto& data : vecDataObjects) data->setOutputFile(descriptor);
+}
+
+void TDataVector::runPrograms(TData& data, int simnum) {
+    if (launchScriptBeforeSS) data.launchScriptBeforeSSCalc(simnum);
+    if (useSumstatProgram) data.calculateSumStats(simnum);
+    if (launchScriptAfterSS) data.launchScriptAfterSSCalc(simnum);
+}
+
+void TDataVector::initializeDataObjects() {
+    pointersToSimData.clear();
+    for (auto& data : vecDataObjects) {
+        runPrograms(*data, -1);
+        data->readInitialSimData(sumStatsTempFileName);
+        data->saveOldValues();
+        for (int i = 0; i < data->numObsData; ++i) pointersToSimData.push_back(&data->simulatedValue(i));
+    }
+}
+
+void TDataVector::calculateSumStats(int simnum) {
+    for (auto& data : vecDataObjects) {
+        runPrograms(*data, simnum);
+        data->readSimData(sumStatsTempFileName, simnum);
+    }
+}
+
+double TDataVector::calculateDistance() {
+    double sum = 0.0;
+    for (int k = 0; k < numObsData; ++k) {
+        double d = *pointersToObsData[static_cast<size_t>(k)] - *pointersToSimData[static_cast<size_t>(k)];
+        sum += d * d / *pointersToVariances[static_cast<size_t>(k)];
+    }
+    return std::sqrt(sum);
+}
+
+double TDataVector::calculateDistance(const double* values) {
+    double sum = 0.0;
+    for (int k = 0; k < numObsData; ++k) {
+        double d = *pointersToObsData[static_cast<size_t>(k)] - values[k];
+        sum += d * d / *pointersToVariances[static_cast<size_t>(k)];
+    }
+    return std::sqrt(sum);
+}
+
+double TDataVector::calculateDistance(TLinearComb* linearComb) {
+    linearComb->calcSimDataPCA(pointersToSimData);
+    return calculateDistanceLinearComb(linearComb);
+}
+
+double TDataVector::calculateDistance(const double* values, TLinearComb* linearComb) {
+    linearComb->calcSimDataPCA(values);
+    return calculateDistanceLinearComb(linearComb);
+}
+
+double TDataVector::calculateDistanceLinearComb(TLinearComb* linearComb) {
+    double sum = 0.0;
+    for (int j = 0; j < linearComb->numLinearComb; ++j) {
+        size_t c = static_cast<size_t>(j);
+        double d = linearComb->obsPCA[c] - linearComb->simPCA[c];
+        double term = d * d;
+        if (stdLinearCombForDist) term /= linearComb->linearCombVariances[c];
+        sum += term;
+    }
+    return std::sqrt(sum);
+}
+
+bool TDataVector::matchColumns(const std::vector<my_string>& colNames, int numColNames, int* arrayToFill) const {
+    for (int k = 0; k < numObsData; ++k) {
+        const my_string& name = obsDataNamesWithPrefix[static_cast<size_t>(k)];
+        int position = -1;
+        for (int c = 0; c < numColNames && position < 0; ++c)
+            if (colNames[static_cast<size_t>(c)] == name) position = c;
+        if (position < 0)
+            throw TException("The data column '" + name + "' is missing in the calibration File!!!", _FATAL_ERROR);
+        arrayToFill[k] = position;
+    }
+    return true;
+}
+
+std::vector<double> TDataVector::getObsDataVector() const {
+    std::vector<double> values;
+    for (double* value : pointersToObsData) values.push_back(*value);
+    return values;
+}
+
+void TDataVector::writeHeader(std::ostream& file) const {
+    for (const my_string& name : obsDataNamesWithPrefix) file << '\t' << name;
+}
+
+void TDataVector::writeData(std::ostream& file) const {
+    for (double* value : pointersToSimData) file << '\t' << *value;
+}
+
+void TDataVector::writeHeaderOnlyOneDataObject(int j, std::ostream& file) const {
+    vecDataObjects[static_cast<size_t>(j)]->writeHeader(file);
+}
+
+void TDataVector::writeDataOnlyOneDataObject(int j, std::ostream& file) const {
+    vecDataObjects[static_cast<size_t>(j)]->writeData(file);
+}
+
+void TDataVector::saveOldValues() {
+    for (auto& data : vecDataObjects) data->saveOldValues();
+}
+
+void TDataVector::resetOldValues() {
+    for (auto& data : vecDataObjects) data->resetOldValues();
+}

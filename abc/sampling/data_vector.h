@@ -1,0 +1,82 @@
+#ifndef KESTRUNE_DATA_VECTOR_H
+#define KESTRUNE_DATA_VECTOR_H
+
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "sampling/data.h"
+#include "sampling/input_file_vector.h"
+#include "sampling/linear_comb.h"
+#include "sampling/log.h"
+#include "sampling/my_string.h"
+#include "sampling/parameters.h"
+
+// The statistics of all observed-data files of a run as one combined list:
+// the first file's statistics in their order, then the second's, and so on.
+// Every statistic has a column name, an observed value, a simulated value
+// and a variance slot.
+class TDataVector {
+public:
+    static constexpr const char* defaultSumStatFile = "summary_stats_temp.txt";
+
+    TDataVector(TParameters* parameters, TInputFileVector* inputFiles, TLog* logFile);
+    TDataVector(const TDataVector&) = delete;
+    TDataVector& operator=(const TDataVector&) = delete;
+
+    void setOutputFile(int descriptor);
+    // The initialising run: programs with simulation number -1, the columns
+    // matched by name.
+    void initializeDataObjects();
+    void calculateSumStats(int simnum);
+
+    // The path of a file below a directory (depth first, in listing order,
+    // never into names with a dot, each directory visited once), or empty.
+    static my_string locateFileRecursively(const my_string& file, const my_string& dir);
+
+    double calculateDistance();
+    double calculateDistance(const double* values);
+    double calculateDistance(TLinearComb* linearComb);
+    double calculateDistance(const double* values, TLinearComb* linearComb);
+    double calculateDistanceLinearComb(TLinearComb* linearComb);
+
+    // For every statistic, the position of its column among the first
+    // numColNames names.
+    bool matchColumns(const std::vector<my_string>& colNames, int numColNames, int* arrayToFill) const;
+    std::vector<my_string> getNamesVector() const { return obsDataNamesWithPrefix; }
+    std::vector<double> getObsDataVector() const;
+
+    void writeHeader(std::ostream& file) const;
+    void writeData(std::ostream& file) const;
+    void writeHeaderOnlyOneDataObject(int j, std::ostream& file) const;
+    void writeDataOnlyOneDataObject(int j, std::ostream& file) const;
+    void saveOldValues();
+    void resetOldValues();
+
+    int numDataObjects = 0;
+    int numObsData = 0;
+    bool stdLinearCombForDist = false;
+    std::vector<double*> pointersToObsData;
+    std::vector<double*> pointersToSimData;
+    std::vector<double*> pointersToVariances;
+    std::vector<my_string> obsDataNamesWithPrefix;
+
+private:
+    std::vector<std::unique_ptr<TData>> vecDataObjects;
+    TLog* logFile;
+    my_string sumStatsTempFileName;
+    TInputFileVector* inputFiles;
+    bool useSumstatProgram = false;
+    bool launchScriptAfterSS = false;
+    bool launchScriptBeforeSS = false;
+
+    std::vector<my_string> simulatedDataNames(TParameters* parameters, size_t numObsFiles);
+    void createDataObjects(const std::vector<my_string>& obsNames, const std::vector<my_string>& simNames);
+    void locateSimulatedData();
+    void readSumStatPrograms(TParameters* parameters, size_t numSimNames);
+    void readScripts(TParameters* parameters, bool before);
+    void summarizeDataObjects();
+    void runPrograms(TData& data, int simnum);
+};
+
+#endif

@@ -1,0 +1,239 @@
+#include "sampling/input_file_vector.h"
+
+#include <sstream>
+#include <string>
+
+#include "sampling/exception.h"
+#include "sampling/glm.h"
+#include "sampling/text_lines.h"
+
+namespace {
+
+const char* const inputNameTag = "SIMINPUTNAME";
+constexpr int inputNameTagLength = 12;
+
+}  // namespace
+
+TInputFile::TInputFile(const my_string& names, TPriorVector* priors) : priors(priors) {
+    for (my_string name : splitList(names, '#')) {
+        name.trim_blanks();
+        if (!name.empty()) simulationProgramInputFiles.emplace_back(name, priors);
+    }
+}
+
+void TInputFile::writeNamesToLogfile(TLog* logFile) const {
+    for (const auto& file : simulationProgramInputFiles)
+        logFile->write("  - '" + file.simulationProgramInputFilename + "'");
+}
+
+void TInputFile::writeNewNamesToLogfile(TLog* logFile) const {
+    for (const auto& file : simulationProgramInputFiles)
+        logFile->write("  - '" + file.newSimulationProgramInputFilename + "'");
+}
+
+void TInputFile::setOutputFile(int descriptor) {
+    simulationProgram.setOutputFile(descriptor);
+    scriptBeforeSimulations.setOutputFile(descriptor);
+    scriptAfterSimulations.setOutputFile(descriptor);
+}
+
+void TInputFile::createNewInputFile() {
+    for (const auto& file : simulationProgramInputFiles) file.createNewSimulationProgramInputFile();
+}
+
+my_string TInputFile::getFirstSimulationProgramInputFile() const {
+    if (simulationProgramInputFiles.empty())
+        throw TException("No simulation program input file specified!", _FATAL_ERROR);
+    return simulationProgramInputFiles.front().newSimulationProgramInputFilename;
+}
+
+namespace {
+
+// The rewritten template that a "SIMINPUTNAME" argument names: the characters
+// after the argument's first twelve select it, none selecting the first.
+my_string selectedTemplate(const my_string& argument, const std::vector<TSimulationProgramInputFile>& templates) {
+    my_string selector = argument.extract_between(inputNameTagLength, argument.length());
+    if (selector.empty()) {
+        if (templates.empty())
+            throw TException("No simulation program input file specified, but requested as argument!", _FATAL_ERROR);
+        return templates.front().newSimulationProgramInputFilename;
+    }
+    int k = selector.toInt();
+    if (k < 0 || k >= static_cast<int>(templates.size()))
+        throw TException("Simulation program input file " + selector + " specified, but requested as argument!",
+                         _FATAL_ERROR);
+    return templates[static_cast<size_t>(k)].newSimulationProgramInputFilename;
+}
+
+void prepareArguments(TProgramCall& call, const my_string& arguments,
+                      const std::vector<TSimulationProgramInputFile>& templates, TPriorVector* priors) {
+    for (const my_string& argument : splitList(arguments, '#')) {
+        if (argument.contains(inputNameTag))
+            call.addLiteral(selectedTemplate(argument, templates));
+        else if (argument == "SIMNUM")
+            call.addSimnum(argument);
+        else if (TPrior* prior = priors->getPriorFromName(argument))
+            call.addParameter(argument, prior);
+        else
+            call.addLiteral(argument);
+    }
+}
+
+}  // namespace
+
+void TInputFile::initializeSimulationProgramm(const my_string& program, const my_string& arguments,
+                                              TRandomGenerator* randomGenerator) {
+    prepareArguments(simulationProgram, arguments, simulationProgramInputFiles, priors);
+    if (program == TGLM::keyword) {
+        if (!simulationProgram.checkParameters())
+            throw TException("The INTERNALGLM program requires model parameter tag as arguments!", _FATAL_ERROR);
+        const std::vector<my_string>& values = simulationProgram.getValues();
+        simulationProgram.setRunner(
+            std::make_unique<TGLM>(values.data(), static_cast<int>(values.size()), randomGenerator));
+    } else {
+        simulationProgram.createRunner(program);
+    }
+}
+
+void TInputFile::initializeScript(TProgramCall& call, const my_string& script, const my_string& arguments) {
+    prepareArguments(call, arguments, simulationProgramInputFiles, priors);
+    call.createRunner(script);
+}
+
+void TInputFile::initializeScriptBeforeSimulation(const my_string& script, const my_string& arguments) {
+    initializeScript(scriptBeforeSimulations, script, arguments);
+}
+
+void TInputFile::initializeScriptAfterSimulation(const my_string& script, const my_string& arguments) {
+    initializeScript(scriptAfterSimulations, script, arguments);
+}
+
+TInputFileVector::TInputFileVector(TParameters* parameters, TLog* logFile, TRandomGenerator* randomGenerator)
+    : logFile(logFile), randomGenerator(randomGenerator) {
+    estFile = parameters->getParameter("estName");
+    priors = std::make_unique<TPriorVector>(estFile, logFile, randomGenerator);
+
+    for (const my_string& names : splitList(parameters->getParameter("simInputName"), ';'))
+        vecInputFileObjects.push_back(std::make_unique<TInputFile>(names, priors.get()));
+    logFile->write("- names of simulation input files:");
+    for (const auto& group : vecInputFileObjects) group->writeNamesToLogfile(logFile);
+    logFile->write("- names of parsed simulation input files:");
+    for (const auto& group : vecInputFileObjects) group->writeNewNamesToLogfile(logFile);
+
+    readSimulationPrograms(parameters);
+    readScripts(parameters, true);
+    readScripts(parameters, false);
+}
+
+void TInputFileVector::readSimulationPrograms(TParameters* parameters) {
+    std::vector<my_string> programs = splitList(parameters->getParameter("simulationProgram"), ';');
+    std::vector<my_string> arguments = splitList(parameters->getParameter("simParam"), ';');
+    size_t groups = vecInputFileObjects.size();
+    if (programs.size() == 1 && arguments.size() == 1) {
+        logFile->write("- using simulation program: '" + programs[0] + "'");
+        for (auto& group : vecInputFileObjects)
+            group->initializeSimulationProgramm(programs[0], arguments[0], randomGenerator);
+        return;
+    }
+    if (arguments.size() != groups)
+        throw TException("Unequal number of input files and argument lists for the simulation program!", _FATAL_ERROR);
+    if (programs.size() == 1) {
+        logFile->write("- using simulation program: '" + programs[0] + "'");
+        for (size_t i = 0; i < groups; ++i)
+            vecInputFileObjects[i]->initializeSimulationProgramm(programs[0], arguments[i], randomGenerator);
+        return;
+    }
+    if (programs.size() != arguments.size())
+        throw TException(
+            "The number of simulation programs and the number of argument lists for the simulation program do not match!",
+            _FATAL_ERROR);
+    logFile->write("- using multiple simulation programs:");
+    for (size_t i = 0; i < groups; ++i) {
+        logFile->write("  - '" + programs[i] + "'");
+        vecInputFileObjects[i]->initializeSimulationProgramm(programs[i], arguments[i], randomGenerator);
+    }
+}
+
+void TInputFileVector::readScripts(TParameters* parameters, bool before) {
+    my_string script = parameters->getParameter(before ? "launchBeforeSim" : "launchAfterSim", false);
+    if (script.empty()) return;
+    std::vector<my_string> lists =
+        splitList(parameters->getParameter(before ? "launchBeforeSimParam" : "launchAfterSimParam", false), ';');
+    size_t groups = vecInputFileObjects.size();
+    if (lists.size() > 1 && lists.size() != groups)
+        throw TException(before ? "Unequal number of input files and parameter specifications for the script/program to "
+                                  "launch before the simulations!"
+                                : "Unequal number of input files and parameter specifications for the script to launch "
+                                  "after the simulations!",
+                         _FATAL_ERROR);
+    for (size_t i = 0; i < groups; ++i) {
+        my_string list = lists.empty() ? my_string() : lists[lists.size() == 1 ? 0 : i];
+        if (before)
+            vecInputFileObjects[i]->initializeScriptBeforeSimulation(script, list);
+        else
+            vecInputFileObjects[i]->initializeScriptAfterSimulation(script, list);
+    }
+    if (before) {
+        launchScriptBeforeSimulation = true;
+        logFile->write("  - calling script '" + script + "' BEFORE each call of the simulation program");
+    } else {
+        launchScriptAfterSimulation = true;
+        logFile->write("  - calling script '" + script + "' AFTER each call of the simulation program");
+    }
+}
+
+void TInputFileVector::setOutputFile(int descriptor) {
+    for (auto& group : vecInputFileObjects) group->setOutputFile(descriptor);
+}
+
+void TInputFileVector::createNewInputFiles(int simnum) {
+    priors->getNewValues();
+    writeNewInputFiles(simnum);
+}
+
+void TInputFileVector::createNewInputFilesMcmc(int simnum) {
+    priors->getNewValuesMcmc();
+    writeNewInputFiles(simnum);
+}
+
+bool TInputFileVector::creatNewInputFilesPMC(const double* values, int) {
+    if (!priors->getNewValuesPMC(values)) return false;
+    writeNewInputFiles(-1);
+    return true;
+}
+
+void TInputFileVector::getNewValueMcmc(const int& priorNumber) { priors->getNewValuesMcmc(priorNumber); }
+
+void TInputFileVector::writeNewInputFiles(int simnum) {
+    for (auto& group : vecInputFileObjects) {
+        if (launchScriptBeforeSimulation) group->launchScriptBeforeSimulations(simnum);
+        group->createNewInputFile();
+    }
+}
+
+void TInputFileVector::performSimulations(int simnum) {
+    for (auto& group : vecInputFileObjects) {
+        // The simulation program always gets -1 for "SIMNUM"; the scripts get
+        // the simulation number.
+        if (group->performSimulation(-1) < 0) logSimulationFailure();
+        if (launchScriptAfterSimulation) group->launchScriptAfterSimulations(simnum);
+    }
+}
+
+void TInputFileVector::logSimulationFailure() {
+    logFile->warning("Simulation program returned an error!");
+    if (!logFile->hasFile()) return;
+    std::ostringstream names, values;
+    priors->writeHeader(names);
+    priors->writeParameters(values);
+    logFile->writeFileOnly("The following parameters were used:");
+    logFile->flushFileOnly("Parameter names:" + names.str());
+    logFile->writeFileOnly("Values:");
+    logFile->writeFileOnly(values.str());
+}
+
+std::vector<my_string> TInputFileVector::getVectorOfInputFileNames() const {
+    std::vector<my_string> names;
+    for (const auto& group : vecInputFileObjects) names.push_back(group->getFirstSimulationProgramInputFile());
+    return names;
+}

@@ -1,0 +1,69 @@
+#include "sampling/sim.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "sampling/exception.h"
+
+TChildOutputFile::~TChildOutputFile() {
+    if (descriptor >= 0) close(descriptor);
+}
+
+void TChildOutputFile::open(const my_string& name) {
+    descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0660);
+    if (descriptor < 0) throw TException("Failed to open output file '" + name + "'", _FATAL_ERROR);
+}
+
+TSim::TSim(TParameters* gotParameters, TLog* logFile, TRandomGenerator* randomGenerator)
+    : logFile(logFile), randomGenerator(randomGenerator), gotParameters(gotParameters) {
+    logFile->write("- output files:");
+    outName = gotParameters->getParameter("outName");
+    logFile->write("  - prefix for output files: " + outName);
+    writeSeparateOutputFiles = gotParameters->getdoubleParameter("separateOutputFiles", false) != 0.0;
+    logFile->write(writeSeparateOutputFiles ? "  - a separate Outputfile is written for every obs file"
+                                            : "  - all Statistics are written in one single Outputfile");
+    addDistanceToOutputfile = gotParameters->getdoubleParameter("addDistanceToOutputfile", false) != 0.0;
+    if (addDistanceToOutputfile) logFile->write("  - the Distance is added to the output files");
+    if (gotParameters->parameterExists("childOutputName")) {
+        my_string name = gotParameters->getParameter("childOutputName");
+        childOutput.open(name);
+        logFile->write("  - output of child processes is written to '" + name + "'");
+    }
+
+    inputFiles = std::make_unique<TInputFileVector>(gotParameters, logFile, randomGenerator);
+    if (childOutput.isOpen()) inputFiles->setOutputFile(childOutput.get());
+    logFile->write("- Initialization:");
+    logFile->write("  - create first input file and initialize ....");
+    inputFiles->createNewInputFiles(-1);
+    inputFiles->priors->saveOldValues();
+    inputFiles->performSimulations(-1);
+
+    myData = std::make_unique<TDataVector>(gotParameters, inputFiles.get(), logFile);
+    if (childOutput.isOpen()) myData->setOutputFile(childOutput.get());
+    myData->initializeDataObjects();
+
+    linearCombFileName = gotParameters->getParameter("linearCombName", false);
+    if (linearCombFileName.empty()) return;
+    if (writeSeparateOutputFiles)
+        throw TException("Linear transformation can not be used if several output files are written!", _FATAL_ERROR);
+    doLinearComb = true;
+    logFile->write("- Linear combinations:");
+    logFile->write("  - defined in file '" + linearCombFileName + "'");
+    doBoxCox = gotParameters->getdoubleParameter("doBoxCox", false) != 0.0;
+    if (doBoxCox) logFile->write("  - all statistics are Box-Cox tranformed prior to linear combination computation");
+    createLinearCombObject();
+}
+
+void TSim::createLinearCombObject() {
+    std::vector<my_string> names = myData->getNamesVector();
+    if (doBoxCox)
+        myLinearComb = std::make_unique<TLinearCombBoxCox>(linearCombFileName, names);
+    else
+        myLinearComb = std::make_unique<TLinearComb>(linearCombFileName, names);
+    myLinearComb->calcObsLinearComb(myData->getObsDataVector());
+}
+
+double TSim::calcDistance() {
+    if (doLinearComb) return myData->calculateDistance(myLinearComb.get());
+    return myData->calculateDistance();
+}

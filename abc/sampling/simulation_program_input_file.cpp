@@ -1,0 +1,99 @@
+#include "sampling/simulation_program_input_file.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "sampling/exception.h"
+#include "sampling/text_lines.h"
+
+namespace {
+
+// Position of the dot that starts the extension, or -1.
+int extensionDot(const my_string& name) {
+    int dot = name.find_last_of('.');
+    int slash = name.find_last_of('/');
+    return dot > slash ? dot : -1;
+}
+
+bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+my_string rewrittenTemplateName(const my_string& name) {
+    int dot = extensionDot(name);
+    if (dot < 0) return name + "-temp";
+    return name.extract_before(dot) + "-temp" + name.extract_between(dot, name.length());
+}
+
+my_string withoutFileExtension(const my_string& name) {
+    int dot = extensionDot(name);
+    return dot < 0 ? name : name.extract_before(dot);
+}
+
+TSimulationProgramInputFileLine::TSimulationProgramInputFileLine(const std::string& text, TPriorVector* priors) {
+    std::string line = text;
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+        endsWithCarriageReturn = true;
+    }
+    std::string literal;
+    size_t pos = 0;
+    while (pos < line.size()) {
+        while (pos < line.size() && isBlankOrTab(line[pos])) ++pos;
+        size_t end = pos;
+        while (end < line.size() && !isBlankOrTab(line[end])) ++end;
+        std::string token = line.substr(pos, end - pos);
+        std::string separator = end < line.size() ? std::string(1, line[end]) : std::string();
+        pos = end + separator.size();
+        if (token.empty()) continue;
+        if (priors->isPriorTag(my_string(token.c_str()))) {
+            if (!literal.empty()) {
+                fragments.push_back(literal);
+                isPriorTag.push_back(false);
+            }
+            literal = separator;
+            fragments.push_back(token);
+            isPriorTag.push_back(true);
+        } else {
+            literal += token + separator;
+        }
+    }
+    if (!literal.empty()) {
+        fragments.push_back(literal);
+        isPriorTag.push_back(false);
+    }
+}
+
+void TSimulationProgramInputFileLine::writeLine(std::ostream& file, TPriorVector* priors) const {
+    for (size_t i = 0; i < fragments.size(); ++i) {
+        if (isPriorTag[i])
+            priors->writeCurValueToFileFromName(my_string(fragments[i].c_str()), file);
+        else
+            file << fragments[i];
+    }
+    if (endsWithCarriageReturn) file << '\r';
+    file << '\n';
+}
+
+TSimulationProgramInputFile::TSimulationProgramInputFile(const my_string& name, TPriorVector* priors)
+    : simulationProgramInputFilename(name), newSimulationProgramInputFilename(rewrittenTemplateName(name)),
+      priors(priors) {
+    std::ifstream file(name.c_str());
+    if (!file.is_open())
+        throw TException("The simulation program input file '" + name + "' could not be read!", _FATAL_ERROR);
+    std::string line;
+    while (readWholeLine(file, line)) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        lines.emplace_back(line, priors);
+    }
+}
+
+void TSimulationProgramInputFile::createNewSimulationProgramInputFile() const {
+    std::ostringstream text;
+    for (const TSimulationProgramInputFileLine& line : lines) line.writeLine(text, priors);
+    RewriteResult result = rewriteFile(newSimulationProgramInputFilename.c_str(), text.str());
+    if (result == RewriteResult::cannotOpen)
+        throw TException("Unable to open '" + newSimulationProgramInputFilename + "' for writing!", _FATAL_ERROR);
+    if (result == RewriteResult::cannotWrite)
+        throw TException("Unable to write '" + newSimulationProgramInputFilename + "'!", _FATAL_ERROR);
+}

@@ -1,0 +1,32 @@
+#ifndef KESTRUNE_TEXT_LINES_H
+#define KESTRUNE_TEXT_LINES_H
+
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "sampling/my_string.h"
+
+// One whole line, of any length: blanks, tabs and carriage returns at its
+// start are dropped, a line feed ends it and is not kept. False when the
+// stream had already failed or ended.
+bool readWholeLine(std::istream& in, std::string& line);
+
+// The fields of a line separated by runs of blanks, tabs and carriage
+// returns; empty fields are dropped.
+std::vector<std::string> splitFields(const std::string& line);
+
+// A list cut at a separator the way every list of the input keys is cut:
+// separators at the start and runs of them between elements give no empty
+// element, but a list that ends in two or more separators gets one last,
+// empty element.
+std::vector<my_string> splitList(my_string list, char separator);
+
+// Replaces the contents of a file with the given text, creating it when
+// missing. The file is overwritten in place and then cut to the new length,
+// never truncated to zero first: on ext4 a truncation to zero makes every
+// close wait for the data to reach the disk.
+enum class RewriteResult { done, cannotOpen, cannotWrite };
+RewriteResult rewriteFile(const char* path, const std::string& text);
+
+#endif

@@ -1,0 +1,57 @@
+#ifndef OMBRECALC_ERRORS_H
+#define OMBRECALC_ERRORS_H
+
+#include <fstream>
+#include <iosfwd>
+
+#include "foundation/my_array_as_vector.h"
+#include "foundation/my_string.h"
+
+// The level of a report.
+enum ErrorType { WARNING = 0, ERROR = 1, MEMORY = 2, INFO = 3, DEBUG = 4 };
+
+// Thrown after a MEMORY report while the log is open.
+enum ExceptionType { NOT_ENOUGH_MEMORY = 0 };
+
+// The engine's numbered-message reporter. A report names its level, the
+// reporting operation and a message code; while the log is open it becomes
+// one numbered line on the current message stream, echoed into the result
+// stream when one is attached. With the log closed every report is dropped.
+class Errors {
+public:
+    static constexpr int message_count = 209;
+
+    Errors();
+    ~Errors();
+    Errors(const Errors&) = delete;
+    Errors& operator=(const Errors&) = delete;
+
+    // Replaces the log stream by a new one on name (appending or truncating)
+    // and points the message stream at it, even when the open failed.
+    void init_log_file(const my_string& name, bool append);
+    // Closes the log file; the log still counts as open.
+    void CloseLog_file();
+    void error(ErrorType level, my_string where, int code);
+
+    bool log_is_open() const { return _log_open != 0; }
+    const my_string& log_file_name() const { return _log_name; }
+    // Not owned; null detaches.
+    void set_result_stream(std::fstream* stream) { _result = stream; }
+    std::fstream* result_stream() const { return _result; }
+
+private:
+    int _log_open = 0;
+    std::ofstream* _log = nullptr;
+    my_string _log_name;
+    MY_TArrayAsVector<my_string> _messages;
+    std::fstream* _result = nullptr;
+};
+
+extern Errors E;
+
+// The current message stream. Until a log is opened it points at a stream
+// that discards everything, so it is never null.
+extern std::ostream* _AOS_;
+std::ostream& discarding_stream();
+
+#endif

@@ -1,0 +1,64 @@
+#include "foundation/file_helpers.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "foundation/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ScratchFolder;
+
+TEST(FileHelpers, CreateDirectory) {
+    ScratchFolder folder;
+    std::string made = folder / "result.res";
+    EXPECT_EQ(MY_CreateDirectory(made.c_str()), 1);
+    ASSERT_TRUE(fs::is_directory(made));
+    mode_t mask = umask(0);
+    umask(mask);
+    struct stat info;
+    ASSERT_EQ(stat(made.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0755u & ~mask);
+    EXPECT_EQ(MY_CreateDirectory(made.c_str()), 1);  // already there
+    EXPECT_EQ(MY_CreateDirectory((folder / "no/such/parent").c_str()), 1);
+    EXPECT_FALSE(fs::exists(folder / "no"));
+}
+
+TEST(FileHelpers, DeleteFile) {
+    ScratchFolder folder;
+    std::string file = folder / "tempProj.omp";
+    std::ofstream(file) << "data";
+    EXPECT_EQ(MY_DeleteFile(file.c_str()), 1);
+    EXPECT_FALSE(fs::exists(file));
+
+    std::string absent = folder / "absent.txt";
+    EXPECT_EQ(MY_DeleteFile(absent.c_str()), 1);
+    EXPECT_FALSE(fs::exists(absent));
+
+    std::string nowhere = folder / "missing/file.txt";
+    EXPECT_EQ(MY_DeleteFile(nowhere.c_str()), 1);
+    EXPECT_FALSE(fs::exists(folder / "missing"));
+
+    std::string folderPath = folder / "sub";
+    fs::create_directory(folderPath);
+    EXPECT_EQ(MY_DeleteFile(folderPath.c_str()), 1);
+    EXPECT_TRUE(fs::is_directory(folderPath));
+}
+
+TEST(FileHelpers, FileThatCannotBeOpenedForWritingStays) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    ScratchFolder folder;
+    std::string file = folder / "locked.txt";
+    std::ofstream(file) << "keep";
+    fs::permissions(file, fs::perms::owner_read);
+    EXPECT_EQ(MY_DeleteFile(file.c_str()), 1);
+    EXPECT_EQ(test_support::read_file(file), "keep");
+    fs::permissions(file, fs::perms::owner_all);
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+#ifndef OMBRECALC_KEY_VALUE_H
+#define OMBRECALC_KEY_VALUE_H
+
+#include "foundation/my_string.h"
+
+// Readers of one project-file line of the form key, equal sign, value. They
+// never stop a read: a problem is reported as a warning with a detail line
+// naming the line number and the key, and the caller decides.
+
+// Cuts the line at its first number sign.
+void clearLineAfterPoundSign(my_string& line);
+
+// The position of the first equal sign; 0 (after a report) when there is none.
+int checkForPresenceOfEqualSign(const my_string& line, const char* key, int lineNumber);
+
+// The number after the first equal sign (the whole line without one). 0 when
+// text follows the number or the value is not finite; the double is stored
+// all the same. The integer forms also refuse a value outside their range,
+// and then leave value as it was; others are truncated toward zero.
+int getValue(const my_string& line, double& value, const char* key, int lineNumber);
+int getValue(const my_string& line, int& value, const char* key, int lineNumber);
+int getValue(const my_string& line, long& value, const char* key, int lineNumber);
+
+// The text after the first equal sign, as it stands. Always 1.
+int getUnQuotedString(const my_string& line, my_string& value, const char* key, int lineNumber);
+
+// The text between the first two double quotes of the line, or single quotes
+// when the value holds no double quote. 0 without an opening or a closing
+// quote; value then holds the text read so far.
+int getQuotedString(const my_string& line, my_string& value, const char* key, int lineNumber);
+
+// Reverses a text of 1 to 3000 characters in place; longer ones stay.
+void my_strrev(char* text);
+
+#endif

@@ -1,0 +1,4 @@
+population_size N
+growth_rate growth
+log10_mutation_rate log_mu
+theta_value theta
