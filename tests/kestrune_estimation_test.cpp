@@ -11,36 +11,9 @@
 #include <vector>
 
 #include "support/program_run.h"
+#include "support/table_files.h"
 
 namespace {
-
-using Table = std::vector<std::vector<std::string>>;
-
-Table readTable(const ScratchDir& dir, const std::string& name) {
-    Table rows;
-    for (const std::string& line : splitLines(dir.read(name))) {
-        std::vector<std::string> fields;
-        std::stringstream s(line);
-        for (std::string f; std::getline(s, f, '\t');) fields.push_back(f);
-        if (!line.empty() && line.back() == '\t') fields.push_back("");
-        rows.push_back(fields);
-    }
-    return rows;
-}
-
-std::string header(const ScratchDir& dir, const std::string& name) { return splitLines(dir.read(name)).at(0); }
-
-// The row of a characteristics file by its label, as numbers.
-std::vector<double> characteristic(const Table& t, const std::string& label) {
-    for (const auto& row : t)
-        if (row[0] == label) {
-            std::vector<double> v;
-            for (size_t i = 1; i < row.size(); ++i) v.push_back(std::stod(row[i]));
-            return v;
-        }
-    ADD_FAILURE() << "no row " << label;
-    return {};
-}
 
 // Statistics s = A theta + unit normal noise, theta uniform on a box.
 struct LinearGaussianModel {
@@ -113,18 +86,9 @@ TEST(KestruneEstimation, LinearGaussianPosteriorMatchesTheExactOne) {
     ASSERT_EQ(est.size(), 151u);
     for (int p = 0; p < 2; ++p) {
         double sd = exact.sd[p];
-        // Mean and spread from the written density, by the trapezoid rule.
-        double m0 = 0, m1 = 0, m2 = 0;
-        for (size_t k = 1; k + 1 < est.size(); ++k) {
-            double x0 = std::stod(est[k][1 + 2 * p]), x1 = std::stod(est[k + 1][1 + 2 * p]);
-            double d0 = std::stod(est[k][2 + 2 * p]), d1 = std::stod(est[k + 1][2 + 2 * p]);
-            double h = x1 - x0;
-            m0 += h * (d0 + d1) / 2;
-            m1 += h * (d0 * x0 + d1 * x1) / 2;
-            m2 += h * (d0 * x0 * x0 + d1 * x1 * x1) / 2;
-        }
-        EXPECT_NEAR(m0, 1.0, 1e-3) << p;
-        double fileMean = m1 / m0, fileSd = std::sqrt(m2 / m0 - fileMean * fileMean);
+        DensityMoments moments = densityMoments(est, p);
+        EXPECT_NEAR(moments.area, 1.0, 1e-3) << p;
+        double fileMean = moments.mean, fileSd = moments.sd;
         EXPECT_NEAR(fileMean, exact.mean[p], 0.1 * sd) << p;
         EXPECT_NEAR(fileSd, sd, 0.05 * sd) << p;
         EXPECT_NEAR(characteristic(ch, "mean")[p], exact.mean[p], 0.1 * sd) << p;
@@ -286,7 +250,6 @@ TEST_F(KestruneEstimationFiles, RunErrors) {
         {"obsName missing.obs\n", "ERROR: File with observed statistics 'missing.obs' could not be opened!"},
         {"outputPrefix nofolder/run_\n", "ERROR: The output file 'nofolder/run_marginalDensity.txt' could not be created!"},
         {"estimationType Standard\n", "ERROR: The estimation type 'Standard' does not exist!"},
-        {"estimationType independantReplicates\n", "ERROR: The estimation type 'independantReplicates' does not exist!"},
     };
     for (const Case& c : cases) {
         ProgramResult r = run(c.extra);

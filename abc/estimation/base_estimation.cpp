@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "estimation/marginal_density_kernel.h"
 #include "estimation/output_file.h"
 #include "newmatap.h"
 #include "sampling/exception.h"
@@ -13,117 +14,9 @@ using NEWMAT::Matrix;
 
 namespace {
 
-constexpr double twoPi = 6.283185307179586;
-
 [[noreturn]] void fail(const my_string& message) { throw TException(message, _FATAL_ERROR); }
 
 int toInt(double value) { return static_cast<int>(std::trunc(value)); }
-
-// Evaluates the marginal density of statistics vectors for one fitted model:
-// the means of every retained simulation's kernel and the normalising
-// determinant are worked out once, each evaluation is then one pass over the
-// retained simulations.
-class TMarginalDensityKernel {
-public:
-    TMarginalDensityKernel(const Matrix& D, const Matrix& D_inv, const ColumnVector& c_zero, const Matrix& CHat,
-                           const Matrix& paramMatrix, long numReadSims, TLog* log)
-        : m(D.Nrows()), n(paramMatrix.Nrows()), numReadSims(numReadSims), D_inv(D_inv) {
-        int q = CHat.Ncols();
-        means.assign(static_cast<size_t>(n) * m, 0.0);
-        const double* X = paramMatrix.Store();
-        for (int j = 0; j < n; ++j) {
-            const double* theta = X + static_cast<size_t>(j) * (q + 1) + 1;
-            double* mu = &means[static_cast<size_t>(j) * m];
-            for (int i = 0; i < m; ++i) {
-                double v = c_zero(i + 1);
-                for (int p = 0; p < q; ++p) v += CHat(i + 1, p + 1) * theta[p];
-                mu[i] = v;
-            }
-        }
-        // With a factor L of D_inv (L L' = D_inv) every quadratic form is a
-        // sum of squares of L'(s - m_j); the factored means are kept.
-        try {
-            NEWMAT::SymmetricMatrix S(m);
-            S << D_inv;
-            NEWMAT::LowerTriangularMatrix L = NEWMAT::Cholesky(S);
-            factorT = L.t();
-            factored = true;
-            std::vector<double> transformed(means.size());
-            for (int j = 0; j < n; ++j) transform(&means[static_cast<size_t>(j) * m], &transformed[static_cast<size_t>(j) * m]);
-            means.swap(transformed);
-        } catch (const RBD_COMMON::BaseException&) {
-            factored = false;
-        }
-        Matrix scaled = D * twoPi;
-        NEWMAT::LogAndSign ld = scaled.LogDeterminant();
-        sign = ld.Sign();
-        logDet = sign == 0 ? -std::numeric_limits<double>::infinity() : ld.LogValue();
-        if (sign == 0) log->warning("Problems calculating the marginal density: determinant is zero!");
-    }
-
-    double evaluate(const ColumnVector& stats) const {
-        std::vector<double> s(m), r(m);
-        for (int i = 0; i < m; ++i) s[i] = stats(i + 1);
-        if (factored) {
-            std::vector<double> ts(m);
-            transform(s.data(), ts.data());
-            s.swap(ts);
-        }
-        std::vector<double> forms(n);
-        double minForm = std::numeric_limits<double>::infinity();
-        for (int j = 0; j < n; ++j) {
-            const double* mu = &means[static_cast<size_t>(j) * m];
-            for (int i = 0; i < m; ++i) r[i] = s[i] - mu[i];
-            double form = factored ? sumOfSquares(r) : quadraticForm(r);
-            forms[j] = form;
-            if (form < minForm) minForm = form;
-        }
-        if (n == 0) return 0.0;
-        double sum = 0.0;
-        bool finiteMin = std::isfinite(minForm);
-        for (double form : forms) sum += std::exp(-0.5 * (finiteMin ? form - minForm : form));
-        if (sign < 0) return std::numeric_limits<double>::quiet_NaN();
-        if (sign == 0) return (finiteMin ? sum * std::exp(-0.5 * minForm) : sum) / 0.0;
-        if (!finiteMin) return sum / (std::exp(0.5 * logDet) * static_cast<double>(numReadSims));
-        // Kept in logarithms so that neither the determinant nor the
-        // exponentials leave the range of a double.
-        return std::exp(-0.5 * minForm + std::log(sum) - 0.5 * logDet - std::log(static_cast<double>(numReadSims)));
-    }
-
-private:
-    int m, n;
-    long numReadSims;
-    const Matrix& D_inv;
-    Matrix factorT;
-    bool factored = false;
-    std::vector<double> means;
-    int sign = 1;
-    double logDet = 0.0;
-
-    void transform(const double* in, double* out) const {
-        const double* U = factorT.Store();
-        for (int i = 0; i < m; ++i) {
-            double v = 0.0;
-            for (int k = i; k < m; ++k) v += U[static_cast<size_t>(i) * m + k] * in[k];
-            out[i] = v;
-        }
-    }
-    static double sumOfSquares(const std::vector<double>& r) {
-        double v = 0.0;
-        for (double x : r) v += x * x;
-        return v;
-    }
-    double quadraticForm(const std::vector<double>& r) const {
-        const double* A = D_inv.Store();
-        double v = 0.0;
-        for (int i = 0; i < m; ++i) {
-            double row = 0.0;
-            for (int k = 0; k < m; ++k) row += A[static_cast<size_t>(i) * m + k] * r[k];
-            v += r[i] * row;
-        }
-        return v;
-    }
-};
 
 }  // namespace
 
@@ -180,6 +73,10 @@ void TBaseEstimation::readSettings(TParameters* parameters) {
         jointPosteriorDensityFromMCMC =
             parameters->getdoubleParameter("jointPosteriorDensityFromMCMC", false) != 0.0 && samplesWithMCMC;
         numJointSamples = toInt(parameters->getdoubleParameter("jointSamples", false));
+        // The chain's samples are then the only source of the joint densities;
+        // without any the joint files would hold 0/0.
+        if (jointPosteriorDensityFromMCMC && numJointSamples < 1)
+            fail("'jointSamples' has to be set to 1 or more when 'jointPosteriorDensityFromMCMC' is on!");
     }
     if (parameters->parameterExists("numRetained")) {
         retainedDefined = true;
@@ -458,8 +355,20 @@ void TBaseEstimation::modelCovariance(Matrix& D, Matrix& D_inv) const {
 }
 
 double TBaseEstimation::calculateMarginalDensity(const Matrix& D, const Matrix& D_inv, const ColumnVector& stats) {
-    TMarginalDensityKernel kernel(D, D_inv, c_zero, CHat, mySimData->paramMatrix, mySimData->numReadSims, logfile);
+    TMarginalDensityKernel kernel(D, D_inv, c_zero, CHat, mySimData->paramMatrix, mySimData->numReadSims);
+    warnOnZeroDeterminant(kernel);
     return kernel.evaluate(stats);
+}
+
+void TBaseEstimation::warnOnZeroDeterminant(const TMarginalDensityKernel& kernel) const {
+    if (kernel.determinantIsZero()) logfile->warning("Problems calculating the marginal density: determinant is zero!");
+}
+
+float TBaseEstimation::pValueOf(double f) const {
+    int count = 0;
+    for (int j = 0; j < calcObsPValue; ++j)
+        if (f >= static_cast<double>(fmFromRetained[j])) ++count;
+    return static_cast<float>(count) / static_cast<float>(calcObsPValue);
 }
 
 void TBaseEstimation::calculateMarginalDensitiesOfRetained(const Matrix& D, const Matrix& D_inv) {
@@ -468,7 +377,8 @@ void TBaseEstimation::calculateMarginalDensitiesOfRetained(const Matrix& D, cons
     logfile->flush("   - calculating the marginal density for " + my_string(calcObsPValue) +
                    " used sims to get the p-value of the observed data ...");
     fmFromRetained.assign(n, 0.0f);
-    TMarginalDensityKernel kernel(D, D_inv, c_zero, CHat, mySimData->paramMatrix, mySimData->numReadSims, logfile);
+    TMarginalDensityKernel kernel(D, D_inv, c_zero, CHat, mySimData->paramMatrix, mySimData->numReadSims);
+    warnOnZeroDeterminant(kernel);
     const Matrix& S = mySimData->statMatrix;
     for (int i = 1; i <= calcObsPValue; ++i) fmFromRetained[i - 1] = static_cast<float>(kernel.evaluate(S.Column(i)));
     logfile->write(" done!");

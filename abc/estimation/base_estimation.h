@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "estimation/joint_posterior_storage.h"
+#include "estimation/marginal_density_kernel.h"
 #include "estimation/obs_data.h"
 #include "estimation/sim_data.h"
 #include "newmat.h"
@@ -45,6 +46,8 @@ public:
     double calculateMarginalDensity(const NEWMAT::Matrix& D, const NEWMAT::Matrix& D_inv,
                                     const NEWMAT::ColumnVector& stats);
     void calculateMarginalDensitiesOfRetained(const NEWMAT::Matrix& D, const NEWMAT::Matrix& D_inv);
+    // Share of the retained simulations' densities at or below f.
+    float pValueOf(double f) const;
 
     // Joint posteriors.
     void calculateJointPosterior();
@@ -135,6 +138,7 @@ protected:
     // The covariance of the statistics under the model and its inverse.
     void modelCovariance(NEWMAT::Matrix& D, NEWMAT::Matrix& D_inv) const;
     my_string fileName(const char* what, const my_string& tag) const;
+    void warnOnZeroDeterminant(const TMarginalDensityKernel& kernel) const;
 
 private:
     void readSettings(TParameters* parameters);

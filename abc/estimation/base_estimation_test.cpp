@@ -80,6 +80,8 @@ TEST_F(BaseEstimationTest, DefaultsAndTheirConditions) {
     EXPECT_FLOAT_EQ(make("diracPeakWidth 0.05\n")->diracPeakWidth, 0.05f);
     EXPECT_EQ(make("posteriorDensityPoints 0\n")->posteriorDensityPoints, 100);
     EXPECT_NO_THROW(make("numRetained 10\nsampleMCMC 0\nsampleMCMCStart foo\n"));
+    // Without a chain the flag is off, and the grid densities need no samples.
+    EXPECT_NO_THROW(make("jointPosteriorDensityPoints 5\njointPosteriors 2,3\njointPosteriorDensityFromMCMC 1\n"));
     EXPECT_EQ(dir.read("out_L1DistancePriorPosterior.txt"), "\tp1\tp2\tp3\tp4\n");
     EXPECT_EQ(dir.read("out_marginalDensity.txt"), "");
 }
@@ -104,6 +106,11 @@ TEST_F(BaseEstimationTest, SettingsErrorsNameTheirKey) {
          "Column 6 is requested for a joint posterior estimate, but is not a used parameter!"},
         {"jointPosteriorDensityPoints 5\njointPosteriors 3\n",
          "Only one parameter chosen to compute joint posterior estimate!"},
+        {"jointPosteriorDensityPoints 5\njointPosteriors 2,3\nsampleMCMC 1\njointPosteriorDensityFromMCMC 1\n",
+         "'jointSamples' has to be set to 1 or more when 'jointPosteriorDensityFromMCMC' is on!"},
+        {"jointPosteriorDensityPoints 5\njointPosteriors 2,3\nsampleMCMC 1\njointPosteriorDensityFromMCMC 1\n"
+         "jointSamples -4\n",
+         "'jointSamples' has to be set to 1 or more when 'jointPosteriorDensityFromMCMC' is on!"},
     };
     for (const Case& c : cases) EXPECT_EQ(errorOfSettings(c.extra), c.message) << c.extra;
     EXPECT_EQ(errorOf([&] {

@@ -1,5 +1,7 @@
 #include "estimation/estimator.h"
 
+#include "estimation/independant_measures_estimation.h"
+#include "estimation/independant_measures_mcmc_estimation.h"
 #include "estimation/standard_estimation.h"
 #include "sampling/exception.h"
 
@@ -11,7 +13,16 @@ TEstimator::TEstimator(TParameters* parameters, TRandomGenerator* generator, TLo
         myEstimation = std::make_unique<TStandardEstimation>(myParameters, randomGenerator, logfile);
         return;
     }
-    // The estimations from independent replicates are not available yet.
+    if (type == "independantReplicates") {
+        logfile->write("- Performing an estimation based on independent replicates.");
+        myEstimation = std::make_unique<TIndependantMeasuresEstimation>(myParameters, randomGenerator, logfile);
+        return;
+    }
+    if (type == "independantMeasuresMCMC") {
+        logfile->write("- Performing an MCMC estimation based on independent replicates.");
+        myEstimation = std::make_unique<TIndependantMeasuresMCMCEstimation>(myParameters, randomGenerator, logfile);
+        return;
+    }
     throw TException("The estimation type '" + type + "' does not exist!", _FATAL_ERROR);
 }
 

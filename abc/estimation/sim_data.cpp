@@ -359,6 +359,25 @@ int TSimData::fillStatAndParamMatricesFromThreshold(const float* distances, floa
     return static_cast<int>(numUsedSims);
 }
 
+int TSimData::fillStatAndParamMatrices(const float* distances, bool toleranceGiven, float tolerance,
+                                       bool numRetainedGiven, int numToRetain, bool verbose) {
+    if (toleranceGiven)
+        return fillStatAndParamMatricesFromThreshold(distances, tolerance, numRetainedGiven ? numToRetain : -1, verbose);
+    if (numRetainedGiven) return fillStatAndParamMatricesFromNumRetained(distances, numToRetain, verbose);
+    return fillStatAndParamMatricesKeepAll(verbose);
+}
+
+void TSimData::checkEnoughRetained() const {
+    if (numUsedSims <= 9)
+        fail("Given the current specified tolerance / numRetained, less than 10 (only " + my_string(numUsedSims) +
+             ")simulation are retained!");
+    // The residual covariance divides by the retained simulations minus the
+    // parameters.
+    if (numUsedSims < numParams + 1)
+        fail("Only " + my_string(numUsedSims) + " simulations are retained to estimate " + my_string(numParams) +
+             " parameters: 'numRetained' or 'tolerance' has to retain at least the number of parameters plus one!");
+}
+
 my_string TSimData::checkIfstatsArePolymorphic() const {
     int n = static_cast<int>(numUsedSims);
     const double* sm = statMatrix.Store();

@@ -25,6 +25,12 @@ public:
     int fillStatAndParamMatricesKeepAll(bool verbose);
     int fillStatAndParamMatricesFromNumRetained(const float* distances, int numToRetain, bool verbose);
     int fillStatAndParamMatricesFromThreshold(const float* distances, float tolerance, int numToRetain, bool verbose);
+    // The rejection as the settings ask for it: within the tolerance (and at
+    // most numToRetain), the numToRetain nearest, or every simulation.
+    int fillStatAndParamMatrices(const float* distances, bool toleranceGiven, float tolerance, bool numRetainedGiven,
+                                 int numToRetain, bool verbose);
+    // Too few retained simulations for a regression end the run.
+    void checkEnoughRetained() const;
     my_string checkIfstatsArePolymorphic() const;
     void fillArrayWithNumbersOfRetainedSims(long* numbers) const;
     void fillArrayWithNumbersOfRandomSims(long* numbers, long n, TRandomGenerator* generator) const;

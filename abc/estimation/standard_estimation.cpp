@@ -118,22 +118,8 @@ void TStandardEstimation::makeRejection(int i, bool verbose) {
 }
 
 void TStandardEstimation::fillParamStatsMatricies(const float* distances, bool verbose) {
-    if (thresholdDefined)
-        mySimData->fillStatAndParamMatricesFromThreshold(distances, threshold, retainedDefined ? numToRetain : -1,
-                                                         verbose);
-    else if (retainedDefined)
-        mySimData->fillStatAndParamMatricesFromNumRetained(distances, numToRetain, verbose);
-    else
-        mySimData->fillStatAndParamMatricesKeepAll(verbose);
-    long n = mySimData->numUsedSims;
-    if (n <= 9)
-        fail("Given the current specified tolerance / numRetained, less than 10 (only " + my_string(n) +
-             ")simulation are retained!");
-    // The residual covariance divides by the retained simulations minus the
-    // parameters.
-    if (n < numParams() + 1)
-        fail("Only " + my_string(n) + " simulations are retained to estimate " + my_string(numParams()) +
-             " parameters: 'numRetained' or 'tolerance' has to retain at least the number of parameters plus one!");
+    mySimData->fillStatAndParamMatrices(distances, thresholdDefined, threshold, retainedDefined, numToRetain, verbose);
+    mySimData->checkEnoughRetained();
 }
 
 void TStandardEstimation::printMarginalDensity(int i) {
@@ -142,10 +128,7 @@ void TStandardEstimation::printMarginalDensity(int i) {
     if (calcObsPValue != 0) calculateMarginalDensitiesOfRetained(D, D_inv);
     double f = calculateMarginalDensity(D, D_inv, obsValues);
     if (calcObsPValue != 0) {
-        int count = 0;
-        for (int j = 0; j < calcObsPValue; ++j)
-            if (f >= static_cast<double>(fmFromRetained[j])) ++count;
-        float pValue = static_cast<float>(count) / static_cast<float>(calcObsPValue);
+        float pValue = pValueOf(f);
         logfile->flush("   - marginal density: ");
         logfile->flush(f);
         logfile->write(" (p-value " + my_string(pValue) + ")");

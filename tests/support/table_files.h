@@ -1,0 +1,62 @@
+#ifndef TESTS_TABLE_FILES_H
+#define TESTS_TABLE_FILES_H
+
+// Readers of the tab-separated tables that the estimations write.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/program_run.h"
+
+using Table = std::vector<std::vector<std::string>>;
+
+inline Table readTable(const ScratchDir& dir, const std::string& name) {
+    Table rows;
+    for (const std::string& line : splitLines(dir.read(name))) {
+        std::vector<std::string> fields;
+        std::stringstream s(line);
+        for (std::string f; std::getline(s, f, '\t');) fields.push_back(f);
+        if (!line.empty() && line.back() == '\t') fields.push_back("");
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+inline std::string header(const ScratchDir& dir, const std::string& name) { return splitLines(dir.read(name)).at(0); }
+
+// The row of a characteristics file by its label, as numbers.
+inline std::vector<double> characteristic(const Table& t, const std::string& label) {
+    for (const auto& row : t)
+        if (row[0] == label) {
+            std::vector<double> v;
+            for (size_t i = 1; i < row.size(); ++i) v.push_back(std::stod(row[i]));
+            return v;
+        }
+    ADD_FAILURE() << "no row " << label;
+    return {};
+}
+
+// Area, mean and standard deviation of parameter p's density in a
+// posterior-estimates table, by the trapezoid rule.
+struct DensityMoments {
+    double area, mean, sd;
+};
+
+inline DensityMoments densityMoments(const Table& est, int p) {
+    double m0 = 0, m1 = 0, m2 = 0;
+    for (size_t k = 1; k + 1 < est.size(); ++k) {
+        double x0 = std::stod(est[k][1 + 2 * p]), x1 = std::stod(est[k + 1][1 + 2 * p]);
+        double d0 = std::stod(est[k][2 + 2 * p]), d1 = std::stod(est[k + 1][2 + 2 * p]);
+        double h = x1 - x0;
+        m0 += h * (d0 + d1) / 2;
+        m1 += h * (d0 * x0 + d1 * x1) / 2;
+        m2 += h * (d0 * x0 * x0 + d1 * x1 * x1) / 2;
+    }
+    double mean = m1 / m0;
+    return {m0, mean, std::sqrt(m2 / m0 - mean * mean)};
+}
+
+#endif
