@@ -5,7 +5,7 @@
 #include <cmath>
 #include <functional>
 
-#include "estimation/scratch_folder_for_tests.h"
+#include "support/program_run.h"
 #include "sampling/exception.h"
 
 namespace {
@@ -47,7 +47,7 @@ public:
 
 class BaseEstimationTest : public testing::Test {
 protected:
-    ScratchFolder dir;
+    ScratchDir dir;
     TLog log;
     TRandomGenerator generator{5, true};
 
@@ -61,8 +61,8 @@ protected:
         dir.write("s.txt", sims);
     }
     std::unique_ptr<TProbeEstimation> make(const std::string& extra) {
-        std::string input = "obsName " + dir.path("o.obs") + "\nsimName " + dir.path("s.txt") +
-                            "\nparams 2-5\nmaxReadSims 1000\noutputPrefix " + dir.path("out_") + "\n" + extra;
+        std::string input = "obsName " + dir.file("o.obs") + "\nsimName " + dir.file("s.txt") +
+                            "\nparams 2-5\nmaxReadSims 1000\noutputPrefix " + dir.file("out_") + "\n" + extra;
         TParameters parameters(dir.write("in.input", input).c_str(), 0, nullptr);
         return std::make_unique<TProbeEstimation>(&parameters, &generator, &log);
     }
@@ -118,8 +118,8 @@ TEST_F(BaseEstimationTest, SettingsErrorsNameTheirKey) {
                   TProbeEstimation e(&parameters, &generator, &log);
               }),
               "File with observed statistics 'x' could not be opened!");
-    EXPECT_EQ(errorOfSettings("outputPrefix " + dir.path("missing/run_") + "\n"),
-              "The output file '" + dir.path("missing/run_") + "marginalDensity.txt' could not be created!");
+    EXPECT_EQ(errorOfSettings("outputPrefix " + dir.file("missing/run_") + "\n"),
+              "The output file '" + dir.file("missing/run_") + "marginalDensity.txt' could not be created!");
 }
 
 TEST_F(BaseEstimationTest, JointPosteriorGroups) {

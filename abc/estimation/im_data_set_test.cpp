@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "estimation/scratch_folder_for_tests.h"
+#include "support/program_run.h"
 #include "estimation/unit_model_for_tests.h"
 #include "sampling/exception.h"
 
@@ -15,7 +15,7 @@ using NEWMAT::ColumnVector;
 
 class IMDataSetTest : public testing::Test {
 protected:
-    ScratchFolder dir;
+    ScratchDir dir;
     TLog log;
     UnitModel model{2};
     std::vector<std::vector<float>> obs = {{2.5f, 3.0f, 2.0f}, {1.0f, 1.5f, 1.2f}};
@@ -25,8 +25,8 @@ protected:
     void SetUp() override {
         dir.write("s.txt", model.table(20000, 3));
         dir.write("o.obs", "s1 s2 s3\n2.5 3 2\n1 1.5 1.2\n");
-        obsData = std::make_unique<TObsData>(dir.path("o.obs").c_str(), &log);
-        simData = std::make_unique<TSimData>(dir.path("s.txt").c_str(), "2-3", 100000, obsData.get(), &log);
+        obsData = std::make_unique<TObsData>(dir.file("o.obs").c_str(), &log);
+        simData = std::make_unique<TSimData>(dir.file("s.txt").c_str(), "2-3", 100000, obsData.get(), &log);
         simData->standardizeParameters();
     }
     // Lambda is the inverse variance of the prior's peaks.

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "estimation/scratch_folder_for_tests.h"
+#include "support/program_run.h"
 #include "estimation/unit_model_for_tests.h"
 
 namespace {
@@ -20,7 +20,7 @@ public:
 };
 
 TEST(IndependantMeasuresMCMCStart, ParameterIFromReplicateIOrElseFromReplicateZero) {
-    ScratchFolder dir;
+    ScratchDir dir;
     TLog log;
     TRandomGenerator generator(3, true);
     UnitModel model(3);
@@ -29,9 +29,9 @@ TEST(IndependantMeasuresMCMCStart, ParameterIFromReplicateIOrElseFromReplicateZe
     dir.write("o.obs", "s1 s2 s3\n3 4 5\n6 2 3\n");
     // An integer prior of the model that is not estimated takes part too.
     dir.write("m.est", "[PARAMETERS]\n0 p3 unif 0 1\n0 p1 unif 0 1\n1 n unif 1 9\n0 p2 unif 0 1\n");
-    std::string input = "obsName " + dir.path("o.obs") + "\nsimName " + dir.path("s.txt") +
-                        "\nparams 2-4\nmaxReadSims 10000\nnumRetained 30\nestName " + dir.path("m.est") +
-                        "\noutputPrefix " + dir.path("out_") + "\n";
+    std::string input = "obsName " + dir.file("o.obs") + "\nsimName " + dir.file("s.txt") +
+                        "\nparams 2-4\nmaxReadSims 10000\nnumRetained 30\nestName " + dir.file("m.est") +
+                        "\noutputPrefix " + dir.file("out_") + "\n";
     TParameters parameters(dir.write("in.input", input).c_str(), 0, nullptr);
     TProbeChain chain(&parameters, &generator, &log);
     chain.standardize();

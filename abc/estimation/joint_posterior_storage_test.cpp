@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "estimation/scratch_folder_for_tests.h"
+#include "support/program_run.h"
 #include "estimation/sim_data.h"
 #include "sampling/exception.h"
 

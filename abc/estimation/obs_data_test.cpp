@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "estimation/scratch_folder_for_tests.h"
+#include "support/program_run.h"
 #include "sampling/exception.h"
 
 namespace {
@@ -19,7 +19,7 @@ std::string errorOf(const std::function<void()>& f) {
 }
 
 TEST(ObsData, ReadsEveryNonEmptyLineAsOneDataSet) {
-    ScratchFolder dir;
+    ScratchDir dir;
     std::string file = dir.write("o.obs", "a\tb c\t\r\n1.5e-3 2.5x\tword\t\r\n\n \t\r\n  4\t5\t6\n");
     TLog log;
     TObsData obs(file.c_str(), &log);
@@ -37,7 +37,7 @@ TEST(ObsData, ReadsEveryNonEmptyLineAsOneDataSet) {
 }
 
 TEST(ObsData, NamesWithoutValuesGiveNoDataSet) {
-    ScratchFolder dir;
+    ScratchDir dir;
     TLog log;
     testing::internal::CaptureStdout();
     TObsData obs(dir.write("o.obs", "x\ty\n").c_str(), &log);
@@ -47,7 +47,7 @@ TEST(ObsData, NamesWithoutValuesGiveNoDataSet) {
 }
 
 TEST(ObsData, LinesLongerThanTheStringLimitAreReadWhole) {
-    ScratchFolder dir;
+    ScratchDir dir;
     std::string names, values;
     for (int i = 0; i < 3000; ++i) {
         names += "statistic" + std::to_string(i) + "\t";
@@ -61,26 +61,26 @@ TEST(ObsData, LinesLongerThanTheStringLimitAreReadWhole) {
 }
 
 TEST(ObsData, ErrorsNameTheFile) {
-    ScratchFolder dir;
+    ScratchDir dir;
     TLog log;
     struct Case {
         std::string content, message;
     } cases[] = {
-        {"a b\n1\n", "More names than values in the .obs-file '" + dir.path("o.obs") + "'!"},
-        {"a b\n1 2 3\n", "More values than names in the .obs-file '" + dir.path("o.obs") + "'!"},
+        {"a b\n1\n", "More names than values in the .obs-file '" + dir.file("o.obs") + "'!"},
+        {"a b\n1 2 3\n", "More values than names in the .obs-file '" + dir.file("o.obs") + "'!"},
         {"a b\n1\t\t2\n",
-         "Two separators in a row on line 2 of the file '" + dir.path("o.obs") + "': the values after them would be lost!"},
+         "Two separators in a row on line 2 of the file '" + dir.file("o.obs") + "': the values after them would be lost!"},
     };
     for (const Case& c : cases) {
         std::string file = dir.write("o.obs", c.content);
         EXPECT_EQ(errorOf([&] { TObsData obs(file.c_str(), &log); }), c.message);
     }
-    EXPECT_EQ(errorOf([&] { TObsData obs(dir.path("none.obs").c_str(), &log); }),
-              "File with observed statistics '" + dir.path("none.obs") + "' could not be opened!");
+    EXPECT_EQ(errorOf([&] { TObsData obs(dir.file("none.obs").c_str(), &log); }),
+              "File with observed statistics '" + dir.file("none.obs") + "' could not be opened!");
 }
 
 TEST(ObsData, DuplicateNamesFindTheFirst) {
-    ScratchFolder dir;
+    ScratchDir dir;
     TLog log;
     TObsData obs(dir.write("o.obs", "a b a\n1 2 3\n").c_str(), &log);
     EXPECT_EQ(obs.getStatColNumberFromName("a"), 0);
@@ -88,7 +88,7 @@ TEST(ObsData, DuplicateNamesFindTheFirst) {
 }
 
 TEST(ObsData, StandardizedValuesReplaceTheRawOnes) {
-    ScratchFolder dir;
+    ScratchDir dir;
     TLog log;
     TObsData obs(dir.write("o.obs", "a b\n3 10\n").c_str(), &log);
     float means[] = {1.0f, 4.0f}, sds[] = {2.0f, 3.0f};
@@ -99,19 +99,19 @@ TEST(ObsData, StandardizedValuesReplaceTheRawOnes) {
 }
 
 TEST(ObsData, TrueParameterFile) {
-    ScratchFolder dir;
+    ScratchDir dir;
     TLog log;
     TObsData obs(dir.write("o.obs", "a\n1\n2\n").c_str(), &log);
     obs.readTrueFile(dir.write("t.txt", "theta tau\n\n0.5 7\n\n1.5\t8\n").c_str());
     EXPECT_EQ(obs.numTrueParams, 2);
     EXPECT_FLOAT_EQ(obs.getTrueParam(1, 0), 1.5f);
     EXPECT_FLOAT_EQ(obs.getTrueParam(0, 1), 7.0f);
-    std::ofstream header(dir.path("h.txt"));
+    std::ofstream header(dir.file("h.txt"));
     obs.writeTrueParamsHeader(&header);
     header.close();
     EXPECT_EQ(dir.read("h.txt"), "\ttheta\ttau");
 
-    std::string t = dir.path("t.txt");
+    std::string t = dir.file("t.txt");
     struct Case {
         std::string content, message;
     } cases[] = {
@@ -121,7 +121,7 @@ TEST(ObsData, TrueParameterFile) {
         {"x\n1 2\n3\n", "More values than names in the file with true parameters'" + t + "'!"},
     };
     for (const Case& c : cases) {
-        TObsData fresh(dir.path("o.obs").c_str(), &log);
+        TObsData fresh(dir.file("o.obs").c_str(), &log);
         dir.write("t.txt", c.content);
         EXPECT_EQ(errorOf([&] { fresh.readTrueFile(t.c_str()); }), c.message);
     }

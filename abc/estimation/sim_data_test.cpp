@@ -6,7 +6,7 @@
 #include <memory>
 #include <set>
 
-#include "estimation/scratch_folder_for_tests.h"
+#include "support/program_run.h"
 #include "sampling/exception.h"
 
 namespace {
@@ -22,7 +22,7 @@ std::string errorOf(const std::function<void()>& f) {
 
 class SimDataTest : public testing::Test {
 protected:
-    ScratchFolder dir;
+    ScratchDir dir;
     TLog log;
     std::unique_ptr<TObsData> obs;
 
@@ -61,13 +61,13 @@ TEST_F(SimDataTest, ParameterListForms) {
     for (const char* list : {"4-2", "0", "3-3", "word", "-3", "2-"})
         EXPECT_EQ(errorOfTable(wide, list), "Problem reading the parameter string!") << list;
     EXPECT_EQ(errorOfTable(wide, "2,12"),
-              "Column 12 is requested in 'params', but the simulation file '" + dir.path("sims.txt") +
+              "Column 12 is requested in 'params', but the simulation file '" + dir.file("sims.txt") +
                   "' has only 9 columns!");
     EXPECT_EQ(errorOfTable(wide, "7-8"), "Column 's1' is requested as parameter and statistic!");
 }
 
 TEST_F(SimDataTest, ReadingErrorsNameFileAndLine) {
-    std::string f = dir.path("sims.txt");
+    std::string f = dir.file("sims.txt");
     EXPECT_EQ(errorOfTable("Sim\tp1\tp2\ts1\n1\t2\t3\t4\n"), "Some statistic(s) is/are missing in the simulation file!");
     EXPECT_EQ(errorOfTable("Sim\tp1\tp2\ts1\ts2\ts1\n1\t2\t3\t4\t5\t6\n"),
               "Some statistic(s) is/are missing in the simulation file!");
@@ -78,8 +78,8 @@ TEST_F(SimDataTest, ReadingErrorsNameFileAndLine) {
     EXPECT_EQ(errorOfTable("Sim\tp1\tp2\ts1\ts2\n1\t2\t3\t4\t5\t6\n"),
               "Too many columns on line 1 of the simulation file '" + f + "'!");
     EXPECT_EQ(errorOfTable("Sim\tp1\tp2\ts1\ts2\n"), "No simulation could be read from the simulation file '" + f + "'!");
-    EXPECT_EQ(errorOf([&] { TSimData s(dir.path("none").c_str(), "2", 5, obs.get(), &log); }),
-              "File with simulations '" + dir.path("none") + "' could not be opened!");
+    EXPECT_EQ(errorOf([&] { TSimData s(dir.file("none").c_str(), "2", 5, obs.get(), &log); }),
+              "File with simulations '" + dir.file("none") + "' could not be opened!");
 }
 
 TEST_F(SimDataTest, MaxReadSimsStopsTheReading) {
@@ -101,7 +101,7 @@ TEST_F(SimDataTest, ScalingAndStandardization) {
 
     auto flat = table("Sim\tp1\tp2\ts1\ts2\n1\t3\t5\t1\t1\n2\t3\t6\t3\t2\n");
     EXPECT_EQ(errorOf([&] { flat->standardizeParameters(); }),
-              "The parameter 'p1' does not vary among the simulations of '" + dir.path("sims.txt") +
+              "The parameter 'p1' does not vary among the simulations of '" + dir.file("sims.txt") +
                   "': it cannot be estimated!");
 
     auto one = table("Sim\tp1\tp2\ts1\ts2\n1\t3\t5\t1\t1\n");
@@ -188,13 +188,13 @@ TEST_F(SimDataTest, FileOfRetainedSimulations) {
     sims->standardizeStatistics();
     float d[] = {0.5f, 3.0f, 0.25f};
     sims->fillStatAndParamMatricesFromNumRetained(d, 2, false);
-    sims->writeRetained(dir.path("pre_").c_str(), d, 0);
+    sims->writeRetained(dir.file("pre_").c_str(), d, 0);
     EXPECT_EQ(dir.read("pre_BestSimsParamStats_Obs0.txt"),
               "Sim_num\tDist\tp1\tp2\ts1\ts2\n1\t0.5\t0\t5\t1\t2\n3\t0.25\t5\t7\t5\t9\n");
-    sims->writeRetained(dir.path("pre_").c_str(), d, -1);
+    sims->writeRetained(dir.file("pre_").c_str(), d, -1);
     EXPECT_TRUE(dir.exists("pre_BestSimsParamStats.txt"));
-    EXPECT_EQ(errorOf([&] { sims->writeRetained(dir.path("no/such/folder_").c_str(), d, 0); }),
-              "The output file '" + dir.path("no/such/folder_") + "BestSimsParamStats_Obs0.txt' could not be created!");
+    EXPECT_EQ(errorOf([&] { sims->writeRetained(dir.file("no/such/folder_").c_str(), d, 0); }),
+              "The output file '" + dir.file("no/such/folder_") + "BestSimsParamStats_Obs0.txt' could not be created!");
 }
 
 TEST_F(SimDataTest, LinesLongerThanTheStringLimitAreReadWhole) {

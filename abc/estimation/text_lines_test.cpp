@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "estimation/scratch_folder_for_tests.h"
+#include "support/program_run.h"
 
 namespace {
 
@@ -40,11 +40,11 @@ TEST(FieldCursor, FieldsStopAtTheFirstEmptyOne) {
 }
 
 TEST(TextLineReader, LinesComeWholeWhateverTheirLength) {
-    ScratchFolder dir;
+    ScratchDir dir;
     std::string longLine(3'000'000, 'x');
     dir.write("f.txt", "first\n" + longLine + "\n\nlast");
     TTextLineReader reader;
-    ASSERT_TRUE(reader.open(dir.path("f.txt").c_str()));
+    ASSERT_TRUE(reader.open(dir.file("f.txt").c_str()));
     std::string_view line;
     std::vector<std::string> got;
     while (reader.nextLine(line)) got.emplace_back(line);
@@ -53,7 +53,7 @@ TEST(TextLineReader, LinesComeWholeWhateverTheirLength) {
     EXPECT_EQ(got[1], longLine);
     EXPECT_EQ(got[2], "");
     EXPECT_EQ(got[3], "last");
-    EXPECT_FALSE(reader.open(dir.path("missing.txt").c_str()));
+    EXPECT_FALSE(reader.open(dir.file("missing.txt").c_str()));
 }
 
 TEST(TextTrimming, LeadingWhiteAndBlanksAtBothEnds) {

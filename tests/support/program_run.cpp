@@ -30,10 +30,11 @@ void ScratchDir::copyFixture(const std::string& fixture, const std::string& as) 
     fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
-void ScratchDir::write(const std::string& name, const std::string& content) const {
+std::string ScratchDir::write(const std::string& name, const std::string& content) const {
     fs::create_directories((dir / name).parent_path());
-    std::ofstream file(dir / name, std::ios::binary);
-    file << content;
+    std::ofstream out(dir / name, std::ios::binary);
+    out << content;
+    return file(name);
 }
 
 void ScratchDir::writeExecutable(const std::string& name, const std::string& content) const {

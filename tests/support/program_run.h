@@ -23,10 +23,13 @@ public:
 
     const std::filesystem::path& path() const { return dir; }
     std::filesystem::path operator/(const std::string& name) const { return dir / name; }
+    // The full path of a file in the directory, as text.
+    std::string file(const std::string& name) const { return (dir / name).string(); }
 
     // Copies tests/data/<fixture> (a file or a folder) into the directory.
     void copyFixture(const std::string& fixture, const std::string& as = "") const;
-    void write(const std::string& name, const std::string& content) const;
+    // Writes the file and returns its full path.
+    std::string write(const std::string& name, const std::string& content) const;
     void writeExecutable(const std::string& name, const std::string& content) const;
     std::string read(const std::string& name) const;
     bool exists(const std::string& name) const;
