@@ -1,5 +1,5 @@
-#ifndef KESTRUNE_TEXT_LINES_H
-#define KESTRUNE_TEXT_LINES_H
+#ifndef KESTRUNE_ESTIMATION_TEXT_LINES_H
+#define KESTRUNE_ESTIMATION_TEXT_LINES_H
 
 #include <charconv>
 #include <cstdio>
