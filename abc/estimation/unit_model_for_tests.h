@@ -37,8 +37,8 @@ struct UnitModel {
                 s.push_back(static_cast<float>(v));
             }
             out += std::to_string(i + 1);
-            for (float v : t) out += "\t" + std::to_string(v);
-            for (float v : s) out += "\t" + std::to_string(v);
+            for (float v : t) out.append("\t").append(std::to_string(v));
+            for (float v : s) out.append("\t").append(std::to_string(v));
             out += "\n";
             params.push_back(t);
             stats.push_back(s);
