@@ -506,6 +506,7 @@ TEST_F(CalibratedSampling, PmcWritesOnePopulationPerIteration) {
 
 TEST_F(CalibratedSampling, PmcRefusals) {
     dir.write("fixed.est", "[PARAMETERS]\n0 a unif -10 10\n0 b unif -10 10\n0 c unif 1 1\n");
+    dir.write("none.est", "[PARAMETERS]\n[COMPLEX PARAMETERS]\n0 a = 1\n0 b = 2\n");
     struct Case {
         std::vector<std::string> overrides;
         std::string message;
@@ -519,6 +520,7 @@ TEST_F(CalibratedSampling, PmcRefusals) {
         {{"estName=fixed.est"},
          "The parameter 'c' has the same value in every calibration simulation: the particles cannot be standardised "
          "to its range!"},
+        {{"estName=none.est"}, "A PMC run needs at least one simple prior in the .est file!"},
     };
     for (const Case& c : cases) EXPECT_EQ(failure("pmc.input", c.overrides), "ERROR: " + c.message);
 }

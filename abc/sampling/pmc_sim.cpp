@@ -43,6 +43,9 @@ TPmcSim::TPmcSim(TParameters* gotParameters, TLog* logFile, TRandomGenerator* ra
     // Every particle is simulated at least once.
     if (repeatsPerParameterVector < 1) repeatsPerParameterVector = 1;
     logFile->write("  - " + my_string(repeatsPerParameterVector) + " repeats per parameter vector");
+    // The kernel has one dimension per simple prior.
+    if (inputFiles->priors->numSimplePrior == 0)
+        throw error("A PMC run needs at least one simple prior in the .est file!");
 }
 
 void TPmcSim::initialCalibration() {
