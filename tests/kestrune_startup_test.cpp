@@ -78,7 +78,9 @@ TEST(KestruneStartup, OverridesReplaceAddAndEmptyKeys) {
     EXPECT_EQ(withoutRunTime(r.out), banner +
                                          "- Reading inputfile 'in.input' ... done!\n"
                                          "- Initializing random generator ... done with seed 38196603!\n"
-                                         "\nERROR: Unknown samplerType 'MCMC'!\n");
+                                         "Performing an MCMC Simulation\n"
+                                         "- output files:\n"
+                                         "\nERROR: The parameter 'outName' is not defined in the inputfile!\n");
     EXPECT_FALSE(dir.exists("run.log"));
 }
 

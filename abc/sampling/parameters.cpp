@@ -1,5 +1,6 @@
 #include "sampling/parameters.h"
 
+#include <climits>
 #include <fstream>
 #include <sstream>
 
@@ -69,4 +70,10 @@ my_string TParameters::getListOfUnusedParameters() const {
         list += name;
     }
     return list;
+}
+
+int countFrom(double value) {
+    if (!(value > INT_MIN)) return INT_MIN;
+    if (!(value < INT_MAX)) return INT_MAX;
+    return static_cast<int>(value);
 }

@@ -27,4 +27,8 @@ private:
     bool find(const my_string& name);
 };
 
+// A number of the input file as a count, truncated toward zero; numbers
+// beyond the range of int give its nearest end.
+int countFrom(double value);
+
 #endif

@@ -11,10 +11,13 @@
 #include "newmat.h"
 #include "sampling/exception.h"
 #include "sampling/log.h"
+#include "sampling/mcmc_sim.h"
 #include "sampling/parameters.h"
+#include "sampling/pmc_sim.h"
 #include "sampling/random_generator.h"
 #include "sampling/sim.h"
 #include "sampling/standard_sim.h"
+#include "sampling/suff_stat_sim.h"
 
 namespace {
 
@@ -79,6 +82,9 @@ std::unique_ptr<TSim> create(TParameters& parameters, TLog& log, TRandomGenerato
 const std::vector<SamplerKind>& samplerKinds() {
     static const std::vector<SamplerKind> kinds = {
         {"standard", "Performing a Standard Simulation", create<TStandardSim>},
+        {"MCMC", "Performing an MCMC Simulation", create<TMcmcSim>},
+        {"PMC", "Performing an PMC Simulation", create<TPmcSim>},
+        {"SuffStatMCMC", "Performing a Sufficient Statistics Simulation", create<TSuffStatSim>},
     };
     return kinds;
 }

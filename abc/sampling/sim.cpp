@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "sampling/exception.h"
+#include "sampling/progress_line.h"
 
 TChildOutputFile::~TChildOutputFile() {
     if (descriptor >= 0) close(descriptor);
@@ -66,4 +67,20 @@ void TSim::createLinearCombObject() {
 double TSim::calcDistance() {
     if (doLinearComb) return myData->calculateDistance(myLinearComb.get());
     return myData->calculateDistance();
+}
+
+std::unique_ptr<TSimDatabase> TSim::performCalibratingSimulations(int numCaliSims) {
+    my_string text = "    - performing " + my_string(numCaliSims) + " calibration simulations ...";
+    TProgressLine progress(logFile, text);
+    auto table = std::make_unique<TSimDatabase>(numCaliSims, myData.get(), inputFiles.get(), logFile);
+    for (int i = 0; i < numCaliSims; ++i) {
+        inputFiles->createNewInputFiles(-1);
+        inputFiles->performSimulations(-1);
+        myData->calculateSumStats(-1);
+        table->addSimToDB(myData.get(), inputFiles.get(), -1.0);
+        progress.show(i, numCaliSims);
+    }
+    progress.close(text + " done in " + my_string(progress.minutes()) + "min!");
+    table->writeToFile(TSimDatabase::defaultFileName);
+    return table;
 }

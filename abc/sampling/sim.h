@@ -10,6 +10,7 @@
 #include "sampling/my_string.h"
 #include "sampling/parameters.h"
 #include "sampling/random_generator.h"
+#include "sampling/sim_database.h"
 
 // The file that receives standard output and error of every child process;
 // closed with the sampler.
@@ -48,6 +49,10 @@ public:
     void createLinearCombObject();
 
 protected:
+    // Calibration simulations drawn from the prior, one per row of a new
+    // table, which is then written to the calibration file.
+    std::unique_ptr<TSimDatabase> performCalibratingSimulations(int numCaliSims);
+
     my_string outName;
     bool writeSeparateOutputFiles = false;
     bool addDistanceToOutputfile = false;

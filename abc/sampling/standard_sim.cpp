@@ -1,23 +1,6 @@
 #include "sampling/standard_sim.h"
 
-#include <climits>
-#include <cmath>
-#include <ctime>
-
-namespace {
-
-// A number of the input file as a count, truncated toward zero.
-int countFrom(double value) {
-    if (!(value > INT_MIN)) return INT_MIN;
-    if (!(value < INT_MAX)) return INT_MAX;
-    return static_cast<int>(value);
-}
-
-float minutesSince(std::clock_t start) {
-    return static_cast<float>(std::clock() - start) / 1000000.0f / 60.0f;
-}
-
-}  // namespace
+#include "sampling/progress_line.h"
 
 TStandardSim::TStandardSim(TParameters* gotParameters, TLog* logFile, TRandomGenerator* randomGenerator)
     : TSim(gotParameters, logFile, randomGenerator) {
@@ -40,7 +23,6 @@ void TStandardSim::recordRun(int simnum) {
 }
 
 int TStandardSim::runSimulations() {
-    std::clock_t start = std::clock();
     myOutputFiles = std::make_unique<TOutputVector>("1", outName, myData.get(), inputFiles.get(),
                                                     addDistanceToOutputfile, writeSeparateOutputFiles, "");
     if (gotParameters->getParameter("writeHeader", false) == "1") {
@@ -49,22 +31,17 @@ int TStandardSim::runSimulations() {
         else
             myOutputFiles->writeHeader();
     }
-    logFile->flush("- performing simulations ... (0%)");
-    float shown = 0.0f;
+    TProgressLine progress(logFile, "- performing simulations ...");
     for (int s = 0; s < nbSims; ++s) {
         inputFiles->createNewInputFiles(s);
         for (int r = 0; r < repeatsPerParameterVector; ++r) {
             inputFiles->performSimulations(s);
             myData->calculateSumStats(s);
             recordRun(s);
-            float progress = std::floor(static_cast<float>(s) * 100.0f / static_cast<float>(nbSims));
-            if (progress > shown) {
-                shown = progress;
-                logFile->overFlush("- performing simulations ... (" + my_string(static_cast<int>(progress)) + "%)");
-            }
+            progress.show(s, nbSims);
         }
     }
-    logFile->overWrite("- performing simulations ... done in " + my_string(minutesSince(start)) + " min!");
+    progress.close("- performing simulations ... done in " + my_string(progress.minutes()) + " min!");
     myOutputFiles.reset();
     return 1;
 }

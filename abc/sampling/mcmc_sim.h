@@ -1,0 +1,33 @@
+#ifndef KESTRUNE_MCMC_SIM_H
+#define KESTRUNE_MCMC_SIM_H
+
+#include "sampling/chain_sim.h"
+
+// MCMC without likelihoods: the calibration fixes the standardisation of the
+// distance, its threshold and the proposal widths; a proposal of all simple
+// priors is accepted when its distance is below the threshold and the prior
+// ratio passes a Metropolis-Hastings test.
+class TMcmcSim : public TChainSim {
+public:
+    TMcmcSim(TParameters* gotParameters, TLog* logFile, TRandomGenerator* randomGenerator);
+
+    int runSimulations() override;
+
+protected:
+    void startupStep(int s) override;
+    void chainStep(int s) override;
+
+private:
+    double threshold = 0.0;
+    double distance = 0.0;
+    double oldDistance = 0.0;
+    int repeatsPerParameterVector;
+
+    void initialCalibration();
+    void performSimulation(int s);
+    void performSimulationSeveralRepeats(int n, int s);
+    void simulateProposal(int s);
+    void checkAcceptance();
+};
+
+#endif
