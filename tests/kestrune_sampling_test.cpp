@@ -16,16 +16,7 @@ namespace {
 
 using Row = std::vector<std::string>;
 
-std::vector<Row> table(const std::string& text) {
-    std::vector<Row> rows;
-    for (const std::string& line : splitLines(text)) {
-        Row row;
-        std::stringstream fields(line);
-        for (std::string field; std::getline(fields, field, '\t');) row.push_back(field);
-        rows.push_back(row);
-    }
-    return rows;
-}
+std::vector<Row> table(const std::string& text) { return splitTable(text); }
 
 std::string joined(const Row& row) {
     std::string text;

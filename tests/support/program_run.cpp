@@ -90,3 +90,14 @@ std::vector<std::string> splitLines(const std::string& text) {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }
+
+std::vector<std::vector<std::string>> splitTable(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& line : splitLines(text)) {
+        std::vector<std::string> row;
+        std::stringstream fields(line);
+        for (std::string field; std::getline(fields, field, '\t');) row.push_back(field);
+        rows.push_back(row);
+    }
+    return rows;
+}

@@ -43,5 +43,7 @@ private:
 
 std::string readFile(const std::filesystem::path& file);
 std::vector<std::string> splitLines(const std::string& text);
+// The tab-separated fields of every line; a tab at a line's end adds no field.
+std::vector<std::vector<std::string>> splitTable(const std::string& text);
 
 #endif
