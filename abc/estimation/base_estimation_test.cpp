@@ -6,18 +6,10 @@
 #include <functional>
 
 #include "support/program_run.h"
+#include "support/thrown_message.h"
 #include "sampling/exception.h"
 
 namespace {
-
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const TException& e) {
-        return e.getMessage().c_str();
-    }
-    return "";
-}
 
 // Opens the settings and the posterior state to the tests.
 class TProbeEstimation : public TBaseEstimation {
@@ -67,7 +59,7 @@ protected:
         return std::make_unique<TProbeEstimation>(&parameters, &generator, &log);
     }
     std::string errorOfSettings(const std::string& extra) {
-        return errorOf([&] { make(extra); });
+        return thrownMessage([&] { make(extra); });
     }
 };
 
@@ -113,7 +105,7 @@ TEST_F(BaseEstimationTest, SettingsErrorsNameTheirKey) {
          "'jointSamples' has to be set to 1 or more when 'jointPosteriorDensityFromMCMC' is on!"},
     };
     for (const Case& c : cases) EXPECT_EQ(errorOfSettings(c.extra), c.message) << c.extra;
-    EXPECT_EQ(errorOf([&] {
+    EXPECT_EQ(thrownMessage([&] {
                   TParameters parameters(dir.write("in.input", "obsName x\n").c_str(), 0, nullptr);
                   TProbeEstimation e(&parameters, &generator, &log);
               }),

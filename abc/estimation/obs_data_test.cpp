@@ -2,21 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 
 #include "support/program_run.h"
+#include "support/thrown_message.h"
 #include "sampling/exception.h"
 
 namespace {
-
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const TException& e) {
-        return e.getMessage().c_str();
-    }
-    return "";
-}
 
 TEST(ObsData, ReadsEveryNonEmptyLineAsOneDataSet) {
     ScratchDir dir;
@@ -73,9 +64,9 @@ TEST(ObsData, ErrorsNameTheFile) {
     };
     for (const Case& c : cases) {
         std::string file = dir.write("o.obs", c.content);
-        EXPECT_EQ(errorOf([&] { TObsData obs(file.c_str(), &log); }), c.message);
+        EXPECT_EQ(thrownMessage([&] { TObsData obs(file.c_str(), &log); }), c.message);
     }
-    EXPECT_EQ(errorOf([&] { TObsData obs(dir.file("none.obs").c_str(), &log); }),
+    EXPECT_EQ(thrownMessage([&] { TObsData obs(dir.file("none.obs").c_str(), &log); }),
               "File with observed statistics '" + dir.file("none.obs") + "' could not be opened!");
 }
 
@@ -123,7 +114,7 @@ TEST(ObsData, TrueParameterFile) {
     for (const Case& c : cases) {
         TObsData fresh(dir.file("o.obs").c_str(), &log);
         dir.write("t.txt", c.content);
-        EXPECT_EQ(errorOf([&] { fresh.readTrueFile(t.c_str()); }), c.message);
+        EXPECT_EQ(thrownMessage([&] { fresh.readTrueFile(t.c_str()); }), c.message);
     }
 }
 

@@ -2,23 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <set>
 
 #include "support/program_run.h"
+#include "support/thrown_message.h"
 #include "sampling/exception.h"
 
 namespace {
-
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const TException& e) {
-        return e.getMessage().c_str();
-    }
-    return "";
-}
 
 class SimDataTest : public testing::Test {
 protected:
@@ -31,7 +22,7 @@ protected:
         return std::make_unique<TSimData>(dir.write("sims.txt", content).c_str(), params.c_str(), max, obs.get(), &log);
     }
     std::string errorOfTable(const std::string& content, const std::string& params = "2-3") {
-        return errorOf([&] { table(content, params); });
+        return thrownMessage([&] { table(content, params); });
     }
 };
 
@@ -78,7 +69,7 @@ TEST_F(SimDataTest, ReadingErrorsNameFileAndLine) {
     EXPECT_EQ(errorOfTable("Sim\tp1\tp2\ts1\ts2\n1\t2\t3\t4\t5\t6\n"),
               "Too many columns on line 1 of the simulation file '" + f + "'!");
     EXPECT_EQ(errorOfTable("Sim\tp1\tp2\ts1\ts2\n"), "No simulation could be read from the simulation file '" + f + "'!");
-    EXPECT_EQ(errorOf([&] { TSimData s(dir.file("none").c_str(), "2", 5, obs.get(), &log); }),
+    EXPECT_EQ(thrownMessage([&] { TSimData s(dir.file("none").c_str(), "2", 5, obs.get(), &log); }),
               "File with simulations '" + dir.file("none") + "' could not be opened!");
 }
 
@@ -95,17 +86,17 @@ TEST_F(SimDataTest, ScalingAndStandardization) {
     EXPECT_FLOAT_EQ(sims->getParamValueScaled(2, 0), 0.5f);
     EXPECT_FLOAT_EQ(sims->getParamValue(2, 0), 5.0f);
     EXPECT_FLOAT_EQ(sims->paramMaxima[1], 7.0f);
-    EXPECT_EQ(errorOf([&] { sims->standardizeStatistics(); }),
+    EXPECT_EQ(thrownMessage([&] { sims->standardizeStatistics(); }),
               "The simulated statistic 's2' has a standard deviation of 0 and cannot be standardized "
               "('standardizeStats')!");
 
     auto flat = table("Sim\tp1\tp2\ts1\ts2\n1\t3\t5\t1\t1\n2\t3\t6\t3\t2\n");
-    EXPECT_EQ(errorOf([&] { flat->standardizeParameters(); }),
+    EXPECT_EQ(thrownMessage([&] { flat->standardizeParameters(); }),
               "The parameter 'p1' does not vary among the simulations of '" + dir.file("sims.txt") +
                   "': it cannot be estimated!");
 
     auto one = table("Sim\tp1\tp2\ts1\ts2\n1\t3\t5\t1\t1\n");
-    EXPECT_EQ(errorOf([&] { one->standardizeStatistics(); }),
+    EXPECT_EQ(thrownMessage([&] { one->standardizeStatistics(); }),
               "Problem calculating the standard deviation of the simulated statistic 's1'!");
 
     auto good = table("Sim\tp1\tp2\ts1\ts2\n1\t0\t5\t1\t2\n2\t10\t6\t3\t4\n3\t5\t7\t5\t9\n");
@@ -193,7 +184,7 @@ TEST_F(SimDataTest, FileOfRetainedSimulations) {
               "Sim_num\tDist\tp1\tp2\ts1\ts2\n1\t0.5\t0\t5\t1\t2\n3\t0.25\t5\t7\t5\t9\n");
     sims->writeRetained(dir.file("pre_").c_str(), d, -1);
     EXPECT_TRUE(dir.exists("pre_BestSimsParamStats.txt"));
-    EXPECT_EQ(errorOf([&] { sims->writeRetained(dir.file("no/such/folder_").c_str(), d, 0); }),
+    EXPECT_EQ(thrownMessage([&] { sims->writeRetained(dir.file("no/such/folder_").c_str(), d, 0); }),
               "The output file '" + dir.file("no/such/folder_") + "BestSimsParamStats_Obs0.txt' could not be created!");
 }
 
