@@ -11,6 +11,26 @@
 
 namespace {
 
+// Mean and variance (divisor n - 1) of one column of a row-major table.
+double cell(const std::vector<double>& values, int row, int column, int width) {
+    return values[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column)];
+}
+
+double columnMean(const std::vector<double>& values, int rows, int column, int width) {
+    double sum = 0.0;
+    for (int i = 0; i < rows; ++i) sum += cell(values, i, column, width);
+    return sum / rows;
+}
+
+double columnVariance(const std::vector<double>& values, int rows, int column, int width, double mean) {
+    double squares = 0.0;
+    for (int i = 0; i < rows; ++i) {
+        double d = cell(values, i, column, width) - mean;
+        squares += d * d;
+    }
+    return squares / (rows - 1);
+}
+
 // Error texts of the calibration table.
 TException error(const my_string& message) { return TException(message, _FATAL_ERROR); }
 
@@ -129,16 +149,9 @@ void TSimDatabase::requireRows() const {
 void TSimDatabase::calculateMeanVariances() {
     requireRows();
     for (int k = 0; k < numStats; ++k) {
-        double sum = 0.0;
-        for (int i = 0; i < num_sims; ++i) sum += data[index(i, k, numStats)];
-        double mean = sum / num_sims;
-        double squares = 0.0;
-        for (int i = 0; i < num_sims; ++i) {
-            double d = data[index(i, k, numStats)] - mean;
-            squares += d * d;
-        }
+        double mean = columnMean(data, num_sims, k, numStats);
         data_mean[static_cast<size_t>(k)] = mean;
-        data_var[static_cast<size_t>(k)] = squares / (num_sims - 1);
+        data_var[static_cast<size_t>(k)] = columnVariance(data, num_sims, k, numStats, mean);
         *myDataObject->pointersToVariances[static_cast<size_t>(k)] = data_var[static_cast<size_t>(k)];
     }
 }
@@ -172,15 +185,8 @@ void TSimDatabase::calculateDistances(TLinearComb* linearComb) {
         }
         std::vector<double> variances(static_cast<size_t>(n));
         for (int c = 0; c < n; ++c) {
-            double sum = 0.0;
-            for (int i = 0; i < num_sims; ++i) sum += values[index(i, c, n)];
-            double mean = sum / num_sims;
-            double squares = 0.0;
-            for (int i = 0; i < num_sims; ++i) {
-                double d = values[index(i, c, n)] - mean;
-                squares += d * d;
-            }
-            variances[static_cast<size_t>(c)] = squares / (num_sims - 1);
+            variances[static_cast<size_t>(c)] =
+                columnVariance(values, num_sims, c, n, columnMean(values, num_sims, c, n));
             if (variances[static_cast<size_t>(c)] == 0.0)
                 throw zeroVariance("linear combination 'LinearCombination_" + my_string(c) + "'");
         }
