@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "estimation/linear_regression.h"
 #include "estimation/marginal_density_kernel.h"
 #include "estimation/output_file.h"
 #include "newmatap.h"
@@ -198,17 +199,7 @@ void TBaseEstimation::preparePrior(bool verbose) {
 
 void TBaseEstimation::performLinearRegression(bool verbose) {
     if (verbose) logfile->flush("   - performing local linear regression ...");
-    const Matrix& X = mySimData->paramMatrix;
-    const Matrix& S = mySimData->statMatrix;
-    int q = numParams();
-    int n = static_cast<int>(numUsedSims());
-    Matrix XtXInv = (X.t() * X).i();
-    Matrix XTimes = X * XtXInv;
-    C = S * XTimes;
-    c_zero = C.Column(1);
-    CHat = C.Columns(2, q + 1);
-    RHat = S.t() - X * C.t();
-    SigmaS = (1.0 / static_cast<double>(n - q)) * (RHat.t() * RHat);
+    fitLinearRegression(mySimData->paramMatrix, mySimData->statMatrix, C, c_zero, CHat, RHat, SigmaS);
     try {
         SigmaSInv = SigmaS.i();
     } catch (const RBD_COMMON::BaseException&) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "estimation/linear_regression.h"
 #include "newmatap.h"
 #include "sampling/exception.h"
 
@@ -32,16 +33,7 @@ void TIMDataSet::fillRetainedMatrices(TObsData* distObs, TSimData* distSim, bool
 }
 
 void TIMDataSet::performLinearRegression() {
-    const Matrix& X = paramMatrix;
-    const Matrix& S = statMatrix;
-    int q = numParams();
-    Matrix XtXInv = (X.t() * X).i();
-    Matrix XTimes = X * XtXInv;
-    C = S * XTimes;
-    c_zero = C.Column(1);
-    CHat = C.Columns(2, q + 1);
-    RHat = S.t() - X * C.t();
-    SigmaS = (1.0 / static_cast<double>(numSimsUsed - q)) * (RHat.t() * RHat);
+    fitLinearRegression(paramMatrix, statMatrix, C, c_zero, CHat, RHat, SigmaS);
     SigmaSInv = SigmaS.i();
 }
 
