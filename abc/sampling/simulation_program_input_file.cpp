@@ -62,11 +62,18 @@ TSimulationProgramInputFileLine::TSimulationProgramInputFileLine(const std::stri
         fragments.push_back(literal);
         isPriorTag.push_back(false);
     }
+    for (size_t i = 0; i < fragments.size(); ++i) {
+        my_string tag(fragments[i].c_str());
+        bool plain = isPriorTag[i] && !priors->isHyperprior(tag);
+        tagPrior.push_back(plain ? priors->getPriorFromName(tag) : nullptr);
+    }
 }
 
 void TSimulationProgramInputFileLine::writeLine(std::ostream& file, TPriorVector* priors) const {
     for (size_t i = 0; i < fragments.size(); ++i) {
-        if (isPriorTag[i])
+        if (tagPrior[i])
+            tagPrior[i]->writeCurValue(file);
+        else if (isPriorTag[i])
             priors->writeCurValueToFileFromName(my_string(fragments[i].c_str()), file);
         else
             file << fragments[i];

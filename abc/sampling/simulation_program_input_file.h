@@ -20,6 +20,9 @@ public:
 private:
     std::vector<std::string> fragments;
     std::vector<bool> isPriorTag;
+    // The parameter of a plain tag, found once; hyperprior tags draw anew
+    // each time and stay looked up by name.
+    std::vector<TPrior*> tagPrior;
     bool endsWithCarriageReturn = false;
 };
 
