@@ -258,30 +258,26 @@ void TSimData::checkObservedRange(const float* obsValues) {
                              "' is outside the simulated range of this statistic!");
 }
 
-void TSimData::calculateDistances(const float* obsValues, float* distances, bool) {
-    checkObservedRange(obsValues);
+void TSimData::squaredDistancesTo(const float* target, float* distances) const {
     const float* row = simStats.data();
     for (long s = 0; s < numReadSims; ++s, row += numStats) {
         float d = 0.0f;
         for (int i = 0; i < numStats; ++i) {
-            float diff = row[i] - obsValues[i];
+            float diff = row[i] - target[i];
             d += diff * diff;
         }
         distances[s] = d;
     }
 }
 
+void TSimData::calculateDistances(const float* obsValues, float* distances, bool) {
+    checkObservedRange(obsValues);
+    squaredDistancesTo(obsValues, distances);
+}
+
 void TSimData::calculateDistancesLeaveOneOut(long sim, float* distances, bool) {
     std::vector<float> own(simStats.begin() + sim * numStats, simStats.begin() + (sim + 1) * numStats);
-    const float* row = simStats.data();
-    for (long s = 0; s < numReadSims; ++s, row += numStats) {
-        float d = 0.0f;
-        for (int i = 0; i < numStats; ++i) {
-            float diff = row[i] - own[i];
-            d += diff * diff;
-        }
-        distances[s] = d;
-    }
+    squaredDistancesTo(own.data(), distances);
     distances[sim] = 1000000000.0f;
 }
 

@@ -80,6 +80,9 @@ private:
     void computeStatMeansAndSDs();
     void checkObservedRange(const float* obsValues);
     void useSimulations(std::vector<long> sims);
+
+    // Squared distance of every simulation's statistics to the target values.
+    void squaredDistancesTo(const float* target, float* distances) const;
 };
 
 #endif
