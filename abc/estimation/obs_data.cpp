@@ -3,6 +3,8 @@
 #include "estimation/text_lines.h"
 #include "sampling/exception.h"
 
+namespace kestrune {
+
 namespace {
 
 [[noreturn]] void fail(const my_string& message) { throw TException(message, _FATAL_ERROR); }
@@ -152,3 +154,5 @@ void TObsData::getObsValuesIntoColumnVector(int set, NEWMAT::ColumnVector& v) co
 void TObsData::writeTrueParamsHeader(std::ofstream* out) const {
     for (const my_string& name : trueNameVector) *out << '\t' << name;
 }
+
+}  // namespace kestrune

@@ -12,6 +12,8 @@
 #include "estimation/text_lines.h"
 #include "sampling/exception.h"
 
+namespace kestrune {
+
 namespace {
 
 [[noreturn]] void fail(const my_string& message) { throw TException(message, _FATAL_ERROR); }
@@ -437,3 +439,5 @@ void TSimData::writeRetained(const my_string& prefix, const float* distances, in
     out.close();
     logfile->write(" done!");
 }
+
+}  // namespace kestrune

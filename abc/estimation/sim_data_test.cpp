@@ -5,9 +5,14 @@
 #include <memory>
 #include <set>
 
-#include "support/program_run.h"
-#include "support/thrown_message.h"
 #include "sampling/exception.h"
+#include "support/scratch_dir.h"
+#include "support/thrown_message.h"
+
+namespace kestrune {
+
+using test_support::ScratchDir;
+using test_support::thrownMessage;
 
 namespace {
 
@@ -203,3 +208,4 @@ TEST_F(SimDataTest, LinesLongerThanTheStringLimitAreReadWhole) {
 
 }  // namespace
 
+}  // namespace kestrune

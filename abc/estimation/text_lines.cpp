@@ -6,6 +6,8 @@
 #include <string>
 #include <sys/stat.h>
 
+namespace kestrune {
+
 namespace {
 
 constexpr size_t blockSize = 1 << 20;
@@ -123,3 +125,5 @@ double readLeadingNumberSlowly(std::string_view field) {
 }
 
 my_string toMyString(std::string_view text) { return my_string(std::string(text).c_str()); }
+
+}  // namespace kestrune

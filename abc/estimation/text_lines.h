@@ -8,6 +8,8 @@
 
 #include "sampling/my_string.h"
 
+namespace kestrune {
+
 // Reads a text file line by line in large blocks. Lines come whole, however
 // long they are; the line feed is not part of the line.
 class TTextLineReader {
@@ -73,5 +75,7 @@ inline double readLeadingNumber(std::string_view field) {
 }
 
 my_string toMyString(std::string_view text);
+
+}  // namespace kestrune
 
 #endif

@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "support/program_run.h"
+#include "support/scratch_dir.h"
+
+namespace kestrune {
+
+using test_support::ScratchDir;
 
 namespace {
 
@@ -62,3 +66,5 @@ TEST(TextTrimming, LeadingWhiteAndBlanksAtBothEnds) {
 }
 
 }  // namespace
+
+}  // namespace kestrune

@@ -11,6 +11,8 @@
 #include "sampling/exception.h"
 #include "sampling/text_lines.h"
 
+namespace kestrune {
+
 namespace {
 
 // Fields split at every single blank, tab or carriage return: two
@@ -245,3 +247,5 @@ void TData::saveOldValues() {
 void TData::resetOldValues() {
     for (int i = 0; i < numObsData; ++i) simulatedValue(i) = oldData[static_cast<size_t>(i)];
 }
+
+}  // namespace kestrune

@@ -8,6 +8,8 @@
 #include "sampling/exception.h"
 #include "sampling/text_lines.h"
 
+namespace kestrune {
+
 namespace {
 
 // Fields separated by single blanks, tabs or carriage returns; the line ends
@@ -199,3 +201,5 @@ void TLinearCombBoxCox::calcSimDataPCA(const std::vector<double*>& simData) {
     for (int i = 0; i < numStats; ++i) values[static_cast<size_t>(i)] = *simData[static_cast<size_t>(i)];
     calcSimDataPCA(values.data());
 }
+
+}  // namespace kestrune

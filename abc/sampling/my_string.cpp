@@ -7,6 +7,8 @@
 #include <ostream>
 #include <string>
 
+namespace kestrune {
+
 namespace {
 
 constexpr int initialSpace = 10;
@@ -313,3 +315,5 @@ my_string operator+(const my_string& a, float b) { return a + my_string(b); }
 my_string operator+(const my_string& a, double b) { return a + my_string(b); }
 
 std::ostream& operator<<(std::ostream& os, const my_string& s) { return os.write(s.c_str(), s.length()); }
+
+}  // namespace kestrune

@@ -8,6 +8,8 @@
 #include "sampling/equation.h"
 #include "sampling/exception.h"
 
+namespace kestrune {
+
 namespace {
 
 // Tries in a row before the rules are taken as impossible to satisfy.
@@ -423,3 +425,5 @@ void TPriorVector::writeParametersCombinedPriors(std::ostream& file) const {
         prior->writeCurValue(file);
     }
 }
+
+}  // namespace kestrune

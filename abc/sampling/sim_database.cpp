@@ -9,6 +9,8 @@
 #include "sampling/exception.h"
 #include "sampling/text_lines.h"
 
+namespace kestrune {
+
 namespace {
 
 // Mean and variance (divisor n - 1) of one column of a row-major table.
@@ -391,3 +393,5 @@ void TSimDatabase::readFile(const my_string& fileName) {
     logFile->write(" done!");
     logFile->write("    - a total of " + my_string(num_sims) + " simulations read");
 }
+
+}  // namespace kestrune

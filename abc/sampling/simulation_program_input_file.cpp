@@ -6,6 +6,8 @@
 #include "sampling/exception.h"
 #include "sampling/text_lines.h"
 
+namespace kestrune {
+
 namespace {
 
 // Position of the dot that starts the extension, or -1.
@@ -104,3 +106,5 @@ void TSimulationProgramInputFile::createNewSimulationProgramInputFile() const {
     if (result == RewriteResult::cannotWrite)
         throw TException("Unable to write '" + newSimulationProgramInputFilename + "'!", _FATAL_ERROR);
 }
+
+}  // namespace kestrune

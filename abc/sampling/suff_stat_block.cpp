@@ -7,6 +7,8 @@
 #include "sampling/exception.h"
 #include "sampling/text_lines.h"
 
+namespace kestrune {
+
 namespace {
 
 bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\0'; }
@@ -148,3 +150,5 @@ void TSuffStatBlockVector::createNewInputFiles(TInputFileVector* inputFiles, int
 double TSuffStatBlockVector::calculateDistance(TDataVector* data) {
     return data->calculateDistance(currentBlockUsed->getLinearComb());
 }
+
+}  // namespace kestrune

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+namespace kestrune {
+
 bool readWholeLine(std::istream& in, std::string& line) {
     line.clear();
     if (in.fail() || in.eof()) return false;
@@ -57,3 +59,5 @@ RewriteResult rewriteFile(const char* path, const std::string& text) {
     if (close(fd) != 0) ok = false;
     return ok ? RewriteResult::done : RewriteResult::cannotWrite;
 }
+
+}  // namespace kestrune

@@ -7,6 +7,8 @@
 
 #include "sampling/my_string.h"
 
+namespace kestrune {
+
 // One whole line, of any length: blanks, tabs and carriage returns at its
 // start are dropped, a line feed ends it and is not kept. False when the
 // stream had already failed or ended.
@@ -28,5 +30,7 @@ std::vector<my_string> splitList(my_string list, char separator);
 // close wait for the data to reach the disk.
 enum class RewriteResult { done, cannotOpen, cannotWrite };
 RewriteResult rewriteFile(const char* path, const std::string& text);
+
+}  // namespace kestrune
 
 #endif

@@ -4,7 +4,11 @@
 
 #include <sstream>
 
-#include "support/program_run.h"
+#include "support/scratch_dir.h"
+
+namespace kestrune {
+
+using test_support::ScratchDir;
 
 namespace {
 
@@ -53,3 +57,5 @@ TEST(TextLines, RewritingAFileKeepsExactlyTheNewText) {
 }
 
 }  // namespace
+
+}  // namespace kestrune
