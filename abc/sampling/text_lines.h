@@ -14,10 +14,6 @@ namespace kestrune {
 // stream had already failed or ended.
 bool readWholeLine(std::istream& in, std::string& line);
 
-// The fields of a line separated by runs of blanks, tabs and carriage
-// returns; empty fields are dropped.
-std::vector<std::string> splitFields(const std::string& line);
-
 // A list cut at a separator the way every list of the input keys is cut:
 // separators at the start and runs of them between elements give no empty
 // element, but a list that ends in two or more separators gets one last,

@@ -25,11 +25,6 @@ TEST(TextLines, WholeLines) {
     EXPECT_FALSE(readWholeLine(in, line));
 }
 
-TEST(TextLines, Fields) {
-    EXPECT_EQ(splitFields("  a\t\tb \r c\t\r"), (std::vector<std::string>{"a", "b", "c"}));
-    EXPECT_TRUE(splitFields(" \t ").empty());
-}
-
 TEST(TextLines, Lists) {
     struct Case {
         const char* list;
