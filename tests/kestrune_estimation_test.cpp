@@ -280,11 +280,11 @@ TEST(KestruneEstimation, TooFewRetainedForTheNumberOfParameters) {
     std::mt19937 rng(3);
     std::uniform_real_distribution<double> u(0.0, 1.0);
     std::string sims = "Sim";
-    for (int p = 0; p < 12; ++p) sims += "\tp" + std::to_string(p);
+    for (int p = 0; p < 12; ++p) sims.append("\tp").append(std::to_string(p));
     sims += "\ts\n";
     for (int i = 0; i < 50; ++i) {
         sims += std::to_string(i);
-        for (int p = 0; p < 13; ++p) sims += "\t" + std::to_string(u(rng));
+        for (int p = 0; p < 13; ++p) sims.append("\t").append(std::to_string(u(rng)));
         sims += "\n";
     }
     dir.write("sims.txt", sims);

@@ -196,8 +196,8 @@ TEST_F(SimDataTest, FileOfRetainedSimulations) {
 TEST_F(SimDataTest, LinesLongerThanTheStringLimitAreReadWhole) {
     std::string head = "Sim", row = "1";
     for (int i = 0; i < 2000; ++i) {
-        head += "\tunused" + std::to_string(i);
-        row += "\t" + std::to_string(i) + ".125";
+        head.append("\tunused").append(std::to_string(i));
+        row.append("\t").append(std::to_string(i)).append(".125");
     }
     auto sims = table(head + "\tp\ts1\ts2\n" + row + "\t7\t8\t9\n" + row + "\t1\t2\t3\n", "2002");
     ASSERT_EQ(sims->numReadSims, 2);

@@ -13,6 +13,19 @@ std::string written(double v) {
     return text;
 }
 
+// Column names and fields are appended piece by piece: "\t" + field trips a
+// false overlap warning of the optimiser.
+std::string columnName(char prefix, int number) {
+    std::string name(1, prefix);
+    name += std::to_string(number);
+    return name;
+}
+
+void appendField(std::string& line, const std::string& field) {
+    line += '\t';
+    line += field;
+}
+
 // The statistics of theta, drawing one noise term per statistic.
 std::vector<double> statistics(const LinearGaussianModel& m, const std::vector<double>& theta,
                                std::normal_distribution<double>& noise, std::mt19937_64& rng) {
@@ -52,8 +65,8 @@ std::string LinearGaussianModel::table(int n, unsigned seed) {
     std::uniform_real_distribution<double> u(0.0, 1.0);
     std::normal_distribution<double> noise(0.0, 1.0);
     std::string out = "Sim";
-    for (int p = 0; p < numParams(); ++p) out += "\tt" + std::to_string(p + 1);
-    for (int k = 0; k < numStats(); ++k) out += "\ts" + std::to_string(k + 1);
+    for (int p = 0; p < numParams(); ++p) appendField(out, columnName('t', p + 1));
+    for (int k = 0; k < numStats(); ++k) appendField(out, columnName('s', k + 1));
     out += "\n";
     params.clear();
     stats.clear();
@@ -66,11 +79,11 @@ std::string LinearGaussianModel::table(int n, unsigned seed) {
         params.emplace_back();
         stats.emplace_back();
         for (double v : theta) {
-            out += "\t" + written(v);
+            appendField(out, written(v));
             params.back().push_back(std::stod(written(v)));
         }
         for (double v : s) {
-            out += "\t" + written(v);
+            appendField(out, written(v));
             stats.back().push_back(std::stod(written(v)));
         }
         out += "\n";
@@ -92,11 +105,12 @@ std::vector<std::vector<double>> LinearGaussianModel::replicates(int count, cons
 }
 
 std::string LinearGaussianModel::obsFile(const std::vector<std::vector<double>>& sets) const {
-    std::string out;
-    for (int k = 0; k < numStats(); ++k) out += (k ? "\ts" : "s") + std::to_string(k + 1);
+    std::string out = "s1";
+    for (int k = 1; k < numStats(); ++k) appendField(out, columnName('s', k + 1));
     out += "\n";
     for (const auto& row : sets) {
-        for (size_t k = 0; k < row.size(); ++k) out += (k ? "\t" : "") + written(row[k]);
+        out += written(row.at(0));
+        for (size_t k = 1; k < row.size(); ++k) appendField(out, written(row[k]));
         out += "\n";
     }
     return out;
