@@ -5,12 +5,13 @@
 #include <fstream>
 #include <string>
 
-#include "foundation/test_support.h"
+#include "support/scratch_dir.h"
+#include "support/text_tables.h"
 
 namespace {
 
 using namespace ombrecalc;
-using test_support::ScratchFolder;
+using test_support::ScratchDir;
 
 struct Lookup {
     std::string text;
@@ -48,8 +49,8 @@ TEST(SettingsFile, Lookups) {
         {"", "TaskNumber", 100, false, ""},
         {"TaskNumber=8\n", "", 100, false, ""},
     };
-    ScratchFolder folder;
-    std::string file = folder / "omr_run.oms";
+    ScratchDir folder;
+    std::string file = folder.file("omr_run.oms");
     for (const Lookup& c : cases) {
         std::ofstream(file, std::ios::trunc) << c.text;
         SettingsFile settingsFile(file.c_str());
@@ -64,8 +65,8 @@ TEST(SettingsFile, Lookups) {
 }
 
 TEST(SettingsFile, OverlongLineEndsTheText) {
-    ScratchFolder folder;
-    std::string file = folder / "omr_run.oms";
+    ScratchDir folder;
+    std::string file = folder.file("omr_run.oms");
     std::ofstream(file) << "A=1\n" << std::string(149998, 'x') << "B=2" << "\nC=3\n";
     SettingsFile settingsFile(file.c_str());
     my_string value;
@@ -75,8 +76,8 @@ TEST(SettingsFile, OverlongLineEndsTheText) {
 }
 
 TEST(SettingsFile, MissingFile) {
-    ScratchFolder folder;
-    SettingsFile settingsFile((folder / "absent.oms").c_str());
+    ScratchDir folder;
+    SettingsFile settingsFile(folder.file("absent.oms").c_str());
     EXPECT_FALSE(settingsFile.opened());
     my_string value("x");
     EXPECT_FALSE(settingsFile.lookup("TaskNumber", 100, value));

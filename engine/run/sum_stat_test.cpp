@@ -9,12 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/test_support.h"
+#include "support/scratch_dir.h"
+#include "support/text_tables.h"
 
 namespace {
 
 using namespace ombrecalc;
-using test_support::ScratchFolder;
+using test_support::ScratchDir;
 
 struct Flag {
     const char* name;
@@ -123,11 +124,11 @@ TEST(SumStatSelection, KeywordsOfOneLine) {
 }
 
 TEST(SumStatSelection, DefinitionsFileReplacesTheSelectionButKeepsValues) {
-    ScratchFolder folder;
+    ScratchDir folder;
     std::ofstream(folder / "first.txt") << "POP_LEVEL\nMEAN_K\n";
     std::ofstream(folder / "second.txt") << "# comment ALL_H\nTOT_H";  // last line without a line end
     TSumStat s;
-    s.readDefSSFile((folder / "first.txt").c_str());
+    s.readDefSSFile(folder.file("first.txt").c_str());
     EXPECT_EQ(flagsOn(s), (std::vector<std::string>{"doMeanK", "doPopLevel"}));
     s.meanK = 4;
     s.doFST = true;
@@ -135,14 +136,14 @@ TEST(SumStatSelection, DefinitionsFileReplacesTheSelectionButKeepsValues) {
     s.outputStats(DNA);
     ASSERT_EQ(s.headerLine, "mean_K\tFST\t\n");
 
-    s.readDefSSFile((folder / "second.txt").c_str());
-    EXPECT_EQ(s.defFileName, (folder / "second.txt").c_str());
+    s.readDefSSFile(folder.file("second.txt").c_str());
+    EXPECT_EQ(s.defFileName, folder.file("second.txt").c_str());
     EXPECT_EQ(flagsOn(s), (std::vector<std::string>{"doTotH"}));
     EXPECT_EQ(s.headerLine, "");
     EXPECT_EQ(s.statsLine, "");
     EXPECT_EQ(s.meanK, 4);
 
-    s.readDefSSFile((folder / "absent.txt").c_str());
+    s.readDefSSFile(folder.file("absent.txt").c_str());
     EXPECT_TRUE(flagsOn(s).empty());
 }
 
@@ -288,8 +289,8 @@ TEST(SumStatLines, LevelsAreNeverCut) {
 }
 
 TEST(SumStatOutputFile, ModesAndAppending) {
-    ScratchFolder folder;
-    std::string file = folder / "out.txt";
+    ScratchDir folder;
+    std::string file = folder.file("out.txt");
     struct Case {
         const char* before;
         bool append;
@@ -310,26 +311,26 @@ TEST(SumStatOutputFile, ModesAndAppending) {
         s.headerLine = "H\t\n";
         s.statsLine = "V\t\n";
         EXPECT_TRUE(s.writeToFile(c.mode));
-        EXPECT_EQ(test_support::read_file(file), c.after) << c.mode << " " << c.append;
+        EXPECT_EQ(test_support::readFile(file), c.after) << c.mode << " " << c.append;
     }
 }
 
 TEST(SumStatOutputFile, PopulationLevelWithoutStatisticsWritesTwoEmptyLines) {
-    ScratchFolder folder;
+    ScratchDir folder;
     TSumStat s;
     s.checkForStat("POP_LEVEL");
     level(s, DNA);
-    s.outputFileName = (folder / "out.txt").c_str();
+    s.outputFileName = folder.file("out.txt").c_str();
     EXPECT_TRUE(s.writeToFile(1));
-    EXPECT_EQ(test_support::read_file(folder / "out.txt"), "\n\n");
+    EXPECT_EQ(test_support::readFile(folder / "out.txt"), "\n\n");
 }
 
 TEST(SumStatOutputFile, FileThatCannotBeOpened) {
-    ScratchFolder folder;
+    ScratchDir folder;
     TSumStat s;
     s.statsLine = "V\t\n";
     EXPECT_FALSE(s.writeToFile(0));  // no name
-    s.outputFileName = (folder / "no/such/folder/out.txt").c_str();
+    s.outputFileName = folder.file("no/such/folder/out.txt").c_str();
     EXPECT_FALSE(s.writeToFile(0));
 }
 
