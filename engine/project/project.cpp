@@ -203,7 +203,11 @@ int Project::newOpen() {
                 haploList.name = "";
             }
         } else if (key("HAPLLIST") && !key("USEDHAPLLIST")) {
-            if (!met.haplHeader) return 0;
+            if (!met.haplHeader) {
+                note(lineCounter, "HaplList before the [[HaplotypeDefinition]] header");
+                E.error(ERROR, reader, 189);
+                return 0;
+            }
             bool read;
             if (line.contains("EXTERN")) {
                 std::ifstream file;
@@ -217,7 +221,11 @@ int Project::newOpen() {
             met.haplList = true;
         } else if (key("DISTANCEMATRIX")) {
             distMat.profile = profile;
-            if (!met.data) return 0;
+            if (!met.data) {
+                note(lineCounter, "[[DistanceMatrix]] before the [Data] header");
+                E.error(ERROR, reader, 189);
+                return 0;
+            }
             met.distHeader = true;
         } else if (key("MATRIXNAME")) {
             if (equal_sign("MatrixName") && !getQuotedString(line, distMat.name, "MatrixName", lineCounter)) {
