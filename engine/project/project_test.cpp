@@ -322,4 +322,120 @@ TEST_F(ProjectFiles, MalformedProjectsFailWithTheirReport) {
     }
 }
 
+// Only the first report of each capture that names the operation.
+bool reported(const ReportCapture& capture, const char* level, int code, const std::string& where) {
+    for (const Report& r : reports_of(capture))
+        if (r.level == level && r.where == where && r.text == E.message_text(code)) return true;
+    return false;
+}
+
+TEST_F(ProjectFiles, OverlongLinesFailTheReadWhereverTheyAre) {
+    const std::string data(my_string::max_length, 'A');
+    {
+        // Read as it stands, as when no cleaned copy could be made.
+        std::string text = fixture_text("dna_haploid.omp");
+        text.insert(text.find("[Data]"), "# " + data + "\n");
+        std::ofstream(work / "raw.omp") << text;
+        settings::input_file = (work / "raw.omp").c_str();
+        ReportCapture capture;
+        Project project;
+        EXPECT_EQ(project.newOpen(), 0);
+        EXPECT_TRUE(reported(capture, "ERROR", 101, "Project::newOpen()")) << capture.text();
+    }
+    {
+        std::ofstream(work / "dna_extern_south.txt") << "h3 1\nh4 3 " << data << "\n";
+        ReportCapture capture;
+        Project project;
+        EXPECT_EQ(read_project(project, fixture("dna_extern.omp")), 0);
+        EXPECT_TRUE(reported(capture, "ERROR", 101, "Population::New_read_gametic_data()")) << capture.text();
+        EXPECT_TRUE(reported(capture, "ERROR", 63, "Samples::NewRead()"));
+    }
+}
+
+TEST_F(ProjectFiles, ADeclaredMatrixSizeCostsNoMoreThanItsData) {
+    // Storage for a hundred thousand rows would be 40 GB; the data hold three.
+    std::string path = variant(work, "dna_extern.omp", "MatrixSize=3", "MatrixSize=100000");
+    ReportCapture capture;
+    Project project;
+    EXPECT_EQ(read_project(project, path), 0);
+    EXPECT_TRUE(reported(capture, "ERROR", 13, "DistMat::ReadDistanceMatrix()")) << capture.text();
+    EXPECT_NE(capture.text().find("100000 rows were expected, but only 3 were found"), std::string::npos);
+    EXPECT_EQ(project.distMat.matrix.dim(), 0);
+}
+
+// The profile, samples and structure sections a project is written with.
+std::string written(Project& project) {
+    std::ostringstream out;
+    out << project.profile << *project.samples << *project.structure;
+    return out.str();
+}
+
+TEST_F(ProjectFiles, WrittenSectionsReadBackToTheSameModel) {
+    for (const char* file : {"dna_haploid.omp", "microsat_diploid.omp", "dna_diploid.omp", "standard_recessive.omp",
+                             "frequency.omp"}) {
+        SCOPED_TRACE(file);
+        Project original;
+        ASSERT_EQ(read_project(original, fixture(file)), 1);
+        std::ofstream(work / "written.omp") << written(original);
+        Project again;
+        ASSERT_EQ(read_project(again, work / "written.omp"), 1);
+        // No writer writes a haplotype list or a matrix: the definitions come
+        // back from the sample lines.
+        original.haploList.name = "no_name";
+        original.distMat.size = 0;
+        EXPECT_EQ(describe(again), describe(original));
+    }
+}
+
+TEST_F(ProjectFiles, ProfileReadsBackThroughTheCleaner) {
+    struct Case {
+        int type, genotypic, phase, frequency, recessive;
+        char separator, missing;
+        const char* allele;
+        char read_separator;
+    };
+    const Case cases[] = {
+        {DNA, 0, 1, 0, 0, '\0', '?', "null", '\0'},
+        {RFLP, 1, 0, 1, 1, ' ', 'N', "zero", ' '},
+        {MICROSAT, 1, 1, 0, 0, '\t', '-', "null", ' '},
+        {STANDARD, 0, 1, 1, 0, '/', '?', "x", ' '},
+        {FREQUENCY, 0, 1, 0, 0, ' ', '.', "null", ' '},
+    };
+    for (const Case& c : cases) {
+        Project original;
+        ProfileSettings& p = original.profile;
+        p.Title = "a title";
+        p.NbSamples = 0;
+        p.DataType = c.type;
+        p.GenotypicData = c.genotypic;
+        p.GameticPhase = c.phase;
+        p.Frequency = c.frequency;
+        p.RecessiveData = c.recessive;
+        p.RecessiveAllele = c.allele;
+        p.LocusSeparator = c.separator;
+        p.MissingData = c.missing;
+        std::ostringstream text;
+        std::string allele = c.type == RFLP || c.type == MICROSAT ? " 1" : c.type == FREQUENCY ? "" : " A";
+        text << p << "[[Samples]]\nSampleName=\"s\"\nSampleData={\nx 1" << allele << "\n"
+             << (c.genotypic ? allele + "\n" : "") << "}\n";
+        std::ofstream(work / "profile.omp") << text.str();
+        Project again;
+        {
+            ReportCapture quiet;
+            ASSERT_EQ(read_project(again, work / "profile.omp"), 1) << text.str();
+        }
+        const ProfileSettings& q = again.profile;
+        EXPECT_EQ(q.Title, "a title");
+        EXPECT_EQ(q.DataType, c.type);
+        EXPECT_EQ(q.GenotypicData, c.genotypic);
+        EXPECT_EQ(q.GameticPhase, c.phase);
+        EXPECT_EQ(q.Frequency, c.frequency);
+        EXPECT_EQ(q.RecessiveData, c.recessive);
+        EXPECT_EQ(q.RecessiveAllele, c.allele);
+        EXPECT_EQ(q.MissingData, c.missing);
+        // The cleaner turns every separator but none into the blank.
+        EXPECT_EQ(q.LocusSeparator, c.read_separator) << data_type_name(c.type);
+    }
+}
+
 }  // namespace
