@@ -1,0 +1,265 @@
+// The readers of a sample's SampleData block: haplotype lines of gametic
+// data, two-line individuals of genotypic data.
+
+#include <climits>
+#include <cmath>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "foundation/errors.h"
+#include "foundation/key_value.h"
+#include "foundation/owned_append.h"
+#include "foundation/tokeniser.h"
+#include "project/haplo_db.h"
+#include "samples/population.h"
+
+namespace ombrecalc {
+
+namespace {
+
+constexpr const char* gametic_where = "Population::New_read_gametic_data()";
+constexpr const char* genotypic_where = "Population::New_read_genotypic_data()";
+
+// The lines of one block: each read whole, cut at its comment and at a
+// closing brace, and refused when it holds a section keyword.
+class BlockLines {
+public:
+    BlockLines(std::istream& in, int external, int& counter, my_string& line, const char* where)
+        : _in(in), _external(external != 0), _counter(counter), _line(line), _where(where) {}
+
+    enum Result { read, failed };
+    // The next line; brace_on_line tells whether it held the closing brace.
+    Result next() {
+        if (read_file_line(_in, _line) == LineRead::too_long) {
+            report_overlong_line(_where, _external ? "External sample file" : "Project file", _counter + 1);
+            return failed;
+        }
+        ++_counter;
+        clearLineAfterPoundSign(_line);
+        brace_on_line = cut_at_closing_brace(_line);
+        if (brace_on_line) brace_seen = true;
+        return read;
+    }
+    // Reports a section keyword inside the block.
+    bool holds_keyword() const {
+        if (!has_keyword(_line, "SAMPLENAME") && !has_keyword(_line, "[STRUCTURE]") && !has_keyword(_line, "[MANTEL]"))
+            return false;
+        E.error(ERROR, _where, 194);
+        return true;
+    }
+    // The block goes on while the input has lines and no brace was met.
+    bool more() const { return !brace_seen && _in.good(); }
+    // An inline block must end with its brace.
+    bool ended_properly() const {
+        if (brace_seen || _external) return true;
+        E.error(ERROR, _where, 194);
+        return false;
+    }
+
+    bool brace_on_line = false;
+    bool brace_seen = false;
+
+private:
+    std::istream& _in;
+    bool _external;
+    int& _counter;
+    my_string& _line;
+    const char* _where;
+};
+
+// A frequency token as a count: relative frequencies become counts of the
+// declared size. False for a token that is no number, is negative, or gives
+// a count an int cannot hold.
+bool read_frequency(std::string_view token, const ProfileSettings& profile, double declared, double& value,
+                    double& relative_sum) {
+    if (!token_number(token, value) || value < 0.0) return false;
+    if (profile.Frequency == 1) {
+        relative_sum += value;
+        value = std::floor(value * declared + 0.5);
+    }
+    return value < 2147483648.0;
+}
+
+// The allelic content of a line's remaining tokens. Each non-empty token is
+// preceded by the locus separator; an empty token adds one when a token came
+// before it (gametic data) or always (genotypic data). Its number of loci is
+// the number of non-empty tokens, or its length without a separator.
+struct Content {
+    std::string text;
+    int loci = 0;
+};
+
+Content form_content(Tokeniser& tokens, char separator, bool genotypic) {
+    Content c;
+    int nonempty = 0;
+    for (std::string_view token; tokens.next(token);) {
+        if (token.empty()) {
+            if (separator != '\0' && (genotypic || nonempty > 0)) c.text += separator;
+            continue;
+        }
+        if (separator != '\0') c.text += separator;
+        c.text.append(token);
+        ++nonempty;
+    }
+    c.loci = separator != '\0' ? nonempty : static_cast<int>(c.text.size());
+    return c;
+}
+
+// The first content of a block fixes its number of loci.
+bool loci_agree(int& block_loci, int loci, const char* where) {
+    if (block_loci < 0) block_loci = loci;
+    if (loci == block_loci) return true;
+    E.error(ERROR, where, 69);
+    return false;
+}
+
+}  // namespace
+
+int Population::New_read_gametic_data(std::istream& in, Haplo_DB& haplotypeList, int fromExternalFile,
+                                      int& lineNumber, my_string& line) {
+    BlockLines lines(in, fromExternalFile, lineNumber, line, gametic_where);
+    const char s = profile.LocusSeparator;
+    const double declared = sampleSize;
+    double sum = 0.0;
+    double relative_sum = 0.0;
+    int block_loci = -1;
+    numHaplotypes = 0;
+
+    while (lines.more()) {
+        if (lines.next() == BlockLines::failed || lines.holds_keyword()) return 0;
+        Tokeniser tokens(line, data_tokens);
+        std::string_view token;
+        if (!tokens.next_field(token)) continue;
+
+        HaploDef* def = haplotypeList.find_id(token);
+        bool created = false;
+        if (def == nullptr) {
+            def = new HaploDef();
+            def->id = std::string(token).c_str();
+            if (!haplotypeList.add(def)) {
+                delete def;
+                E.error(ERROR, gametic_where, 63);
+                return 0;
+            }
+            created = true;
+        }
+        double frequency = 0.0;
+        if (!tokens.next_field(token) || !read_frequency(token, profile, declared, frequency, relative_sum)) {
+            E.error(ERROR, gametic_where, 144);
+            return 0;
+        }
+        if (profile.DataType != FREQUENCY) {
+            bool more = !tokens.done();
+            if (!more && created) {
+                E.error(ERROR, gametic_where, 63);
+                return 0;
+            }
+            if (def->content.is_null()) {
+                Content c = form_content(tokens, s, false);
+                if (!loci_agree(block_loci, c.loci, gametic_where)) return 0;
+                if (!def->read_data(my_string(c.text.c_str()), profile)) {
+                    E.error(ERROR, gametic_where, 63);
+                    return 0;
+                }
+            } else if (more) {
+                E.error(WARNING, gametic_where, 146);
+                Content c = form_content(tokens, s, false);
+                if (!loci_agree(block_loci, c.loci, gametic_where)) return 0;
+                HaploDef scratch;
+                if (!scratch.read_data(my_string(c.text.c_str()), profile)) {
+                    E.error(ERROR, gametic_where, 33);
+                    return 0;
+                }
+                if (!(scratch.content == def->content)) {
+                    E.error(ERROR, gametic_where, 31);
+                    return 0;
+                }
+            }
+        }
+        if (frequency != 0.0) {
+            int count = static_cast<int>(frequency);
+            append_or_end(haplotypes, new PHaploDef{def, count}, gametic_where);
+            def->totalCount += count;
+            ++numHaplotypes;
+        }
+        sum += frequency;
+    }
+    if (!lines.ended_properly()) return 0;
+
+    if (profile.Frequency != 1) {
+        if (sum != declared) E.error(WARNING, gametic_where, 141);
+    } else if (std::fabs(1.0 - relative_sum) > 0.001) {
+        E.error(WARNING, gametic_where, 174);
+    }
+    sampleSize = sum;
+    inverseSampleSize = sum == 0.0 ? 1.0 : 1.0 / sum;
+    return 1;
+}
+
+int Population::New_read_genotypic_data(std::istream& in, int fromExternalFile, int& lineNumber, my_string& line) {
+    BlockLines lines(in, fromExternalFile, lineNumber, line, genotypic_where);
+    const char s = profile.LocusSeparator;
+    const double declared = sampleSize;
+    double sum = 0.0;
+    double relative_sum = 0.0;
+    int block_loci = -1;
+    numHaplotypes = 0;
+
+    while (lines.more()) {
+        if (lines.next() == BlockLines::failed || lines.holds_keyword()) return 0;
+        Tokeniser first(line, data_tokens);
+        std::string_view token;
+        if (!first.next_field(token)) continue;
+        my_string id(std::string(token).c_str());
+        double frequency = 0.0;
+        if (!first.next_field(token) || !read_frequency(token, profile, declared, frequency, relative_sum) ||
+            first.last_was_final()) {
+            E.error(ERROR, genotypic_where, 149);
+            return 0;
+        }
+        if (first.done()) {
+            E.error(ERROR, genotypic_where, 150);
+            return 0;
+        }
+        Content copy1 = form_content(first, s, true);
+        if (!loci_agree(block_loci, copy1.loci, genotypic_where)) return 0;
+        ++numHaplotypes;
+        // A block that closes where the second gene copy should be drops
+        // the incomplete individual.
+        if (lines.brace_on_line) {
+            --numHaplotypes;
+            break;
+        }
+        if (lines.next() == BlockLines::failed) return 0;
+        Tokeniser second(line, data_tokens);
+        if (lines.brace_on_line && second.done()) {
+            --numHaplotypes;
+            break;
+        }
+        sum += frequency;
+        if (lines.holds_keyword()) return 0;
+        Content copy2 = form_content(second, s, true);
+        if (!loci_agree(block_loci, copy2.loci, genotypic_where)) return 0;
+        ++numHaplotypes;
+        TPhenotype* phenotype = new TPhenotype();
+        phenotype->name = id;
+        phenotype->abs_freq = frequency;
+        phenotype->data_lines[0] = copy1.text.c_str();
+        phenotype->data_lines[1] = copy2.text.c_str();
+        phenotypes.add(phenotype);
+    }
+    if (!lines.ended_properly()) return 0;
+
+    if (profile.Frequency != 1) {
+        if (sum != declared) E.error(WARNING, genotypic_where, 148);
+    } else if (std::fabs(1.0 - relative_sum) > 0.001) {
+        E.error(WARNING, genotypic_where, 174);
+    }
+    sampleSize = 2.0 * sum;
+    inverseSampleSize = sampleSize == 0.0 ? 1.0 : 1.0 / sampleSize;
+    return 1;
+}
+
+}  // namespace ombrecalc
