@@ -64,7 +64,8 @@ bool run_project(std::istream& runControl, Project& project, int& projectsRun) {
     else if (project.lastRunEnd == Project::RunEnd::unreadable)
         complain("cannot read the project file", proj_file);
     else
-        complain("the requested analyses do not apply to the project file", proj_file);
+        std::cerr << "ombrecalc: the project file '" << proj_file << "' fails the checks of the requested analyses"
+                  << std::endl;
     return true;
 }
 
@@ -89,13 +90,12 @@ int omrestart(const std::string& directory) {
     run_file = OmbrelinExeDirectory + "omr_run.txt";
     int projectsRun = 0;
     std::ifstream runControl(run_file);
-    if (!runControl) {
+    std::string line;
+    if (!runControl || !std::getline(runControl, line)) {
         complain("cannot read the run-control file", run_file);
         close_all_global_streams();
         return 0;
     }
-    std::string line;
-    std::getline(runControl, line);
     OmbrelinExeDirectory = as_directory(line);
     settings::num_proj_done = 0;
     std::getline(runControl, line);
