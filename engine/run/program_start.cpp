@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "foundation/file_helpers.h"
 #include "run/batch_driver.h"
 #include "run/batch_streams.h"
 #include "run/settings.h"
@@ -107,8 +108,7 @@ bool output_file_named() { return !SumStat.outputFileName.is_null(); }
 // A file to be rewritten is emptied before any analysis, so that a process
 // ending early never leaves the statistics of an earlier run in it.
 void empty_output_file() {
-    if (output_file_named() && !SumStat.appendToFile)
-        std::ofstream(SumStat.outputFileName.c_str(), std::ios::trunc);
+    if (output_file_named() && !SumStat.appendToFile) rewrite_file(SumStat.outputFileName.c_str(), "");
 }
 
 // Writes the lines; false, with a message, when a named file cannot be
@@ -179,22 +179,14 @@ std::string working_folder() {
 }
 
 void make_omr_run_txt(const my_string& projectPath) {
-    std::ofstream out("omr_run.txt", std::ios::trunc);
-    out << working_folder() << "\n"
-        << "use_interf_settings\n"
-        << projectPath << "\n"
-        << "0\n"
-        << "0\n"
-        << "end\n";
+    rewrite_file("omr_run.txt", working_folder() + "\nuse_interf_settings\n" + projectPath.c_str() + "\n0\n0\nend\n");
 }
 
 void make_ombrelin_ini(const my_string& programPath) {
-    std::ofstream out("ombrelin.ini", std::ios::trunc);
-    out << "false\ntrue\nfalse\nfalse\nWeb browser\nText editor\n"
-        << programPath << "\nRcmd\n"
-        << working_folder() << "\n";
-    for (int line = 10; line <= 22; ++line) out << "false\n";
-    out << "\n";
+    std::string text = "false\ntrue\nfalse\nfalse\nWeb browser\nText editor\n" + std::string(programPath.c_str()) +
+                       "\nRcmd\n" + working_folder() + "\n";
+    for (int line = 10; line <= 22; ++line) text += "false\n";
+    rewrite_file("ombrelin.ini", text + "\n");
 }
 
 my_string without_current_folder_steps(const my_string& path) {

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "foundation/file_helpers.h"
+
 namespace ombrecalc {
 
 TSumStat SumStat;
@@ -235,10 +237,13 @@ void TSumStat::outputStats(TDataType type) {
 }
 
 bool TSumStat::writeToFile(int mode) {
-    std::ofstream out(outputFileName.c_str(), appendToFile ? std::ios::app : std::ios::trunc);
+    std::string text;
+    if (mode == 1 || mode == 2) text += headerLine;
+    if (mode == 1 || mode == 0) text += statsLine;
+    if (!appendToFile) return rewrite_file(outputFileName.c_str(), text);
+    std::ofstream out(outputFileName.c_str(), std::ios::app);
     if (!out) return false;
-    if (mode == 1 || mode == 2) out << headerLine;
-    if (mode == 1 || mode == 0) out << statsLine;
+    out << text;
     out.close();
     return !out.fail();
 }
