@@ -43,7 +43,7 @@ HaploDef* definition_of(TAllele* allele, Haplo_DB& list) {
     auto* def = new HaploDef();
     def->alleles.Add(allele);
     def->number = static_cast<int>(list.count());
-    def->id = ("h" + std::to_string(list.count())).c_str();
+    def->id = std::string("h").append(std::to_string(list.count())).c_str();
     def->content = allele->name;
     def->totalCount = 0;
     if (!list.add(def)) {

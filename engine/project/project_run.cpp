@@ -353,7 +353,7 @@ void Project::poolSamplesInGroups(Samples& source, Structure& sourceStructure, S
     flat.groupSizes.reset(new int[1]());
     for (int g = 1; g <= groups; ++g) {
         Population* sample = new_sample_of_type(profile.DataType);
-        sample->name = ("Group" + std::to_string(g)).c_str();
+        sample->name = std::string("Group").append(std::to_string(g)).c_str();
         sample->sampleIndex = g - 1;
         sample->profile = source.profile;
         sample->pooledSample = true;

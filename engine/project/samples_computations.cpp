@@ -51,7 +51,7 @@ void open_phase_files(settings& run, long sampleCount) {
     };
     make(0, "Kerran_Best_Phases.omp", "Modal phase estimated with the Kerran algorithm");
     for (int j = 0; j < n; ++j)
-        make(j + 1, "Kerran_EstimatedPhase#" + std::to_string(j) + ".omp",
+        make(j + 1, std::string("Kerran_EstimatedPhase#").append(std::to_string(j)).append(".omp"),
              "Genotypic data with phase estimated with the Kerran algorithm");
 }
 
@@ -127,9 +127,10 @@ void Samples::computeAndOutputAlleFreqPerPop(settings& run) {
     std::ofstream all(std::string(run.projectDirectory.c_str()) + "AllAlleleFreqs.txt", side_file_mode(run));
     all << std::setprecision(5);
     for (long l = 0; l < loci; ++l) {
-        std::ofstream locusFile(folder + "AllFreqLocus_" + std::to_string(l + 1) + ".txt", side_file_mode(run));
+        std::ofstream locusFile(std::string(folder).append("AllFreqLocus_").append(std::to_string(l + 1)).append(".txt"),
+                                side_file_mode(run));
         locusFile << std::setw(12) << "Allele";
-        for (long i = 0; i < samples; ++i) locusFile << std::setw(12) << ("Pop_" + std::to_string(i + 1));
+        for (long i = 0; i < samples; ++i) locusFile << std::setw(12) << std::string("Pop_").append(std::to_string(i + 1));
         locusFile << "\n" << std::fixed << std::showpoint << std::setprecision(5);
         TLocus& locus = *global[l];
         sort_by_name(locus);
