@@ -49,7 +49,8 @@ namespace fieldRules {
 // calibration table, the names line of the sampling's observed data, the
 // rules of a model file.
 inline constexpr TFieldRule runsOfWhite{TSeparators::white, TGaps::runs, TSeparators::white};
-// Template input files: carriage returns belong to the words.
+// Template input files and the built-in simulator's definitions: carriage
+// returns belong to the fields.
 inline constexpr TFieldRule runsOfBlanksAndTabs{TSeparators::blanksAndTabs, TGaps::runs, TSeparators::blanksAndTabs};
 // The values line of the sampling's observed data, the blocks file, the
 // parameter lines of a model file from the name on.
