@@ -25,10 +25,17 @@ int textLength(const char* text) { return text ? static_cast<int>(std::strlen(te
 
 my_string::my_string() : buffer(freshBuffer(growth_step)), size(0), room(growth_step) {}
 
-my_string::my_string(const char* text) : my_string() {
+my_string::my_string(const char* text) : buffer(nullptr), size(0), room(0) {
     int n = textLength(text);
-    if (n == 0 || n >= max_length) return;
-    assign(text, n);
+    room = n + 2;
+    if (n >= max_length) {
+        n = 0;
+        room = growth_step;
+    }
+    buffer = freshBuffer(room);
+    std::memcpy(buffer, text ? text : "", n);
+    buffer[n] = '\0';
+    size = n;
 }
 
 my_string::my_string(const my_string& other) : my_string() { *this = other; }
