@@ -74,14 +74,7 @@ TEST(OutOfMemory, HistoriesThatCannotBeMadeFailTheBuild) {
         dir.fixture("world_2x3.txt");
         dir.fixture("present_2x3.asc");
         World world;
-        world.Settings.readInputFile("world_2x3.txt", 1);
-        std::ifstream first("present_2x3.asc");
-        world.Settings.gridHeader.readGridHeader(first, true);
-        world.NumRows = 2;
-        world.NumCols = 3;
-        ASSERT_TRUE(world.AllocateCells());
-        ASSERT_TRUE(world.IOUtils.readPresentVegetation(world.WorldMatrix, world.Settings));
-        ASSERT_TRUE(world.RemoveNoDataCells());
+        ASSERT_TRUE(testing::buildUpToNoDataRemoval(world, "world_2x3.txt"));
         failNothrowAllocation(c.failing);
         EXPECT_FALSE(world.CreateCellHistories()) << c.what;
         failNothrowAllocation(0);
@@ -99,20 +92,11 @@ TEST(OutOfMemory, HistoriesThatCannotBeMadeFailTheBuild) {
 
 TEST(OutOfMemory, AHistoriesArrayThatCannotGrowFailsTheBuild) {
     testing::WorkingDirectory dir;
-    std::string values;
-    for (int i = 0; i < 1002; ++i) values += "1 ";
-    dir.write("row.asc", "ncols 1002\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\nnodata_value -9999\n" + values + "\n");
-    dir.write("row.txt", "DoublePopulationMode=0\nGammaShapeParamAllCells=1\nGammaScaleParamAllCells=1\n"
-                         "PresVegetationFile=row.asc\nEndTime=1\nRealBPTime=0\n");
+    std::string row;
+    for (int i = 0; i < 1002; ++i) row += "1 ";
+    testing::writeWorld(dir, {row}, 1);
     World world;
-    world.Settings.readInputFile("row.txt", 1);
-    std::ifstream first("row.asc");
-    world.Settings.gridHeader.readGridHeader(first, true);
-    world.NumRows = 1;
-    world.NumCols = 1002;
-    ASSERT_TRUE(world.AllocateCells());
-    ASSERT_TRUE(world.IOUtils.readPresentVegetation(world.WorldMatrix, world.Settings));
-    ASSERT_TRUE(world.RemoveNoDataCells());
+    ASSERT_TRUE(testing::buildUpToNoDataRemoval(world, "settings.txt"));
     failNothrowAllocation(1003);  // 1002 histories, then the bigger array
     EXPECT_FALSE(world.CreateCellHistories());
     failNothrowAllocation(0);

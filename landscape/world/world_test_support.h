@@ -97,11 +97,11 @@ inline std::string worldSettings(const std::string& presentMap, int endTime, con
            "\nGenerationTime = 25\nRealBPTime = 0\n" + more;
 }
 
-// The steps a build runs up to the neighbour links, in its order: settings,
+// The steps a build runs up to the nodata removal, in its order: settings,
 // the first map's header, the tables, a fresh store, the grid, the readers
-// of the maps the settings name, the nodata removal, the histories and the
-// links. Gives false at the first step that does.
-inline bool buildUpToNeighbours(World& world, const std::string& settingsFile) {
+// of the maps the settings name and the removal. False at the first step
+// that gives false.
+inline bool buildUpToNoDataRemoval(World& world, const std::string& settingsFile) {
     world.Settings.readInputFile(settingsFile.c_str(), 1);
     std::ifstream first(world.Settings.getParameter("PresVegetationFile", true).c_str(), std::ios::binary);
     if (!first || !world.Settings.gridHeader.readGridHeader(first, true)) return false;
@@ -118,15 +118,26 @@ inline bool buildUpToNeighbours(World& world, const std::string& settingsFile) {
     if (s.parameterExists("LGMVegetationFile") && !io.readLGMVegetation(world.WorldMatrix, s)) return false;
     if (s.parameterExists("HydroFile") && !io.readHydro(world.WorldMatrix, s)) return false;
     if (s.parameterExists("mMapFile") && !io.readMMap(world.WorldMatrix, s)) return false;
-    return world.RemoveNoDataCells() && world.CreateCellHistories() && world.LinkNeighbours();
+    return world.RemoveNoDataCells();
 }
 
-// Writes the map and its settings into the directory and builds a world of
-// them up to the neighbour links.
-inline bool buildFromMap(const ScratchDir& dir, World& world, const std::vector<std::string>& rows, int endTime,
-                         const std::string& more = "") {
+// ... then the histories and the neighbour links.
+inline bool buildUpToNeighbours(World& world, const std::string& settingsFile) {
+    return buildUpToNoDataRemoval(world, settingsFile) && world.CreateCellHistories() && world.LinkNeighbours();
+}
+
+// Writes "map.asc" of the given rows and "settings.txt" naming it.
+inline void writeWorld(const ScratchDir& dir, const std::vector<std::string>& rows, int endTime,
+                       const std::string& more = "") {
     dir.write("map.asc", asciiGrid(rows));
     dir.write("settings.txt", worldSettings("map.asc", endTime, more));
+}
+
+// Writes the map and its settings and builds a world of them up to the
+// neighbour links.
+inline bool buildFromMap(const ScratchDir& dir, World& world, const std::vector<std::string>& rows, int endTime,
+                         const std::string& more = "") {
+    writeWorld(dir, rows, endTime, more);
     return buildUpToNeighbours(world, "settings.txt");
 }
 
