@@ -14,7 +14,7 @@ function(folder_sources var)
 endfunction()
 
 # folder_tests(<name> <folder> <libraries...>): one GoogleTest program from the
-# folder's *_test.cpp files, registered with CTest.
+# folder's *_test.cpp files, linked with test_support, registered with CTest.
 function(folder_tests name folder)
   if(NOT TOOLSET_TESTS)
     return()
@@ -24,9 +24,7 @@ function(folder_tests name folder)
     return()
   endif()
   add_executable(${name} ${tests})
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE
-    TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  target_link_libraries(${name} PRIVATE ${ARGN} test_support GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
 endfunction()
 
