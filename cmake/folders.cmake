@@ -28,12 +28,11 @@ function(folder_tests name folder)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
 endfunction()
 
-# folder_library(<target> <test prefix> FOLDERS <folder>... [TEST_LIBRARIES <lib>...]):
-# one static library of those folders that exist, and for each of them one
-# test program <test prefix>_<folder>_tests. No library when no folder has a
-# source yet.
+# folder_library(<target> <test prefix> FOLDERS <folder>...): one static
+# library of those folders that exist, and for each of them one test program
+# <test prefix>_<folder>_tests. No library when no folder has a source yet.
 function(folder_library target prefix)
-  cmake_parse_arguments(PARSE_ARGV 2 ARG "" "" "FOLDERS;TEST_LIBRARIES")
+  cmake_parse_arguments(PARSE_ARGV 2 ARG "" "" "FOLDERS")
   set(present)
   foreach(folder IN LISTS ARG_FOLDERS)
     if(IS_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/${folder}")
@@ -47,6 +46,6 @@ function(folder_library target prefix)
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   foreach(folder IN LISTS present)
-    folder_tests(${prefix}_${folder}_tests ${folder} ${target} ${ARG_TEST_LIBRARIES})
+    folder_tests(${prefix}_${folder}_tests ${folder} ${target})
   endforeach()
 endfunction()

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "support/tarnwick_world.h"
 #include "world/globals.h"
 #include "world/random_numbers.h"
-#include "world/world_test_support.h"
 
 namespace tarnwick {
 namespace {
@@ -39,7 +39,7 @@ TEST(CarryRule, ExactlyOneCarriesAndTheNextFractionAdds) {
 }
 
 TEST(Balance, BothFormsAndTheNegativeCountLines) {
-    testing::WorkingDirectory dir;
+    test_support::WorldDirectory dir;
     cell c;
     c.row = 1;
     c.col = 2;
@@ -64,9 +64,9 @@ TEST(Balance, BothFormsAndTheNegativeCountLines) {
 
 // A 3 x 3 world whose middle cell can take 4 and its neighbours 100.
 struct Overflow : ::testing::Test {
-    testing::WorkingDirectory dir;
+    test_support::WorldDirectory dir;
     World world;
-    void SetUp() override { ASSERT_TRUE(testing::buildFromMap(dir, world, {"1 1 1", "1 1 1", "1 1 1"}, 2)); }
+    void SetUp() override { ASSERT_TRUE(test_support::buildFromMap(dir, world, {"1 1 1", "1 1 1", "1 1 1"}, 2)); }
     State& at(int r, int c) { return world.WorldMatrix(r, c)->states[0]; }
 };
 
@@ -120,9 +120,9 @@ TEST_F(Overflow, WhatNoReachableCellCanTakeIsDroppedWithALogLine) {
 }
 
 TEST(OverflowAlone, ACellWithoutNeighboursKeepsWhatFits) {
-    testing::WorkingDirectory dir;
+    test_support::WorldDirectory dir;
     World world;
-    ASSERT_TRUE(testing::buildFromMap(dir, world, {"1"}, 2));
+    ASSERT_TRUE(test_support::buildFromMap(dir, world, {"1"}, 2));
     cell& only = *world.WorldMatrix(0, 0);
     only.states[0].K = 3;
     EXPECT_TRUE(only.placeSourceWithOverflow(10, 1, 0));
@@ -133,9 +133,9 @@ TEST(OverflowAlone, ACellWithoutNeighboursKeepsWhatFits) {
 
 // A 2 x 3 world without its cell (0, 2), histories for 4 generations.
 struct Histories : ::testing::Test {
-    testing::WorkingDirectory dir;
+    test_support::WorldDirectory dir;
     World world;
-    void SetUp() override { ASSERT_TRUE(testing::buildFromMap(dir, world, {"1 1 -9999", "1 1 1"}, 4)); }
+    void SetUp() override { ASSERT_TRUE(test_support::buildFromMap(dir, world, {"1 1 -9999", "1 1 1"}, 4)); }
     cell& at(int r, int c) { return *world.WorldMatrix(r, c); }
 };
 
@@ -172,9 +172,9 @@ TEST_F(Histories, TotalImmigrantsAreGatedByTheNeighboursLand) {
 }
 
 TEST(BorderCells, AMissingDiagonalMakesNoBorder) {
-    testing::WorkingDirectory dir;
+    test_support::WorldDirectory dir;
     World world;
-    ASSERT_TRUE(testing::buildFromMap(dir, world, {"1 1 -9999", "1 1 1", "1 1 1"}, 1));
+    ASSERT_TRUE(test_support::buildFromMap(dir, world, {"1 1 -9999", "1 1 1", "1 1 1"}, 1));
     EXPECT_TRUE(world.WorldMatrix(0, 1)->isBorderCell());  // first row, beside the removed cell
     EXPECT_TRUE(world.WorldMatrix(1, 2)->isBorderCell());  // below the removed cell
     EXPECT_FALSE(world.WorldMatrix(1, 1)->isBorderCell());

@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
+#include "support/tarnwick_world.h"
 #include "world/cell.h"
 #include "world/exception.h"
-#include "world/world_test_support.h"
 
 namespace tarnwick {
 namespace {
@@ -92,10 +92,10 @@ TEST(BadMaps, EachReaderReactsAsItsRowSays) {
          cases_content[9].c_str(), "true", "", false},
     };
     for (const BadMap& c : cases) {
-        testing::WorkingDirectory dir;
+        test_support::WorldDirectory dir;
         dir.write("first.asc", h + Values);
         if (c.content) dir.write("map.asc", c.content);
-        testing::RecordingObserver window;
+        test_support::RecordingObserver window;
         World world(&window);
         world.Settings.mapParameter["RealBPTime"] = "0";
         world.Settings.mapParameter["PresVegetationFile"] = "first.asc";
@@ -124,20 +124,20 @@ TEST(BadMaps, EachReaderReactsAsItsRowSays) {
 }
 
 TEST(MapReaders, ValuesGoIntoTheirFields) {
-    testing::WorkingDirectory dir;
-    dir.write("veg.asc", testing::asciiGrid({"1 2", "3 4"}, -9999));
-    dir.write("alt.asc", testing::asciiGrid({"1.5 -2.25", "3e2 4"}, -9999));
-    dir.write("rough.asc", testing::asciiGrid({"0.5 0.25", "0.125 1"}, -9999));
-    dir.write("lgm.asc", testing::asciiGrid({"11 12", "13 14"}, -9999));
-    dir.write("hydro.asc", testing::asciiGrid({"-1 5", "-1 -1"}, -1));
-    dir.write("s.txt", testing::worldSettings("veg.asc", 1,
+    test_support::WorldDirectory dir;
+    dir.write("veg.asc", test_support::asciiGrid({"1 2", "3 4"}, -9999));
+    dir.write("alt.asc", test_support::asciiGrid({"1.5 -2.25", "3e2 4"}, -9999));
+    dir.write("rough.asc", test_support::asciiGrid({"0.5 0.25", "0.125 1"}, -9999));
+    dir.write("lgm.asc", test_support::asciiGrid({"11 12", "13 14"}, -9999));
+    dir.write("hydro.asc", test_support::asciiGrid({"-1 5", "-1 -1"}, -1));
+    dir.write("s.txt", test_support::worldSettings("veg.asc", 1,
                                               "AltitudeTopoFile=alt.asc\nRoughnessTopoFile=rough.asc\n"
                                               "LGMVegetationFile=lgm.asc\nHydroFile=hydro.asc\nmMapFile=mmap.asc\n"));
     // Values need not follow the rows; what comes after them is ignored.
     dir.write("mmap.asc", "ncols 2\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\nnodata_value -9999\n21\n22 23\t24 "
                           "99 98\n");
     World world;
-    ASSERT_TRUE(testing::buildUpToNeighbours(world, "s.txt"));
+    ASSERT_TRUE(test_support::buildUpToNeighbours(world, "s.txt"));
     cell& a = *world.WorldMatrix(0, 0);
     cell& d = *world.WorldMatrix(1, 1);
     EXPECT_EQ(a.presentVegetation, 1);
@@ -155,12 +155,12 @@ TEST(MapReaders, ValuesGoIntoTheirFields) {
 }
 
 TEST(MapReaders, AHydrologyMapOfNodataOnlyMarksNoRiver) {
-    testing::WorkingDirectory dir;
-    dir.write("veg.asc", testing::asciiGrid({"1 2", "3 4"}, -9999));
-    dir.write("hydro.asc", testing::asciiGrid({"0 0", "0 0"}, 0));
-    dir.write("s.txt", testing::worldSettings("veg.asc", 1, "HydroFile=hydro.asc\n"));
+    test_support::WorldDirectory dir;
+    dir.write("veg.asc", test_support::asciiGrid({"1 2", "3 4"}, -9999));
+    dir.write("hydro.asc", test_support::asciiGrid({"0 0", "0 0"}, 0));
+    dir.write("s.txt", test_support::worldSettings("veg.asc", 1, "HydroFile=hydro.asc\n"));
     World world;
-    ASSERT_TRUE(testing::buildUpToNeighbours(world, "s.txt"));
+    ASSERT_TRUE(test_support::buildUpToNeighbours(world, "s.txt"));
     for (cell* c : world.UsableCells) EXPECT_EQ(c->hydro, 0);
     EXPECT_EQ(NoDataValue, 0);
 }

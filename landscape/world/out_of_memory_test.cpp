@@ -6,15 +6,18 @@
 #include <new>
 #include <string>
 
+#include "support/tarnwick_world.h"
 #include "world/cell.h"
 #include "world/random_numbers.h"
-#include "world/world_test_support.h"
 
 namespace {
 
 long refusalCountdown = 0;
 
 bool refuseThisOne() { return refusalCountdown > 0 && --refusalCountdown == 0; }
+
+// Makes the n-th following allocation by nothrow new fail (0: none).
+void failNothrowAllocation(long n) { refusalCountdown = n; }
 
 }  // namespace
 
@@ -37,17 +40,12 @@ void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
 }
 
 namespace tarnwick {
-
-void testing::failNothrowAllocation(long n) { refusalCountdown = n; }
-
 namespace {
-
-using testing::failNothrowAllocation;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST(OutOfMemory, APartlyMadeGridIsReleasedAndTheNextOneIsMade) {
-    testing::WorkingDirectory dir;
+    test_support::WorldDirectory dir;
     World world;
     world.Settings.mapParameter["RealBPTime"] = "-100";
     world.NumRows = 2;
@@ -70,11 +68,11 @@ TEST(OutOfMemory, HistoriesThatCannotBeMadeFailTheBuild) {
     };
     // Five usable cells: five histories, then five series each.
     for (Case c : {Case{"a history", 3}, Case{"a series", 5 + 7}}) {
-        testing::WorkingDirectory dir;
+        test_support::WorldDirectory dir;
         dir.fixture("world_2x3.txt");
         dir.fixture("present_2x3.asc");
         World world;
-        ASSERT_TRUE(testing::buildUpToNoDataRemoval(world, "world_2x3.txt"));
+        ASSERT_TRUE(test_support::buildUpToNoDataRemoval(world, "world_2x3.txt"));
         failNothrowAllocation(c.failing);
         EXPECT_FALSE(world.CreateCellHistories()) << c.what;
         failNothrowAllocation(0);
@@ -91,12 +89,12 @@ TEST(OutOfMemory, HistoriesThatCannotBeMadeFailTheBuild) {
 }
 
 TEST(OutOfMemory, AHistoriesArrayThatCannotGrowFailsTheBuild) {
-    testing::WorkingDirectory dir;
+    test_support::WorldDirectory dir;
     std::string row;
     for (int i = 0; i < 1002; ++i) row += "1 ";
-    testing::writeWorld(dir, {row}, 1);
+    test_support::writeWorld(dir, {row}, 1);
     World world;
-    ASSERT_TRUE(testing::buildUpToNoDataRemoval(world, "settings.txt"));
+    ASSERT_TRUE(test_support::buildUpToNoDataRemoval(world, "settings.txt"));
     failNothrowAllocation(1003);  // 1002 histories, then the bigger array
     EXPECT_FALSE(world.CreateCellHistories());
     failNothrowAllocation(0);
@@ -105,7 +103,7 @@ TEST(OutOfMemory, AHistoriesArrayThatCannotGrowFailsTheBuild) {
 }
 
 TEST(OutOfMemory, GammaWeightsEndTheProgramWithStatusOne) {
-    testing::WorkingDirectory dir;
+    test_support::WorldDirectory dir;
     double w[4];
     EXPECT_EXIT(
         {

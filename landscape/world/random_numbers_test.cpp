@@ -9,8 +9,8 @@
 #include <set>
 #include <vector>
 
+#include "support/tarnwick_world.h"
 #include "world/distribution.h"
-#include "world/world_test_support.h"
 
 namespace tarnwick {
 namespace {
@@ -53,7 +53,7 @@ TEST(Ran3, WorkedValuesOfSeedMinusOne) {
 }
 
 TEST(Ran3, AWorldWithAFixedSeedLogsItAndContinuesItsSequence) {
-    testing::WorkingDirectory dir;
+    test_support::WorldDirectory dir;
     fixRandomSeed(42);
     World world;
     fixRandomSeed(0);
@@ -150,7 +150,7 @@ TEST(RandomDeviates, DistributionDraws) {
 }
 
 TEST(RandomDeviates, ShapesNotAbovePositiveEndTheProgram) {
-    testing::WorkingDirectory dir;
+    test_support::WorldDirectory dir;
     EXPECT_EXIT(gamma_dev(0), ::testing::ExitedWithCode(1), "");
     EXPECT_NE(dir.log().find("\ngamma_dev: parameter must be positive\n"), std::string::npos);
     EXPECT_EXIT(igamma_dev(0), ::testing::ExitedWithCode(1), "");

@@ -4,23 +4,13 @@
 
 #include <string>
 
+#include "support/tarnwick_world.h"
 #include "world/exception.h"
-#include "world/world_test_support.h"
 
 namespace tarnwick {
 namespace {
 
-// The message of the TException the call raises, or "<no error>".
-template <class Call>
-std::string thrownBy(Call call) {
-    try {
-        call();
-    } catch (const TException& e) {
-        EXPECT_EQ(e.getIntensity(), _FATAL_ERROR);
-        return e.getMessage().c_str();
-    }
-    return "<no error>";
-}
+using test_support::thrownTarnwickMessage;
 
 const std::string Base = "DoublePopulationMode=0\nGammaShapeParamAllCells=2\nGammaScaleParamAllCells=4\n";
 
@@ -37,7 +27,7 @@ struct LineCase {
 
 std::string answerOf(const TSettings& s, const LineCase& c) {
     std::string answer;
-    std::string error = thrownBy([&] {
+    std::string error = thrownTarnwickMessage([&] {
         switch (c.ask) {
             case Ask::Text: answer = s.getParameter(c.key, c.required).c_str(); break;
             case Ask::Int: answer = std::to_string(s.getintParameter(c.key, c.required)); break;
@@ -72,7 +62,7 @@ TEST(Settings, LinesKeysAndValues) {
         {"a last line without line end", "EndTime=7", "EndTime", Ask::Int, true, "7"},
     };
     for (const LineCase& c : cases) {
-        testing::WorkingDirectory dir;
+        test_support::WorldDirectory dir;
         dir.write("s.txt", Base + c.lines);
         TSettings s;
         s.readInputFile("s.txt", 0);
@@ -82,7 +72,7 @@ TEST(Settings, LinesKeysAndValues) {
 
 TEST(Settings, LinesThatStoreNothing) {
     for (const char* line : {"EndTime=\n", "=5000\n", "   \t \n", "# only a comment\n", "  # = x\n"}) {
-        testing::WorkingDirectory dir;
+        test_support::WorldDirectory dir;
         dir.write("s.txt", Base + line);
         TSettings s;
         s.readInputFile("s.txt", 0);
@@ -113,23 +103,29 @@ TEST(Settings, WhatAReadSetsAndRefuses) {
          "The parameter 'GammaScaleParamCoast' is not defined in the inputfile!"},
     };
     for (const Case& c : cases) {
-        testing::WorkingDirectory dir;
+        test_support::WorldDirectory dir;
         dir.write("s.txt", c.text);
         NumLayers = 1;
         UseEfficientLattice = false;
         TSettings s;
-        EXPECT_EQ(thrownBy([&] { s.readInputFile("s.txt", 0); }), c.error) << c.name;
+        EXPECT_EQ(thrownTarnwickMessage([&] { s.readInputFile("s.txt", 0); }), c.error) << c.name;
         EXPECT_EQ(NumLayers, c.layers) << c.name;
         EXPECT_EQ(UseEfficientLattice, c.lattice) << c.name;
     }
     TSettings s;
-    EXPECT_EQ(thrownBy([&] { s.readInputFile("no such file.txt", 0); }),
+    EXPECT_EQ(thrownTarnwickMessage([&] { s.readInputFile("no such file.txt", 0); }),
               "Inputfile 'no such file.txt' could not be opened!");
+    try {
+        s.getParameter("EndTime", true);
+        ADD_FAILURE() << "no exception";
+    } catch (const TException& e) {
+        EXPECT_EQ(e.getIntensity(), _FATAL_ERROR);
+    }
     EXPECT_TRUE(s.mapParameter.empty());
 }
 
 TEST(Settings, ALaterReadKeepsTheEarlierKeys) {
-    testing::WorkingDirectory dir;
+    test_support::WorldDirectory dir;
     dir.write("a.txt", Base + "Veg2FFile=a_F.txt\nLGMVegetationFile=lgm.asc\nEndTime=10\n");
     dir.write("b.txt", Base + "EndTime=20\n");
     TSettings s;
@@ -141,7 +137,7 @@ TEST(Settings, ALaterReadKeepsTheEarlierKeys) {
 }
 
 TEST(Settings, TheLayerCountOfTheTablesFollowsTheReadsForARebuild) {
-    testing::WorkingDirectory dir;
+    test_support::WorldDirectory dir;
     dir.write("one.txt", Base);
     dir.write("two.txt", "DoublePopulationMode=1\n" + Base.substr(Base.find('\n') + 1));
     PreviousNumLayers = 0;
@@ -159,7 +155,7 @@ TEST(Settings, TheLayerCountOfTheTablesFollowsTheReadsForARebuild) {
 }
 
 TEST(Settings, CarriageReturnsBelongToTheLineEnd) {
-    testing::WorkingDirectory dir;
+    test_support::WorldDirectory dir;
     dir.fixture("settings_lf.txt");
     dir.fixture("settings_crlf.txt");
     TSettings lf, crlf;
@@ -175,7 +171,7 @@ TEST(Settings, CarriageReturnsBelongToTheLineEnd) {
 }
 
 TEST(Settings, BothKernelsHoldTwoParametersAfterASecondRead) {
-    testing::WorkingDirectory dir;
+    test_support::WorldDirectory dir;
     dir.fixture("settings_lf.txt");
     TSettings s;
     s.readInputFile("settings_lf.txt", 0);
@@ -211,7 +207,7 @@ TEST(Distributions, TypeCodes) {
     EXPECT_EQ(d.numParameters, 100);
     TSampler sampler;
     d.setDistributionType(1);
-    EXPECT_EQ(thrownBy([&] { sampler.drawRandomValue(d, &idum); }),
+    EXPECT_EQ(thrownTarnwickMessage([&] { sampler.drawRandomValue(d, &idum); }),
               "No value can be drawn from a distribution of type 1!");
 }
 

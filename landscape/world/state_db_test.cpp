@@ -6,16 +6,16 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/tarnwick_world.h"
 #include "world/cell.h"
-#include "world/world_test_support.h"
 
 namespace tarnwick {
 namespace {
 
 TEST(HistoryStore, SixteenBitCountsKeepTheirLowBits) {
-    testing::WorkingDirectory dir;
+    test_support::WorldDirectory dir;
     World world;
-    ASSERT_TRUE(testing::buildFromMap(dir, world, {"1 1"}, 3, "AllowShortIntForNumberOfIndividuals = 1\n"));
+    ASSERT_TRUE(test_support::buildFromMap(dir, world, {"1 1"}, 3, "AllowShortIntForNumberOfIndividuals = 1\n"));
     cell& c = *world.WorldMatrix(0, 0);
     EXPECT_TRUE(c.history->layers[0].individuals.isShort());
     c.history->layers[0].individuals.set(40000, 2);
@@ -25,8 +25,8 @@ TEST(HistoryStore, SixteenBitCountsKeepTheirLowBits) {
     EXPECT_EQ(c.history->layers[0].individuals.getLength(), 4);
 
     World wide;
-    testing::WorkingDirectory other;
-    ASSERT_TRUE(testing::buildFromMap(other, wide, {"1 1"}, 3, "AllowShortIntForNumberOfIndividuals = 0\n"));
+    test_support::WorldDirectory other;
+    ASSERT_TRUE(test_support::buildFromMap(other, wide, {"1 1"}, 3, "AllowShortIntForNumberOfIndividuals = 0\n"));
     cell& w = *wide.WorldMatrix(0, 0);
     w.history->layers[0].individuals.set(40000, 2);
     EXPECT_EQ(w.getDensity(2, 0), 40000);
@@ -45,17 +45,17 @@ TEST(HistoryStore, BetweenLayerSeries) {
     EXPECT_EQ(StateOfDemes::seriesIndex(0, 1, 2), 0);
     EXPECT_EQ(StateOfDemes::seriesIndex(1, 0, 2), 1);
 
-    testing::WorkingDirectory dir;
+    test_support::WorldDirectory dir;
     World world;
-    ASSERT_TRUE(testing::buildFromMap(dir, world, {"1"}, 2));
+    ASSERT_TRUE(test_support::buildFromMap(dir, world, {"1"}, 2));
     StateOfDemes& one = *world.WorldMatrix(0, 0)->history;
     one.set_migrBetweenDemes(0, 1, 5, 1);
     EXPECT_EQ(one.migrBetweenDemes, nullptr);
     EXPECT_EQ(one.get_migrBetweenDemes(0, 1, 1), 0);
 
-    dir.write("two.txt", testing::worldSettings("map.asc", 2, "DoublePopulationMode = 1\n"));
+    dir.write("two.txt", test_support::worldSettings("map.asc", 2, "DoublePopulationMode = 1\n"));
     World two;
-    ASSERT_TRUE(testing::buildUpToNeighbours(two, "two.txt"));
+    ASSERT_TRUE(test_support::buildUpToNeighbours(two, "two.txt"));
     StateOfDemes& h = *two.WorldMatrix(0, 0)->history;
     two.StateDataBase->setMigrBetweenDemes(1, two.WorldMatrix(0, 0), 0, 1, 7);
     h.set_migrBetweenDemes(1, 0, 9, 1);
@@ -77,9 +77,9 @@ TEST(HistoryStore, BetweenLayerSeries) {
 }
 
 TEST(HistoryStore, EmigrantsBecomeTheNeighboursImmigrants) {
-    testing::WorkingDirectory dir;
+    test_support::WorldDirectory dir;
     World world;
-    ASSERT_TRUE(testing::buildFromMap(dir, world, {"1 1 1", "1 1 1", "1 1 1"}, 2));
+    ASSERT_TRUE(test_support::buildFromMap(dir, world, {"1 1 1", "1 1 1", "1 1 1"}, 2));
     CellGrid& g = world.WorldMatrix;
     world.StateDataBase->recordEmigrants(2, g(1, 1), 0, 1, 2, 3, 4);
     EXPECT_EQ(g(0, 1)->getImmigrantsFromSouth(2, 0), 1);
@@ -94,9 +94,9 @@ TEST(HistoryStore, EmigrantsBecomeTheNeighboursImmigrants) {
 }
 
 TEST(HistoryStore, LongDistancePairsInCallOrder) {
-    testing::WorkingDirectory dir;
+    test_support::WorldDirectory dir;
     World world;
-    ASSERT_TRUE(testing::buildFromMap(dir, world, {"1 1 1"}, 3));
+    ASSERT_TRUE(test_support::buildFromMap(dir, world, {"1 1 1"}, 3));
     CellGrid& g = world.WorldMatrix;
     const StatesOfCell& target = g(0, 2)->history->layers[0];
     EXPECT_TRUE(target.longDistanceImmigrants(1).empty());

@@ -6,23 +6,23 @@
 #include <string>
 #include <vector>
 
+#include "support/tarnwick_world.h"
 #include "world/cell.h"
 #include "world/globals.h"
-#include "world/world_test_support.h"
 
 namespace tarnwick {
 namespace {
 
 // The fixture world "1 1 -9999" / "1 1 1", built step by step.
 struct SmallWorld : ::testing::Test {
-    testing::WorkingDirectory dir;
-    testing::RecordingObserver window;
+    test_support::WorldDirectory dir;
+    test_support::RecordingObserver window;
     World world{&window};
 
     void SetUp() override {
         dir.fixture("world_2x3.txt");
         dir.fixture("present_2x3.asc");
-        ASSERT_TRUE(testing::buildUpToNeighbours(world, "world_2x3.txt"));
+        ASSERT_TRUE(test_support::buildUpToNeighbours(world, "world_2x3.txt"));
     }
     cell* at(int r, int c) { return world.WorldMatrix.at(r, c); }
 };
@@ -113,11 +113,11 @@ TEST_F(SmallWorld, CoastAdaptation) {
 }
 
 TEST(TwoLayers, RasterNamesCarryTheLayer) {
-    testing::WorkingDirectory dir;
+    test_support::WorldDirectory dir;
     dir.fixture("present_2x3.asc");
-    dir.write("two.txt", testing::worldSettings("present_2x3.asc", 1, "DoublePopulationMode = 1\n"));
+    dir.write("two.txt", test_support::worldSettings("present_2x3.asc", 1, "DoublePopulationMode = 1\n"));
     World world;
-    ASSERT_TRUE(testing::buildUpToNeighbours(world, "two.txt"));
+    ASSERT_TRUE(test_support::buildUpToNeighbours(world, "two.txt"));
     EXPECT_EQ(world.WorldMatrix(0, 0)->numLayers(), 2);
     EXPECT_EQ(world.conversionTableLayers(), 2);
     world.WorldMatrix(1, 1)->history->layers[1].individuals.set(4, 0);
@@ -126,7 +126,7 @@ TEST(TwoLayers, RasterNamesCarryTheLayer) {
     world.IOUtils.writeOccupationASCII(world.WorldMatrix, world.Settings, 0, 1);
     EXPECT_TRUE(dir.exists("ascii/density_P1_g0.asc"));
     EXPECT_FALSE(dir.exists("ascii/density_g0.asc"));
-    EXPECT_EQ(splitLines(dir.read("ascii/occupation_P2_g0.asc")).back(), "0 1 0 ");
+    EXPECT_EQ(test_support::splitLines(dir.read("ascii/occupation_P2_g0.asc")).back(), "0 1 0 ");
     NumLayers = 1;
 }
 
@@ -147,11 +147,11 @@ TEST(NoDataRemoval, EachValueAgainstItsOwnMap) {
          {{0, 0}, {1, 0}, {1, 1}, {1, 2}}},
     };
     for (const RemovalCase& c : cases) {
-        testing::WorkingDirectory dir;
+        test_support::WorldDirectory dir;
         for (const char* f : {"present_2x3.asc", "lgm_2x3.asc", "altitude_2x3.asc"}) dir.fixture(f);
-        dir.write("s.txt", testing::worldSettings("present_2x3.asc", 1, c.settings));
+        dir.write("s.txt", test_support::worldSettings("present_2x3.asc", 1, c.settings));
         World world;
-        ASSERT_TRUE(testing::buildUpToNeighbours(world, "s.txt")) << c.name;
+        ASSERT_TRUE(test_support::buildUpToNeighbours(world, "s.txt")) << c.name;
         std::vector<std::pair<int, int>> kept;
         for (cell* k : world.UsableCells) kept.push_back({k->row, k->col});
         EXPECT_EQ(kept, c.kept) << c.name;
@@ -168,19 +168,19 @@ TEST(NoDataRemoval, DefaultAltitudeAndRoughnessMeetANodataValueOfTheirOwn) {
     // roughness without a roughness map; a roughness map keeps them all.
     for (Case c : {Case{1, "", 0}, Case{1, "RoughnessTopoFile = rough.asc\n", 0}, Case{0, "", 6},
                    Case{1, "AltitudeTopoFile = alt.asc\n", 6}}) {
-        testing::WorkingDirectory dir;
-        dir.write("veg.asc", testing::asciiGrid({"2 3 4", "5 6 7"}, c.nodata));
-        dir.write("alt.asc", testing::asciiGrid({"9 9 9", "9 9 9"}, -9999));
-        dir.write("rough.asc", testing::asciiGrid({"5 5 5", "5 5 5"}, -9999));
-        dir.write("s.txt", testing::worldSettings("veg.asc", 1, c.maps));
+        test_support::WorldDirectory dir;
+        dir.write("veg.asc", test_support::asciiGrid({"2 3 4", "5 6 7"}, c.nodata));
+        dir.write("alt.asc", test_support::asciiGrid({"9 9 9", "9 9 9"}, -9999));
+        dir.write("rough.asc", test_support::asciiGrid({"5 5 5", "5 5 5"}, -9999));
+        dir.write("s.txt", test_support::worldSettings("veg.asc", 1, c.maps));
         World world;
-        ASSERT_TRUE(testing::buildUpToNeighbours(world, "s.txt"));
+        ASSERT_TRUE(test_support::buildUpToNeighbours(world, "s.txt"));
         EXPECT_EQ(world.NumUsableCells, c.kept) << c.nodata << " " << c.maps;
     }
 }
 
 TEST(ConversionTables, LookupsAnswerNoEntryOutsideTheTables) {
-    testing::WorkingDirectory dir;
+    test_support::WorldDirectory dir;
     World world;
     EXPECT_EQ(world.vegetationK(0, 3), -1);  // no tables yet
     world.CreateConversionTables();
@@ -200,9 +200,9 @@ TEST(ConversionTables, LookupsAnswerNoEntryOutsideTheTables) {
 }
 
 TEST(ConversionTables, ReleasedByTheLayerCountTheyWereMadeWith) {
-    testing::WorkingDirectory dir;
-    dir.write("one.txt", testing::worldSettings("veg.asc", 1));
-    dir.write("two.txt", testing::worldSettings("veg.asc", 1, "DoublePopulationMode = 1\n"));
+    test_support::WorldDirectory dir;
+    dir.write("one.txt", test_support::worldSettings("veg.asc", 1));
+    dir.write("two.txt", test_support::worldSettings("veg.asc", 1, "DoublePopulationMode = 1\n"));
     World world;
     PreviousNumLayers = 0;
     world.Settings.readInputFile("one.txt", 1);
@@ -222,12 +222,12 @@ TEST(ConversionTables, ReleasedByTheLayerCountTheyWereMadeWith) {
 }
 
 TEST(WorldLifecycle, ASecondWorldReleasesTheGlobalsOfTheFirst) {
-    testing::WorkingDirectory dir;
+    test_support::WorldDirectory dir;
     dir.fixture("world_2x3.txt");
     dir.fixture("present_2x3.asc");
     {
         World world;
-        ASSERT_TRUE(testing::buildUpToNeighbours(world, "world_2x3.txt"));
+        ASSERT_TRUE(test_support::buildUpToNeighbours(world, "world_2x3.txt"));
         ASSERT_EQ(TheWorld, &world);
     }
     EXPECT_EQ(TheWorld, nullptr);
