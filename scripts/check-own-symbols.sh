@@ -8,12 +8,13 @@ set -euo pipefail
 [ $# -ge 2 ] || exit 0
 
 # The global symbols a library defines, without those of the C++ library
-# (std::, __gnu_cxx::, also as vtables, type information and guards) and of
-# the compiler.
+# (std::, __gnu_cxx::, also as vtables, type information, guards and the
+# local classes of its functions; operator new and delete) and of the
+# compiler.
 own_symbols() {
   nm --defined-only "$1" | awk 'NF == 3 && $2 ~ /[A-Zu]/ { print $3 }' |
-    sed -E 's/^_Z(T[VISTHW]|GV)/_Z/' |
-    grep -Ev '^_Z(N[rVKRO]*)?(S[tabsiod]|9__gnu_cxx|6__pstl|10__cxxabiv1)|^DW\.ref\.|^__gxx_personality' |
+    sed -E 's/^_Z(T[VISTHW]|GV)/_Z/; s/^_ZZ/_Z/' |
+    grep -Ev '^_Z(N[rVKRO]*)?(S[tabsiod]|9__gnu_cxx|6__pstl|10__cxxabiv1)|^_Z(nw|na|dl|da)|^DW\.ref\.|^__gxx_personality' |
     sort -u || true
 }
 
