@@ -3,8 +3,10 @@
 
 // For the tests of kestrune's library.
 #include <string>
+#include <utility>
 
 #include "sampling/exception.h"
+#include "support/exception_message.h"
 
 namespace test_support {
 
@@ -12,12 +14,7 @@ namespace test_support {
 // "<no error>".
 template <typename F>
 std::string thrownMessage(F&& call) {
-    try {
-        call();
-    } catch (const kestrune::TException& e) {
-        return e.getMessage().c_str();
-    }
-    return "<no error>";
+    return messageOfThrown<kestrune::TException>(std::forward<F>(call));
 }
 
 }  // namespace test_support
