@@ -8,7 +8,6 @@
 #include "foundation/owned_append.h"
 #include "project/cleaner.h"
 #include "project/project.h"
-#include "run/batch_driver.h"
 #include "run/sum_stat.h"
 #include "samples/pop_genetics.h"
 #include "samples/sample_kinds.h"

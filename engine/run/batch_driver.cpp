@@ -14,7 +14,6 @@
 namespace ombrecalc {
 
 std::unique_ptr<Project> PPP;
-std::string OmbrelinExeDirectory;
 std::string run_file, set_file, proj_file;
 
 namespace {

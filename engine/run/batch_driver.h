@@ -10,12 +10,10 @@ namespace ombrecalc {
 
 class Project;
 
-// The batch driver's state, kept after it returns: the one project object,
-// the run directory (line 1 of the run-control file, with its closing
-// slash), and the paths of the run-control file, the settings file and the
-// current project line.
+// The batch driver's state, kept after it returns: the one project object
+// and the paths of the run-control file, the settings file and the current
+// project line. The run directory is OmbrelinExeDirectory (run/settings.h).
 extern std::unique_ptr<Project> PPP;
-extern std::string OmbrelinExeDirectory;
 extern std::string run_file, set_file, proj_file;
 
 // Runs the batch that "omr_run.txt" in the directory (empty, or ending with

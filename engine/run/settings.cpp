@@ -10,5 +10,6 @@ int settings::num_proj_done = 0;
 std::string settings::old_message;
 my_string settings::gibbs_BatchFilename{"none"};
 bool silentOmbrelin = false;
+std::string OmbrelinExeDirectory;
 
 }  // namespace ombrecalc

@@ -249,6 +249,10 @@ public:
 
 // Set by the switch word "run_silent": no progress line is written.
 extern bool silentOmbrelin;
+// The run directory of the batch (empty, or ending with a separator), set by
+// the batch driver from the run-control file; the failure marker
+// "omr_pro.txt" is written there.
+extern std::string OmbrelinExeDirectory;
 
 }  // namespace ombrecalc
 
