@@ -167,9 +167,11 @@ TEST_F(Phenotypes, EqualityMergingExplosionAndDegreesOfFreedom) {
     TPhenotype* ab = phenotype({a, e}, {b, f});
     TPhenotype* crossed = phenotype({a, f}, {b, e});
     EXPECT_EQ(*ab == *crossed, 1);
-    EXPECT_EQ(*ab == *phenotype({a, e}, {a, f}), 0);
+    TPhenotype* other = phenotype({a, e}, {a, f});
+    EXPECT_EQ(*ab == *other, 0);
     delete ab;
     delete crossed;
+    delete other;
 
     TPhenDB merged;
     merged.add(phenotype({a}, {b}, 1));
