@@ -88,12 +88,22 @@ std::string project_text(const Kind& kind) {
                     if (random() % 100 == 0) c = bases[random() % 4];
                     if (random() % 50 == 0) c = static_cast<char>(c - 'A' + 'a');
                 }
-                text += "\t\t\th" + std::to_string(id) + "\t1\t" + sequence + "\n";
+                text += "\t\t\th";
+                text += std::to_string(id);
+                text += "\t1\t";
+                text += sequence;
+                text += "\n";
             } else {
                 for (int copy = 0; copy < 2; ++copy) {
-                    text += copy == 0 ? "\t\t\tind" + std::to_string(id) + " 1" : std::string("\t\t\t      ");
+                    if (copy == 0) {
+                        text += "\t\t\tind";
+                        text += std::to_string(id);
+                        text += " 1";
+                    } else {
+                        text += "\t\t\t      ";
+                    }
                     for (int l = 0; l < microsat_loci; ++l)
-                        text += random() % 200 == 0 ? std::string(" ?") : " " + std::to_string(100 + random() % 31);
+                        text += random() % 200 == 0 ? std::string(" ?") : ' ' + std::to_string(100 + random() % 31);
                     text += "\n";
                 }
             }

@@ -118,7 +118,10 @@ int Samples::NewReadSamples(std::istream& in, ProfileSettings& project_profile, 
                 return 0;
             }
             dataMet = true;
-            Population* sample = new Population(sample_name);
+            // Read straight into a sample of the data type's class: the
+            // reader sets only what a copy of a plain sample would carry.
+            Population* sample = new_sample_of_type(profile.DataType);
+            sample->name = sample_name;
             sample->profile = profile;
             sample->sampleIndex = names - 1;
             sample->sampleSize = declared_size;
@@ -156,9 +159,7 @@ int Samples::NewReadSamples(std::istream& in, ProfileSettings& project_profile, 
                 sample->name += std::to_string(m).c_str();
                 E.error(WARNING, reader, 65);
             }
-            Population* leaf = new_sample_of_type(profile.DataType, *sample);
-            delete sample;
-            append_or_end(pops, leaf, reader);
+            append_or_end(pops, sample, reader);
             pending = false;
         }
     }
@@ -271,7 +272,9 @@ void Samples::build_all_vectors(const char& separator) {
 void Samples::phen_to_gam(Haplo_DB* haplotypes, ProfileSettings*, settings* run) {
     if (haplotypes == nullptr) return;
     // One index serves every sample: the list grows only through it.
-    HaploContentIndex index(*haplotypes);
+    long copies = 0;
+    for (long i = 0; i < count(); ++i) copies += 2 * pops[i]->phenotypes.count();
+    HaploContentIndex index(*haplotypes, copies);
     for (long i = 0; i < count(); ++i) pops[i]->phen_to_gam(haplotypes, index, run);
 }
 

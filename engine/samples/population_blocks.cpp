@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -93,16 +94,22 @@ struct Content {
 
 Content form_content(Tokeniser& tokens, char separator, bool genotypic) {
     Content c;
+    // Each token and its separator come from at least as many characters of
+    // the line, and the first token's separator from the one before it.
+    c.text.resize(tokens.rest().size() + 1);
+    char* w = c.text.data();
     int nonempty = 0;
     for (std::string_view token; tokens.next(token);) {
         if (token.empty()) {
-            if (separator != '\0' && (genotypic || nonempty > 0)) c.text += separator;
+            if (separator != '\0' && (genotypic || nonempty > 0)) *w++ = separator;
             continue;
         }
-        if (separator != '\0') c.text += separator;
-        c.text.append(token);
+        if (separator != '\0') *w++ = separator;
+        std::memcpy(w, token.data(), token.size());
+        w += token.size();
         ++nonempty;
     }
+    c.text.resize(static_cast<std::size_t>(w - c.text.data()));
     c.loci = separator != '\0' ? nonempty : static_cast<int>(c.text.size());
     return c;
 }
