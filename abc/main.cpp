@@ -1,3 +1,3 @@
 #include "sampling/program_driver.h"
 
-int main(int argc, char** argv) { return runKestrune(argc, argv); }
+int main(int argc, char** argv) { return kestrune::runKestrune(argc, argv); }

@@ -26,6 +26,8 @@
 
 namespace {
 
+using namespace kestrune;
+
 constexpr long numSims = 1000000;
 constexpr int numParams = 10;
 constexpr int numStats = 20;

@@ -8,9 +8,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -21,12 +18,13 @@
 #include "sampling/parameters.h"
 #include "sampling/program_call.h"
 #include "sampling/standard_sim.h"
+#include "support/scratch_dir.h"
 
 extern char** environ;
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace kestrune;
 constexpr int numSimulations = 100000;
 
 const char* const model =
@@ -35,26 +33,6 @@ const char* const model =
 const char* const definitions =
     "C\n0.001 2 0.5\n0.0005 -1 0\n0 3 1\n0.0002 0 -0.5\n0.0001 1 0.2\nc0\n5 1 9 0 2\nSigma\n"
     "0.1 0.02 0 0 0\n0.02 0.1 0 0 0\n0 0 0.1 0.01 0\n0 0 0.01 0.1 0\n0 0 0 0 0.1\n";
-
-// A scratch working directory for one benchmark, left again afterwards.
-class WorkDir {
-public:
-    WorkDir() : old(fs::current_path()) {
-        std::string pattern = (fs::temp_directory_path() / "kestrune-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        dir = pattern;
-        fs::current_path(dir);
-    }
-    ~WorkDir() {
-        fs::current_path(old);
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-    void write(const std::string& name, const std::string& text) const { std::ofstream(dir / name) << text; }
-
-private:
-    fs::path old, dir;
-};
 
 // Keeps the sampler's log lines off the benchmark report.
 class QuietConsole {
@@ -82,7 +60,8 @@ double simulatorSeconds() {
 
 // range(0): 1 when one template input file is rewritten for every simulation.
 void StandardSamplerWithInternalGlm(benchmark::State& state) {
-    WorkDir work;
+    test_support::ScratchDir work;
+    work.enter();
     work.write("model.est", model);
     work.write("glm.def", definitions);
     work.write("glm.tpl", "population_size N\ngrowth_rate growth\nlog10_mutation_rate log_mu\ntheta_value theta\n");

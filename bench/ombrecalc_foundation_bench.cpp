@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace ombrecalc;
+
 // Lines of the given length, as a long sequence line of a project file.
 std::string lines_of_length(int length, int count) {
     std::string line(static_cast<std::size_t>(length), 'A');

@@ -14,7 +14,7 @@ function(folder_sources var)
 endfunction()
 
 # folder_tests(<name> <folder> <libraries...>): one GoogleTest program from the
-# folder's *_test.cpp files, registered with CTest.
+# folder's *_test.cpp files, linked with test_support, registered with CTest.
 function(folder_tests name folder)
   if(NOT TOOLSET_TESTS)
     return()
@@ -24,8 +24,28 @@ function(folder_tests name folder)
     return()
   endif()
   add_executable(${name} ${tests})
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE
-    TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  target_link_libraries(${name} PRIVATE ${ARGN} test_support GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+endfunction()
+
+# folder_library(<target> <test prefix> FOLDERS <folder>...): one static
+# library of those folders that exist, and for each of them one test program
+# <test prefix>_<folder>_tests. No library when no folder has a source yet.
+function(folder_library target prefix)
+  cmake_parse_arguments(PARSE_ARGV 2 ARG "" "" "FOLDERS")
+  set(present)
+  foreach(folder IN LISTS ARG_FOLDERS)
+    if(IS_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/${folder}")
+      list(APPEND present ${folder})
+    endif()
+  endforeach()
+  folder_sources(sources ${present})
+  if(NOT sources)
+    return()
+  endif()
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  foreach(folder IN LISTS present)
+    folder_tests(${prefix}_${folder}_tests ${folder} ${target})
+  endforeach()
 endfunction()

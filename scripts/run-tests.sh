@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer, warnings as errors, runs every test, then
-# checks that the optimised build is warning-free as well.
+# checks that the optimised build, tests included, is warning-free as well.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build/sanitize}"
@@ -14,7 +14,7 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
-# The optimised programs must build warning-free too: the optimiser sees
-# warnings the debug build does not.
-cmake -S "$root" -B "$root/build/release-check" -DCMAKE_BUILD_TYPE=Release -DTOOLSET_TESTS=OFF -DTOOLSET_WERROR=ON >/dev/null
+# The optimised programs, tests and benchmarks must build warning-free too:
+# the optimiser sees warnings the debug build does not.
+cmake -S "$root" -B "$root/build/release-check" -DCMAKE_BUILD_TYPE=Release -DTOOLSET_TESTS=ON -DTOOLSET_WERROR=ON >/dev/null
 cmake --build "$root/build/release-check" -j "$jobs"

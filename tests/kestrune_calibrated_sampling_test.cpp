@@ -13,13 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "support/program_run.h"
+#include "support/scratch_dir.h"
+#include "support/text_tables.h"
 
 namespace {
 
-using Row = std::vector<std::string>;
-
-std::vector<Row> table(const std::string& text) { return splitTable(text); }
+using test_support::ScratchDir;
+using test_support::ProgramResult;
+using test_support::splitLines;
+using test_support::splitTable;
+using test_support::Row;
 
 std::string joined(const Row& row, size_t from = 0) {
     std::string text;
@@ -114,7 +117,7 @@ std::vector<double> variances(const std::vector<std::vector<double>>& rows) {
 }
 
 CalibrationSpread spread(const std::string& calibrationFile) {
-    std::vector<Row> rows = table(calibrationFile);
+    std::vector<Row> rows = splitTable(calibrationFile);
     Columns col(rows[0]);
     std::vector<std::vector<double>> stats, lcs;
     for (size_t i = 1; i < rows.size(); ++i) {
@@ -149,7 +152,7 @@ protected:
         EXPECT_EQ(r.status, 1) << r.out;
         return lastMessage(r);
     }
-    std::vector<Row> rows(const std::string& file) { return table(dir.read(file)); }
+    std::vector<Row> rows(const std::string& file) { return splitTable(dir.read(file)); }
     void copyScriptFixtures() {
         for (const char* file : {"script.est", "run.par", "extra.par", "script.obs", "sim.sh", "stats.sh", "record.sh",
                                  "script.input"})

@@ -10,33 +10,22 @@
 #include <string>
 #include <vector>
 
-#include "support/program_run.h"
-#include "support/table_files.h"
+#include "support/estimation_tables.h"
+#include "support/linear_gaussian_model.h"
+#include "support/scratch_dir.h"
+#include "support/text_tables.h"
 
 namespace {
 
-// Statistics s = A theta + unit normal noise, theta uniform on a box.
-struct LinearGaussianModel {
-    double A[3][2] = {{1.0, 0.5}, {1.0, -1.0}, {0.0, 2.0}};
-    double lo[2] = {0.0, -2.0}, hi[2] = {6.0, 2.0};
-
-    std::string table(int n, unsigned seed) const {
-        std::mt19937_64 rng(seed);
-        std::uniform_real_distribution<double> u(0.0, 1.0);
-        std::normal_distribution<double> noise(0.0, 1.0);
-        std::string out = "Sim\tt1\tt2\ts1\ts2\ts3\n";
-        char line[200];
-        for (int i = 0; i < n; ++i) {
-            double t[2];
-            for (int p = 0; p < 2; ++p) t[p] = lo[p] + (hi[p] - lo[p]) * u(rng);
-            double s[3];
-            for (int k = 0; k < 3; ++k) s[k] = A[k][0] * t[0] + A[k][1] * t[1] + noise(rng);
-            std::snprintf(line, sizeof line, "%d\t%.7g\t%.7g\t%.7g\t%.7g\t%.7g\n", i + 1, t[0], t[1], s[0], s[1], s[2]);
-            out += line;
-        }
-        return out;
-    }
-};
+using test_support::ScratchDir;
+using test_support::ProgramResult;
+using test_support::LinearGaussianModel;
+using test_support::Table;
+using test_support::readTable;
+using test_support::header;
+using test_support::characteristic;
+using test_support::DensityMoments;
+using test_support::densityMoments;
 
 // Exact posterior under a flat prior, far from the box's edges: normal with
 // precision A'A and mean (A'A)^-1 A's; the marginal density of s is the
@@ -69,7 +58,7 @@ struct ExactPosterior {
 
 TEST(KestruneEstimation, LinearGaussianPosteriorMatchesTheExactOne) {
     ScratchDir dir;
-    LinearGaussianModel model;
+    LinearGaussianModel model = LinearGaussianModel::twoParameters();
     dir.write("sims.txt", model.table(40000, 20260101));
     const double s[3] = {3.3, 2.6, 0.6};
     dir.write("obs.obs", "s1\ts2\ts3\n3.3\t2.6\t0.6\n");
@@ -291,11 +280,11 @@ TEST(KestruneEstimation, TooFewRetainedForTheNumberOfParameters) {
     std::mt19937 rng(3);
     std::uniform_real_distribution<double> u(0.0, 1.0);
     std::string sims = "Sim";
-    for (int p = 0; p < 12; ++p) sims += "\tp" + std::to_string(p);
+    for (int p = 0; p < 12; ++p) sims.append("\tp").append(std::to_string(p));
     sims += "\ts\n";
     for (int i = 0; i < 50; ++i) {
         sims += std::to_string(i);
-        for (int p = 0; p < 13; ++p) sims += "\t" + std::to_string(u(rng));
+        for (int p = 0; p < 13; ++p) sims.append("\t").append(std::to_string(u(rng)));
         sims += "\n";
     }
     dir.write("sims.txt", sims);
@@ -312,4 +301,3 @@ TEST(KestruneEstimation, TooFewRetainedForTheNumberOfParameters) {
 }
 
 }  // namespace
-

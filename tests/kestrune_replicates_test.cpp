@@ -12,76 +12,32 @@
 #include <string>
 #include <vector>
 
-#include "support/program_run.h"
-#include "support/table_files.h"
+#include "support/estimation_tables.h"
+#include "support/linear_gaussian_model.h"
+#include "support/scratch_dir.h"
+#include "support/text_tables.h"
 
 namespace {
 
-// Statistics s = c (A theta + unit normal noise), theta uniform on a box.
-struct ReplicateModel {
-    double A[3][2] = {{1.0, 0.5}, {1.0, -1.0}, {0.0, 2.0}};
-    double lo[2] = {0.0, -2.0}, hi[2] = {6.0, 2.0};
-    double c = 1.0;
-
-    void statistics(const double t[2], std::normal_distribution<double>& noise, std::mt19937_64& rng,
-                    double s[3]) const {
-        for (int k = 0; k < 3; ++k) s[k] = c * (A[k][0] * t[0] + A[k][1] * t[1] + noise(rng));
-    }
-    std::string table(int n, unsigned seed) const {
-        std::mt19937_64 rng(seed);
-        std::uniform_real_distribution<double> u(0.0, 1.0);
-        std::normal_distribution<double> noise(0.0, 1.0);
-        std::string out = "Sim\tt1\tt2\ts1\ts2\ts3\n";
-        char line[200];
-        for (int i = 0; i < n; ++i) {
-            double t[2], s[3];
-            for (int p = 0; p < 2; ++p) t[p] = lo[p] + (hi[p] - lo[p]) * u(rng);
-            statistics(t, noise, rng, s);
-            std::snprintf(line, sizeof line, "%d\t%.7g\t%.7g\t%.7g\t%.7g\t%.7g\n", i + 1, t[0], t[1], s[0], s[1], s[2]);
-            out += line;
-        }
-        return out;
-    }
-    // R replicates of one parameter vector, rounded as they are written.
-    std::vector<std::vector<double>> replicates(int R, const double t[2], unsigned seed) const {
-        std::mt19937_64 rng(seed);
-        std::normal_distribution<double> noise(0.0, 1.0);
-        std::vector<std::vector<double>> out;
-        char text[40];
-        for (int z = 0; z < R; ++z) {
-            double s[3];
-            statistics(t, noise, rng, s);
-            std::vector<double> row;
-            for (double v : s) {
-                std::snprintf(text, sizeof text, "%.7g", v);
-                row.push_back(std::stod(text));
-            }
-            out.push_back(row);
-        }
-        return out;
-    }
-    static std::string obsFile(const std::vector<std::vector<double>>& reps) {
-        std::string out = "s1\ts2\ts3\n";
-        char text[40];
-        for (const auto& row : reps) {
-            for (size_t k = 0; k < row.size(); ++k) {
-                std::snprintf(text, sizeof text, "%.7g", row[k]);
-                out += (k ? "\t" : "") + std::string(text);
-            }
-            out += "\n";
-        }
-        return out;
-    }
-};
+using test_support::ScratchDir;
+using test_support::ProgramResult;
+using test_support::LinearGaussianModel;
+using test_support::splitLines;
+using test_support::Table;
+using test_support::readTable;
+using test_support::header;
+using test_support::characteristic;
+using test_support::DensityMoments;
+using test_support::densityMoments;
 
 // Exact posterior given all replicates under a flat prior, far from the
-// box's edges: normal with precision R A'A and mean (A'A)^-1 A' mean(s) / c.
+// box's edges: normal with precision R A'A and mean (A'A)^-1 A' mean(s) / scale.
 // The logarithm of the replicates' joint density is that of the likelihood
 // integrated over the box, divided by the box's volume.
 struct ExactReplicatePosterior {
     double mean[2], sd[2], logMarginalDensity;
 
-    ExactReplicatePosterior(const ReplicateModel& m, const std::vector<std::vector<double>>& reps) {
+    ExactReplicatePosterior(const LinearGaussianModel& m, const std::vector<std::vector<double>>& reps) {
         const int R = static_cast<int>(reps.size());
         double P[2][2] = {{0, 0}, {0, 0}}, b[2] = {0, 0};
         for (int k = 0; k < 3; ++k)
@@ -89,7 +45,7 @@ struct ExactReplicatePosterior {
                 for (int j = 0; j < 2; ++j) P[i][j] += m.A[k][i] * m.A[k][j];
         for (const auto& s : reps)
             for (int k = 0; k < 3; ++k)
-                for (int i = 0; i < 2; ++i) b[i] += m.A[k][i] * s[k] / m.c / R;
+                for (int i = 0; i < 2; ++i) b[i] += m.A[k][i] * s[k] / m.scale / R;
         double det = P[0][0] * P[1][1] - P[0][1] * P[1][0];
         double cov[2][2] = {{P[1][1] / det, -P[0][1] / det}, {-P[1][0] / det, P[0][0] / det}};
         for (int i = 0; i < 2; ++i) {
@@ -99,17 +55,17 @@ struct ExactReplicatePosterior {
         double rss = 0.0;
         for (const auto& s : reps)
             for (int k = 0; k < 3; ++k) {
-                double r = s[k] / m.c - m.A[k][0] * mean[0] - m.A[k][1] * mean[1];
+                double r = s[k] / m.scale - m.A[k][0] * mean[0] - m.A[k][1] * mean[1];
                 rss += r * r;
             }
         double volume = (m.hi[0] - m.lo[0]) * (m.hi[1] - m.lo[1]);
-        logMarginalDensity = -0.5 * 3 * R * std::log(2 * M_PI * m.c * m.c) - 0.5 * rss + std::log(2 * M_PI) -
+        logMarginalDensity = -0.5 * 3 * R * std::log(2 * M_PI * m.scale * m.scale) - 0.5 * rss + std::log(2 * M_PI) -
                              0.5 * std::log(det * R * R) - std::log(volume) + std::log(massInBox(m, P, R));
     }
 
     // The share of the posterior normal that lies within the box, by the
     // midpoint rule.
-    double massInBox(const ReplicateModel& m, const double P[2][2], int R) const {
+    double massInBox(const LinearGaussianModel& m, const double P[2][2], int R) const {
         const int cells = 400;
         double h[2] = {(m.hi[0] - m.lo[0]) / cells, (m.hi[1] - m.lo[1]) / cells};
         double det = R * R * (P[0][0] * P[1][1] - P[0][1] * P[1][0]);
@@ -124,7 +80,7 @@ struct ExactReplicatePosterior {
     }
 };
 
-const double trueTheta[2] = {3.0, 0.2};
+const std::vector<double> trueTheta = {3.0, 0.2};
 
 std::string replicatesInput(const std::string& extra) {
     return "estimationType independantReplicates\nobsName obs.obs\nsimName sims.txt\nparams 2-3\n"
@@ -134,10 +90,10 @@ std::string replicatesInput(const std::string& extra) {
 
 TEST(KestruneReplicates, JointPosteriorOfTheReplicatesMatchesTheExactOne) {
     ScratchDir dir;
-    ReplicateModel model;
+    LinearGaussianModel model = LinearGaussianModel::twoParameters();
     dir.write("sims.txt", model.table(40000, 77));
     auto reps = model.replicates(4, trueTheta, 5);
-    dir.write("obs.obs", ReplicateModel::obsFile(reps));
+    dir.write("obs.obs", model.obsFile(reps));
     dir.write("est.input", replicatesInput("posteriorDensityPoints 150\ndiracPeakWidth 0.0001\n"));
     ProgramResult r = dir.run(KESTRUNE_BIN, {"est.input"});
     ASSERT_EQ(r.status, 0) << r.out;
@@ -174,11 +130,11 @@ TEST(KestruneReplicates, WholeDataSetDensityStaysFiniteForManyReplicatesOfWideSt
     // Ten replicates of three statistics with a variance of 10^4 each: the
     // normalising constant is about 10^71, beyond single precision.
     ScratchDir dir;
-    ReplicateModel model;
-    model.c = 100.0;
+    LinearGaussianModel model = LinearGaussianModel::twoParameters();
+    model.scale = 100.0;
     dir.write("sims.txt", model.table(20000, 78));
     auto reps = model.replicates(10, trueTheta, 6);
-    dir.write("obs.obs", ReplicateModel::obsFile(reps));
+    dir.write("obs.obs", model.obsFile(reps));
     dir.write("est.input", replicatesInput("diracPeakWidth 0.00001\n"));
     ProgramResult r = dir.run(KESTRUNE_BIN, {"est.input"});
     ASSERT_EQ(r.status, 0) << r.out;
@@ -196,9 +152,9 @@ TEST(KestruneReplicates, WholeDataSetDensityStaysFiniteForManyReplicatesOfWideSt
 
 TEST(KestruneReplicates, OneReplicateGivesTheStandardPosterior) {
     ScratchDir dir;
-    ReplicateModel model;
+    LinearGaussianModel model = LinearGaussianModel::twoParameters();
     dir.write("sims.txt", model.table(3000, 79));
-    dir.write("obs.obs", ReplicateModel::obsFile(model.replicates(1, trueTheta, 7)));
+    dir.write("obs.obs", model.obsFile(model.replicates(1, trueTheta, 7)));
     const std::string settings = "numRetained 500\nstandardizeStats 1\noutputPrefix ";
     dir.write("std.input", replicatesInput(settings + "std_\nestimationType standard\n"));
     dir.write("rep.input", replicatesInput(settings + "rep_\n"));
@@ -216,7 +172,7 @@ TEST(KestruneReplicates, OneReplicateGivesTheStandardPosterior) {
 class KestruneReplicateFiles : public testing::Test {
 protected:
     ScratchDir dir;
-    ReplicateModel model;
+    LinearGaussianModel model = LinearGaussianModel::twoParameters();
     std::vector<std::vector<double>> reps;
     Table sims;
 
@@ -224,7 +180,7 @@ protected:
         dir.write("sims.txt", model.table(600, 80));
         sims = readTable(dir, "sims.txt");
         reps = model.replicates(3, trueTheta, 8);
-        dir.write("obs.obs", ReplicateModel::obsFile(reps));
+        dir.write("obs.obs", model.obsFile(reps));
     }
     ProgramResult run(const std::string& extra) {
         dir.write("est.input", replicatesInput("outputPrefix run_\nposteriorDensityPoints 40\n" + extra));
@@ -385,7 +341,7 @@ std::vector<std::vector<double>> chainSamples(const ScratchDir& dir) {
 struct GridPosterior {
     double mean[2] = {0, 0}, sd[2] = {0, 0};
 
-    GridPosterior(const ReplicateModel& m, const std::vector<std::vector<double>>& reps,
+    GridPosterior(const LinearGaussianModel& m, const std::vector<std::vector<double>>& reps,
                   const std::function<double(double, double)>& prior) {
         const int cells = 400;
         double h[2] = {(m.hi[0] - m.lo[0]) / cells, (m.hi[1] - m.lo[1]) / cells};
@@ -396,7 +352,7 @@ struct GridPosterior {
                 double t[2] = {m.lo[0] + (i + 0.5) * h[0], m.lo[1] + (j + 0.5) * h[1]}, form = 0.0;
                 for (const auto& s : reps)
                     for (int k = 0; k < 3; ++k) {
-                        double r = s[k] / m.c - m.A[k][0] * t[0] - m.A[k][1] * t[1];
+                        double r = s[k] / m.scale - m.A[k][0] * t[0] - m.A[k][1] * t[1];
                         form += r * r;
                     }
                 logs.push_back(-0.5 * form + std::log(prior(t[0], t[1])));
@@ -422,10 +378,10 @@ struct GridPosterior {
 
 TEST(KestruneReplicatesChain, SamplesThePosteriorOfTheReplicatesUnderThePriorsOfTheModelFile) {
     ScratchDir dir;
-    ReplicateModel model;
+    LinearGaussianModel model = LinearGaussianModel::twoParameters();
     dir.write("sims.txt", model.table(4000, 81));
     auto reps = model.replicates(4, trueTheta, 9);
-    dir.write("obs.obs", ReplicateModel::obsFile(reps));
+    dir.write("obs.obs", model.obsFile(reps));
     dir.write("est.input", chainInput("numRetained 400\n"));
     struct Case {
         std::string model;

@@ -10,13 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "support/program_run.h"
+#include "support/scratch_dir.h"
+#include "support/text_tables.h"
 
 namespace {
 
-using Row = std::vector<std::string>;
-
-std::vector<Row> table(const std::string& text) { return splitTable(text); }
+using test_support::ScratchDir;
+using test_support::ProgramResult;
+using test_support::splitLines;
+using test_support::splitTable;
+using test_support::Row;
 
 std::string joined(const Row& row) {
     std::string text;
@@ -63,7 +66,7 @@ TEST_F(SamplingRun, BuiltInSimulatorTableIsReproducible) {
     EXPECT_NE(r.out.find("\n- performing simulations ... (0%)\r- performing simulations ... (1%)"), std::string::npos);
     EXPECT_NE(r.out.find("\r- performing simulations ... (99%)\r- performing simulations ... done in "), std::string::npos);
 
-    std::vector<Row> rows = table(dir.read("glm_sampling1.txt"));
+    std::vector<Row> rows = splitTable(dir.read("glm_sampling1.txt"));
     ASSERT_EQ(rows.size(), 201u);
     EXPECT_EQ(joined(rows[0]), "Sim\tN\tgrowth\tlog_mu\ttheta\tStat_1\tStat_2\tStat_3\tStat_4\tStat_5");
     for (size_t i = 1; i < rows.size(); ++i) {
@@ -88,14 +91,14 @@ TEST_F(SamplingRun, BuiltInSimulatorTableIsReproducible) {
 
 TEST_F(SamplingRun, StatisticsFileRoadMatchesTheVectorRoad) {
     ASSERT_EQ(kestrune("glm.input").status, 0);
-    std::vector<Row> vectorRoad = table(dir.read("glm_sampling1.txt"));
+    std::vector<Row> vectorRoad = splitTable(dir.read("glm_sampling1.txt"));
     // The simulator writes its statistics file; the observed names pick two
     // of its columns in another order, matched by name on the first reading.
     dir.write("two.obs", "Stat_4\tStat_2\n4.75\t3.2\n");
     ProgramResult r = kestrune("glm.input", {"simDataName=", "sumStatFile=glm_stats.txt", "obsName=two.obs"});
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("- reading simulated datafile 'glm_stats.txt' ... done\n  - read 5 Data\n"), std::string::npos);
-    std::vector<Row> fileRoad = table(dir.read("glm_sampling1.txt"));
+    std::vector<Row> fileRoad = splitTable(dir.read("glm_sampling1.txt"));
     ASSERT_EQ(fileRoad.size(), vectorRoad.size());
     EXPECT_EQ(joined(fileRoad[0]), "Sim\tN\tgrowth\tlog_mu\ttheta\tStat_4\tStat_2");
     for (size_t i = 1; i < fileRoad.size(); ++i) {
@@ -108,7 +111,7 @@ TEST_F(SamplingRun, StatisticsFileRoadMatchesTheVectorRoad) {
 TEST_F(SamplingRun, LinearCombinationColumns) {
     ProgramResult r = kestrune("glm.input", {"linearCombName=lc.txt", "addDistanceToOutputfile=1"});
     ASSERT_EQ(r.status, 0) << r.out;
-    std::vector<Row> rows = table(dir.read("glm_sampling1.txt"));
+    std::vector<Row> rows = splitTable(dir.read("glm_sampling1.txt"));
     EXPECT_EQ(joined(rows[0]), "Sim\tN\tgrowth\tlog_mu\ttheta\tStat_1\tStat_2\tStat_3\tStat_4\tStat_5\t"
                                "LinearCombination_0\tLinearCombination_1\tDistance");
     // Observed statistics 6.85, 2.4, 1.3 of Stat_1, Stat_3, Stat_5.
@@ -127,7 +130,7 @@ TEST_F(SamplingRun, LinearCombinationColumns) {
     }
 
     ASSERT_EQ(kestrune("glm.input", {"linearCombName=lc_boxcox.txt", "doBoxCox=1"}).status, 0);
-    rows = table(dir.read("glm_sampling1.txt"));
+    rows = splitTable(dir.read("glm_sampling1.txt"));
     EXPECT_EQ(joined(rows[0]), "Sim\tN\tgrowth\tlog_mu\ttheta\tStat_1\tStat_2\tStat_3\tStat_4\tStat_5\t"
                                "LinearCombination_0\tLinearCombination_1");
     auto boxCox = [](double x, double max, double min, double lambda, double gm) {
@@ -162,7 +165,7 @@ TEST_F(SamplingRun, ScriptsAndProgramsGetTheirArguments) {
     EXPECT_EQ(dir.read("child.txt"), talk);
 
     // Every row's statistics are the values of its own simulation.
-    std::vector<Row> rows = table(dir.read("scripted_sampling1.txt"));
+    std::vector<Row> rows = splitTable(dir.read("scripted_sampling1.txt"));
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(joined(rows[0]), "Sim\tA\tB\tN\tC\ts_a\ts_b\ts_n\ts_c");
     for (size_t i = 1; i < rows.size(); ++i) {
@@ -174,7 +177,7 @@ TEST_F(SamplingRun, RulesIntegersAndComplexParametersInEveryRow) {
     dir.write("rules.est", "[PARAMETERS]\n1 N unif 0 10\n0 growth unif 0 1\n0 log_mu unif 0 1\n"
                            "[RULES]\ngrowth < log_mu\n[COMPLEX PARAMETERS]\n0 theta = growth + log_mu * 2\n");
     ASSERT_EQ(kestrune("glm.input", {"estName=rules.est"}).status, 0);
-    std::vector<Row> rows = table(dir.read("glm_sampling1.txt"));
+    std::vector<Row> rows = splitTable(dir.read("glm_sampling1.txt"));
     ASSERT_EQ(rows.size(), 201u);
     for (size_t i = 1; i < rows.size(); ++i) {
         double n = number(rows[i][1]), a = number(rows[i][2]), b = number(rows[i][3]), c = number(rows[i][4]);
@@ -188,7 +191,7 @@ TEST_F(SamplingRun, RulesIntegersAndComplexParametersInEveryRow) {
 
 TEST_F(SamplingRun, RepeatsCarryTheirVectorsNumberAndValues) {
     ASSERT_EQ(kestrune("glm.input", {"nbSims=3", "runsPerParameterVector=2"}).status, 0);
-    std::vector<Row> rows = table(dir.read("glm_sampling1.txt"));
+    std::vector<Row> rows = splitTable(dir.read("glm_sampling1.txt"));
     ASSERT_EQ(rows.size(), 7u);
     for (int v = 0; v < 3; ++v) {
         const Row& one = rows[static_cast<size_t>(1 + 2 * v)];
@@ -208,7 +211,7 @@ TEST_F(SamplingRun, AProgramKilledByASignal) {
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("WARNING: Simulation program returned an error!\n"), std::string::npos);
     EXPECT_EQ(r.out.find("WARNING", r.out.find("WARNING") + 1), std::string::npos) << "exit status 1 is no error";
-    std::vector<Row> rows = table(dir.read("scripted_sampling1.txt"));
+    std::vector<Row> rows = splitTable(dir.read("scripted_sampling1.txt"));
     ASSERT_EQ(rows.size(), 4u);
     std::string log = dir.read("run.log");
     std::string listing = "WARNING: Simulation program returned an error!\nThe following parameters were used:\n"
@@ -238,7 +241,7 @@ TEST_F(SamplingRun, StatisticsThatCannotBeRead) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(lastMessage(r), "ERROR: The file containing the computed summary statistics 'stats_out.txt' holds no "
                               "value for column 's_c' in simulation 1!");
-    std::vector<Row> rows = table(dir.read("scripted_sampling1.txt"));
+    std::vector<Row> rows = splitTable(dir.read("scripted_sampling1.txt"));
     ASSERT_EQ(rows.size(), 2u) << "the lines written before the error stay";
     EXPECT_EQ(joined(Row(rows[1].begin() + 5, rows[1].end())), "1\tnan\t-inf\tinf");
 }

@@ -5,9 +5,12 @@
 #include <regex>
 #include <string>
 
-#include "support/program_run.h"
+#include "support/scratch_dir.h"
 
 namespace {
+
+using test_support::ScratchDir;
+using test_support::ProgramResult;
 
 const std::string banner = "\nKestrune 1.1\n**************\n\n";
 const std::regex runTime("Program terminated in [0-9]+\\.[0-9]{6} min!\n$");

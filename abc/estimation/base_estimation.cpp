@@ -10,6 +10,8 @@
 #include "newmatap.h"
 #include "sampling/exception.h"
 
+namespace kestrune {
+
 using NEWMAT::ColumnVector;
 using NEWMAT::Matrix;
 
@@ -378,3 +380,5 @@ void TBaseEstimation::calculateMarginalDensitiesOfRetained(const Matrix& D, cons
 my_string TBaseEstimation::fileName(const char* what, const my_string& tag) const {
     return outputPrefix + what + tag + ".txt";
 }
+
+}  // namespace kestrune

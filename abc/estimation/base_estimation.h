@@ -15,6 +15,8 @@
 #include "sampling/parameters.h"
 #include "sampling/random_generator.h"
 
+namespace kestrune {
+
 // Common base of the estimations: every estimation setting, the observed
 // data, the simulations table and the joint-posterior groups, and the
 // regression and posterior state of the data set being estimated.
@@ -149,5 +151,7 @@ private:
     void runMCMCStep(TJointPosteriorStorage& storage, const NEWMAT::Matrix& T_G_inv, const std::vector<float>& width,
                      NEWMAT::ColumnVector& y, float& d_old, long& accepted);
 };
+
+}  // namespace kestrune
 
 #endif

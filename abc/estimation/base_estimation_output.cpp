@@ -8,6 +8,8 @@
 #include "estimation/output_file.h"
 #include "sampling/exception.h"
 
+namespace kestrune {
+
 using NEWMAT::ColumnVector;
 using NEWMAT::Matrix;
 
@@ -393,3 +395,5 @@ void TBaseEstimation::generateSamplesFromJointPosteriors(const my_string& tag) {
             storage->writeApproximatelyRandomSamples(numJointSamples, &out, mySimData.get(), randomGenerator);
     }
 }
+
+}  // namespace kestrune

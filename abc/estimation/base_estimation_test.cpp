@@ -5,9 +5,14 @@
 #include <cmath>
 #include <functional>
 
-#include "support/program_run.h"
-#include "support/thrown_message.h"
 #include "sampling/exception.h"
+#include "support/scratch_dir.h"
+#include "support/thrown_message.h"
+
+namespace kestrune {
+
+using test_support::ScratchDir;
+using test_support::thrownMessage;
 
 namespace {
 
@@ -189,3 +194,5 @@ TEST_F(BaseEstimationTest, ResidualCovarianceDividesByRetainedMinusParameters) {
 }
 
 }  // namespace
+
+}  // namespace kestrune

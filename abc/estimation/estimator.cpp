@@ -5,6 +5,8 @@
 #include "estimation/standard_estimation.h"
 #include "sampling/exception.h"
 
+namespace kestrune {
+
 TEstimator::TEstimator(TParameters* parameters, TRandomGenerator* generator, TLog* log)
     : randomGenerator(generator), logfile(log), myParameters(parameters) {
     my_string type = myParameters->getParameter("estimationType", true);
@@ -29,3 +31,5 @@ TEstimator::TEstimator(TParameters* parameters, TRandomGenerator* generator, TLo
 TEstimator::~TEstimator() = default;
 
 void TEstimator::performEstimations() { myEstimation->performEstimations(); }
+
+}  // namespace kestrune

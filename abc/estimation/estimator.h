@@ -5,6 +5,8 @@
 
 #include "estimation/base_estimation.h"
 
+namespace kestrune {
+
 // Chooses the estimation that estimationType names and runs it.
 class TEstimator {
 public:
@@ -18,5 +20,7 @@ private:
     TParameters* myParameters;
     std::unique_ptr<TBaseEstimation> myEstimation;
 };
+
+}  // namespace kestrune
 
 #endif

@@ -7,6 +7,8 @@
 #include "newmatap.h"
 #include "sampling/exception.h"
 
+namespace kestrune {
+
 using NEWMAT::ColumnVector;
 using NEWMAT::Matrix;
 
@@ -114,3 +116,5 @@ double TIMDataSet::getLogLikelihood(const ColumnVector& theta) const {
 }
 
 double TIMDataSet::getLikelihood(const ColumnVector& theta) const { return std::exp(getLogLikelihood(theta)); }
+
+}  // namespace kestrune

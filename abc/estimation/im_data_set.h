@@ -8,6 +8,8 @@
 #include "newmat.h"
 #include "sampling/my_string.h"
 
+namespace kestrune {
+
 // One independent replicate: its own rejection against the shared
 // simulations table, its own copy of the retained simulations and its own
 // regression, and an approximate likelihood of any parameter vector on the
@@ -61,5 +63,7 @@ private:
     int numParams() const { return mySimData->numParams; }
     static constexpr int maxDirectParams = 16;
 };
+
+}  // namespace kestrune
 
 #endif

@@ -5,9 +5,14 @@
 #include <cmath>
 #include <memory>
 
-#include "support/program_run.h"
-#include "estimation/unit_model_for_tests.h"
 #include "sampling/exception.h"
+#include "support/linear_gaussian_model.h"
+#include "support/scratch_dir.h"
+
+namespace kestrune {
+
+using test_support::LinearGaussianModel;
+using test_support::ScratchDir;
 
 namespace {
 
@@ -17,7 +22,7 @@ class IMDataSetTest : public testing::Test {
 protected:
     ScratchDir dir;
     TLog log;
-    UnitModel model{2};
+    LinearGaussianModel model = LinearGaussianModel::unitCube(2);
     std::vector<std::vector<float>> obs = {{2.5f, 3.0f, 2.0f}, {1.0f, 1.5f, 1.2f}};
     std::unique_ptr<TObsData> obsData;
     std::unique_ptr<TSimData> simData;
@@ -102,3 +107,5 @@ TEST_F(IMDataSetTest, RejectionErrors) {
 }
 
 }  // namespace
+
+}  // namespace kestrune

@@ -4,6 +4,8 @@
 
 #include "sampling/exception.h"
 
+namespace kestrune {
+
 using NEWMAT::ColumnVector;
 using NEWMAT::Matrix;
 
@@ -101,3 +103,5 @@ void TIndependantMeasuresEstimation::printMarginalDensity(int) {
     mdFile << "wholeDataSet\t" << F << '\n';
     mdFile.close();
 }
+
+}  // namespace kestrune

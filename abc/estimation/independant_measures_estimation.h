@@ -3,6 +3,8 @@
 
 #include "estimation/base_estimation.h"
 
+namespace kestrune {
+
 // Treats every observed data set as an independent replicate of one and the
 // same parameter vector: one rejection on the summed distances, one
 // regression, and a posterior whose likelihood is the product of the
@@ -23,5 +25,7 @@ private:
 
     int numReplicates() const { return myObsData->numObsDataSets; }
 };
+
+}  // namespace kestrune
 
 #endif

@@ -7,6 +7,8 @@
 #include "estimation/output_file.h"
 #include "sampling/exception.h"
 
+namespace kestrune {
+
 using NEWMAT::ColumnVector;
 
 namespace {
@@ -160,3 +162,5 @@ void TIndependantMeasuresMCMCEstimation::calculatePosteriorFromSamples() {
                            getScaledArea(posteriorMatrix.Column(p));
     }
 }
+
+}  // namespace kestrune

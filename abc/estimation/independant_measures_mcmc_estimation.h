@@ -9,6 +9,8 @@
 #include "estimation/im_data_set.h"
 #include "sampling/prior_vector.h"
 
+namespace kestrune {
+
 // Treats every observed data set as an independent replicate of one
 // parameter vector: each replicate gets its own rejection and regression,
 // and a Metropolis chain over the priors of the model file samples the
@@ -46,5 +48,7 @@ private:
     double currentLogHastingTerm();
     double parameterRange(int param) const;
 };
+
+}  // namespace kestrune
 
 #endif

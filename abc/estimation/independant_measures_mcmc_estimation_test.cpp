@@ -4,8 +4,13 @@
 
 #include <algorithm>
 
-#include "support/program_run.h"
-#include "estimation/unit_model_for_tests.h"
+#include "support/linear_gaussian_model.h"
+#include "support/scratch_dir.h"
+
+namespace kestrune {
+
+using test_support::LinearGaussianModel;
+using test_support::ScratchDir;
 
 namespace {
 
@@ -23,12 +28,12 @@ TEST(IndependantMeasuresMCMCStart, ParameterIFromReplicateIOrElseFromReplicateZe
     ScratchDir dir;
     TLog log;
     TRandomGenerator generator(3, true);
-    UnitModel model(3);
+    LinearGaussianModel model = LinearGaussianModel::unitCube(3);
     dir.write("s.txt", model.table(3000, 4));
     std::vector<std::vector<float>> obs = {{3.0f, 4.0f, 5.0f}, {6.0f, 2.0f, 3.0f}};
     dir.write("o.obs", "s1 s2 s3\n3 4 5\n6 2 3\n");
     // An integer prior of the model that is not estimated takes part too.
-    dir.write("m.est", "[PARAMETERS]\n0 p3 unif 0 1\n0 p1 unif 0 1\n1 n unif 1 9\n0 p2 unif 0 1\n");
+    dir.write("m.est", "[PARAMETERS]\n0 t3 unif 0 1\n0 t1 unif 0 1\n1 n unif 1 9\n0 t2 unif 0 1\n");
     std::string input = "obsName " + dir.file("o.obs") + "\nsimName " + dir.file("s.txt") +
                         "\nparams 2-4\nmaxReadSims 10000\nnumRetained 30\nestName " + dir.file("m.est") +
                         "\noutputPrefix " + dir.file("out_") + "\n";
@@ -51,13 +56,15 @@ TEST(IndependantMeasuresMCMCStart, ParameterIFromReplicateIOrElseFromReplicateZe
     const int from[3] = {0, 1, 0};
     for (int p = 0; p < 3; ++p) {
         double expected = model.params[firstRetained[from[p]]][p];
-        my_string name = "p" + my_string(p + 1);
+        my_string name = "t" + my_string(p + 1);
         EXPECT_NEAR(chain.myPriors->getValue(name), expected, 1e-6) << p;
         EXPECT_NEAR(chain.oldTheta(p + 1), expected, 1e-6) << p;
     }
     // Every prior's proposal window is a tenth of its range.
     EXPECT_DOUBLE_EQ(chain.myPriors->getSimplePriorFromName("n")->mcmcStep, 0.8);
-    EXPECT_DOUBLE_EQ(chain.myPriors->getSimplePriorFromName("p1")->mcmcStep, 0.1);
+    EXPECT_DOUBLE_EQ(chain.myPriors->getSimplePriorFromName("t1")->mcmcStep, 0.1);
 }
 
 }  // namespace
+
+}  // namespace kestrune

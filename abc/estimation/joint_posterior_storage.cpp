@@ -7,6 +7,8 @@
 #include "estimation/sim_data.h"
 #include "sampling/exception.h"
 
+namespace kestrune {
+
 void TJointPosteriorStorage::addParam(int param) {
     if (!contains(param)) params.push_back(param);
 }
@@ -331,3 +333,5 @@ bool TJointPosteriorStorage::allExpectedParamsMinusOneInArray(const int* array, 
         if (std::find(array, array + length, p - 1) == array + length) return false;
     return true;
 }
+
+}  // namespace kestrune

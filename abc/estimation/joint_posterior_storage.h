@@ -9,6 +9,8 @@
 #include "sampling/my_string.h"
 #include "sampling/random_generator.h"
 
+namespace kestrune {
+
 class TSimData;
 
 // One position of a joint-posterior grid. Its coordinates are kept by the
@@ -100,5 +102,7 @@ private:
     void normaliseWeights();
     void setGridCoordinates(int n, const std::vector<float>& coords);
 };
+
+}  // namespace kestrune
 
 #endif

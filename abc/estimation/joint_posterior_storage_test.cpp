@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "support/program_run.h"
 #include "estimation/sim_data.h"
 #include "sampling/exception.h"
+
+namespace kestrune {
 
 namespace {
 
@@ -115,3 +116,5 @@ TEST(JointPosteriorStorage, GridAtMarginalQuantiles) {
 }
 
 }  // namespace
+
+}  // namespace kestrune

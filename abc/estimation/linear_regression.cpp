@@ -1,5 +1,7 @@
 #include "estimation/linear_regression.h"
 
+namespace kestrune {
+
 using namespace NEWMAT;
 
 void fitLinearRegression(const Matrix& X, const Matrix& S, Matrix& C, ColumnVector& c_zero, Matrix& CHat,
@@ -13,3 +15,5 @@ void fitLinearRegression(const Matrix& X, const Matrix& S, Matrix& C, ColumnVect
     RHat = S.t() - X * C.t();
     SigmaS = (1.0 / static_cast<double>(n - q)) * (RHat.t() * RHat);
 }
+
+}  // namespace kestrune

@@ -5,6 +5,8 @@
 
 #include "newmatap.h"
 
+namespace kestrune {
+
 using NEWMAT::ColumnVector;
 using NEWMAT::Matrix;
 
@@ -118,3 +120,5 @@ double TMarginalDensityKernel::quadraticForm(const std::vector<double>& r) const
     }
     return v;
 }
+
+}  // namespace kestrune

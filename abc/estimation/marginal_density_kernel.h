@@ -5,6 +5,8 @@
 
 #include "newmat.h"
 
+namespace kestrune {
+
 // Evaluates the marginal density of statistics vectors for one fitted model:
 // the means of every retained simulation's kernel and the normalising
 // determinant are worked out once, each evaluation is then one pass over the
@@ -44,5 +46,7 @@ private:
     void transform(const double* in, double* out) const;
     double quadraticForm(const std::vector<double>& r) const;
 };
+
+}  // namespace kestrune
 
 #endif

@@ -1,14 +1,17 @@
 #include "estimation/obs_data.h"
 
-#include "estimation/text_lines.h"
+#include "estimation/text_line_reader.h"
 #include "sampling/exception.h"
+#include "sampling/tokenizer.h"
+
+namespace kestrune {
 
 namespace {
 
 [[noreturn]] void fail(const my_string& message) { throw TException(message, _FATAL_ERROR); }
 
 // A field after two separators in a row would be lost without a word.
-void refuseFieldsAfterGap(const TFieldCursor& fields, const my_string& fileName, long lineNumber) {
+void refuseFieldsAfterGap(const TTokenizer& fields, const my_string& fileName, long lineNumber) {
     if (fields.textFollows())
         fail("Two separators in a row on line " + my_string(lineNumber) + " of the file '" + fileName +
              "': the values after them would be lost!");
@@ -62,17 +65,17 @@ void TObsData::readObsFile() {
     long lineNumber = 0;
     if (reader.nextLine(line)) {
         ++lineNumber;
-        TFieldCursor fields(skipLeadingWhite(line));
+        TTokenizer fields(withoutLeading(line, TSeparators::white), fieldRules::singleSeparatorUntilEmpty);
         while (fields.next(field)) obsNameVector.push_back(toMyString(field));
         refuseFieldsAfterGap(fields, obsFileName, lineNumber);
     }
     numStats = static_cast<int>(obsNameVector.size());
     while (reader.nextLine(line)) {
         ++lineNumber;
-        line = skipLeadingWhite(line);
+        line = withoutLeading(line, TSeparators::white);
         if (line.empty()) continue;
         auto set = std::make_unique<TObsDataSet>(numStats);
-        TFieldCursor fields(line);
+        TTokenizer fields(line, fieldRules::singleSeparatorUntilEmpty);
         while (fields.next(field)) {
             if (set->numValues() == numStats) fail("More values than names in the .obs-file '" + obsFileName + "'!");
             set->add(static_cast<float>(readLeadingNumber(field)));
@@ -95,7 +98,7 @@ void TObsData::readTrueFile(const my_string& fileName) {
     long lineNumber = 0;
     if (reader.nextLine(line)) {
         ++lineNumber;
-        TFieldCursor fields(skipLeadingWhite(line));
+        TTokenizer fields(withoutLeading(line, TSeparators::white), fieldRules::singleSeparatorUntilEmpty);
         while (fields.next(field)) trueNameVector.push_back(toMyString(field));
         refuseFieldsAfterGap(fields, fileName, lineNumber);
     }
@@ -103,13 +106,13 @@ void TObsData::readTrueFile(const my_string& fileName) {
     int k = 0;
     while (reader.nextLine(line)) {
         ++lineNumber;
-        line = skipLeadingWhite(line);
+        line = withoutLeading(line, TSeparators::white);
         if (line.empty()) continue;
         if (k == numObsDataSets)
             fail("Too many lines in the file with true parameters '" + fileName + "', more than observed data set!");
         TObsDataSet& set = *obsDataSets[k];
         set.setNumTrueParams(numTrueParams);
-        TFieldCursor fields(line);
+        TTokenizer fields(line, fieldRules::singleSeparatorUntilEmpty);
         while (fields.next(field)) {
             if (set.numTrueValues() == numTrueParams)
                 fail("More values than names in the file with true parameters'" + fileName + "'!");
@@ -152,3 +155,5 @@ void TObsData::getObsValuesIntoColumnVector(int set, NEWMAT::ColumnVector& v) co
 void TObsData::writeTrueParamsHeader(std::ofstream* out) const {
     for (const my_string& name : trueNameVector) *out << '\t' << name;
 }
+
+}  // namespace kestrune

@@ -9,6 +9,8 @@
 #include "sampling/log.h"
 #include "sampling/my_string.h"
 
+namespace kestrune {
+
 // One observed data set: its statistics in the order of the names line, and
 // later its standardized statistics and true parameter values.
 class TObsDataSet {
@@ -66,5 +68,7 @@ private:
     bool hasBeenStandardized = false;
     TLog* logfile;
 };
+
+}  // namespace kestrune
 
 #endif

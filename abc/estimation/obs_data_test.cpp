@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
-
-#include "support/program_run.h"
-#include "support/thrown_message.h"
 #include "sampling/exception.h"
+#include "support/scratch_dir.h"
+#include "support/thrown_message.h"
+
+namespace kestrune {
+
+using test_support::ScratchDir;
+using test_support::thrownMessage;
 
 namespace {
 
@@ -119,3 +123,5 @@ TEST(ObsData, TrueParameterFile) {
 }
 
 }  // namespace
+
+}  // namespace kestrune

@@ -5,8 +5,12 @@
 
 #include "sampling/my_string.h"
 
+namespace kestrune {
+
 // Creates or truncates an estimation output file. A file that cannot be
 // created ends the run with an error naming it, so no output is silently lost.
 void openOutputFile(std::ofstream& out, const my_string& name);
+
+}  // namespace kestrune
 
 #endif

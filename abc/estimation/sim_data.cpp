@@ -9,8 +9,11 @@
 #include <stdexcept>
 
 #include "estimation/output_file.h"
-#include "estimation/text_lines.h"
+#include "estimation/text_line_reader.h"
 #include "sampling/exception.h"
+#include "sampling/tokenizer.h"
+
+namespace kestrune {
 
 namespace {
 
@@ -55,7 +58,7 @@ TSimData::TSimData(const my_string& fileName, const my_string& params, long maxR
         simParams.reserve(static_cast<size_t>(std::max(0L, bound)) * numParams);
         simStats.reserve(static_cast<size_t>(std::max(0L, bound)) * numStats);
         while (numReadSims < maxReadSims && reader.nextLine(line)) {
-            line = trimBlanksAndTabs(line);
+            line = trimmed(line, TSeparators::blanksAndTabs);
             if (line.empty()) continue;
             simParams.resize(simParams.size() + numParams);
             simStats.resize(simStats.size() + numStats);
@@ -78,7 +81,7 @@ TSimData::TSimData(const my_string& fileName, const my_string& params, long maxR
 
 void TSimData::readHeader(std::string_view line) {
     numStats = pointerToObsData->numStats;
-    TFieldCursor fields(skipLeadingWhite(line));
+    TTokenizer fields(withoutLeading(line, TSeparators::white), fieldRules::singleSeparatorUntilEmpty);
     std::string_view field;
     std::vector<bool> fed(numStats, false);
     int numStatCols = 0;
@@ -122,46 +125,38 @@ void TSimData::parseParamString(my_string paramString) {
 }
 
 void TSimData::readDataLine(std::string_view line, float* params, float* stats) {
-    const char* p = line.data();
-    const char* end = p + line.size();
+    TTokenizer fields(line, fieldRules::singleSeparatorUntilEmpty);
+    std::string_view field;
     int col = 0;
     int param = 0;
-    bool endedBySeparator = false;
     for (;;) {
         if (col == numColumns) {
             // A separator after the last column: more fields follow, or the
             // line ends in a carriage return.
-            if (endedBySeparator)
+            if (fields.endedBySeparator())
                 fail("Too many columns on line " + my_string(numReadSims) + " of the simulation file '" +
                      simFileName + "'!");
             break;
         }
-        const char* start = p;
         int target = columnTarget[col];
-        float value = 0.0f;
-        if (target != skippedColumn) {
-            // A plain number ends the field by itself; anything else is
-            // scanned to its separator and read by the general rule.
-            double number;
-            auto [ptr, ec] = std::from_chars(start, end, number);
-            if (ec == std::errc() && (ptr == end || isFieldSeparator(*ptr))) {
-                p = ptr;
-                value = static_cast<float>(number);
-            } else {
-                while (p < end && !isFieldSeparator(*p)) ++p;
-                value = static_cast<float>(readLeadingNumber(std::string_view(start, p - start)));
-            }
-        } else {
-            while (p < end && !isFieldSeparator(*p)) ++p;
+        if (target == skippedColumn) {
+            if (!fields.next(field)) break;
+            ++col;
+            continue;
         }
-        if (p == start) break;
+        // A plain number is parsed in place and ends the field by itself;
+        // anything else is read by the general rule.
+        std::string_view rest = fields.rest();
+        double number;
+        auto [ptr, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), number);
+        size_t parsed = ec == std::errc() ? static_cast<size_t>(ptr - rest.data()) : 0;
+        if (!fields.next(field, parsed)) break;
+        float value = static_cast<float>(parsed > 0 && field.size() == parsed ? number : readLeadingNumber(field));
         if (target >= 0)
             stats[target] = value;
-        else if (target == parameterColumn)
+        else
             params[param++] = value;
         ++col;
-        endedBySeparator = p < end;
-        if (endedBySeparator) ++p;
     }
     if (col < numColumns)
         fail("Too few columns on line " + my_string(numReadSims) + " of the simulation file '" + simFileName + "'!");
@@ -437,3 +432,5 @@ void TSimData::writeRetained(const my_string& prefix, const float* distances, in
     out.close();
     logfile->write(" done!");
 }
+
+}  // namespace kestrune

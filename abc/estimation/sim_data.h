@@ -9,6 +9,8 @@
 #include "sampling/my_string.h"
 #include "sampling/random_generator.h"
 
+namespace kestrune {
+
 // The table of simulations the estimation learns from: parameters scaled to
 // [0, 1], statistics optionally standardized, distances to an observed data
 // set and the matrices of the retained simulations.
@@ -84,5 +86,7 @@ private:
     // Squared distance of every simulation's statistics to the target values.
     void squaredDistancesTo(const float* target, float* distances) const;
 };
+
+}  // namespace kestrune
 
 #endif

@@ -5,9 +5,14 @@
 #include <memory>
 #include <set>
 
-#include "support/program_run.h"
-#include "support/thrown_message.h"
 #include "sampling/exception.h"
+#include "support/scratch_dir.h"
+#include "support/thrown_message.h"
+
+namespace kestrune {
+
+using test_support::ScratchDir;
+using test_support::thrownMessage;
 
 namespace {
 
@@ -191,8 +196,8 @@ TEST_F(SimDataTest, FileOfRetainedSimulations) {
 TEST_F(SimDataTest, LinesLongerThanTheStringLimitAreReadWhole) {
     std::string head = "Sim", row = "1";
     for (int i = 0; i < 2000; ++i) {
-        head += "\tunused" + std::to_string(i);
-        row += "\t" + std::to_string(i) + ".125";
+        head.append("\tunused").append(std::to_string(i));
+        row.append("\t").append(std::to_string(i)).append(".125");
     }
     auto sims = table(head + "\tp\ts1\ts2\n" + row + "\t7\t8\t9\n" + row + "\t1\t2\t3\n", "2002");
     ASSERT_EQ(sims->numReadSims, 2);
@@ -203,3 +208,4 @@ TEST_F(SimDataTest, LinesLongerThanTheStringLimitAreReadWhole) {
 
 }  // namespace
 
+}  // namespace kestrune

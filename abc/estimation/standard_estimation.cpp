@@ -7,6 +7,8 @@
 #include "estimation/output_file.h"
 #include "sampling/exception.h"
 
+namespace kestrune {
+
 using NEWMAT::ColumnVector;
 using NEWMAT::Matrix;
 
@@ -325,3 +327,5 @@ void TStandardEstimation::performValidation(long n, const long* numbers, long, c
     out.close();
     logfile->overWrite(progress + " done!     ");
 }
+
+}  // namespace kestrune

@@ -6,6 +6,8 @@
 
 #include "estimation/base_estimation.h"
 
+namespace kestrune {
+
 // Estimates the posterior of every observed data set, one after the other,
 // against the one simulations table, with the accuracy of known true values
 // and the validation with pseudo-observed simulations.
@@ -53,5 +55,7 @@ private:
     void estimateDataSet(int dataSet);
     void closeFiles();
 };
+
+}  // namespace kestrune
 
 #endif

@@ -15,11 +15,13 @@
 #include "sampling/parameters.h"
 #include "sampling/random_generator.h"
 #include "sampling/sim_database.h"
-#include "support/program_run.h"
+#include "support/scratch_dir.h"
+
+namespace kestrune {
 
 class CalibrationSetup {
 public:
-    ScratchDir dir;
+    test_support::ScratchDir dir;
     TLog log;
     TRandomGenerator generator{9, true};
     std::unique_ptr<TParameters> parameters;
@@ -68,5 +70,7 @@ public:
         return std::make_unique<TSimDatabase>(rows, data.get(), inputFiles.get(), &log);
     }
 };
+
+}  // namespace kestrune
 
 #endif

@@ -3,6 +3,8 @@
 #include "sampling/exception.h"
 #include "sampling/progress_line.h"
 
+namespace kestrune {
+
 TChainSim::TChainSim(TParameters* gotParameters, TLog* logFile, TRandomGenerator* randomGenerator, const char* title,
                      const char* calibrationKey)
     : TSim(gotParameters, logFile, randomGenerator) {
@@ -96,3 +98,5 @@ void TChainSim::runChain(const char* attemptsLine) {
     logFile->write("  - number of simulations where distance larger than threshold: " +
                    my_string(nbSimulationsLargerThreshold));
 }
+
+}  // namespace kestrune

@@ -7,6 +7,8 @@
 #include "sampling/sim.h"
 #include "sampling/sim_database.h"
 
+namespace kestrune {
+
 // What the two likelihood-free MCMC samplers share: their keys, the start-up
 // that must reach two acceptances before the chain proper, the chain loop
 // with its progress and summary, and the prior-ratio test. Each sampler
@@ -48,5 +50,7 @@ protected:
     virtual void startupStep(int s) = 0;
     virtual void chainStep(int s) = 0;
 };
+
+}  // namespace kestrune
 
 #endif

@@ -10,22 +10,11 @@
 
 #include "sampling/exception.h"
 #include "sampling/text_lines.h"
+#include "sampling/tokenizer.h"
+
+namespace kestrune {
 
 namespace {
-
-// Fields split at every single blank, tab or carriage return: two
-// separators in a row give an empty field.
-std::vector<std::string> splitEveryField(const std::string& line) {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (size_t i = 0; i <= line.size(); ++i) {
-        if (i == line.size() || line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
-            fields.push_back(line.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    return fields;
-}
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -93,7 +82,7 @@ void TData::readObsfile() {
     if (!file.is_open()) throw TException("The .obs file '" + obsFileName + "' could not be opened!", _FATAL_ERROR);
     std::string line;
     readWholeLine(file, line);
-    for (const std::string& name : splitFields(line)) obsDataName.emplace_back(name.c_str());
+    for (const std::string& name : splitFields(line, fieldRules::runsOfWhite)) obsDataName.emplace_back(name.c_str());
     numObsData = static_cast<int>(obsDataName.size());
     logFile->write(" done");
     logFile->write("  - read " + my_string(numObsData) + " Data");
@@ -104,7 +93,7 @@ void TData::readObsfile() {
     simDataColumn.assign(static_cast<size_t>(numObsData), 0);
 
     readWholeLine(file, line);
-    std::vector<std::string> values = splitEveryField(line);
+    std::vector<std::string> values = splitFields(line, fieldRules::singleSeparator);
     for (int i = 0; i < numObsData && i < static_cast<int>(values.size()); ++i)
         obsData[static_cast<size_t>(i)] = std::atof(values[static_cast<size_t>(i)].c_str());
     // Until the first reading every observed statistic looks at a zero column.
@@ -157,7 +146,7 @@ void TData::readInitialSimData(const my_string& simFilename) {
     if (!file.is_open()) throw cannotOpenStatistics(simFilename);
     std::string line;
     readWholeLine(file, line);
-    simDataName = splitFields(line);
+    simDataName = splitFields(line, fieldRules::runsOfWhite);
     numSimData = static_cast<int>(simDataName.size());
     logFile->write(" done");
     logFile->write("  - read " + my_string(numSimData) + " Data");
@@ -211,7 +200,7 @@ void TData::readSimData(const my_string& simFilename, int simnum) {
 }
 
 void TData::readSimDataLine(const std::string& line, const my_string& simFilename, int simnum) {
-    std::vector<std::string> fields = splitFields(line);
+    std::vector<std::string> fields = splitFields(line, fieldRules::runsOfWhite);
     for (int j = 0; j < numSimData; ++j) {
         const std::string& column = simDataName[static_cast<size_t>(j)];
         if (j >= static_cast<int>(fields.size())) {
@@ -245,3 +234,5 @@ void TData::saveOldValues() {
 void TData::resetOldValues() {
     for (int i = 0; i < numObsData; ++i) simulatedValue(i) = oldData[static_cast<size_t>(i)];
 }
+
+}  // namespace kestrune

@@ -10,6 +10,8 @@
 #include "sampling/my_string.h"
 #include "sampling/program_call.h"
 
+namespace kestrune {
+
 // One observed-data file: its observed statistics, the summary-statistics
 // program (with scripts before and after it) that computes the simulated
 // ones, and the simulated value of every observed statistic.
@@ -80,5 +82,7 @@ private:
     void readInitialFromVector(const my_string& simFilename);
     void readSimDataLine(const std::string& line, const my_string& simFilename, int simnum);
 };
+
+}  // namespace kestrune
 
 #endif

@@ -8,8 +8,13 @@
 #include <sstream>
 #include <string>
 
-#include "support/program_run.h"
+#include "support/scratch_dir.h"
 #include "support/thrown_message.h"
+
+namespace kestrune {
+
+using test_support::ScratchDir;
+using test_support::thrownMessage;
 
 namespace {
 
@@ -175,3 +180,5 @@ TEST_F(DataTest, ArgumentTags) {
 }
 
 }  // namespace
+
+}  // namespace kestrune

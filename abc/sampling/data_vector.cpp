@@ -14,6 +14,8 @@
 #include "sampling/simulation_program_input_file.h"
 #include "sampling/text_lines.h"
 
+namespace kestrune {
+
 namespace {
 
 const char* const fromInternalGlm = "GETFROMINTERNALGLM";
@@ -304,3 +306,5 @@ void TDataVector::saveOldValues() {
 void TDataVector::resetOldValues() {
     for (auto& data : vecDataObjects) data->resetOldValues();
 }
+
+}  // namespace kestrune

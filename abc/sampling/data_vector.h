@@ -12,6 +12,8 @@
 #include "sampling/my_string.h"
 #include "sampling/parameters.h"
 
+namespace kestrune {
+
 // The statistics of all observed-data files of a run as one combined list:
 // the first file's statistics in their order, then the second's, and so on.
 // Every statistic has a column name, an observed value, a simulated value
@@ -78,5 +80,7 @@ private:
     void summarizeDataObjects();
     void runPrograms(TData& data, int simnum);
 };
+
+}  // namespace kestrune
 
 #endif

@@ -7,6 +7,8 @@
 
 #include "sampling/exception.h"
 
+namespace kestrune {
+
 namespace {
 
 bool isWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
@@ -136,3 +138,5 @@ double calcEquationWith(const my_string& equation, const TEquationLookup& lookup
     std::optional<double> value = Evaluator(text, lookup).run();
     return value ? *value : missingEquationValue;
 }
+
+}  // namespace kestrune

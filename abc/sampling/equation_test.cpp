@@ -8,6 +8,10 @@
 
 #include "support/thrown_message.h"
 
+namespace kestrune {
+
+using test_support::thrownMessage;
+
 namespace {
 
 class EquationTest : public ::testing::Test {
@@ -64,3 +68,5 @@ TEST_F(EquationTest, Errors) {
 }
 
 }  // namespace
+
+}  // namespace kestrune

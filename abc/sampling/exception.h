@@ -3,6 +3,8 @@
 
 #include "sampling/my_string.h"
 
+namespace kestrune {
+
 enum EXCEPTION { _WARNING = 0, _ERROR = 1, _FATAL_ERROR = 2 };
 
 // The one exception type of kestrune: every error travels to the driver as one.
@@ -18,5 +20,7 @@ private:
     my_string message;
     EXCEPTION intensity;
 };
+
+}  // namespace kestrune
 
 #endif

@@ -11,6 +11,8 @@
 
 extern char** environ;
 
+namespace kestrune {
+
 namespace {
 
 // Frees the spawn actions on every way out.
@@ -106,3 +108,5 @@ int TExecuteProgram::spawnAndWait() {
     if (WIFSIGNALED(status)) return signalledResult;
     return WEXITSTATUS(status);
 }
+
+}  // namespace kestrune

@@ -7,6 +7,8 @@
 #include "newmat.h"
 #include "sampling/my_string.h"
 
+namespace kestrune {
+
 // Runs one outside program as a child process and waits for it. The program
 // gets an argument vector, never a shell; the path is used as given (a name
 // without a slash is taken relative to the working directory).
@@ -46,5 +48,7 @@ private:
     void setArguments(const my_string* params, int n);
     int spawnAndWait();
 };
+
+}  // namespace kestrune
 
 #endif

@@ -7,8 +7,13 @@
 
 #include <string>
 
-#include "support/program_run.h"
+#include "support/scratch_dir.h"
 #include "support/thrown_message.h"
+
+namespace kestrune {
+
+using test_support::ScratchDir;
+using test_support::thrownMessage;
 
 namespace {
 
@@ -82,3 +87,5 @@ TEST_F(ExecuteProgramTest, AProgramThatCannotBeStarted) {
 }
 
 }  // namespace
+
+}  // namespace kestrune

@@ -9,6 +9,8 @@
 #include "sampling/exception.h"
 #include "sampling/text_lines.h"
 
+namespace kestrune {
+
 namespace {
 
 // One line of the definition file, trimmed; a carriage return before the
@@ -126,3 +128,5 @@ NEWMAT::ColumnVector* TGLM::getPointerToData() {
     writeOutput = false;
     return &s;
 }
+
+}  // namespace kestrune

@@ -6,6 +6,8 @@
 #include "sampling/my_string.h"
 #include "sampling/random_generator.h"
 
+namespace kestrune {
+
 // The built-in simulator "INTERNALGLM": statistics drawn from a linear model
 // of the parameters, s = C P + c0 + e with e multivariate normal (0, Sigma).
 // Arguments: the definition file, the statistics file, then one parameter
@@ -42,5 +44,7 @@ private:
     void readDefinitions(const my_string& fileName);
     void writeStatistics() const;
 };
+
+}  // namespace kestrune
 
 #endif

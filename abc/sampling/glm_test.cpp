@@ -7,8 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "support/program_run.h"
+#include "support/scratch_dir.h"
 #include "support/thrown_message.h"
+
+namespace kestrune {
+
+using test_support::ScratchDir;
+using test_support::thrownMessage;
 
 namespace {
 
@@ -130,3 +135,5 @@ TEST_F(GlmTest, StatisticsFollowTheLinearModel) {
 }
 
 }  // namespace
+
+}  // namespace kestrune

@@ -7,6 +7,8 @@
 #include "sampling/glm.h"
 #include "sampling/text_lines.h"
 
+namespace kestrune {
+
 namespace {
 
 const char* const inputNameTag = "SIMINPUTNAME";
@@ -237,3 +239,5 @@ std::vector<my_string> TInputFileVector::getVectorOfInputFileNames() const {
     for (const auto& group : vecInputFileObjects) names.push_back(group->getFirstSimulationProgramInputFile());
     return names;
 }
+
+}  // namespace kestrune

@@ -13,6 +13,8 @@
 #include "sampling/random_generator.h"
 #include "sampling/simulation_program_input_file.h"
 
+namespace kestrune {
+
 // One simulation-program group: its templates, its simulation program and
 // the optional scripts before and after it.
 class TInputFile {
@@ -89,5 +91,7 @@ private:
     void readScripts(TParameters* parameters, bool before);
     void logSimulationFailure();
 };
+
+}  // namespace kestrune
 
 #endif

@@ -6,8 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "support/program_run.h"
+#include "support/scratch_dir.h"
 #include "support/thrown_message.h"
+
+namespace kestrune {
+
+using test_support::ScratchDir;
+using test_support::thrownMessage;
 
 namespace {
 
@@ -170,3 +175,5 @@ TEST_F(GroupsTest, OnlyAProgramEndedByASignalIsReported) {
 }
 
 }  // namespace
+
+}  // namespace kestrune

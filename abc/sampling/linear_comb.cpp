@@ -7,23 +7,11 @@
 
 #include "sampling/exception.h"
 #include "sampling/text_lines.h"
+#include "sampling/tokenizer.h"
+
+namespace kestrune {
 
 namespace {
-
-// Fields separated by single blanks, tabs or carriage returns; the line ends
-// at its end or at the first empty field.
-std::vector<std::string> lineFields(const std::string& line) {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (size_t i = 0; i <= line.size(); ++i) {
-        if (i == line.size() || line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
-            if (i == start) break;
-            fields.push_back(line.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    return fields;
-}
 
 double number(const std::string& field) { return my_string(field.c_str()).toDouble(); }
 
@@ -44,7 +32,7 @@ std::vector<TLinearComb::Line> TLinearComb::readLines(int numFixed, bool checkSd
         size_t comment = text.find("//");
         if (comment != std::string::npos) text.erase(comment);
         if (text.empty()) continue;
-        std::vector<std::string> fields = lineFields(text);
+        std::vector<std::string> fields = splitFields(text, fieldRules::singleSeparatorUntilEmpty);
         if (static_cast<int>(fields.size()) < 1 + numFixed)
             throw TException("The line '" + my_string(text.c_str()) + "' of the Linear-Combination-File '" +
                                  LinearCombFileName + "' holds too few fields!",
@@ -199,3 +187,5 @@ void TLinearCombBoxCox::calcSimDataPCA(const std::vector<double*>& simData) {
     for (int i = 0; i < numStats; ++i) values[static_cast<size_t>(i)] = *simData[static_cast<size_t>(i)];
     calcSimDataPCA(values.data());
 }
+
+}  // namespace kestrune

@@ -6,6 +6,8 @@
 
 #include "sampling/my_string.h"
 
+namespace kestrune {
+
 // Linear combinations of the run's statistics, defined by a file with one
 // line per statistic: name, mean, standard deviation, then one coefficient
 // per combination. A statistic enters as (value - mean) / sd.
@@ -86,5 +88,7 @@ private:
     std::vector<double> min;
     std::vector<double> max;
 };
+
+}  // namespace kestrune
 
 #endif

@@ -8,8 +8,13 @@
 #include <string>
 
 #include "sampling/exception.h"
-#include "support/program_run.h"
+#include "support/scratch_dir.h"
 #include "support/thrown_message.h"
+
+namespace kestrune {
+
+using test_support::ScratchDir;
+using test_support::thrownMessage;
 
 namespace {
 
@@ -110,3 +115,5 @@ TEST_F(LinearCombTest, BoxCox) {
 }
 
 }  // namespace
+
+}  // namespace kestrune

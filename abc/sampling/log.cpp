@@ -2,6 +2,8 @@
 
 #include "sampling/exception.h"
 
+namespace kestrune {
+
 void TLog::openFile(const my_string& name) {
     close();
     filename = name;
@@ -15,3 +17,5 @@ void TLog::close() {
     if (isFile) file.close();
     isFile = false;
 }
+
+}  // namespace kestrune

@@ -6,6 +6,8 @@
 
 #include "sampling/my_string.h"
 
+namespace kestrune {
+
 // The run's log: every line goes to the log file, when one is open, and then
 // to the console.
 class TLog {
@@ -44,5 +46,7 @@ private:
         out(std::cout);
     }
 };
+
+}  // namespace kestrune
 
 #endif

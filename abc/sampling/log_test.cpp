@@ -9,6 +9,8 @@
 
 #include "sampling/exception.h"
 
+namespace kestrune {
+
 namespace {
 
 // Captures what the log writes to the console.
@@ -87,3 +89,5 @@ TEST(Exception, IntensityDefaultsToWarning) {
 }
 
 }  // namespace
+
+}  // namespace kestrune

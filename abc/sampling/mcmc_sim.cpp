@@ -1,5 +1,7 @@
 #include "sampling/mcmc_sim.h"
 
+namespace kestrune {
+
 TMcmcSim::TMcmcSim(TParameters* gotParameters, TLog* logFile, TRandomGenerator* randomGenerator)
     : TChainSim(gotParameters, logFile, randomGenerator, "- parameters for MCMC run:", "calName") {
     repeatsPerParameterVector = countFrom(gotParameters->getdoubleParameter("runsPerParameterVector", false));
@@ -107,3 +109,5 @@ void TMcmcSim::checkAcceptance() {
     if (!belowThreshold) ++nbSimulationsLargerThreshold;
     distance = oldDistance;
 }
+
+}  // namespace kestrune

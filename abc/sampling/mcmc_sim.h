@@ -3,6 +3,8 @@
 
 #include "sampling/chain_sim.h"
 
+namespace kestrune {
+
 // MCMC without likelihoods: the calibration fixes the standardisation of the
 // distance, its threshold and the proposal widths; a proposal of all simple
 // priors is accepted when its distance is below the threshold and the prior
@@ -29,5 +31,7 @@ private:
     void simulateProposal(int s);
     void checkAcceptance();
 };
+
+}  // namespace kestrune
 
 #endif

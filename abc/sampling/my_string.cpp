@@ -7,6 +7,10 @@
 #include <ostream>
 #include <string>
 
+#include "sampling/tokenizer.h"
+
+namespace kestrune {
+
 namespace {
 
 constexpr int initialSpace = 10;
@@ -24,8 +28,6 @@ std::string formatFloating(double value) {
     std::snprintf(text.data(), text.size() + 1, "%f", value);
     return text;
 }
-
-bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
@@ -223,7 +225,9 @@ my_string my_string::extract_sub_str(char delimiter) {
     return extractToken([delimiter](char c) { return c == delimiter; });
 }
 
-my_string my_string::extract_sub_before_blank() { return extractToken(isBlankOrTab); }
+my_string my_string::extract_sub_before_blank() {
+    return extractToken([](char c) { return isSeparator(c, TSeparators::blanksAndTabs); });
+}
 
 void my_string::remove(int pos, int n) {
     if (n <= 0 || pos < 0 || pos >= _nb_char) return;
@@ -242,11 +246,7 @@ void my_string::remove_file_extension() {
 }
 
 void my_string::trim_blanks() {
-    int start = 0;
-    while (start < _nb_char && isBlankOrTab(_data[start])) ++start;
-    int end = _nb_char;
-    while (end > start && isBlankOrTab(_data[end - 1])) --end;
-    std::string kept(_data + start, static_cast<size_t>(end - start));
+    std::string kept(trimmed(std::string_view(_data, static_cast<size_t>(_nb_char)), TSeparators::blanksAndTabs));
     assign(kept.c_str(), static_cast<int>(kept.size()));
 }
 
@@ -313,3 +313,5 @@ my_string operator+(const my_string& a, float b) { return a + my_string(b); }
 my_string operator+(const my_string& a, double b) { return a + my_string(b); }
 
 std::ostream& operator<<(std::ostream& os, const my_string& s) { return os.write(s.c_str(), s.length()); }
+
+}  // namespace kestrune

@@ -3,6 +3,8 @@
 
 #include <iosfwd>
 
+namespace kestrune {
+
 // kestrune's own string: every name, line and number-as-text of the program.
 // It never holds more than maxLength characters; an operation that would go
 // beyond leaves the target as documented on each operation.
@@ -99,5 +101,7 @@ std::ostream& operator<<(std::ostream& os, const my_string& s);
 // NUL-terminated copy and append used by the string operations.
 char* my_strcpy(char* dest, const char* src);
 char* my_strcat(char* dest, const char* src);
+
+}  // namespace kestrune
 
 #endif

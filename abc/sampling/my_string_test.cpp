@@ -5,6 +5,8 @@
 #include <sstream>
 #include <string>
 
+namespace kestrune {
+
 namespace {
 
 std::string text(const my_string& s) { return std::string(s.c_str(), s.length()); }
@@ -171,3 +173,5 @@ TEST(MyString, ComparisonIsByteWise) {
 }
 
 }  // namespace
+
+}  // namespace kestrune

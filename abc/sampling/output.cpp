@@ -2,6 +2,8 @@
 
 #include "sampling/exception.h"
 
+namespace kestrune {
+
 TOutput::TOutput(int sampling, bool writeDistance, TDataVector* data, TInputFileVector* inputFiles,
                  const my_string& filename)
     : sampling(sampling), filename(filename), writeDistance(writeDistance), data(data), inputFiles(inputFiles) {
@@ -119,3 +121,5 @@ void TOutputVector::writeSimulations(int simnum, double distance) {
 void TOutputVector::writeSimulations(int simnum, TLinearComb* linearComb, double distance) {
     for (auto& table : vecOutputFiles) table->writeSimulations(simnum, linearComb, distance);
 }
+
+}  // namespace kestrune

@@ -10,6 +10,8 @@
 #include "sampling/linear_comb.h"
 #include "sampling/my_string.h"
 
+namespace kestrune {
+
 // One sampling output table: "Sim", the parameters, the statistics, the
 // optional linear combinations and distance; one line for every recorded
 // simulation whose number is a multiple of the table's interval.
@@ -78,5 +80,7 @@ private:
     std::vector<std::unique_ptr<TOutput>> vecOutputFiles;
     bool separateOutputFiles;
 };
+
+}  // namespace kestrune
 
 #endif

@@ -5,8 +5,15 @@
 #include <memory>
 #include <string>
 
-#include "support/program_run.h"
+#include "support/scratch_dir.h"
+#include "support/text_tables.h"
 #include "support/thrown_message.h"
+
+namespace kestrune {
+
+using test_support::ScratchDir;
+using test_support::splitLines;
+using test_support::thrownMessage;
 
 namespace {
 
@@ -103,3 +110,5 @@ TEST_F(OutputTest, LinearCombinationColumns) {
 }
 
 }  // namespace
+
+}  // namespace kestrune

@@ -6,6 +6,8 @@
 
 #include "sampling/exception.h"
 
+namespace kestrune {
+
 TParameters::TParameters(const my_string& fileName, int numOverrides, const my_string* overrides) {
     readFile(fileName);
     for (int i = 0; i < numOverrides; ++i) applyOverride(overrides[i]);
@@ -77,3 +79,5 @@ int countFrom(double value) {
     if (!(value < INT_MAX)) return INT_MAX;
     return static_cast<int>(value);
 }
+
+}  // namespace kestrune

@@ -5,6 +5,8 @@
 
 #include "sampling/my_string.h"
 
+namespace kestrune {
+
 // The keys of the input file with the command-line overrides applied. Every
 // question marks its key as asked for, so the driver can list the keys that
 // nothing read.
@@ -30,5 +32,7 @@ private:
 // A number of the input file as a count, truncated toward zero; numbers
 // beyond the range of int give its nearest end.
 int countFrom(double value);
+
+}  // namespace kestrune
 
 #endif

@@ -9,6 +9,8 @@
 
 #include "sampling/exception.h"
 
+namespace kestrune {
+
 namespace {
 
 class ParametersTest : public ::testing::Test {
@@ -101,3 +103,5 @@ TEST(Parameters, MissingFile) {
 }
 
 }  // namespace
+
+}  // namespace kestrune

@@ -6,6 +6,8 @@
 #include "sampling/exception.h"
 #include "sampling/progress_line.h"
 
+namespace kestrune {
+
 namespace {
 
 // Kernel draws in a row before the priors and rules are taken as leaving no
@@ -216,3 +218,5 @@ double TPmcSim::simulateParticle(int j) {
     }
     return sum / repeatsPerParameterVector;
 }
+
+}  // namespace kestrune

@@ -9,6 +9,8 @@
 #include "sampling/sim.h"
 #include "sampling/sim_database.h"
 
+namespace kestrune {
+
 // Population Monte Carlo ABC: the calibration table is the first population;
 // every iteration retains the closest particles of the current population,
 // weights them by importance and generates the next population by moving
@@ -65,5 +67,7 @@ private:
     void drawParticle(const std::vector<double>& cumulative, int j);
     double simulateParticle(int j);
 };
+
+}  // namespace kestrune
 
 #endif

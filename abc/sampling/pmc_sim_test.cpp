@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "support/program_run.h"
+#include "support/scratch_dir.h"
+
+namespace kestrune {
+
+using test_support::ScratchDir;
 
 namespace {
 
@@ -61,3 +65,5 @@ TEST_F(PmcRun, WeightsOfEveryPopulationSumToOne) {
 }
 
 }  // namespace
+
+}  // namespace kestrune

@@ -5,6 +5,8 @@
 
 #include "sampling/exception.h"
 
+namespace kestrune {
+
 namespace {
 
 // Whole numbers are written as 64-bit integers; what lies beyond that range
@@ -215,3 +217,5 @@ void TLogNormalPrior::scale(const double& max, const double& min) {
 TCombinedPrior::TCombinedPrior(TRandomGenerator* randomGenerator, const my_string& name, const my_string& equation,
                                bool isInt)
     : TPrior(randomGenerator, name, isInt), equation(equation) {}
+
+}  // namespace kestrune

@@ -6,6 +6,8 @@
 #include "sampling/my_string.h"
 #include "sampling/random_generator.h"
 
+namespace kestrune {
+
 // One named parameter of the model file with its current and saved value.
 class TPrior {
 public:
@@ -121,5 +123,7 @@ public:
 // Redraws of a truncated prior in a row before its limits are taken as
 // holding none of the distribution.
 constexpr long maxTruncatedDrawAttempts = 1000000;
+
+}  // namespace kestrune
 
 #endif

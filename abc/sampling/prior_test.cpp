@@ -8,6 +8,10 @@
 
 #include "support/thrown_message.h"
 
+namespace kestrune {
+
+using test_support::thrownMessage;
+
 namespace {
 
 class PriorTest : public ::testing::Test {
@@ -198,3 +202,5 @@ TEST_F(PriorTest, Scaling) {
 }
 
 }  // namespace
+
+}  // namespace kestrune

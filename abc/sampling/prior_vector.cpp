@@ -7,49 +7,27 @@
 
 #include "sampling/equation.h"
 #include "sampling/exception.h"
+#include "sampling/tokenizer.h"
+
+namespace kestrune {
 
 namespace {
 
 // Tries in a row before the rules are taken as impossible to satisfy.
 constexpr long maxRuleAttempts = 1000000;
 
-bool isFieldEnd(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\0'; }
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-// A parsing position in one model-file line.
-struct LineCursor {
-    const char* s;
-    size_t pos = 0;
-
-    explicit LineCursor(const my_string& line) : s(line.c_str()) {}
-
-    void skipBlanks() {
-        while (isBlank(s[pos])) ++pos;
-    }
-    void skipWhite() {
-        while (isBlank(s[pos]) || s[pos] == '\r') ++pos;
-    }
-    bool readInt(long& value) {
-        skipBlanks();
-        char* end = nullptr;
-        errno = 0;
-        value = std::strtol(s + pos, &end, 10);
-        if (end == s + pos || errno == ERANGE) return false;
-        pos = static_cast<size_t>(end - s);
-        return true;
-    }
-    my_string field() {
-        size_t start = pos;
-        while (!isFieldEnd(s[pos])) ++pos;
-        return my_string(std::string(s + start, pos - start).c_str());
-    }
-    // Exactly one separator between fields: two in a row leave a field empty.
-    my_string nextField() {
-        if (s[pos] != '\0') ++pos;
-        return field();
-    }
-    my_string rest() const { return my_string(s + pos); }
-};
+// The integer flag at the start of a parameters or complex-parameter line;
+// false when the line does not start with one. `rest` is what follows it,
+// without the blanks and tabs after it.
+bool readFlag(const my_string& line, long& flag, std::string_view& rest) {
+    const char* s = line.c_str();
+    char* end = nullptr;
+    errno = 0;
+    flag = std::strtol(s, &end, 10);
+    if (end == s || errno == ERANGE) return false;
+    rest = withoutLeading(end, TSeparators::blanksAndTabs);
+    return true;
+}
 
 enum class Section { none, parameters, rules, complex };
 
@@ -91,17 +69,17 @@ void TPriorVector::readPriorsAndRules(const my_string& name) {
             section = opened;
             continue;
         }
-        LineCursor cursor(line);
+        long flag = -1;
+        std::string_view afterFlag;
         if (section == Section::parameters) {
-            long flag = -1;
-            bool hasFlag = cursor.readInt(flag);
-            if (hasFlag) cursor.skipBlanks();
-            my_string priorName = hasFlag ? cursor.field() : my_string();
+            bool hasFlag = readFlag(line, flag, afterFlag);
+            TTokenizer fields(afterFlag, fieldRules::singleSeparator);
+            my_string priorName = hasFlag ? toMyString(fields.nextOrEmpty()) : my_string();
             if (priorName.empty() || (flag != 0 && flag != 1))
                 throw TException("Problems reading prior (Line:' " + line + "')!", _FATAL_ERROR);
-            my_string type = cursor.nextField();
-            double min = cursor.nextField().toDouble();
-            double max = cursor.nextField().toDouble();
+            my_string type = toMyString(fields.nextOrEmpty());
+            double min = toMyString(fields.nextOrEmpty()).toDouble();
+            double max = toMyString(fields.nextOrEmpty()).toDouble();
             bool isInt = flag == 1;
             std::unique_ptr<TSimplePrior> prior;
             if (type == "unif") {
@@ -109,8 +87,8 @@ void TPriorVector::readPriorsAndRules(const my_string& name) {
             } else if (type == "logunif") {
                 prior = std::make_unique<TLogUniformPrior>(randomGenerator, priorName, min, max, isInt);
             } else if (type == "norm" || type == "lognorm") {
-                double mean = cursor.nextField().toDouble();
-                double sigma = cursor.nextField().toDouble();
+                double mean = toMyString(fields.nextOrEmpty()).toDouble();
+                double sigma = toMyString(fields.nextOrEmpty()).toDouble();
                 if (type == "norm")
                     prior = std::make_unique<TNormalPrior>(randomGenerator, priorName, min, max, mean, sigma, isInt);
                 else
@@ -121,26 +99,22 @@ void TPriorVector::readPriorsAndRules(const my_string& name) {
             mapSimplePrior[priorName] = std::move(prior);
             simpleOrder.push_back(priorName);
         } else if (section == Section::rules) {
-            cursor.skipWhite();
-            my_string first = cursor.field();
-            cursor.skipWhite();
-            my_string sign = cursor.field();
-            cursor.skipWhite();
-            my_string third = cursor.field();
+            TTokenizer fields(line.c_str(), fieldRules::runsOfWhite);
+            my_string first = toMyString(fields.nextOrEmpty());
+            my_string sign = toMyString(fields.nextOrEmpty());
+            my_string third = toMyString(fields.nextOrEmpty());
             if (first.empty() || third.empty() || (sign != "<" && sign != ">"))
                 throw TException("Problems reading rule (Line: '" + line + "')!", _FATAL_ERROR);
             if (!mapSimplePrior.count(first))
                 throw TException("Problems reading rule: parameter '" + first + "' does not exist!", _FATAL_ERROR);
             ruleLines.push_back({first, sign[0], third, mapSimplePrior.count(third) == 0});
         } else if (section == Section::complex) {
-            long flag = 0;
-            bool hasFlag = cursor.readInt(flag);
-            cursor.skipBlanks();
-            my_string priorName = hasFlag ? cursor.field() : my_string();
-            cursor.skipBlanks();
-            my_string equals = cursor.field();
-            cursor.skipBlanks();
-            my_string equation = cursor.rest();
+            flag = 0;
+            bool hasFlag = readFlag(line, flag, afterFlag);
+            TTokenizer words(afterFlag, fieldRules::complexParameterWords);
+            my_string priorName = hasFlag ? toMyString(words.nextOrEmpty()) : my_string();
+            my_string equals = toMyString(words.nextOrEmpty());
+            my_string equation = toMyString(withoutLeading(words.rest(), TSeparators::blanksAndTabs));
             if (priorName.empty() || equation.empty() || equals != "=")
                 throw TException("Problems reading complex parameter (Line: '" + line + "')!", _FATAL_ERROR);
             mapCombinedPrior[priorName] =
@@ -423,3 +397,5 @@ void TPriorVector::writeParametersCombinedPriors(std::ostream& file) const {
         prior->writeCurValue(file);
     }
 }
+
+}  // namespace kestrune

@@ -13,6 +13,8 @@
 #include "sampling/random_generator.h"
 #include "sampling/rule.h"
 
+namespace kestrune {
+
 // The model of one analysis, read from the model file: its simple priors,
 // complex parameters and rules.
 //
@@ -89,5 +91,7 @@ private:
     TException rulesNeverHeld(const TRule& rule) const;
     void proposeAroundStart(const std::vector<double>& start);
 };
+
+}  // namespace kestrune
 
 #endif

@@ -7,8 +7,13 @@
 #include <sstream>
 #include <string>
 
-#include "support/program_run.h"
+#include "support/scratch_dir.h"
 #include "support/thrown_message.h"
+
+namespace kestrune {
+
+using test_support::ScratchDir;
+using test_support::thrownMessage;
 
 namespace {
 
@@ -256,3 +261,5 @@ TEST_F(PriorVectorTest, VectorsHandedIn) {
 }
 
 }  // namespace
+
+}  // namespace kestrune

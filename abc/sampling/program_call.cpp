@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+namespace kestrune {
+
 my_string parameterArgument(double value) {
     int decimals = 6;
     // From 0.1 on six decimals keep six digits; smaller values need more.
@@ -65,3 +67,5 @@ int TProgramCall::run(int simnum) {
     }
     return runner->execute(thisRun.data(), static_cast<int>(thisRun.size()));
 }
+
+}  // namespace kestrune

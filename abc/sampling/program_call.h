@@ -8,6 +8,8 @@
 #include "sampling/my_string.h"
 #include "sampling/prior.h"
 
+namespace kestrune {
+
 // A parameter value handed to a program as an argument: the "%f" form, with
 // as many decimals as it takes to keep at least six significant digits.
 my_string parameterArgument(double value);
@@ -50,5 +52,7 @@ private:
     bool perRun = false;
     std::unique_ptr<TExecuteProgram> runner;
 };
+
+}  // namespace kestrune
 
 #endif

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kestrune {
+
 namespace {
 
 TEST(ProgramCall, ParameterArgumentsKeepSixSignificantDigits) {
@@ -18,3 +20,5 @@ TEST(ProgramCall, ParameterArgumentsKeepSixSignificantDigits) {
 }
 
 }  // namespace
+
+}  // namespace kestrune

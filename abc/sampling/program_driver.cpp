@@ -19,6 +19,8 @@
 #include "sampling/standard_sim.h"
 #include "sampling/suff_stat_sim.h"
 
+namespace kestrune {
+
 namespace {
 
 const char* const missingInputFile = "Missing input file! Kestrune requires a valid input file name.";
@@ -155,3 +157,5 @@ int runKestrune(int argc, char** argv) {
     log.close();
     return failed ? 1 : 0;
 }
+
+}  // namespace kestrune

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace kestrune {
+
 float minutesSince(std::clock_t start) {
     return static_cast<float>(std::clock() - start) / 1000000.0f / 60.0f;
 }
@@ -24,3 +26,5 @@ void TProgressLine::show(int done, int total) {
 }
 
 void TProgressLine::close(const my_string& line) { logFile->overWrite(line); }
+
+}  // namespace kestrune

@@ -6,6 +6,8 @@
 #include "sampling/log.h"
 #include "sampling/my_string.h"
 
+namespace kestrune {
+
 // Processor time of the program's own process since start, in minutes.
 float minutesSince(std::clock_t start);
 
@@ -31,5 +33,7 @@ private:
     float shown = 0.0f;
     std::clock_t start;
 };
+
+}  // namespace kestrune
 
 #endif

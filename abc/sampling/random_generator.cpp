@@ -6,6 +6,8 @@
 
 #include "sampling/exception.h"
 
+namespace kestrune {
+
 namespace {
 
 constexpr int64_t MBIG = 1000000000;
@@ -171,3 +173,5 @@ double TRandomGenerator::getBetaRandom(double a, double b) {
     double y = getGammaRand(b);
     return x / (x + y);
 }
+
+}  // namespace kestrune

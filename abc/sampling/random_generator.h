@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace kestrune {
+
 // The single random source of a run: Knuth's subtractive generator and the
 // deviates built on its uniforms. The generator's table is shared by every
 // instance; a new instance re-seeds it on its first draw.
@@ -31,5 +33,7 @@ private:
 
     void setSeed(long int seed);
 };
+
+}  // namespace kestrune
 
 #endif

@@ -9,6 +9,8 @@
 
 #include "sampling/exception.h"
 
+namespace kestrune {
+
 namespace {
 
 std::vector<double> draws(TRandomGenerator& g, int n) {
@@ -154,3 +156,5 @@ TEST(RandomGenerator, Errors) {
 }
 
 }  // namespace
+
+}  // namespace kestrune

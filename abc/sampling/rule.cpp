@@ -1,5 +1,7 @@
 #include "sampling/rule.h"
 
+namespace kestrune {
+
 TRule::TRule(TSimplePrior* first, char sign, TSimplePrior* second) : first(first), second(second), sign(sign) {}
 
 my_string TRule::text() const {
@@ -15,3 +17,5 @@ TEquationRule::TEquationRule(TSimplePrior* first, char sign, const my_string& eq
     isEquation = true;
     this->equation = equation;
 }
+
+}  // namespace kestrune

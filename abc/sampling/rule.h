@@ -6,6 +6,8 @@
 #include "sampling/my_string.h"
 #include "sampling/prior.h"
 
+namespace kestrune {
+
 // A restriction of the joint prior: first < or > second (another simple
 // prior, or an equation). Equal values never satisfy a rule.
 class TRule {
@@ -41,5 +43,7 @@ public:
 private:
     std::vector<TRule> vecRule;
 };
+
+}  // namespace kestrune
 
 #endif

@@ -6,6 +6,8 @@
 #include "sampling/exception.h"
 #include "sampling/progress_line.h"
 
+namespace kestrune {
+
 TChildOutputFile::~TChildOutputFile() {
     if (descriptor >= 0) close(descriptor);
 }
@@ -84,3 +86,5 @@ std::unique_ptr<TSimDatabase> TSim::performCalibratingSimulations(int numCaliSim
     table->writeToFile(TSimDatabase::defaultFileName);
     return table;
 }
+
+}  // namespace kestrune

@@ -12,6 +12,8 @@
 #include "sampling/random_generator.h"
 #include "sampling/sim_database.h"
 
+namespace kestrune {
+
 // The file that receives standard output and error of every child process;
 // closed with the sampler.
 class TChildOutputFile {
@@ -67,5 +69,7 @@ protected:
     my_string linearCombFileName;
     std::unique_ptr<TLinearComb> myLinearComb;
 };
+
+}  // namespace kestrune
 
 #endif

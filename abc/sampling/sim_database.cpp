@@ -8,6 +8,9 @@
 
 #include "sampling/exception.h"
 #include "sampling/text_lines.h"
+#include "sampling/tokenizer.h"
+
+namespace kestrune {
 
 namespace {
 
@@ -75,21 +78,11 @@ TException zeroRange(const my_string& prior) {
                  "range!");
 }
 
-bool isNameEnd(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0'; }
-
-// Header names: each ends at the first blank, tab or carriage return, and the
-// list ends at the first empty name, so names stand one separator apart.
+// Header names stand one separator apart; the list ends at the first empty
+// name.
 std::vector<my_string> headerNames(const std::string& line) {
     std::vector<my_string> names;
-    size_t pos = 0;
-    for (;;) {
-        size_t end = pos;
-        while (end < line.size() && !isNameEnd(line[end])) ++end;
-        if (end == pos) break;
-        names.emplace_back(line.substr(pos, end - pos).c_str());
-        if (end >= line.size()) break;
-        pos = end + 1;
-    }
+    for (const std::string& name : splitFields(line, fieldRules::singleSeparatorUntilEmpty)) names.emplace_back(name.c_str());
     return names;
 }
 
@@ -376,7 +369,7 @@ void TSimDatabase::readFile(const my_string& fileName) {
         do {
             if (!readWholeLine(file, line)) throw tooShort(fileName);
             ++lineNumber;
-            values = splitFields(line);
+            values = splitFields(line, fieldRules::runsOfWhite);
         } while (values.empty());
         if (values.size() > columns.size()) throw tooManyValues(fileName, lineNumber);
         values.resize(columns.size());
@@ -391,3 +384,5 @@ void TSimDatabase::readFile(const my_string& fileName) {
     logFile->write(" done!");
     logFile->write("    - a total of " + my_string(num_sims) + " simulations read");
 }
+
+}  // namespace kestrune

@@ -10,6 +10,8 @@
 #include "sampling/log.h"
 #include "sampling/my_string.h"
 
+namespace kestrune {
+
 // A table of calibration simulations: per row the values of the simple
 // priors (in the model file's order) and of all statistics, and the row's
 // distance to the observed data. It yields the statistics' variances, a
@@ -104,5 +106,7 @@ private:
     void setStartingPoint(int row);
     void readFile(const my_string& fileName);
 };
+
+}  // namespace kestrune
 
 #endif

@@ -9,6 +9,10 @@
 #include "sampling/calibration_setup_for_tests.h"
 #include "support/thrown_message.h"
 
+namespace kestrune {
+
+using test_support::thrownMessage;
+
 namespace {
 
 // File order b, a; the complex parameter c = a + b.
@@ -270,3 +274,5 @@ TEST_F(SimDatabaseTest, ReadingCalibrationFiles) {
 }
 
 }  // namespace
+
+}  // namespace kestrune

@@ -5,6 +5,9 @@
 
 #include "sampling/exception.h"
 #include "sampling/text_lines.h"
+#include "sampling/tokenizer.h"
+
+namespace kestrune {
 
 namespace {
 
@@ -14,8 +17,6 @@ int extensionDot(const my_string& name) {
     int slash = name.find_last_of('/');
     return dot > slash ? dot : -1;
 }
-
-bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
@@ -37,15 +38,11 @@ TSimulationProgramInputFileLine::TSimulationProgramInputFileLine(const std::stri
         endsWithCarriageReturn = true;
     }
     std::string literal;
-    size_t pos = 0;
-    while (pos < line.size()) {
-        while (pos < line.size() && isBlankOrTab(line[pos])) ++pos;
-        size_t end = pos;
-        while (end < line.size() && !isBlankOrTab(line[end])) ++end;
-        std::string token = line.substr(pos, end - pos);
-        std::string separator = end < line.size() ? std::string(1, line[end]) : std::string();
-        pos = end + separator.size();
-        if (token.empty()) continue;
+    TTokenizer words(line, fieldRules::runsOfBlanksAndTabs);
+    for (std::string_view word; words.next(word);) {
+        // A word keeps the one separator after it; longer runs shrink to it.
+        std::string token(word);
+        std::string separator(words.rest().substr(0, 1));
         if (priors->isPriorTag(my_string(token.c_str()))) {
             if (!literal.empty()) {
                 fragments.push_back(literal);
@@ -90,7 +87,7 @@ TSimulationProgramInputFile::TSimulationProgramInputFile(const my_string& name, 
         throw TException("The simulation program input file '" + name + "' could not be read!", _FATAL_ERROR);
     std::string line;
     while (readWholeLine(file, line)) {
-        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        if (withoutLeading(line, TSeparators::white).empty()) continue;
         lines.emplace_back(line, priors);
     }
 }
@@ -104,3 +101,5 @@ void TSimulationProgramInputFile::createNewSimulationProgramInputFile() const {
     if (result == RewriteResult::cannotWrite)
         throw TException("Unable to write '" + newSimulationProgramInputFilename + "'!", _FATAL_ERROR);
 }
+
+}  // namespace kestrune

@@ -8,6 +8,8 @@
 #include "sampling/my_string.h"
 #include "sampling/prior_vector.h"
 
+namespace kestrune {
+
 // One template line cut into literal text and tags (whole words that name a
 // parameter or are a hyperprior tag).
 class TSimulationProgramInputFileLine {
@@ -48,5 +50,7 @@ my_string rewrittenTemplateName(const my_string& name);
 
 // The name without its extension, by the same rule.
 my_string withoutFileExtension(const my_string& name);
+
+}  // namespace kestrune
 
 #endif

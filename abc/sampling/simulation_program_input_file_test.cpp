@@ -5,8 +5,13 @@
 #include <memory>
 #include <string>
 
-#include "support/program_run.h"
+#include "support/scratch_dir.h"
 #include "support/thrown_message.h"
+
+namespace kestrune {
+
+using test_support::ScratchDir;
+using test_support::thrownMessage;
 
 namespace {
 
@@ -91,3 +96,5 @@ TEST_F(TemplateTest, Errors) {
 }
 
 }  // namespace
+
+}  // namespace kestrune

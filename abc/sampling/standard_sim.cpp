@@ -2,6 +2,8 @@
 
 #include "sampling/progress_line.h"
 
+namespace kestrune {
+
 TStandardSim::TStandardSim(TParameters* gotParameters, TLog* logFile, TRandomGenerator* randomGenerator)
     : TSim(gotParameters, logFile, randomGenerator) {
     nbSims = countFrom(gotParameters->getdoubleParameter("nbSims"));
@@ -45,3 +47,5 @@ int TStandardSim::runSimulations() {
     myOutputFiles.reset();
     return 1;
 }
+
+}  // namespace kestrune

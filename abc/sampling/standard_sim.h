@@ -6,6 +6,8 @@
 #include "sampling/output.h"
 #include "sampling/sim.h"
 
+namespace kestrune {
+
 // Plain sampling from the prior: every simulation is recorded; the
 // rejection is left to the estimation.
 class TStandardSim : public TSim {
@@ -21,5 +23,7 @@ private:
 
     void recordRun(int simnum);
 };
+
+}  // namespace kestrune
 
 #endif

@@ -6,25 +6,9 @@
 
 #include "sampling/exception.h"
 #include "sampling/text_lines.h"
+#include "sampling/tokenizer.h"
 
-namespace {
-
-bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\0'; }
-
-// Fields split at every single separator: two in a row give an empty field.
-std::vector<std::string> everyField(const std::string& line) {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (size_t i = 0; i <= line.size(); ++i) {
-        if (i == line.size() || isSeparator(line[i])) {
-            fields.push_back(line.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    return fields;
-}
-
-}  // namespace
+namespace kestrune {
 
 TSuffStatBlock::TSuffStatBlock(const my_string& file, const my_string& priorName) : myLinearCombFile(file) {
     priorNames.push_back(priorName);
@@ -92,10 +76,9 @@ void TSuffStatBlockVector::readFile(const my_string& fileName) {
     while (readWholeLine(file, line)) {
         size_t comment = line.find("//");
         if (comment != std::string::npos) line.erase(comment);
-        size_t end = line.find_last_not_of(" \t\r");
-        line.erase(end == std::string::npos ? 0 : end + 1);
+        line = std::string(trimmed(line, TSeparators::white));
         if (line.empty()) continue;
-        std::vector<std::string> names = everyField(line);
+        std::vector<std::string> names = splitFields(line, fieldRules::singleSeparator);
         if (names.size() == 1) continue;
         if (names.size() > 2 || names[0].empty() || names[1].empty())
             throw TException("The line '" + my_string(line.c_str()) + "' of the SuffStatFile '" + fileName +
@@ -148,3 +131,5 @@ void TSuffStatBlockVector::createNewInputFiles(TInputFileVector* inputFiles, int
 double TSuffStatBlockVector::calculateDistance(TDataVector* data) {
     return data->calculateDistance(currentBlockUsed->getLinearComb());
 }
+
+}  // namespace kestrune

@@ -11,6 +11,8 @@
 #include "sampling/random_generator.h"
 #include "sampling/sim_database.h"
 
+namespace kestrune {
+
 // One block of the sufficient-statistics sampler: simple priors that move
 // together and are judged only by the linear combinations of one file, with
 // the block's own threshold, proposal widths and starting values.
@@ -78,5 +80,7 @@ private:
 
     void readFile(const my_string& fileName);
 };
+
+}  // namespace kestrune
 
 #endif

@@ -9,6 +9,10 @@
 #include "sampling/calibration_setup_for_tests.h"
 #include "support/thrown_message.h"
 
+namespace kestrune {
+
+using test_support::thrownMessage;
+
 namespace {
 
 std::vector<std::string> names(const TSuffStatBlock& block) {
@@ -141,3 +145,5 @@ TEST_F(SuffStatBlockTest, BlockPriorsMustBeSimplePriors) {
 }
 
 }  // namespace
+
+}  // namespace kestrune

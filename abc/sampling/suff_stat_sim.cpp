@@ -2,6 +2,8 @@
 
 #include "sampling/exception.h"
 
+namespace kestrune {
+
 TSuffStatSim::TSuffStatSim(TParameters* gotParameters, TLog* logFile, TRandomGenerator* randomGenerator)
     : TChainSim(gotParameters, logFile, randomGenerator, "- parameters for 'sufficient statistics' run:", "calname") {
     suffStatFileName = gotParameters->getParameter("suffStatBlocksFile");
@@ -71,3 +73,5 @@ void TSuffStatSim::checkAcceptance() {
     inputFiles->priors->resetOldValues();
     myData->resetOldValues();
 }
+
+}  // namespace kestrune

@@ -6,6 +6,8 @@
 #include "sampling/chain_sim.h"
 #include "sampling/suff_stat_block.h"
 
+namespace kestrune {
+
 // Block-wise MCMC without likelihoods: each step moves the priors of one
 // block chosen at random and judges the proposal only by that block's linear
 // combinations, against that block's threshold.
@@ -27,5 +29,7 @@ private:
     void performSimulation(int s);
     void checkAcceptance();
 };
+
+}  // namespace kestrune
 
 #endif

@@ -6,27 +6,16 @@
 
 #include <cerrno>
 
+#include "sampling/tokenizer.h"
+
+namespace kestrune {
+
 bool readWholeLine(std::istream& in, std::string& line) {
     line.clear();
     if (in.fail() || in.eof()) return false;
     std::getline(in, line);
-    size_t start = line.find_first_not_of(" \t\r");
-    line.erase(0, start == std::string::npos ? line.size() : start);
+    line.erase(0, line.size() - withoutLeading(line, TSeparators::white).size());
     return true;
-}
-
-std::vector<std::string> splitFields(const std::string& line) {
-    std::vector<std::string> fields;
-    size_t pos = 0;
-    for (;;) {
-        pos = line.find_first_not_of(" \t\r", pos);
-        if (pos == std::string::npos) break;
-        size_t end = line.find_first_of(" \t\r", pos);
-        if (end == std::string::npos) end = line.size();
-        fields.push_back(line.substr(pos, end - pos));
-        pos = end;
-    }
-    return fields;
 }
 
 std::vector<my_string> splitList(my_string list, char separator) {
@@ -57,3 +46,5 @@ RewriteResult rewriteFile(const char* path, const std::string& text) {
     if (close(fd) != 0) ok = false;
     return ok ? RewriteResult::done : RewriteResult::cannotWrite;
 }
+
+}  // namespace kestrune

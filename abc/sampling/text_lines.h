@@ -7,14 +7,12 @@
 
 #include "sampling/my_string.h"
 
+namespace kestrune {
+
 // One whole line, of any length: blanks, tabs and carriage returns at its
 // start are dropped, a line feed ends it and is not kept. False when the
 // stream had already failed or ended.
 bool readWholeLine(std::istream& in, std::string& line);
-
-// The fields of a line separated by runs of blanks, tabs and carriage
-// returns; empty fields are dropped.
-std::vector<std::string> splitFields(const std::string& line);
 
 // A list cut at a separator the way every list of the input keys is cut:
 // separators at the start and runs of them between elements give no empty
@@ -28,5 +26,7 @@ std::vector<my_string> splitList(my_string list, char separator);
 // close wait for the data to reach the disk.
 enum class RewriteResult { done, cannotOpen, cannotWrite };
 RewriteResult rewriteFile(const char* path, const std::string& text);
+
+}  // namespace kestrune
 
 #endif

@@ -4,7 +4,11 @@
 
 #include <sstream>
 
-#include "support/program_run.h"
+#include "support/scratch_dir.h"
+
+namespace kestrune {
+
+using test_support::ScratchDir;
 
 namespace {
 
@@ -19,11 +23,6 @@ TEST(TextLines, WholeLines) {
     ASSERT_TRUE(readWholeLine(in, line));
     EXPECT_EQ(line, "last");
     EXPECT_FALSE(readWholeLine(in, line));
-}
-
-TEST(TextLines, Fields) {
-    EXPECT_EQ(splitFields("  a\t\tb \r c\t\r"), (std::vector<std::string>{"a", "b", "c"}));
-    EXPECT_TRUE(splitFields(" \t ").empty());
 }
 
 TEST(TextLines, Lists) {
@@ -53,3 +52,5 @@ TEST(TextLines, RewritingAFileKeepsExactlyTheNewText) {
 }
 
 }  // namespace
+
+}  // namespace kestrune

@@ -5,6 +5,8 @@
 
 #include "foundation/errors.h"
 
+namespace ombrecalc {
+
 BnumMat::~BnumMat() { release(); }
 
 void BnumMat::release() {
@@ -47,3 +49,5 @@ int BnumMat::re_allocate_matrix(const int& rows, const int& cols) {
     }
     return 1;
 }
+
+}  // namespace ombrecalc

@@ -1,6 +1,8 @@
 #ifndef OMBRECALC_BNUM_MAT_H
 #define OMBRECALC_BNUM_MAT_H
 
+namespace ombrecalc {
+
 // Lower-triangular table of scaled unsigned Stirling numbers of the first
 // kind, B(i,k) = |s(i,k)| k! / i!, for i = 1 .. rows and k = 1 .. min(i, cols).
 // Row i (1-based) is data()[i - 1], with B(i,k) at position k - 1.
@@ -31,5 +33,7 @@ private:
     int _cols = 0;
     int _allocated_rows = 0;
 };
+
+}  // namespace ombrecalc
 
 #endif

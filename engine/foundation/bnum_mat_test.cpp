@@ -4,13 +4,15 @@
 
 #include <vector>
 
-#include "foundation/test_support.h"
+#include "support/report_capture.h"
 
-namespace {
+namespace ombrecalc {
 
+using test_support::ReportCapture;
 using test_support::parse_report;
 using test_support::Report;
-using test_support::ReportCapture;
+
+namespace {
 
 // Unsigned Stirling numbers of the first kind, |s(n,k)|, from
 // |s(n+1,k)| = n |s(n,k)| + |s(n,k-1)|, exact up to n = 20.
@@ -101,3 +103,5 @@ TEST(BnumMat, NegativeSizeWithTheLogClosedReturnsZero) {
 }
 
 }  // namespace
+
+}  // namespace ombrecalc

@@ -10,6 +10,8 @@
 
 #include "foundation/errors.h"
 
+namespace ombrecalc {
+
 namespace {
 
 constexpr double ln10 = 2.302585092994046;
@@ -156,3 +158,5 @@ int get_qstring(std::istream& in, my_string& word) {
     }
     return 0;  // a brace, an equal sign, a comma ...: left in the stream
 }
+
+}  // namespace ombrecalc

@@ -5,6 +5,8 @@
 
 #include "foundation/my_string.h"
 
+namespace ombrecalc {
+
 // Number conversions of the settings and data readers. They follow the
 // engine's own digit rule, not the standard parsers: the text is read from
 // its end, each digit taking the next power of ten, a minus sign negating
@@ -32,5 +34,7 @@ void convert_to_slash(char* text);
 // from a number sign to the line end are skipped. 0 when no name follows;
 // the stream's state tells whether the input ended.
 int get_qstring(std::istream& in, my_string& word);
+
+}  // namespace ombrecalc
 
 #endif

@@ -6,13 +6,15 @@
 #include <sstream>
 #include <string>
 
-#include "foundation/test_support.h"
+#include "support/report_capture.h"
 
-namespace {
+namespace ombrecalc {
 
+using test_support::ReportCapture;
 using test_support::parse_report;
 using test_support::Report;
-using test_support::ReportCapture;
+
+namespace {
 
 std::string text(const my_string& s) { return std::string(s.c_str(), s.length()); }
 
@@ -148,3 +150,5 @@ TEST(GetQString, WordsBracesAndComments) {
 }
 
 }  // namespace
+
+}  // namespace ombrecalc

@@ -4,6 +4,8 @@
 #include <ostream>
 #include <streambuf>
 
+namespace ombrecalc {
+
 namespace {
 
 // Accepts every character and keeps none.
@@ -298,3 +300,5 @@ void Errors::error(ErrorType level, my_string where, int code) {
     if (_result != nullptr) *_result << tag << k << "] : " << text << '\n';
     if (level == MEMORY) throw NOT_ENOUGH_MEMORY;
 }
+
+}  // namespace ombrecalc

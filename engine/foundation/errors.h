@@ -7,6 +7,8 @@
 #include "foundation/my_array_as_vector.h"
 #include "foundation/my_string.h"
 
+namespace ombrecalc {
+
 // The level of a report.
 enum ErrorType { WARNING = 0, ERROR = 1, MEMORY = 2, INFO = 3, DEBUG = 4 };
 
@@ -57,5 +59,7 @@ extern Errors E;
 // that discards everything, so it is never null.
 extern std::ostream* _AOS_;
 std::ostream& discarding_stream();
+
+}  // namespace ombrecalc
 
 #endif

@@ -6,15 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "foundation/test_support.h"
+#include "support/report_capture.h"
+#include "support/scratch_dir.h"
+#include "support/text_tables.h"
+
+namespace ombrecalc {
+
+using test_support::ScratchDir;
+using test_support::readFile;
+using test_support::ReportCapture;
+using test_support::parse_report;
+using test_support::Report;
 
 namespace {
-
-using test_support::parse_report;
-using test_support::read_file;
-using test_support::Report;
-using test_support::ReportCapture;
-using test_support::ScratchFolder;
 
 const char* const expected_texts[] = {
     "not enough memory",
@@ -245,13 +249,13 @@ std::string first_reports_of_a_process() {
     } catch (...) {
         problems << "a MEMORY report threw while the log was closed\n";
     }
-    ScratchFolder folder;
+    ScratchDir folder;
     E.init_log_file(my_string((folder / "log.txt").c_str()), false);
     E.error(WARNING, "Samples::read()", 65);
     E.error(ERROR, "Project::newOpen()", 203);
     for (int i = 3; i <= 10000; ++i) E.error(INFO, "x()", 9);
     E.CloseLog_file();
-    auto lines = test_support::lines_of(read_file(folder / "log.txt"));
+    auto lines = test_support::splitLines(readFile(folder / "log.txt"));
     const std::string expected[] = {
         "   1 #[WARNING # 1] from function \"Samples::read()\" : two samples have the same name: renaming second sample",
         "   2 #[ERROR # 1] from function \"Project::newOpen()\" : missing required keywords definition in project file",
@@ -316,7 +320,7 @@ TEST(Reporter, LineFormatOfEveryLevel) {
 }
 
 TEST(Reporter, ReportsGoToTheLogFileByDefault) {
-    ScratchFolder folder;
+    ScratchDir folder;
     std::string log = folder / "engine.log";
     E.init_log_file(my_string(log.c_str()), false);
     EXPECT_TRUE(E.log_is_open());
@@ -324,7 +328,7 @@ TEST(Reporter, ReportsGoToTheLogFileByDefault) {
     E.error(ERROR, "Project::newOpen()", 126);
     E.CloseLog_file();
     EXPECT_TRUE(E.log_is_open());  // closing the file leaves the flag
-    std::string content = read_file(log);
+    std::string content = readFile(log);
     Report r;
     ASSERT_TRUE(parse_report(content.substr(0, content.size() - 1), r));
     EXPECT_EQ(r.text, "unable to open project file");
@@ -334,19 +338,19 @@ TEST(Reporter, ReportsGoToTheLogFileByDefault) {
 }
 
 TEST(Reporter, LogIsTruncatedOrAppended) {
-    ScratchFolder folder;
+    ScratchDir folder;
     std::string log = folder / "engine.log";
     std::ofstream(log) << "earlier\n";
     E.init_log_file(my_string(log.c_str()), true);
     E.error(INFO, "a()", 0);
     E.CloseLog_file();
-    auto kept = test_support::lines_of(read_file(log));
+    auto kept = test_support::splitLines(readFile(log));
     ASSERT_EQ(kept.size(), 2u);
     EXPECT_EQ(kept[0], "earlier");
 
     E.init_log_file(my_string(log.c_str()), false);
     E.CloseLog_file();
-    EXPECT_EQ(read_file(log), "");
+    EXPECT_EQ(readFile(log), "");
     E.init_log_file(my_string(""), false);
     _AOS_ = &discarding_stream();
 }
@@ -387,7 +391,7 @@ TEST(Reporter, MemoryReportThrowsAfterItsLines) {
     EXPECT_EQ(r.level, "MEMORY");
     EXPECT_EQ(r.text, "not enough memory");
 
-    ScratchFolder folder;
+    ScratchDir folder;
     std::fstream result(folder / "result.txt", std::ios::in | std::ios::out | std::ios::trunc);
     E.set_result_stream(&result);
     try {
@@ -399,7 +403,7 @@ TEST(Reporter, MemoryReportThrowsAfterItsLines) {
     E.error(WARNING, "w()", 65);
     E.set_result_stream(nullptr);
     result.flush();
-    auto echo = test_support::lines_of(read_file(folder / "result.txt"));
+    auto echo = test_support::splitLines(readFile(folder / "result.txt"));
     ASSERT_EQ(echo.size(), 2u);
     EXPECT_EQ(echo[0], " #[MEMORY # " + std::to_string(r.level_number + 1) + "] : not enough memory");
     Report w = last_report(capture);
@@ -438,3 +442,5 @@ TEST(Reporter, MessageTable) {
 }
 
 }  // namespace
+
+}  // namespace ombrecalc

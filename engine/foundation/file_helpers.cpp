@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <fstream>
 
+namespace ombrecalc {
+
 int MY_CreateDirectory(const char* path) {
     mkdir(path, 0755);
     return 1;
@@ -18,3 +20,5 @@ int MY_DeleteFile(const char* path) {
     }
     return 1;
 }
+
+}  // namespace ombrecalc

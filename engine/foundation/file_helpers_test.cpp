@@ -7,15 +7,19 @@
 #include <filesystem>
 #include <fstream>
 
-#include "foundation/test_support.h"
+#include "support/scratch_dir.h"
+#include "support/text_tables.h"
+
+namespace ombrecalc {
+
+using test_support::ScratchDir;
 
 namespace {
 
 namespace fs = std::filesystem;
-using test_support::ScratchFolder;
 
 TEST(FileHelpers, CreateDirectory) {
-    ScratchFolder folder;
+    ScratchDir folder;
     std::string made = folder / "result.res";
     EXPECT_EQ(MY_CreateDirectory(made.c_str()), 1);
     ASSERT_TRUE(fs::is_directory(made));
@@ -30,7 +34,7 @@ TEST(FileHelpers, CreateDirectory) {
 }
 
 TEST(FileHelpers, DeleteFile) {
-    ScratchFolder folder;
+    ScratchDir folder;
     std::string file = folder / "tempProj.omp";
     std::ofstream(file) << "data";
     EXPECT_EQ(MY_DeleteFile(file.c_str()), 1);
@@ -52,13 +56,15 @@ TEST(FileHelpers, DeleteFile) {
 
 TEST(FileHelpers, FileThatCannotBeOpenedForWritingStays) {
     if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
-    ScratchFolder folder;
+    ScratchDir folder;
     std::string file = folder / "locked.txt";
     std::ofstream(file) << "keep";
     fs::permissions(file, fs::perms::owner_read);
     EXPECT_EQ(MY_DeleteFile(file.c_str()), 1);
-    EXPECT_EQ(test_support::read_file(file), "keep");
+    EXPECT_EQ(test_support::readFile(file), "keep");
     fs::permissions(file, fs::perms::owner_all);
 }
 
 }  // namespace
+
+}  // namespace ombrecalc

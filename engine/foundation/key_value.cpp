@@ -8,6 +8,8 @@
 
 #include "foundation/errors.h"
 
+namespace ombrecalc {
+
 namespace {
 
 constexpr const char* value_reader = "readStringContent(...)";
@@ -110,3 +112,5 @@ void my_strrev(char* text) {
         text[j] = c;
     }
 }
+
+}  // namespace ombrecalc

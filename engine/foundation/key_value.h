@@ -3,6 +3,8 @@
 
 #include "foundation/my_string.h"
 
+namespace ombrecalc {
+
 // Readers of one project-file line of the form key, equal sign, value. They
 // never stop a read: a problem is reported as a warning with a detail line
 // naming the line number and the key, and the caller decides.
@@ -31,5 +33,7 @@ int getQuotedString(const my_string& line, my_string& value, const char* key, in
 
 // Reverses a text of 1 to 3000 characters in place; longer ones stay.
 void my_strrev(char* text);
+
+}  // namespace ombrecalc
 
 #endif

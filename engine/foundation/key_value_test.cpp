@@ -5,13 +5,15 @@
 #include <cmath>
 #include <string>
 
-#include "foundation/test_support.h"
+#include "support/report_capture.h"
 
-namespace {
+namespace ombrecalc {
 
+using test_support::ReportCapture;
 using test_support::parse_report;
 using test_support::Report;
-using test_support::ReportCapture;
+
+namespace {
 
 std::string text(const my_string& s) { return std::string(s.c_str(), s.length()); }
 
@@ -161,3 +163,5 @@ TEST(KeyLines, ReverseInPlace) {
 }
 
 }  // namespace
+
+}  // namespace ombrecalc

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace ombrecalc {
+
 namespace array_detail {
 
 // Statistics of a half-built state must never look like a finished run, so
@@ -14,3 +16,5 @@ void out_of_memory(const char* where) {
 }
 
 }  // namespace array_detail
+
+}  // namespace ombrecalc

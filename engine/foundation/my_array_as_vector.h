@@ -6,6 +6,8 @@
 #include <type_traits>
 #include <utility>
 
+namespace ombrecalc {
+
 // The engine's growable arrays: of values (MY_TArrayAsVector), of owned
 // pointers (MY_TIArrayAsVector) and of owned pointers kept in order as they
 // are added (MY_TISArrayAsVector). Each has a capacity (its slots) and a count
@@ -397,5 +399,7 @@ public:
         this->replace_slots(this->_init_capacity);
     }
 };
+
+}  // namespace ombrecalc
 
 #endif

@@ -10,6 +10,8 @@
 
 #include "foundation/my_string.h"
 
+namespace ombrecalc {
+
 namespace {
 
 // An element that counts how many of its kind are alive.
@@ -337,3 +339,5 @@ TEST_F(PointerArrays, SortedArrayWithoutGrowthStep) {
 }
 
 }  // namespace
+
+}  // namespace ombrecalc

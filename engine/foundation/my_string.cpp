@@ -8,6 +8,8 @@
 #include <ostream>
 #include <utility>
 
+namespace ombrecalc {
+
 namespace {
 
 constexpr int initial_space = 10;
@@ -394,3 +396,5 @@ void my_strtok_right(char* text, char c) {
     char* last = std::strrchr(text, c);
     if (last != nullptr && c != '\0') *last = '\0';
 }
+
+}  // namespace ombrecalc

@@ -3,6 +3,8 @@
 
 #include <iosfwd>
 
+namespace ombrecalc {
+
 // The engine's own byte string: every name, key, value, line and file name
 // passes through it. It never holds more than max_length characters and never
 // a zero byte; an operation that would pass the limit leaves the result as
@@ -107,5 +109,7 @@ char* my_strcpy(char* dst, const char* src);
 char* my_strcat(char* dst, const char* src);
 // Cuts the text at the last occurrence of c; unchanged when c is absent.
 void my_strtok_right(char* text, char c);
+
+}  // namespace ombrecalc
 
 #endif

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+namespace ombrecalc {
+
 namespace {
 
 std::string text(const my_string& s) { return std::string(s.c_str(), s.length()); }
@@ -373,3 +375,5 @@ TEST(MyString, OutputAndPlainTexts) {
 }
 
 }  // namespace
+
+}  // namespace ombrecalc

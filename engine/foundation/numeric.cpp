@@ -5,6 +5,8 @@
 
 #include "foundation/errors.h"
 
+namespace ombrecalc {
+
 namespace {
 
 constexpr int max_iterations = 100;
@@ -127,3 +129,5 @@ float Prob_of_chi_sq(float df, float chi2) {
     gcf(&q, a, x, &gln);
     return q;
 }
+
+}  // namespace ombrecalc

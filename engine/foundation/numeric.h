@@ -1,6 +1,8 @@
 #ifndef OMBRECALC_NUMERIC_H
 #define OMBRECALC_NUMERIC_H
 
+namespace ombrecalc {
+
 // Special functions of the engine's statistics. They never throw: a bad
 // argument is reported as a numerical error (message 105) and a neutral value
 // returned. The chi-square tail and the incomplete gamma function work in
@@ -21,5 +23,7 @@ float Prob_of_chi_sq(float df, float chi2);
 void gser(float* gamser, float a, float x, float* gln);
 // *gln = ln Gamma(a); *gammcf = Q(a, x) by its continued fraction.
 void gcf(float* gammcf, float a, float x, float* gln);
+
+}  // namespace ombrecalc
 
 #endif

@@ -4,14 +4,16 @@
 
 #include <cmath>
 
-#include "foundation/test_support.h"
+#include "support/report_capture.h"
 
-namespace {
+namespace ombrecalc {
 
+using test_support::ReportCapture;
 using test_support::MessageStreamCapture;
 using test_support::parse_report;
 using test_support::Report;
-using test_support::ReportCapture;
+
+namespace {
 
 // P(a, x) from its series, summed in extended precision to the end.
 long double regularised_lower_gamma(long double a, long double x) {
@@ -142,3 +144,5 @@ TEST(IncompleteGamma, SeriesThatDoesNotConvergeGivesItsPartialSum) {
 }
 
 }  // namespace
+
+}  // namespace ombrecalc

@@ -12,6 +12,8 @@
 #include "foundation/errors.h"
 #include "foundation/numeric.h"
 
+namespace ombrecalc {
+
 namespace {
 
 constexpr long modulus = 1000000000;
@@ -238,3 +240,5 @@ long poidev(float mean, long* seed) {
     }
     return clamped_long(em);
 }
+
+}  // namespace ombrecalc

@@ -1,6 +1,8 @@
 #ifndef OMBRECALC_RANDOM_NUMBERS_H
 #define OMBRECALC_RANDOM_NUMBERS_H
 
+namespace ombrecalc {
+
 // The engine's one uniform generator, a subtractive generator over a table
 // of 55 integers shared by the whole process, and the deviates drawn from it.
 // For a given seed every sequence of draws is reproducible.
@@ -42,5 +44,7 @@ double gamma_dev(double a);
 // A Poisson count of the given mean, in single precision; every draw is made
 // with *seed. A mean that is not a finite number gives 0 without a draw.
 long poidev(float mean, long* seed);
+
+}  // namespace ombrecalc
 
 #endif

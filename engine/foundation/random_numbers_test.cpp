@@ -8,13 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "foundation/test_support.h"
+#include "support/report_capture.h"
+#include "support/scratch_dir.h"
+#include "support/text_tables.h"
+
+namespace ombrecalc {
+
+using test_support::ScratchDir;
+using test_support::readFile;
+using test_support::MessageStreamCapture;
 
 namespace {
-
-using test_support::MessageStreamCapture;
-using test_support::read_file;
-using test_support::ScratchFolder;
 
 void reseed(long seed) {
     long s = seed;
@@ -118,10 +122,11 @@ TEST(Ran3, SeedBeyondTheLimitIsReportedAsStrange) {
 }
 
 TEST(InitializeRan3, RecordsTheSeedAndStartsItsSequence) {
-    ScratchFolder folder(true);
+    ScratchDir folder;
+    folder.enter();
     MessageStreamCapture capture;
     initialize_ran3(1);
-    std::string record = read_file("randseed.txt");
+    std::string record = readFile("randseed.txt");
     const std::string prefix = "Random number generator initialized with lidum=";
     ASSERT_EQ(record.rfind(prefix, 0), 0u);
     ASSERT_EQ(record.back(), '\n');
@@ -137,13 +142,14 @@ TEST(InitializeRan3, RecordsTheSeedAndStartsItsSequence) {
     EXPECT_EQ(second, expected[2]);
 
     initialize_ran3(1);  // the file is rewritten, not extended
-    EXPECT_EQ(test_support::lines_of(read_file("randseed.txt")).size(), 1u);
+    EXPECT_EQ(test_support::splitLines(readFile("randseed.txt")).size(), 1u);
 }
 
 TEST(InitializeRan3, GivenNegativeSeedIsUsedAsItIs) {
-    ScratchFolder folder(true);
+    ScratchDir folder;
+    folder.enter();
     initialize_ran3(-12345);
-    EXPECT_EQ(read_file("randseed.txt"), "Random number generator initialized with lidum=-12345\n");
+    EXPECT_EQ(readFile("randseed.txt"), "Random number generator initialized with lidum=-12345\n");
     double first = next(), second = next();
     auto expected = sequence(-12345, 3);
     EXPECT_EQ(first, expected[1]);
@@ -154,7 +160,7 @@ TEST(InitializeRan3, GivenNegativeSeedIsUsedAsItIs) {
     EXPECT_NE(reports.text().find("given seed is too large, initializing ran3 with random seed "),
               std::string::npos);
     const std::string prefix = "Random number generator initialized with lidum=";
-    long lidum = std::stol(read_file("randseed.txt").substr(prefix.size()));
+    long lidum = std::stol(readFile("randseed.txt").substr(prefix.size()));
     EXPECT_GT(lidum, -2000000);
 }
 
@@ -297,3 +303,5 @@ TEST(Poidev, SmallMeanCountsDrawsUntilTheProductFallsBelowExpMinusMean) {
 }
 
 }  // namespace
+
+}  // namespace ombrecalc

@@ -8,6 +8,8 @@
 #include "foundation/errors.h"
 #include "foundation/random_numbers.h"
 
+namespace ombrecalc {
+
 namespace {
 
 constexpr const char* z_no_index =
@@ -217,3 +219,5 @@ double RectMat::sum_of_products(const RectMat& M) {
     double pairs = n * (n - 1) / 2.0;
     return _z - pairs * _mean * M._mean;
 }
+
+}  // namespace ombrecalc

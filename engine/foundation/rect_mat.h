@@ -3,6 +3,8 @@
 
 #include "foundation/my_string.h"
 
+namespace ombrecalc {
+
 // A dense matrix of doubles. In constant mode every diagonal element reads as
 // one constant and every other element as a second one (0 and 1 by default,
 // the conventional distance matrix). For the Mantel test it carries a
@@ -78,5 +80,7 @@ private:
     double _z = 0.0;
     mutable double _scratch = 0.0;
 };
+
+}  // namespace ombrecalc
 
 #endif

@@ -8,14 +8,16 @@
 #include <vector>
 
 #include "foundation/random_numbers.h"
-#include "foundation/test_support.h"
+#include "support/report_capture.h"
 
-namespace {
+namespace ombrecalc {
 
+using test_support::ReportCapture;
 using test_support::MessageStreamCapture;
 using test_support::parse_report;
 using test_support::Report;
-using test_support::ReportCapture;
+
+namespace {
 
 // A symmetric matrix with the given elements below the diagonal, row by row.
 RectMat symmetric(int n, const std::vector<double>& below) {
@@ -242,3 +244,5 @@ TEST(RectMat, CrossProductsThatCannotBeFormed) {
 }
 
 }  // namespace
+
+}  // namespace ombrecalc

@@ -4,6 +4,8 @@
 
 #include "foundation/errors.h"
 
+namespace ombrecalc {
+
 TriMat::TriMat(const int& dim) : _n(dim) { allocate_rows("TriMat::TriMat(const int& dim"); }
 
 TriMat::~TriMat() { free_rows(); }
@@ -78,3 +80,5 @@ const double& TriMat::operator()(const int& i, const int& j) const {
     if (i >= 0 && i < _n && j >= 0 && j < _n) return i >= j ? _rows[i][j] : _rows[j][i];
     return out_of_range();
 }
+
+}  // namespace ombrecalc

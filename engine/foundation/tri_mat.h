@@ -1,6 +1,8 @@
 #ifndef OMBRECALC_TRI_MAT_H
 #define OMBRECALC_TRI_MAT_H
 
+namespace ombrecalc {
+
 // A symmetric matrix of doubles stored as its lower triangle with the
 // diagonal: (i,j) and (j,i) are one value. In constant mode the diagonal
 // reads as one constant and every other element as a second one (0 and 1 by
@@ -51,5 +53,7 @@ private:
     int _constant = 0;
     mutable double _scratch = 0.0;
 };
+
+}  // namespace ombrecalc
 
 #endif

@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/test_support.h"
+#include "support/report_capture.h"
 
-namespace {
+namespace ombrecalc {
 
+using test_support::ReportCapture;
 using test_support::parse_report;
 using test_support::Report;
-using test_support::ReportCapture;
+
+namespace {
 
 TEST(TriMat, OneStoredValueForBothTriangles) {
     TriMat m(3);
@@ -114,3 +116,5 @@ TEST(TriMat, StorageThatCannotBeHad) {
 }
 
 }  // namespace
+
+}  // namespace ombrecalc

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "foundation/random_numbers.h"
-#include "foundation/test_support.h"
+#include "support/report_capture.h"
+#include "support/scratch_dir.h"
+#include "support/text_tables.h"
 
 namespace {
 

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/test_support.h"
+#include "support/report_capture.h"
+#include "support/scratch_dir.h"
+#include "support/text_tables.h"
 
 namespace {
 

@@ -1,19 +1,22 @@
-#ifndef TESTS_THROWN_MESSAGE_H
-#define TESTS_THROWN_MESSAGE_H
+#ifndef TEST_SUPPORT_THROWN_MESSAGE_H
+#define TEST_SUPPORT_THROWN_MESSAGE_H
 
+// For the tests of kestrune's library.
 #include <string>
+#include <utility>
 
 #include "sampling/exception.h"
+#include "support/exception_message.h"
 
-// The message of the TException that the call raises, or "<no error>".
+namespace test_support {
+
+// The message of the kestrune::TException that the call raises, or
+// "<no error>".
 template <typename F>
 std::string thrownMessage(F&& call) {
-    try {
-        call();
-    } catch (const TException& e) {
-        return e.getMessage().c_str();
-    }
-    return "<no error>";
+    return messageOfThrown<kestrune::TException>(std::forward<F>(call));
 }
+
+}  // namespace test_support
 
 #endif

@@ -1,12 +1,12 @@
-#ifndef KESTRUNE_ESTIMATION_TEXT_LINES_H
-#define KESTRUNE_ESTIMATION_TEXT_LINES_H
+#ifndef KESTRUNE_TEXT_LINE_READER_H
+#define KESTRUNE_TEXT_LINE_READER_H
 
 #include <charconv>
 #include <cstdio>
 #include <string_view>
 #include <vector>
 
-#include "sampling/my_string.h"
+namespace kestrune {
 
 // Reads a text file line by line in large blocks. Lines come whole, however
 // long they are; the line feed is not part of the line.
@@ -34,31 +34,6 @@ private:
     bool refill();
 };
 
-// Walks the fields of one line: a single blank, tab or carriage return ends a
-// field, and the fields of a line stop at the first empty one (the end of the
-// line or two separators in a row).
-class TFieldCursor {
-public:
-    explicit TFieldCursor(std::string_view line) : rest(line) {}
-    bool next(std::string_view& field);
-    // The field last returned was ended by a separator, not by the line's end.
-    bool endedBySeparator() const { return separatorSeen; }
-    // After the fields stopped, something other than separators follows.
-    bool textFollows() const;
-
-private:
-    std::string_view rest;
-    bool separatorSeen = false;
-    bool stopped = false;
-};
-
-inline bool isFieldSeparator(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-// Leading blanks, tabs and carriage returns removed.
-std::string_view skipLeadingWhite(std::string_view line);
-// Blanks and tabs removed at both ends; carriage returns stay.
-std::string_view trimBlanksAndTabs(std::string_view line);
-
 // The longest leading part of the field that forms a decimal floating-point
 // number (exponent, inf and nan included); 0 when there is none.
 double readLeadingNumberSlowly(std::string_view field);
@@ -72,6 +47,6 @@ inline double readLeadingNumber(std::string_view field) {
     return readLeadingNumberSlowly(field);
 }
 
-my_string toMyString(std::string_view text);
+}  // namespace kestrune
 
 #endif

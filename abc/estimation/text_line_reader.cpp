@@ -1,10 +1,12 @@
-#include "estimation/text_lines.h"
+#include "estimation/text_line_reader.h"
 
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+
+namespace kestrune {
 
 namespace {
 
@@ -69,39 +71,6 @@ bool TTextLineReader::nextLine(std::string_view& line) {
     return true;
 }
 
-bool TFieldCursor::next(std::string_view& field) {
-    if (stopped) return false;
-    size_t n = 0;
-    while (n < rest.size() && !isFieldSeparator(rest[n])) ++n;
-    if (n == 0) {
-        stopped = true;
-        return false;
-    }
-    field = rest.substr(0, n);
-    separatorSeen = n < rest.size();
-    rest.remove_prefix(separatorSeen ? n + 1 : n);
-    return true;
-}
-
-bool TFieldCursor::textFollows() const {
-    for (char c : rest)
-        if (!isFieldSeparator(c)) return true;
-    return false;
-}
-
-std::string_view skipLeadingWhite(std::string_view line) {
-    size_t n = 0;
-    while (n < line.size() && isFieldSeparator(line[n])) ++n;
-    return line.substr(n);
-}
-
-std::string_view trimBlanksAndTabs(std::string_view line) {
-    size_t a = 0, b = line.size();
-    while (a < b && (line[a] == ' ' || line[a] == '\t')) ++a;
-    while (b > a && (line[b - 1] == ' ' || line[b - 1] == '\t')) --b;
-    return line.substr(a, b - a);
-}
-
 double readLeadingNumberSlowly(std::string_view field) {
     const char* first = field.data();
     const char* last = first + field.size();
@@ -122,4 +91,4 @@ double readLeadingNumberSlowly(std::string_view field) {
     return 0.0;
 }
 
-my_string toMyString(std::string_view text) { return my_string(std::string(text).c_str()); }
+}  // namespace kestrune

@@ -1,4 +1,4 @@
-#include "estimation/text_lines.h"
+#include "estimation/text_line_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "support/program_run.h"
+#include "support/scratch_dir.h"
+
+namespace kestrune {
+
+using test_support::ScratchDir;
 
 namespace {
 
@@ -21,22 +25,6 @@ TEST(ReadLeadingNumber, LongestNumericPrefix) {
     EXPECT_TRUE(std::isnan(readLeadingNumber("nan")));
     EXPECT_TRUE(std::isinf(readLeadingNumber("1e400")));
     EXPECT_EQ(readLeadingNumber("1e-400"), 0.0);
-}
-
-TEST(FieldCursor, FieldsStopAtTheFirstEmptyOne) {
-    TFieldCursor fields("a\tb c\r");
-    std::string_view f;
-    std::vector<std::string> got;
-    while (fields.next(f)) got.emplace_back(f);
-    EXPECT_EQ(got, (std::vector<std::string>{"a", "b", "c"}));
-    EXPECT_TRUE(fields.endedBySeparator());
-    EXPECT_FALSE(fields.textFollows());
-
-    TFieldCursor gap("a\t\tb");
-    got.clear();
-    while (gap.next(f)) got.emplace_back(f);
-    EXPECT_EQ(got, (std::vector<std::string>{"a"}));
-    EXPECT_TRUE(gap.textFollows());
 }
 
 TEST(TextLineReader, LinesComeWholeWhateverTheirLength) {
@@ -56,9 +44,6 @@ TEST(TextLineReader, LinesComeWholeWhateverTheirLength) {
     EXPECT_FALSE(reader.open(dir.file("missing.txt").c_str()));
 }
 
-TEST(TextTrimming, LeadingWhiteAndBlanksAtBothEnds) {
-    EXPECT_EQ(skipLeadingWhite(" \t\rab c"), "ab c");
-    EXPECT_EQ(trimBlanksAndTabs(" \ta b\r\t "), "a b\r");
-}
-
 }  // namespace
+
+}  // namespace kestrune

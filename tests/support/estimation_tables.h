@@ -1,29 +1,19 @@
-#ifndef TESTS_TABLE_FILES_H
-#define TESTS_TABLE_FILES_H
+#ifndef TEST_SUPPORT_ESTIMATION_TABLES_H
+#define TEST_SUPPORT_ESTIMATION_TABLES_H
 
-// Readers of the tab-separated tables that the estimations write.
+// Readers of the tables that kestrune's estimations write.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "support/program_run.h"
+#include "support/scratch_dir.h"
+#include "support/text_tables.h"
 
-using Table = std::vector<std::vector<std::string>>;
+namespace test_support {
 
-inline Table readTable(const ScratchDir& dir, const std::string& name) {
-    Table rows;
-    for (const std::string& line : splitLines(dir.read(name))) {
-        std::vector<std::string> fields;
-        std::stringstream s(line);
-        for (std::string f; std::getline(s, f, '\t');) fields.push_back(f);
-        if (!line.empty() && line.back() == '\t') fields.push_back("");
-        rows.push_back(fields);
-    }
-    return rows;
-}
+inline Table readTable(const ScratchDir& dir, const std::string& name) { return splitTable(dir.read(name)); }
 
 inline std::string header(const ScratchDir& dir, const std::string& name) { return splitLines(dir.read(name)).at(0); }
 
@@ -58,5 +48,7 @@ inline DensityMoments densityMoments(const Table& est, int p) {
     double mean = m1 / m0;
     return {m0, mean, std::sqrt(m2 / m0 - mean * mean)};
 }
+
+}  // namespace test_support
 
 #endif

@@ -1,65 +1,20 @@
-#ifndef OMBRECALC_FOUNDATION_TEST_SUPPORT_H
-#define OMBRECALC_FOUNDATION_TEST_SUPPORT_H
+#ifndef TEST_SUPPORT_REPORT_CAPTURE_H
+#define TEST_SUPPORT_REPORT_CAPTURE_H
 
-// Helpers for the unit tests of the engine: a scratch folder and a capture of
-// the reporter's output. Not part of the library.
-
-#include <unistd.h>
-
+// For the tests of ombrecalc's library: reading back what its reporter
+// writes.
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <ostream>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "foundation/errors.h"
+#include "foundation/my_string.h"
+#include "support/scratch_dir.h"
+#include "support/text_tables.h"
 
 namespace test_support {
-
-// A fresh temporary folder, removed again at the end; optionally the working
-// directory while it lives.
-class ScratchFolder {
-public:
-    explicit ScratchFolder(bool enter = false) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ombrecalc-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
-        dir = pattern;
-        if (enter) {
-            previous = std::filesystem::current_path();
-            std::filesystem::current_path(dir);
-        }
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        if (!previous.empty()) std::filesystem::current_path(previous, ignored);
-        std::filesystem::remove_all(dir, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    std::string operator/(const std::string& name) const { return (dir / name).string(); }
-    const std::filesystem::path& path() const { return dir; }
-
-private:
-    std::filesystem::path dir;
-    std::filesystem::path previous;
-};
-
-inline std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-inline std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 // Opens the reporter's log in a scratch folder and points the message stream
 // at a string, so that reports and detail lines can be read back in order.
@@ -67,22 +22,22 @@ inline std::vector<std::string> lines_of(const std::string& text) {
 class ReportCapture {
 public:
     ReportCapture() {
-        E.init_log_file(my_string((folder / "log.txt").c_str()), false);
-        _AOS_ = &captured;
+        ombrecalc::E.init_log_file(ombrecalc::my_string((folder / "log.txt").c_str()), false);
+        ombrecalc::_AOS_ = &captured;
     }
     ~ReportCapture() {
-        E.init_log_file(my_string(""), false);
-        _AOS_ = &discarding_stream();
+        ombrecalc::E.init_log_file(ombrecalc::my_string(""), false);
+        ombrecalc::_AOS_ = &ombrecalc::discarding_stream();
     }
     ReportCapture(const ReportCapture&) = delete;
     ReportCapture& operator=(const ReportCapture&) = delete;
 
     std::string text() const { return captured.str(); }
-    std::vector<std::string> lines() const { return lines_of(captured.str()); }
+    std::vector<std::string> lines() const { return splitLines(captured.str()); }
     void clear() { captured.str(""); }
 
 private:
-    ScratchFolder folder;
+    ScratchDir folder;
     std::ostringstream captured;
 };
 
@@ -90,8 +45,8 @@ private:
 // is (closed, normally), for the lines that bypass the reporter.
 class MessageStreamCapture {
 public:
-    MessageStreamCapture() : saved(_AOS_) { _AOS_ = &captured; }
-    ~MessageStreamCapture() { _AOS_ = saved; }
+    MessageStreamCapture() : saved(ombrecalc::_AOS_) { ombrecalc::_AOS_ = &captured; }
+    ~MessageStreamCapture() { ombrecalc::_AOS_ = saved; }
     MessageStreamCapture(const MessageStreamCapture&) = delete;
     MessageStreamCapture& operator=(const MessageStreamCapture&) = delete;
 
@@ -135,8 +90,8 @@ inline std::vector<int> report_codes(const ReportCapture& capture) {
     for (const std::string& line : capture.lines()) {
         Report r;
         if (!parse_report(line, r)) continue;
-        for (int code = 0; code < Errors::message_count; ++code)
-            if (r.text == E.message_text(code)) {
+        for (int code = 0; code < ombrecalc::Errors::message_count; ++code)
+            if (r.text == ombrecalc::E.message_text(code)) {
                 codes.push_back(code);
                 break;
             }

@@ -1,0 +1,141 @@
+#ifndef KESTRUNE_TOKENIZER_H
+#define KESTRUNE_TOKENIZER_H
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sampling/my_string.h"
+
+// kestrune's one tokeniser: every line of its text files splits into fields
+// here, by the named rule of its kind of file.
+namespace kestrune {
+
+// Characters that separate the fields of a line.
+enum class TSeparators {
+    blanksAndTabs,
+    white,  // blanks, tabs and carriage returns
+};
+
+constexpr bool isSeparator(char c, TSeparators set) {
+    return c == ' ' || c == '\t' || (c == '\r' && set == TSeparators::white);
+}
+
+// What stands between two fields of a line.
+enum class TGaps {
+    // Any run of separators; runs before the first field and after the last
+    // give no field.
+    runs,
+    // Exactly one separator: two in a row leave an empty field between them,
+    // and a separator at the line's end an empty last field.
+    single,
+    // Exactly one separator, and the fields of the line end at the first
+    // empty one (the line's end, or two separators in a row).
+    singleUntilEmpty,
+};
+
+// How the lines of one kind of file split into fields.
+struct TFieldRule {
+    TSeparators ends;  // the characters that end a field
+    TGaps gaps;
+    // With runs: the separators that a run may hold. A character that ends a
+    // field but may not stand in a run stops the fields of the line.
+    TSeparators runOf;
+};
+
+// The rules of kestrune's files.
+namespace fieldRules {
+// The statistics files of the summary-statistics program, the rows of a
+// calibration table, the names line of the sampling's observed data, the
+// rules of a model file.
+inline constexpr TFieldRule runsOfWhite{TSeparators::white, TGaps::runs, TSeparators::white};
+// Template input files: carriage returns belong to the words.
+inline constexpr TFieldRule runsOfBlanksAndTabs{TSeparators::blanksAndTabs, TGaps::runs, TSeparators::blanksAndTabs};
+// The values line of the sampling's observed data, the blocks file, the
+// parameter lines of a model file from the name on.
+inline constexpr TFieldRule singleSeparator{TSeparators::white, TGaps::single, TSeparators::white};
+// The tables of the estimation (observed data, true parameters,
+// simulations), linear-combination files, the header of a calibration table.
+inline constexpr TFieldRule singleSeparatorUntilEmpty{TSeparators::white, TGaps::singleUntilEmpty,
+                                                      TSeparators::white};
+// The complex-parameter lines of a model file after the flag: the name and
+// "=" end at any blank, tab or carriage return, but only blanks and tabs may
+// stand between them.
+inline constexpr TFieldRule complexParameterWords{TSeparators::white, TGaps::runs, TSeparators::blanksAndTabs};
+}  // namespace fieldRules
+
+// Walks the fields of one line by a rule. The fields are views into the
+// line, which must outlive them.
+class TTokenizer {
+public:
+    TTokenizer(std::string_view line, TFieldRule rule) : remaining(line), rule(rule) {}
+
+    // The next field; false when the line holds no more by the rule.
+    bool next(std::string_view& field) { return next(field, 0); }
+    // The same, for a caller that has read the first `known` characters of
+    // rest() already and found no separator among them (a number parsed in
+    // place, say); rules with one separator between fields only.
+    bool next(std::string_view& field, size_t known);
+    // The next field, or an empty one when there is none.
+    std::string_view nextOrEmpty() {
+        std::string_view field;
+        return next(field) ? field : std::string_view();
+    }
+
+    // The field last returned was ended by a separator, not by the line's end.
+    bool endedBySeparator() const { return separated; }
+    // What is left of the line. With runs it starts with the character that
+    // ended the field last returned; otherwise after its separator.
+    std::string_view rest() const { return remaining; }
+    // After the fields stopped, something other than separators follows.
+    bool textFollows() const;
+
+private:
+    std::string_view remaining;
+    TFieldRule rule;
+    bool separated = false;
+    bool done = false;
+
+    size_t fieldLength(size_t from) const {
+        while (from < remaining.size() && !isSeparator(remaining[from], rule.ends)) ++from;
+        return from;
+    }
+};
+
+inline bool TTokenizer::next(std::string_view& field, size_t known) {
+    if (done) return false;
+    if (rule.gaps == TGaps::runs) {
+        size_t start = 0;
+        while (start < remaining.size() && isSeparator(remaining[start], rule.runOf)) ++start;
+        remaining.remove_prefix(start);
+    }
+    size_t n = fieldLength(known);
+    if (n == 0 && rule.gaps != TGaps::single) {
+        done = true;
+        return false;
+    }
+    field = remaining.substr(0, n);
+    separated = n < remaining.size();
+    if (rule.gaps == TGaps::runs) {
+        remaining.remove_prefix(n);
+    } else {
+        remaining.remove_prefix(separated ? n + 1 : n);
+        done = !separated && rule.gaps == TGaps::single;
+    }
+    return true;
+}
+
+// Every field of the line by the rule.
+std::vector<std::string> splitFields(std::string_view line, TFieldRule rule);
+
+// A field as kestrune's string.
+my_string toMyString(std::string_view text);
+
+// The text without the separators at its start.
+std::string_view withoutLeading(std::string_view text, TSeparators set);
+// The text without the separators at both ends.
+std::string_view trimmed(std::string_view text, TSeparators set);
+
+}  // namespace kestrune
+
+#endif

@@ -1,0 +1,189 @@
+#include "world/import_export_utils.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "support/tarnwick_world.h"
+#include "world/cell.h"
+#include "world/exception.h"
+
+namespace tarnwick {
+namespace {
+
+using Reader = bool (ImportExportUtils::*)(CellGrid&, TSettings&);
+
+std::string header(const std::string& ncols = "3", const std::string& nrows = "2", const std::string& x = "0",
+                   const std::string& y = "0", const std::string& size = "0.008333333333333",
+                   const std::string& nodata = "-9999") {
+    return "ncols " + ncols + "\nnrows " + nrows + "\nxllcorner " + x + "\nyllcorner " + y + "\ncellsize " + size +
+           "\nnodata_value " + nodata + "\n";
+}
+
+const std::string Values = "1 2 3\n4 5 6\n";
+const std::string MapsBox = "messageBox [ERROR: reading input maps] A problem occurs with the reading of the input "
+                            "maps, please see tarnwick.log for more details";
+
+struct BadMap {
+    const char* name;
+    Reader reader;
+    const char* setting;
+    const char* content;  // null: no such file
+    std::string result;   // "true", "false" or the exception's text
+    std::string logLine;  // the one line logged, or ""
+    bool messageBox;
+};
+
+TEST(BadMaps, EachReaderReactsAsItsRowSays) {
+    const std::string h = header();
+    const std::string cases_content[] = {
+        header("4") + Values,
+        header("3", "3") + Values,
+        header("3", "2", "0.5") + Values,
+        header("3", "2", "0", "-1") + Values,
+        header("3", "2", "0", "0", "0.008333333333334") + Values,
+        "ncols\t3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 0.008333333333333\nnodata_value -9999\n" + Values,
+        h + "1 2 3\n4 5\n",
+        h + "1 2 3\n4 x 6\n",
+        h + "1 2 3\n4 5.5 6\n",
+        header("3", "2", "0", "0", "0.008333333333333", "-1") + "7 7 7 \n 7 7 7\n",
+    };
+    const BadMap cases[] = {
+        {"columns differ", &ImportExportUtils::readPresentVegetation, "PresVegetationFile", cases_content[0].c_str(),
+         "false", "      ERROR: the number of columns is not equal among all input maps}", true},
+        {"rows differ", &ImportExportUtils::readLGMVegetation, "LGMVegetationFile", cases_content[1].c_str(),
+         "false", "      ERROR: the number of rows is not equal among all input maps}", true},
+        {"lower left x differs", &ImportExportUtils::readAltitudeTopo, "AltitudeTopoFile",
+         cases_content[2].c_str(), "false",
+         "      ERROR: the lower left x coordinate is not equal among all input maps}", true},
+        {"lower left y differs", &ImportExportUtils::readHydro, "HydroFile", cases_content[3].c_str(), "false",
+         "      ERROR: the lower left y coordinate is not equal among all input maps}", true},
+        {"cell size off in the last decimal", &ImportExportUtils::readMMap, "mMapFile", cases_content[4].c_str(),
+         "false", "      ERROR: the cell size is not equal among all input maps}", true},
+        {"a tab after a keyword misreads", &ImportExportUtils::readRoughnessTopo, "RoughnessTopoFile",
+         cases_content[5].c_str(), "false", "", true},
+        {"missing altitude map", &ImportExportUtils::readAltitudeTopo, "AltitudeTopoFile", nullptr,
+         "Cannot read the altitude topo file", "", false},
+        {"missing roughness map", &ImportExportUtils::readRoughnessTopo, "RoughnessTopoFile", nullptr,
+         "Cannot read the RoughnessTopoFile", "", false},
+        {"missing m-map", &ImportExportUtils::readMMap, "mMapFile", nullptr, "Cannot read the m_MapFile", "", false},
+        {"missing present map", &ImportExportUtils::readPresentVegetation, "PresVegetationFile", nullptr, "false",
+         "", false},
+        {"missing LGM map", &ImportExportUtils::readLGMVegetation, "LGMVegetationFile", nullptr, "false",
+         "ImportExportUtils::readLGMVegetation() : Cannot read the LGMveg file", false},
+        {"missing hydrology map", &ImportExportUtils::readHydro, "HydroFile", nullptr, "false",
+         "ImportExportUtils::readHydro() : Cannot read the Hydro file", false},
+        {"short present map", &ImportExportUtils::readPresentVegetation, "PresVegetationFile",
+         cases_content[6].c_str(), "false",
+         " ERROR: {ImportExportUtils::readPresentVegetation(...)} [unable to read Present Vegetation file", false},
+        {"unreadable LGM value", &ImportExportUtils::readLGMVegetation, "LGMVegetationFile",
+         cases_content[7].c_str(), "false",
+         " ERROR: {ImportExportUtils::readLGMVegetation(...)} [unable to read LGM vegetation file", false},
+        {"short hydrology map", &ImportExportUtils::readHydro, "HydroFile", cases_content[6].c_str(), "false",
+         " ERROR: {ImportExportUtils::readHydro(...)} [unable to read Hydro file]", false},
+        {"short altitude map", &ImportExportUtils::readAltitudeTopo, "AltitudeTopoFile", cases_content[6].c_str(),
+         "Cannot read the altitude topo file", "", false},
+        {"unreadable roughness value", &ImportExportUtils::readRoughnessTopo, "RoughnessTopoFile",
+         cases_content[7].c_str(), "Cannot read the RoughnessTopoFile", "", false},
+        {"a real in an integer map", &ImportExportUtils::readMMap, "mMapFile", cases_content[8].c_str(),
+         "Cannot read the m_MapFile", "", false},
+        {"another nodata value is no difference", &ImportExportUtils::readLGMVegetation, "LGMVegetationFile",
+         cases_content[9].c_str(), "true", "", false},
+    };
+    for (const BadMap& c : cases) {
+        test_support::WorldDirectory dir;
+        dir.write("first.asc", h + Values);
+        if (c.content) dir.write("map.asc", c.content);
+        test_support::RecordingObserver window;
+        World world(&window);
+        world.Settings.mapParameter["RealBPTime"] = "0";
+        world.Settings.mapParameter["PresVegetationFile"] = "first.asc";
+        std::ifstream first("first.asc");
+        ASSERT_TRUE(world.Settings.gridHeader.readGridHeader(first, true));
+        world.NumRows = 2;
+        world.NumCols = 3;
+        ASSERT_TRUE(world.AllocateCells());
+        world.Settings.mapParameter[c.setting] = "map.asc";
+        const std::size_t before = dir.logLines().size();
+
+        std::string result;
+        try {
+            result = (world.IOUtils.*c.reader)(world.WorldMatrix, world.Settings) ? "true" : "false";
+        } catch (const TException& e) {
+            result = e.getMessage().c_str();
+        }
+        EXPECT_EQ(result, c.result) << c.name;
+        std::vector<std::string> lines = dir.logLines();
+        lines.erase(lines.begin(), lines.begin() + before);
+        EXPECT_EQ(lines, c.logLine.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.logLine})
+            << c.name;
+        EXPECT_EQ(window.calls, c.messageBox ? std::vector<std::string>{MapsBox} : std::vector<std::string>{})
+            << c.name;
+    }
+}
+
+TEST(MapReaders, ValuesGoIntoTheirFields) {
+    test_support::WorldDirectory dir;
+    dir.write("veg.asc", test_support::asciiGrid({"1 2", "3 4"}, -9999));
+    dir.write("alt.asc", test_support::asciiGrid({"1.5 -2.25", "3e2 4"}, -9999));
+    dir.write("rough.asc", test_support::asciiGrid({"0.5 0.25", "0.125 1"}, -9999));
+    dir.write("lgm.asc", test_support::asciiGrid({"11 12", "13 14"}, -9999));
+    dir.write("hydro.asc", test_support::asciiGrid({"-1 5", "-1 -1"}, -1));
+    dir.write("s.txt", test_support::worldSettings("veg.asc", 1,
+                                              "AltitudeTopoFile=alt.asc\nRoughnessTopoFile=rough.asc\n"
+                                              "LGMVegetationFile=lgm.asc\nHydroFile=hydro.asc\nmMapFile=mmap.asc\n"));
+    // Values need not follow the rows; what comes after them is ignored.
+    dir.write("mmap.asc", "ncols 2\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\nnodata_value -9999\n21\n22 23\t24 "
+                          "99 98\n");
+    World world;
+    ASSERT_TRUE(test_support::buildUpToNeighbours(world, "s.txt"));
+    cell& a = *world.WorldMatrix(0, 0);
+    cell& d = *world.WorldMatrix(1, 1);
+    EXPECT_EQ(a.presentVegetation, 1);
+    EXPECT_EQ(d.presentVegetation, 4);
+    EXPECT_EQ(a.altitude, 1.5f);
+    EXPECT_EQ(world.WorldMatrix(1, 0)->altitude, 300.0f);
+    EXPECT_EQ(world.WorldMatrix(0, 1)->roughness, 0.25f);
+    EXPECT_EQ(d.lgmVegetation, 14);
+    EXPECT_EQ(a.mMapId, 21);
+    EXPECT_EQ(d.mMapId, 24);
+    EXPECT_EQ(world.WorldMatrix(0, 1)->hydro, 1);
+    EXPECT_EQ(a.hydro + d.hydro + world.WorldMatrix(1, 0)->hydro, 0);
+    EXPECT_EQ(NoDataValue, -9999);  // the m-map is read last
+    EXPECT_EQ(world.IOUtils.noData.hydro, -1);
+}
+
+TEST(MapReaders, AHydrologyMapOfNodataOnlyMarksNoRiver) {
+    test_support::WorldDirectory dir;
+    dir.write("veg.asc", test_support::asciiGrid({"1 2", "3 4"}, -9999));
+    dir.write("hydro.asc", test_support::asciiGrid({"0 0", "0 0"}, 0));
+    dir.write("s.txt", test_support::worldSettings("veg.asc", 1, "HydroFile=hydro.asc\n"));
+    World world;
+    ASSERT_TRUE(test_support::buildUpToNeighbours(world, "s.txt"));
+    for (cell* c : world.UsableCells) EXPECT_EQ(c->hydro, 0);
+    EXPECT_EQ(NoDataValue, 0);
+}
+
+TEST(GridHeader, KeywordsAreKnownByTheirOrder) {
+    std::istringstream in("NCOLS 7 trailing words\r\nrows\t 5\nx 1.5\ny -2\nsize 0.5\nmissing -1\n");
+    TGridHeader h;
+    NoDataValue = -9999;
+    ASSERT_TRUE(h.readGridHeader(in, true));
+    EXPECT_EQ(h.ncols, 7);
+    EXPECT_EQ(h.nrows, 5);
+    EXPECT_EQ(h.xllcorner, 1.5);
+    EXPECT_EQ(h.yllcorner, -2);
+    EXPECT_EQ(h.cellsize, 0.5);
+    EXPECT_EQ(h.xmax, 5.0);
+    EXPECT_EQ(h.ymax, 0.5);
+    EXPECT_EQ(NoDataValue, -1);
+    std::istringstream failed("ncols 3\n");
+    failed.setstate(std::ios::failbit);
+    EXPECT_FALSE(h.readGridHeader(failed, false));
+    std::istringstream shortHeader("ncols 7\nnrows 5\n");
+    EXPECT_FALSE(h.readGridHeader(shortHeader, true));
+}
+
+}  // namespace
+}  // namespace tarnwick

@@ -1,0 +1,13 @@
+#include "world/log_file.h"
+
+namespace tarnwick {
+
+std::ofstream logFile(LogFileName, std::ios::out | std::ios::trunc);
+
+void reopenLogFile(const std::string& path) {
+    logFile.close();
+    logFile.clear();
+    logFile.open(path, std::ios::out | std::ios::trunc);
+}
+
+}  // namespace tarnwick

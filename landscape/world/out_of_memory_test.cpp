@@ -1,0 +1,124 @@
+// Allocation failures: this test program replaces the nothrow forms of
+// operator new, so that a test can make the n-th of them fail.
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <string>
+
+#include "support/tarnwick_world.h"
+#include "world/cell.h"
+#include "world/random_numbers.h"
+
+namespace {
+
+long refusalCountdown = 0;
+
+bool refuseThisOne() { return refusalCountdown > 0 && --refusalCountdown == 0; }
+
+// Makes the n-th following allocation by nothrow new fail (0: none).
+void failNothrowAllocation(long n) { refusalCountdown = n; }
+
+}  // namespace
+
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    if (refuseThisOne()) return nullptr;
+    try {
+        return ::operator new(n);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+    if (refuseThisOne()) return nullptr;
+    try {
+        return ::operator new[](n);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+namespace tarnwick {
+namespace {
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(OutOfMemory, APartlyMadeGridIsReleasedAndTheNextOneIsMade) {
+    test_support::WorldDirectory dir;
+    World world;
+    world.Settings.mapParameter["RealBPTime"] = "-100";
+    world.NumRows = 2;
+    world.NumCols = 3;
+    failNothrowAllocation(4);  // the entries, two cells, then the third cell
+    EXPECT_FALSE(world.AllocateCells());
+    EXPECT_EQ(world.NumCells, 0);
+    EXPECT_FALSE(world.WorldMatrix.exists());
+    EXPECT_TRUE(contains(dir.log(), "      ERROR: {World::AllocateCells()} [unable to allocate {World::WorldMatrix}]\n"));
+
+    EXPECT_TRUE(world.AllocateCells());
+    EXPECT_EQ(world.NumCells, 6);
+    EXPECT_EQ(world.WorldMatrix(1, 2)->col, 2);
+}
+
+TEST(OutOfMemory, HistoriesThatCannotBeMadeFailTheBuild) {
+    struct Case {
+        const char* what;
+        long failing;
+    };
+    // Five usable cells: five histories, then five series each.
+    for (Case c : {Case{"a history", 3}, Case{"a series", 5 + 7}}) {
+        test_support::WorldDirectory dir;
+        dir.fixture("world_2x3.txt");
+        dir.fixture("present_2x3.asc");
+        World world;
+        ASSERT_TRUE(test_support::buildUpToNoDataRemoval(world, "world_2x3.txt"));
+        failNothrowAllocation(c.failing);
+        EXPECT_FALSE(world.CreateCellHistories()) << c.what;
+        failNothrowAllocation(0);
+        EXPECT_EQ(world.StateDataBase->count(), 0) << c.what;
+        for (cell* usable : world.UsableCells) EXPECT_EQ(usable->history, nullptr) << c.what;
+        EXPECT_TRUE(contains(dir.log(), "      ERROR: {World::CreateCellHistories()} [unable to allocate the cell histories]\n"))
+            << c.what;
+        EXPECT_EQ(contains(dir.log(), "ERROR{TimeStoFull::AllocateTimeStoFullMemory}: Cannot allocate memory!\n"),
+                  c.failing > 5)
+            << c.what;
+        EXPECT_TRUE(world.CreateCellHistories()) << c.what;
+        EXPECT_EQ(world.StateDataBase->count(), 5) << c.what;
+    }
+}
+
+TEST(OutOfMemory, AHistoriesArrayThatCannotGrowFailsTheBuild) {
+    test_support::WorldDirectory dir;
+    std::string row;
+    for (int i = 0; i < 1002; ++i) row += "1 ";
+    test_support::writeWorld(dir, {row}, 1);
+    World world;
+    ASSERT_TRUE(test_support::buildUpToNoDataRemoval(world, "settings.txt"));
+    failNothrowAllocation(1003);  // 1002 histories, then the bigger array
+    EXPECT_FALSE(world.CreateCellHistories());
+    failNothrowAllocation(0);
+    EXPECT_EQ(world.StateDataBase->count(), 0);
+    EXPECT_TRUE(contains(dir.log(), "[unable to allocate the cell histories]"));
+}
+
+TEST(OutOfMemory, GammaWeightsEndTheProgramWithStatusOne) {
+    test_support::WorldDirectory dir;
+    double w[4];
+    EXPECT_EXIT(
+        {
+            failNothrowAllocation(1);
+            init_gamma_weights(w, 4, 0.5);
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(
+        {
+            failNothrowAllocation(2);
+            init_gamma_weights(w, 4, 0.5, 4);
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_TRUE(contains(dir.log(), "Memory allocation error, exiting ...\nMemory allocation error, exiting ...\n"));
+}
+
+}  // namespace
+}  // namespace tarnwick

@@ -1,0 +1,61 @@
+#ifndef TARNWICK_SETTINGS_H
+#define TARNWICK_SETTINGS_H
+
+#include <map>
+
+#include "world/distribution.h"
+#include "world/grid_header.h"
+#include "world/my_string.h"
+
+namespace tarnwick {
+
+// Set by every read of a settings file.
+// 2 when DoublePopulationMode is 1, else 1.
+extern int NumLayers;
+// The layer count of the previous read, kept for a read made for a rebuild.
+extern int PreviousNumLayers;
+// AllowZelvaneEfficientLattice present and 1.
+extern bool UseEfficientLattice;
+
+// The settings of a run: the lines "key = value" of a settings file as text,
+// handed out as text, integer or real. The table only grows: a later read
+// adds keys and overwrites those it has; the program writes values into it
+// through mapParameter.
+class TSettings {
+public:
+    std::map<my_string, my_string> mapParameter;
+    my_string settingsFileName;
+    // Header of the first map of the current world.
+    TGridHeader gridHeader;
+    int numberOfSources = 0;
+    // 1 when the table holds LGMVegetationFile after a read.
+    int hasLGMVegetation = 0;
+    TSampler sampler;
+    // Long-distance dispersal kernels: for all cells, and along coasts and
+    // rivers (set up only when LDDProportionCoast is given).
+    TDistributionSettings LDDKernel;
+    TDistributionSettings LDDKernelCoast;
+    // Reconfigured by the dispersal updates before each draw.
+    TDistributionSettings migrantDistribution;
+
+    // Reads the file into the table, then sets hasLGMVegetation, the layer
+    // counts, the lattice switch and the kernels. rebuild is non-zero when
+    // the world is about to be built from it. Raises TException when the file
+    // cannot be opened (table unchanged) or when DoublePopulationMode or a
+    // kernel parameter is missing (after the table was filled).
+    void readInputFile(const my_string& fileName, const int& rebuild);
+
+    bool parameterExists(const my_string& key) const;
+    // A missing key raises TException when required, else gives "", 0.0, 0.
+    my_string getParameter(const my_string& key, bool required) const;
+    double getdoubleParameter(const my_string& key, bool required) const;
+    int getintParameter(const my_string& key, bool required) const;
+
+    // Sets up LDDKernel (coast false) or LDDKernelCoast as a "GAMMA_2P" of
+    // the shape and scale settings of all cells or of the coast.
+    void readLDDKernels(bool coast);
+};
+
+}  // namespace tarnwick
+
+#endif

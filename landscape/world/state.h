@@ -1,0 +1,49 @@
+#ifndef TARNWICK_STATE_H
+#define TARNWICK_STATE_H
+
+#include <cstdint>
+
+namespace tarnwick {
+
+class cell;
+
+// The carry rule for fractional individuals: carry + fraction above 1.0
+// (strictly) adds exactly one to count and keeps the excess; otherwise the
+// sum is carried. One call never adds more than one individual.
+void applyCarry(float& carry, int& count, const float& fraction);
+
+// One population (layer) in one cell during the generation being computed.
+struct State {
+    int32_t _N_POP = 0;
+    int32_t K = 0;
+    // Friction: a neighbour with 0 < F < 1 receives migrants with weight 1/F.
+    float F = 0;
+    // Immigrants minus emigrants of this generation (for the diffusion models
+    // the whole next count), applied by the generation's closing pass.
+    int32_t BilanMigr = 0;
+    float growthRemainder = 0;
+    // Fractional admixture migrants (first layer's State only).
+    float carryToOtherLayer = 0;
+    float carryFromOtherLayer = 0;
+    // Fractional emigrants toward each neighbour.
+    float carryNorth = 0, carryWest = 0, carrySouth = 0, carryEast = 0;
+
+    enum class BalanceForm { Add, Set };
+    // Add: _N_POP += BilanMigr; Set: _N_POP = BilanMigr. The balance becomes
+    // 0; a negative count is logged (naming owner's position) and becomes 0.
+    // Gives the new count.
+    int add_BilanMigr_to_N(const cell& owner, BalanceForm form = BalanceForm::Add);
+
+    void addCarryNorth(int& count, const float& fraction) { applyCarry(carryNorth, count, fraction); }
+    void addCarryWest(int& count, const float& fraction) { applyCarry(carryWest, count, fraction); }
+    void addCarrySouth(int& count, const float& fraction) { applyCarry(carrySouth, count, fraction); }
+    void addCarryEast(int& count, const float& fraction) { applyCarry(carryEast, count, fraction); }
+    void addCarryBetweenLayers(const float& fractionTo, int& countTo, const float& fractionFrom, int& countFrom) {
+        applyCarry(carryToOtherLayer, countTo, fractionTo);
+        applyCarry(carryFromOtherLayer, countFrom, fractionFrom);
+    }
+};
+
+}  // namespace tarnwick
+
+#endif

@@ -1,0 +1,164 @@
+#include "world/state_db.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <stdexcept>
+#include <string>
+
+#include "support/tarnwick_world.h"
+#include "world/cell.h"
+
+namespace tarnwick {
+namespace {
+
+TEST(HistoryStore, SixteenBitCountsKeepTheirLowBits) {
+    test_support::WorldDirectory dir;
+    World world;
+    ASSERT_TRUE(test_support::buildFromMap(dir, world, {"1 1"}, 3, "AllowShortIntForNumberOfIndividuals = 1\n"));
+    cell& c = *world.WorldMatrix(0, 0);
+    EXPECT_TRUE(c.history->layers[0].individuals.isShort());
+    c.history->layers[0].individuals.set(40000, 2);
+    c.history->layers[0].individuals.set(32767, 3);
+    EXPECT_EQ(c.getDensity(2, 0), -25536);
+    EXPECT_EQ(c.getDensity(3, 0), 32767);
+    EXPECT_EQ(c.history->layers[0].individuals.getLength(), 4);
+
+    World wide;
+    test_support::WorldDirectory other;
+    ASSERT_TRUE(test_support::buildFromMap(other, wide, {"1 1"}, 3, "AllowShortIntForNumberOfIndividuals = 0\n"));
+    cell& w = *wide.WorldMatrix(0, 0);
+    w.history->layers[0].individuals.set(40000, 2);
+    EXPECT_EQ(w.getDensity(2, 0), 40000);
+    EXPECT_EQ(w.getDensity(4, 0), 0);  // beyond the history
+}
+
+TEST(HistoryStore, BetweenLayerSeries) {
+    for (int n : {2, 3}) {
+        std::set<int> seen;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                if (i != j) seen.insert(StateOfDemes::seriesIndex(i, j, n));
+        EXPECT_EQ(seen.size(), static_cast<size_t>(n * (n - 1)));
+        EXPECT_EQ(*seen.rbegin(), n * (n - 1) - 1);
+    }
+    EXPECT_EQ(StateOfDemes::seriesIndex(0, 1, 2), 0);
+    EXPECT_EQ(StateOfDemes::seriesIndex(1, 0, 2), 1);
+
+    test_support::WorldDirectory dir;
+    World world;
+    ASSERT_TRUE(test_support::buildFromMap(dir, world, {"1"}, 2));
+    StateOfDemes& one = *world.WorldMatrix(0, 0)->history;
+    one.set_migrBetweenDemes(0, 1, 5, 1);
+    EXPECT_EQ(one.migrBetweenDemes, nullptr);
+    EXPECT_EQ(one.get_migrBetweenDemes(0, 1, 1), 0);
+
+    dir.write("two.txt", test_support::worldSettings("map.asc", 2, "DoublePopulationMode = 1\n"));
+    World two;
+    ASSERT_TRUE(test_support::buildUpToNeighbours(two, "two.txt"));
+    StateOfDemes& h = *two.WorldMatrix(0, 0)->history;
+    two.StateDataBase->setMigrBetweenDemes(1, two.WorldMatrix(0, 0), 0, 1, 7);
+    h.set_migrBetweenDemes(1, 0, 9, 1);
+    EXPECT_EQ(h.get_migrBetweenDemes(0, 1, 1), 7);
+    EXPECT_EQ(h.get_migrBetweenDemes(1, 0, 1), 9);
+    EXPECT_EQ(h.migrBetweenDemes[0].get(1), 7);
+    EXPECT_EQ(h.get_migrBetweenDemes(0, 1, 2), 0);
+    EXPECT_EQ(h.get_migrBetweenDemes(0, 2, 1), 0);  // no third layer
+    h.set_migrBetweenDemes(1, 1, 3, 1);
+    EXPECT_EQ(h.get_migrBetweenDemes(1, 1, 1), 0);
+    std::string log = dir.log();
+    EXPECT_NE(log.find("StateOfDemes::set_migrBetweenDemes(const int& i, const int& j): Try to set a migration "
+                       "between the same deme (i=j!!!)\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("StateOfDemes::get_migrBetweenDemes(const int& i, const int& j): Try to get a migration "
+                       "between the same deme (i=j!!!)\n"),
+              std::string::npos);
+    NumLayers = 1;
+}
+
+TEST(HistoryStore, EmigrantsBecomeTheNeighboursImmigrants) {
+    test_support::WorldDirectory dir;
+    World world;
+    ASSERT_TRUE(test_support::buildFromMap(dir, world, {"1 1 1", "1 1 1", "1 1 1"}, 2));
+    CellGrid& g = world.WorldMatrix;
+    world.StateDataBase->recordEmigrants(2, g(1, 1), 0, 1, 2, 3, 4);
+    EXPECT_EQ(g(0, 1)->getImmigrantsFromSouth(2, 0), 1);
+    EXPECT_EQ(g(2, 1)->getImmigrantsFromNorth(2, 0), 2);
+    EXPECT_EQ(g(1, 2)->getImmigrantsFromWest(2, 0), 3);
+    EXPECT_EQ(g(1, 0)->getImmigrantsFromEast(2, 0), 4);
+    EXPECT_EQ(g(1, 1)->getTotalImmigrants(2, 0), 0);
+    // A corner has two neighbours; the missing ones are skipped.
+    world.StateDataBase->recordEmigrants(1, g(0, 0), 0, 9, 8, 7, 6);
+    EXPECT_EQ(g(1, 0)->getImmigrantsFromNorth(1, 0), 8);
+    EXPECT_EQ(g(0, 1)->getImmigrantsFromWest(1, 0), 7);
+}
+
+TEST(HistoryStore, LongDistancePairsInCallOrder) {
+    test_support::WorldDirectory dir;
+    World world;
+    ASSERT_TRUE(test_support::buildFromMap(dir, world, {"1 1 1"}, 3));
+    CellGrid& g = world.WorldMatrix;
+    const StatesOfCell& target = g(0, 2)->history->layers[0];
+    EXPECT_TRUE(target.longDistanceImmigrants(1).empty());
+    world.StateDataBase->recordMigrantPair(1, g(0, 0), g(0, 2), 4, 0);
+    world.StateDataBase->recordMigrantPair(1, g(0, 1), g(0, 2), 2, 0);
+    const MigrantPairList& pairs = target.longDistanceImmigrants(1);
+    ASSERT_EQ(pairs.size(), 2u);
+    EXPECT_EQ(pairs[0].source, g(0, 0));
+    EXPECT_EQ(pairs[0].count, 4);
+    EXPECT_EQ(pairs[1].source, g(0, 1));
+    EXPECT_EQ(pairs[1].count, 2);
+    for (int gen : {0, 2, 3, 4}) EXPECT_TRUE(target.longDistanceImmigrants(gen).empty()) << gen;
+    EXPECT_THROW(world.StateDataBase->recordMigrantPair(4, g(0, 0), g(0, 2), 1, 0), std::out_of_range);
+}
+
+TEST(HistoryStore, TheArrayGrowsInStepsOf500) {
+    MY_TIArrayAsVector<StateOfDemes> histories(1000, 500);
+    EXPECT_EQ(histories.capacity(), 1001);
+    for (int k = 0; k < 3000; ++k) EXPECT_EQ(histories.Add(new StateOfDemes(nullptr)), k + 1);
+    EXPECT_EQ(histories.capacity(), 3001);
+    EXPECT_EQ(histories.count(), 3000);
+}
+
+TEST(StepTable, ValuesInForceAtATime) {
+    TimeStoInt<float> table;
+    EXPECT_EQ(table.getValue(5), 0.0f);
+    table.add(0, 1.5f);
+    table.add(10, 2.5f);
+    table.add(20, 3.5f);
+    struct Case {
+        int t;
+        float value;
+    };
+    // In both orders, so that the cache is tried forward and backward.
+    const Case ascending[] = {{-5, 3.5f}, {0, 1.5f}, {5, 1.5f}, {10, 2.5f}, {15, 2.5f}, {20, 3.5f}, {25, 3.5f}};
+    for (const Case& c : ascending) EXPECT_EQ(table.getValue(c.t), c.value) << c.t;
+    for (int k = 6; k >= 0; --k) EXPECT_EQ(table.getValue(ascending[k].t), ascending[k].value) << ascending[k].t;
+
+    TimeStoInt<float> equal;
+    equal.add(0, 1.0f);
+    equal.add(0, 2.0f);
+    equal.add(5, 3.0f);
+    EXPECT_EQ(equal.getValue(0), 2.0f);
+    table.clear();
+    EXPECT_EQ(table.getValue(5), 0.0f);
+}
+
+TEST(ValueArrays, GrowFlushAndCopy) {
+    StringArray names(2, 3);
+    EXPECT_EQ(names.capacity(), 3);
+    for (const char* n : {"a", "b", "c", "d"}) names.Add(n);
+    EXPECT_EQ(names.capacity(), 6);
+    EXPECT_EQ(std::string(names[3].c_str()), "d");
+    StringArray copy(names);
+    names.Flush();
+    EXPECT_EQ(names.count(), 0);
+    EXPECT_EQ(names.capacity(), 3);
+    EXPECT_EQ(copy.count(), 4);
+    EXPECT_EQ(std::string(copy[2].c_str()), "c");
+    copy.Flush();
+    EXPECT_EQ(copy.capacity(), 6);  // a copy starts from the capacity it was made with
+}
+
+}  // namespace
+}  // namespace tarnwick

@@ -1,0 +1,36 @@
+#include "world/time_sto.h"
+
+#include <climits>
+#include <new>
+
+#include "world/log_file.h"
+
+namespace tarnwick {
+
+void TimeStoFull::release() {
+    delete[] values32;
+    delete[] values16;
+    values32 = nullptr;
+    values16 = nullptr;
+    length = 0;
+}
+
+bool TimeStoFull::AllocateTimeStoFullMemory(const int& generations, bool wantShort) {
+    release();
+    long entries = static_cast<long>(generations) + 1;
+    if (entries > 0 && entries <= INT_MAX) {
+        if (wantShort)
+            values16 = new (std::nothrow) int16_t[entries]();
+        else
+            values32 = new (std::nothrow) int32_t[entries]();
+    }
+    if (values16 == nullptr && values32 == nullptr) {
+        logFile << "ERROR{TimeStoFull::AllocateTimeStoFullMemory}: Cannot allocate memory!" << std::endl;
+        return false;
+    }
+    length = static_cast<int>(entries);
+    useShort = wantShort;
+    return true;
+}
+
+}  // namespace tarnwick

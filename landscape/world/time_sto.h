@@ -1,0 +1,119 @@
+#ifndef TARNWICK_TIME_STO_H
+#define TARNWICK_TIME_STO_H
+
+#include <cstdint>
+#include <vector>
+
+namespace tarnwick {
+
+// One series of counts indexed by generation, held in 32 or 16 bits. A
+// 16-bit series keeps the low 16 bits of a count and reads them back as a
+// signed number (40000 reads as -25536). A generation outside the series
+// reads 0 and is not written.
+class TimeStoFull {
+public:
+    TimeStoFull() = default;
+    TimeStoFull(const TimeStoFull&) = delete;
+    TimeStoFull& operator=(const TimeStoFull&) = delete;
+    ~TimeStoFull() { release(); }
+
+    // generations + 1 zeroed entries in the chosen width. On failure (or a
+    // negative count) logs its line, keeps nothing and gives false.
+    bool AllocateTimeStoFullMemory(const int& generations, bool useShort);
+
+    void set(const int& value, const int& generation) {
+        if (generation < 0 || generation >= length) return;
+        if (useShort)
+            values16[generation] = static_cast<int16_t>(static_cast<uint16_t>(value));
+        else
+            values32[generation] = value;
+    }
+    int get(const int& generation) const {
+        if (generation < 0 || generation >= length) return 0;
+        return useShort ? values16[generation] : values32[generation];
+    }
+
+    int getLength() const { return length; }
+    bool isShort() const { return useShort; }
+
+private:
+    void release();
+
+    int32_t* values32 = nullptr;
+    int16_t* values16 = nullptr;
+    int length = 0;
+    bool useShort = false;
+};
+
+// A step table of values by time (times ascending): the value at k - 1
+// holds on [times[k-1], times[k]), the value at k from times[k] on; a time
+// before the first or after the last gets the last value, and an empty table
+// gives 0. The interval found last is tried first, then the next one, so
+// ascending queries need no scan.
+template <class T>
+class TimeStoInt {
+public:
+    void add(int time, const T& value) {
+        times.push_back(time);
+        values.push_back(value);
+    }
+    void clear() {
+        times.clear();
+        values.clear();
+        lastFound = false;
+        lastIndex = 0;
+    }
+    int size() const { return static_cast<int>(times.size()); }
+
+    T& getValue(const int& t);
+
+private:
+    bool contains(int k, int t) const { return times[k - 1] <= t && t <= times[k]; }
+
+    std::vector<T> values;
+    std::vector<int> times;
+    bool lastFound = false;
+    int lastIndex = 0;
+    T none{};
+};
+
+template <class T>
+T& TimeStoInt<T>::getValue(const int& t) {
+    const int n = size();
+    if (n == 0) {
+        none = T{};
+        return none;
+    }
+    int lo = -1, hi = -1;
+    if (lastFound) {
+        if (contains(lastIndex, t)) {
+            lo = lastIndex - 1;
+            hi = lastIndex;
+        } else {
+            lastFound = false;
+            if (lastIndex + 1 < n && contains(lastIndex + 1, t)) {
+                lo = lastIndex;
+                hi = lastIndex + 1;
+                lastFound = true;
+                ++lastIndex;
+            }
+        }
+    }
+    if (!lastFound) {
+        for (int k = 1; k < n; ++k)
+            if (contains(k, t)) {
+                lo = k - 1;
+                hi = k;
+                lastFound = true;
+                lastIndex = k;
+                break;
+            }
+    }
+    if (!lastFound) return values[n - 1];
+    if (times[hi] == times[lo] || times[hi] == t) return values[hi];
+    return values[lo];
+}
+
+}  // namespace tarnwick
+
+#endif

@@ -1,0 +1,95 @@
+#include "world/tokeniser.h"
+
+#include <limits>
+
+namespace tarnwick {
+
+namespace {
+
+constexpr int LineFeed = '\n';
+constexpr int CarriageReturn = '\r';
+
+bool isEnd(int c) { return c == std::char_traits<char>::eof() || c == 255; }
+
+// A carriage return followed by a line feed reads as the line feed alone.
+int next(std::istream& in) {
+    int c = in.get();
+    if (c == CarriageReturn && in.peek() == LineFeed) c = in.get();
+    return c;
+}
+
+int peekFolded(std::istream& in) {
+    int c = in.peek();
+    if (c != CarriageReturn) return c;
+    in.get();
+    int after = in.peek();
+    in.unget();
+    return after == LineFeed ? LineFeed : c;
+}
+
+void keep(std::string& piece, int c, std::size_t limit) {
+    if (piece.size() < limit) piece += static_cast<char>(c);
+}
+
+}  // namespace
+
+std::string readPiece(std::istream& in, Separators rule, std::size_t limit) {
+    std::string piece;
+    if (!in.good()) return piece;
+    switch (rule) {
+        case Separators::Token:
+            for (int c = next(in); !isEnd(c); c = next(in)) {
+                if (c == ' ' || c == '\t' || c == LineFeed || c == '\0') break;
+                keep(piece, c, limit);
+            }
+            break;
+        case Separators::Line: {
+            int c = next(in);
+            while (c == ' ' || c == '\t' || c == CarriageReturn) c = next(in);
+            for (; !isEnd(c); c = next(in)) {
+                if (c == LineFeed || c == '\0') break;
+                keep(piece, c, limit);
+            }
+            break;
+        }
+        case Separators::Word: {
+            int c = peekFolded(in);
+            while (c == ' ' || c == '\t') {
+                in.get();
+                c = peekFolded(in);
+            }
+            for (; !isEnd(c); c = peekFolded(in)) {
+                if (c == LineFeed) {
+                    // The line feed stays; a carriage return before it goes.
+                    if (in.peek() == CarriageReturn) in.get();
+                    break;
+                }
+                in.get();
+                if (c == ' ' || c == CarriageReturn) break;
+                keep(piece, c, limit);
+            }
+            if (c == 255) in.get();
+            break;
+        }
+    }
+    // Reaching the end is no failure of the piece just read.
+    if (in.eof()) in.clear(std::ios::eofbit);
+    return piece;
+}
+
+namespace {
+
+template <class Number>
+bool readAny(std::istream& in, Number& value) {
+    return static_cast<bool>(in >> value);
+}
+
+}  // namespace
+
+bool readNumber(std::istream& in, int& value) { return readAny(in, value); }
+bool readNumber(std::istream& in, float& value) { return readAny(in, value); }
+bool readNumber(std::istream& in, double& value) { return readAny(in, value); }
+
+void skipLine(std::istream& in) { in.ignore(std::numeric_limits<std::streamsize>::max(), '\n'); }
+
+}  // namespace tarnwick

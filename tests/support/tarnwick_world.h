@@ -1,0 +1,152 @@
+#ifndef TEST_SUPPORT_TARNWICK_WORLD_H
+#define TEST_SUPPORT_TARNWICK_WORLD_H
+
+// For the tests of Tarnwick's library: a scratch working directory with the
+// log inside it, an observer that records what the engine asks of the
+// window, maps and settings of small worlds, and the build's steps up to the
+// neighbour links.
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/exception_message.h"
+#include "support/scratch_dir.h"
+#include "support/text_tables.h"
+#include "world/exception.h"
+#include "world/log_file.h"
+#include "world/world.h"
+
+namespace test_support {
+
+// A fresh scratch directory that is the working directory while it lives,
+// with Tarnwick's log re-pointed (truncated) into it; the log is closed at
+// the end.
+class WorldDirectory : public ScratchDir {
+public:
+    WorldDirectory() {
+        enter();
+        tarnwick::reopenLogFile(file(tarnwick::LogFileName));
+    }
+    ~WorldDirectory() { tarnwick::logFile.close(); }
+
+    // Copies tests/data/landscape/<name> into the directory.
+    void fixture(const std::string& name) const { copyFixture("landscape/" + name); }
+
+    // The log so far.
+    std::string log() const {
+        tarnwick::logFile.flush();
+        return read(tarnwick::LogFileName);
+    }
+    std::vector<std::string> logLines() const { return splitLines(log()); }
+};
+
+// The message of the tarnwick::TException that the call raises, or
+// "<no error>".
+template <typename F>
+std::string thrownTarnwickMessage(F&& call) {
+    return messageOfThrown<tarnwick::TException>(std::forward<F>(call));
+}
+
+// Records every call as one line of text ("StepBy 10", "DisplTime 3", ...);
+// the test sets whether the Outputs viewer exists and the progress maximum.
+class RecordingObserver : public tarnwick::WorldObserver {
+public:
+    using Text = tarnwick::my_string;
+
+    bool viewer = true;
+    int maximum = 100;
+    std::vector<std::string> calls;
+
+    void messageBox(const Text& text, const Text& caption) override {
+        record("messageBox [" + std::string(caption.c_str()) + "]", text.c_str());
+    }
+    bool outputsViewerExists() override { return viewer; }
+    void setNbActiveCells(const Text& s) override { record("NbActiveCells", s.c_str()); }
+    void setActivNbrRow(const Text& s) override { record("ActivNbrRow", s.c_str()); }
+    void setActivNbrCol(const Text& s) override { record("ActivNbrCol", s.c_str()); }
+    void setDisplTime(const Text& s) override { record("DisplTime", s.c_str()); }
+    int progressMaximum() override { return maximum; }
+    void progressStepBy(int step) override { record("StepBy", std::to_string(step)); }
+    void setProgressPosition(int p) override { record("Position", std::to_string(p)); }
+    void setSimulDurationCaption(const Text& s) override { record("SimulDurationLabel", s.c_str()); }
+    void enableGenerateDensityBitmapButton() override { calls.push_back("GenerateDensityBitmapButton enabled"); }
+    void processMessages() override { calls.push_back("processMessages"); }
+    void addVostokPoint(double x, double y, const Text& label, tarnwick::Colour c) override {
+        std::ostringstream point;
+        point << x << " " << y << " [" << label << "] " << int(c.red) << "," << int(c.green) << "," << int(c.blue);
+        record("VostokPoint", point.str());
+    }
+
+private:
+    void record(const std::string& what, const std::string& value) { calls.push_back(what + " " + value); }
+};
+
+// An ASCII-grid map of the given rows (values separated by blanks) at
+// (0, 0) with cell size 1.
+inline std::string asciiGrid(const std::vector<std::string>& rows, int nodata = -9999) {
+    std::istringstream first(rows.empty() ? "" : rows[0]);
+    int cols = 0;
+    for (std::string v; first >> v;) ++cols;
+    std::string text = "ncols " + std::to_string(cols) + "\nnrows " + std::to_string(rows.size()) +
+                       "\nxllcorner 0\nyllcorner 0\ncellsize 1\nnodata_value " + std::to_string(nodata) + "\n";
+    for (const std::string& row : rows) text += row + "\n";
+    return text;
+}
+
+// A settings file for a world of one present-vegetation map.
+inline std::string worldSettings(const std::string& presentMap, int endTime, const std::string& more = "") {
+    return "DoublePopulationMode = 0\nGammaShapeParamAllCells = 2\nGammaScaleParamAllCells = 4\n"
+           "PresVegetationFile = " +
+           presentMap + "\nEndTime = " + std::to_string(endTime) + "\nGenerationTime = 25\nRealBPTime = 0\n" + more;
+}
+
+// The steps a build runs up to the nodata removal, in its order: settings,
+// the first map's header, the tables, a fresh store, the grid, the readers
+// of the maps the settings name and the removal. False at the first step
+// that gives false.
+inline bool buildUpToNoDataRemoval(tarnwick::World& world, const std::string& settingsFile) {
+    world.Settings.readInputFile(settingsFile.c_str(), 1);
+    std::ifstream first(world.Settings.getParameter("PresVegetationFile", true).c_str(), std::ios::binary);
+    if (!first || !world.Settings.gridHeader.readGridHeader(first, true)) return false;
+    world.NumRows = world.Settings.gridHeader.nrows;
+    world.NumCols = world.Settings.gridHeader.ncols;
+    world.CreateConversionTables();
+    world.StateDataBase.reset(new tarnwick::StateDB(&world, world.NumRows, world.NumCols));
+    if (!world.AllocateCells()) return false;
+    tarnwick::TSettings& s = world.Settings;
+    tarnwick::ImportExportUtils& io = world.IOUtils;
+    if (s.parameterExists("AltitudeTopoFile") && !io.readAltitudeTopo(world.WorldMatrix, s)) return false;
+    if (s.parameterExists("RoughnessTopoFile") && !io.readRoughnessTopo(world.WorldMatrix, s)) return false;
+    if (!io.readPresentVegetation(world.WorldMatrix, s)) return false;
+    if (s.parameterExists("LGMVegetationFile") && !io.readLGMVegetation(world.WorldMatrix, s)) return false;
+    if (s.parameterExists("HydroFile") && !io.readHydro(world.WorldMatrix, s)) return false;
+    if (s.parameterExists("mMapFile") && !io.readMMap(world.WorldMatrix, s)) return false;
+    return world.RemoveNoDataCells();
+}
+
+// ... then the histories and the neighbour links.
+inline bool buildUpToNeighbours(tarnwick::World& world, const std::string& settingsFile) {
+    return buildUpToNoDataRemoval(world, settingsFile) && world.CreateCellHistories() && world.LinkNeighbours();
+}
+
+// Writes "map.asc" of the given rows and "settings.txt" naming it.
+inline void writeWorld(const ScratchDir& dir, const std::vector<std::string>& rows, int endTime,
+                       const std::string& more = "") {
+    dir.write("map.asc", asciiGrid(rows));
+    dir.write("settings.txt", worldSettings("map.asc", endTime, more));
+}
+
+// Writes the map and its settings and builds a world of them up to the
+// neighbour links.
+inline bool buildFromMap(const ScratchDir& dir, tarnwick::World& world, const std::vector<std::string>& rows,
+                         int endTime, const std::string& more = "") {
+    writeWorld(dir, rows, endTime, more);
+    return buildUpToNeighbours(world, "settings.txt");
+}
+
+}  // namespace test_support
+
+#endif
