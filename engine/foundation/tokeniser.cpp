@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/errors.h"
+#include "foundation/key_value.h"
 
 namespace ombrecalc {
 
@@ -101,6 +102,16 @@ LineRead read_file_line(std::istream& in, my_string& line) {
     line.read_line(in);
     if (in.fail() && !in.eof() && in.gcount() >= my_string::max_length - 1) return LineRead::too_long;
     return LineRead::line;
+}
+
+bool read_project_line(std::istream& in, my_string& line, int& counter, const char* where, const char* file) {
+    if (read_file_line(in, line) == LineRead::too_long) {
+        report_overlong_line(where, file, counter + 1);
+        return false;
+    }
+    ++counter;
+    clearLineAfterPoundSign(line);
+    return true;
 }
 
 void report_overlong_line(const char* where, const char* file, int line_number) {

@@ -170,6 +170,9 @@ enum class LineRead { line, too_long };
 LineRead read_file_line(std::istream& in, my_string& line);
 // Reports an overlong line (ERROR 101, and a detail line naming it).
 void report_overlong_line(const char* where, const char* file, int line_number);
+// The next line of a project or data file, counted and cut at its comment.
+// False for an overlong line, reported from `where` with the file named.
+bool read_project_line(std::istream& in, my_string& line, int& counter, const char* where, const char* file);
 
 }  // namespace ombrecalc
 

@@ -61,12 +61,8 @@ bool Haplo_DB::NewReadHaplotypeList(std::istream& in, ProfileSettings& profile, 
     bool brace = false;
     my_string line;
     while (!in.fail() && !brace) {
-        if (read_file_line(in, line) == LineRead::too_long) {
-            report_overlong_line(where, external ? "Haplotype list file" : "Project file", lineCounter + 1);
+        if (!read_project_line(in, line, lineCounter, where, external ? "Haplotype list file" : "Project file"))
             return false;
-        }
-        ++lineCounter;
-        clearLineAfterPoundSign(line);
         if (has_keyword(line, "DISTANCEMATRIX") || has_keyword(line, "[SAMPLES]") || has_keyword(line, "[STRUCTURE]") ||
             has_keyword(line, "[MANTEL]"))
             break;

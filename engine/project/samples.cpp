@@ -4,12 +4,12 @@
 #include <ostream>
 #include <string>
 
-#include "foundation/conversions.h"
 #include "foundation/errors.h"
 #include "foundation/key_value.h"
 #include "foundation/owned_append.h"
 #include "foundation/tokeniser.h"
 #include "project/allele_db.h"
+#include "project/external_files.h"
 #include "project/haplo_db.h"
 #include "run/settings.h"
 #include "samples/sample_kinds.h"
@@ -86,12 +86,7 @@ int Samples::NewReadSamples(std::istream& in, ProfileSettings& project_profile, 
     int declared_size = 0;
 
     while (in.good()) {
-        if (read_file_line(in, line) == LineRead::too_long) {
-            report_overlong_line(reader, "Project file", lineCounter + 1);
-            return 0;
-        }
-        ++lineCounter;
-        clearLineAfterPoundSign(line);
+        if (!read_project_line(in, line, lineCounter, reader, "Project file")) return 0;
         if (has_keyword(line, "[STRUCTURE]") || has_keyword(line, "[MANTEL]")) {
             if (names != profile.NbSamples) E.error(WARNING, reader, 95);
             return 1;
@@ -128,16 +123,11 @@ int Samples::NewReadSamples(std::istream& in, ProfileSettings& project_profile, 
             int ok;
             if (line.contains("EXTERN")) {
                 E.error(INFO, reader, 191);
-                my_string file;
+                // A file that cannot be opened, or a name without quotes, leaves
+                // the sample without entries.
                 std::ifstream external;
-                if (getQuotedString(line, file, "Extern sample data", lineCounter)) {
-                    my_string path = file;
-                    if (!detectFullPathInFileName(file) && profile.run_settings != nullptr)
-                        path = profile.run_settings->projectDirectory + file;
-                    external.open(path.c_str());
-                } else {
-                    external.setstate(std::ios::failbit);  // no name: nothing to read
-                }
+                open_external_file(line, profile.run_settings != nullptr ? profile.run_settings->projectDirectory : my_string(),
+                                   "Extern sample data", lineCounter, external);
                 int counter = 0;
                 ok = genotypic ? sample->New_read_genotypic_data(external, 1, counter, line)
                                : sample->New_read_gametic_data(external, haplotypes, 1, counter, line);
