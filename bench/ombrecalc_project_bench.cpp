@@ -66,7 +66,9 @@ std::string project_text(const Kind& kind) {
     std::mt19937 random(12345);
     std::string text;
     text.reserve(static_cast<std::size_t>(kind.individuals) * (kind.dna ? dna_sites + 20 : 2 * 4 * microsat_loci + 40));
-    text += "[Profile]\n\tTitle=\"benchmark\"\n\tNbSamples=" + std::to_string(samples_per_project) + "\n";
+    text += "[Profile]\n\tTitle=\"benchmark\"\n\tNbSamples=";
+    text += std::to_string(samples_per_project);
+    text += "\n";
     if (kind.dna) {
         text += "\tDataType=DNA\n\tGenotypicData=0\n\tLocusSeparator=NONE\n";
     } else {
@@ -79,8 +81,11 @@ std::string project_text(const Kind& kind) {
     const int per_sample = kind.individuals / samples_per_project;
     int id = 0;
     for (int s = 0; s < samples_per_project; ++s) {
-        text += "\t\tSampleName=\"pop" + std::to_string(s) + "\"\n\t\tSampleSize=" + std::to_string(per_sample) +
-                "\n\t\tSampleData={\n";
+        text += "\t\tSampleName=\"pop";
+        text += std::to_string(s);
+        text += "\"\n\t\tSampleSize=";
+        text += std::to_string(per_sample);
+        text += "\n\t\tSampleData={\n";
         for (int i = 0; i < per_sample; ++i, ++id) {
             if (kind.dna) {
                 std::string sequence = ancestor;

@@ -15,7 +15,7 @@ using namespace ombrecalc;
 std::string tokens_of(const std::string& text, TokenPolicy policy) {
     Tokeniser t(std::string_view(text), policy);
     std::string out;
-    for (std::string_view token; t.next(token);) out += "[" + (token.empty() ? std::string("<>") : std::string(token)) + "]";
+    for (std::string_view token; t.next(token);) out += std::string("[") + (token.empty() ? std::string("<>") : std::string(token)) + "]";
     return out + (t.last_was_final() ? " final" : "");
 }
 

@@ -45,7 +45,7 @@ protected:
     static std::string resolutions(const TPhenotype& p) {
         std::string out;
         for (long g = 0; g < p.genotypes.count(); ++g)
-            out += "{" + names(p.genotypes[g]->hapl1) + "," + names(p.genotypes[g]->hapl2) + "}";
+            out += std::string("{") + names(p.genotypes[g]->hapl1) + "," + names(p.genotypes[g]->hapl2) + "}";
         return out;
     }
     static std::string database(const TPopHaploDB& h) {
@@ -304,10 +304,10 @@ TEST_F(Phenotypes, PermutationKeepsTheAllelesOfLocusZero) {
     TPhenDB sample;
     std::vector<TAllele*> at1;
     for (int i = 0; i < 3; ++i) {
-        TAllele* x = allele(0, ("x" + std::to_string(i)).c_str());
-        TAllele* y = allele(0, ("y" + std::to_string(i)).c_str());
-        TAllele* u = allele(1, ("u" + std::to_string(i)).c_str());
-        TAllele* v = allele(1, ("v" + std::to_string(i)).c_str());
+        TAllele* x = allele(0, (std::string("x") + std::to_string(i)).c_str());
+        TAllele* y = allele(0, (std::string("y") + std::to_string(i)).c_str());
+        TAllele* u = allele(1, (std::string("u") + std::to_string(i)).c_str());
+        TAllele* v = allele(1, (std::string("v") + std::to_string(i)).c_str());
         sample.add(phenotype({x, u}, {y, v}));
         at1.push_back(u);
         at1.push_back(v);
@@ -340,8 +340,8 @@ TEST_F(Phenotypes, PermutationKeepsTheAllelesOfLocusZero) {
 TEST_F(Phenotypes, SubDatabases) {
     std::vector<TAllele*> first, second;
     for (int l = 0; l < 4; ++l) {
-        first.push_back(allele(l, ("a" + std::to_string(l)).c_str()));
-        second.push_back(allele(l, ("b" + std::to_string(l)).c_str()));
+        first.push_back(allele(l, (std::string("a") + std::to_string(l)).c_str()));
+        second.push_back(allele(l, (std::string("b") + std::to_string(l)).c_str()));
     }
     TPhenDB source;
     source.add(phenotype(first, second, 2));

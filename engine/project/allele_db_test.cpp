@@ -31,7 +31,7 @@ TEST(AlleleDatabase, ALocusBeyondTheLastAppendsEveryLocusUpToIt) {
     EXPECT_EQ(db.InsertAllPos(5, my_string("T"), 1.0), 0);
     ASSERT_EQ(db.count(), 6);
     for (long l = 2; l < 5; ++l) {
-        EXPECT_EQ(db[l]->name, ("Locus " + std::to_string(l)).c_str());
+        EXPECT_EQ(db[l]->name, (std::string("Locus ") + std::to_string(l)).c_str());
         EXPECT_EQ(db[l]->count(), 0);
     }
     EXPECT_EQ(db[5]->name, "Locus 5");

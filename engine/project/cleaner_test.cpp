@@ -121,7 +121,7 @@ TEST_F(Cleaning, AProjectThatCannotBeOpenedGivesNoCopy) {
 }
 
 TEST_F(Cleaning, AnOverlongLineStopsTheCleaningInsteadOfEndingTheFile) {
-    std::string project = write("long.omp", "[Profile]\n# " + std::string(my_string::max_length, 'x') + "\nNbSamples=1\n");
+    std::string project = write("long.omp", std::string("[Profile]\n# ") + std::string(my_string::max_length, 'x') + "\nNbSamples=1\n");
     ReportCapture capture;
     cleaner c;
     EXPECT_EQ(c.execute(' ', project.c_str()), 0);

@@ -256,6 +256,13 @@ int Project::newOpen() {
             if (!read) return 0;
             met.matrixData = true;
         } else if (key("[SAMPLES]")) {
+            // Reading the samples anew would leave the groups of a structure
+            // read before pointing at samples no longer there.
+            if (met.structure) {
+                note(lineCounter, "[[Samples]] after the [[Structure]] section");
+                E.error(ERROR, reader, 189);
+                return 0;
+            }
             if (!samples->NewReadSamples(in, profile, haploList, lineCounter, line, met.sampleName, met.sampleSize,
                                          met.sampleData))
                 return 0;

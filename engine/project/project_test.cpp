@@ -307,9 +307,13 @@ TEST_F(ProjectFiles, MalformedProjectsFailWithTheirReport) {
         {dna, second_group, second_group + "\n\t[[Mantel]]", "ERROR", 197, "Mantel::NewOpenMantel()"},
         {dna, "[Data]\n", "[Data]\n[[Structure]]\n", "ERROR", 172, "Project::open()"},
         {dna, "[Data]\n", "[Data]\n[[Mantel]]\n", "ERROR", 196, "Project::open()"},
+        // The section ends at a group beyond its number; samples read anew
+        // after it would leave the groups pointing nowhere.
+        {dna, second_group, second_group + "\n\t\tGroup={\"north\"}\n\t[[Samples]]\n\t\tSampleName=\"x\"", "ERROR",
+         189, ns.c_str()},
         {dna, "\tGenotypicData=0\n", "", "ERROR", 203, ns.c_str()},
         {mic, "\tGameticPhase=0\n", "", "ERROR", 203, ns.c_str()},
-        {dna, "# Haploid", "# " + std::string(150000, 'x'), "ERROR", 101, "cleaner::clean_proj_file()"},
+        {dna, "# Haploid", std::string("# ") + std::string(150000, 'x'), "ERROR", 101, "cleaner::clean_proj_file()"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + ": " + c.from + " -> " + c.to.substr(0, 60));

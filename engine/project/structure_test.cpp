@@ -32,7 +32,8 @@ std::string groups_of(const Structure& s) {
     for (int g = 0; g < s.nbGroups; ++g) {
         out += "{";
         for (long m = 0; m < s.groups[g].count(); ++m) out += std::string(" ") + s.groups[g][m]->name.c_str();
-        out += " }" + std::to_string(s.groupSizes[g]);
+        out += " }";
+        out += std::to_string(s.groupSizes[g]);
     }
     return out;
 }
