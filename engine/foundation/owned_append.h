@@ -10,7 +10,9 @@ namespace ombrecalc {
 // element is lost silently.
 template <class Array, class T>
 void append_or_end(Array& array, T* element, const char* where) {
-    if (array.Add(element) != 0) return;
+    const long before = array.count();
+    array.Add(element);
+    if (array.count() > before) return;
     if (array.owns()) delete element;
     array_detail::out_of_memory(where);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/errors.h"
+#include "foundation/key_value.h"
 
 namespace ombrecalc {
 
@@ -16,63 +17,33 @@ char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + '
 
 }  // namespace
 
-Tokeniser::Tokeniser(std::string_view text, TokenPolicy policy) : _text(text), _policy(policy) {
-    while (_at < _text.size() && _policy.is_separator(_text[_at])) ++_at;
-}
-
-bool Tokeniser::done() const {
-    std::size_t j = _at;
-    while (j < _text.size() && _policy.is_separator(_text[j])) ++j;
-    return j == _text.size();
-}
-
-bool Tokeniser::next(std::string_view& token) {
-    const std::size_t n = _text.size();
-    if (_at >= n) return false;
-    if (_policy.is_separator(_text[_at])) {
-        // A separator right after the one that ended the last token.
-        if (done()) {
-            _at = n;
-            return false;
-        }
-        if (_policy.empty_between()) {
-            token = _text.substr(_at, 0);
-            ++_at;
-            _final = false;
-            return true;
-        }
-        while (_policy.is_separator(_text[_at])) ++_at;
-    }
-    std::size_t start = _at;
-    while (_at < n && !_policy.is_separator(_text[_at])) ++_at;
-    token = _text.substr(start, _at - start);
-    _final = _at == n;
-    if (_at < n) ++_at;
-    return true;
-}
-
 bool Tokeniser::next_field(std::string_view& token) {
     while (next(token))
         if (!token.empty()) return true;
     return false;
 }
 
-my_string single_blanks(std::string_view text, TokenPolicy policy) {
-    TokenPolicy collapsing = policy.empty_between() ? TokenPolicy(blank_characters, false) : policy;
-    std::string out;
-    out.reserve(text.size());
-    Tokeniser tokens(text, collapsing);
-    std::string_view token;
-    bool first = true;
-    while (tokens.next(token)) {
-        if (first) {
-            if (policy.is_separator(text.front())) out += ' ';
-            first = false;
-        } else {
-            out += ' ';
+void single_blanks(std::string_view text, TokenPolicy policy, std::string& out) {
+    // One pass over the characters gives what joining the tokens would; the
+    // result is never longer than the text.
+    out.resize(text.size());
+    char* w = out.data();
+    bool blank_pending = false;
+    for (char c : text) {
+        if (policy.is_separator(c)) {
+            blank_pending = true;
+            continue;
         }
-        out.append(token);
+        if (blank_pending) *w++ = ' ';
+        blank_pending = false;
+        *w++ = c;
     }
+    out.resize(static_cast<std::size_t>(w - out.data()));
+}
+
+my_string single_blanks(std::string_view text, TokenPolicy policy) {
+    std::string out;
+    single_blanks(text, policy, out);
     return my_string(out.c_str());
 }
 
@@ -131,6 +102,16 @@ LineRead read_file_line(std::istream& in, my_string& line) {
     line.read_line(in);
     if (in.fail() && !in.eof() && in.gcount() >= my_string::max_length - 1) return LineRead::too_long;
     return LineRead::line;
+}
+
+bool read_project_line(std::istream& in, my_string& line, int& counter, const char* where, const char* file) {
+    if (read_file_line(in, line) == LineRead::too_long) {
+        report_overlong_line(where, file, counter + 1);
+        return false;
+    }
+    ++counter;
+    clearLineAfterPoundSign(line);
+    return true;
 }
 
 void report_overlong_line(const char* where, const char* file, int line_number) {

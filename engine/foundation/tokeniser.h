@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <iosfwd>
 #include <string_view>
 
@@ -20,24 +22,28 @@ namespace ombrecalc {
 class TokenPolicy {
 public:
     constexpr TokenPolicy(std::string_view separators, bool empty_between) : _empty_between(empty_between) {
-        for (char c : separators) _set[_n++] = c;
+        for (char c : separators) set(c);
     }
     // The same rule with one more separator (none for the zero byte).
     constexpr TokenPolicy with(char extra) const {
         TokenPolicy p = *this;
-        if (extra != '\0' && !p.is_separator(extra) && p._n < p._set.size()) p._set[p._n++] = extra;
+        if (extra != '\0') p.set(extra);
         return p;
     }
     constexpr bool is_separator(char c) const {
-        for (std::size_t i = 0; i < _n; ++i)
-            if (_set[i] == c) return true;
-        return false;
+        const unsigned char u = static_cast<unsigned char>(c);
+        return (_set[u >> 6] >> (u & 63)) & 1;
     }
     constexpr bool empty_between() const { return _empty_between; }
 
 private:
-    std::array<char, 8> _set{};
-    std::size_t _n = 0;
+    constexpr void set(char c) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        _set[u >> 6] |= std::uint64_t{1} << (u & 63);
+    }
+
+    // One bit per character value.
+    std::array<std::uint64_t, 4> _set{};
     bool _empty_between;
 };
 
@@ -84,10 +90,56 @@ private:
     bool _final = false;
 };
 
+// The walk is inlined: readers call it for every token of every line.
+inline Tokeniser::Tokeniser(std::string_view text, TokenPolicy policy) : _text(text), _policy(policy) {
+    while (_at < _text.size() && _policy.is_separator(_text[_at])) ++_at;
+}
+
+inline bool Tokeniser::done() const {
+    const char* p = _text.data();
+    const std::size_t n = _text.size();
+    std::size_t j = _at;
+    while (j < n && _policy.is_separator(p[j])) ++j;
+    return j == n;
+}
+
+inline bool Tokeniser::next(std::string_view& token) {
+    // Locals, so that scanning the characters needs no reload of the members.
+    const char* p = _text.data();
+    const std::size_t n = _text.size();
+    const TokenPolicy policy = _policy;
+    std::size_t at = _at;
+    if (at >= n) return false;
+    if (policy.is_separator(p[at])) {
+        // A separator right after the one that ended the last token.
+        std::size_t j = at;
+        while (j < n && policy.is_separator(p[j])) ++j;
+        if (j == n) {
+            _at = n;
+            return false;
+        }
+        if (policy.empty_between()) {
+            token = _text.substr(at, 0);
+            _at = at + 1;
+            _final = false;
+            return true;
+        }
+        at = j;
+    }
+    std::size_t start = at;
+    while (at < n && !policy.is_separator(p[at])) ++at;
+    token = _text.substr(start, at - start);
+    _final = at == n;
+    _at = at < n ? at + 1 : at;
+    return true;
+}
+
 // Joins the tokens of a text with single blanks; a text that begins with a
 // separator keeps one blank in front, and a text without tokens becomes
 // empty. This is the shape of every line of a cleaned project copy.
 my_string single_blanks(std::string_view text, TokenPolicy policy);
+// The same into a buffer of the caller's (emptied first).
+void single_blanks(std::string_view text, TokenPolicy policy, std::string& out);
 
 // True when the text, read in upper case, contains the keyword (given in
 // upper case). Keywords of project files are found anywhere in a line.
@@ -118,6 +170,9 @@ enum class LineRead { line, too_long };
 LineRead read_file_line(std::istream& in, my_string& line);
 // Reports an overlong line (ERROR 101, and a detail line naming it).
 void report_overlong_line(const char* where, const char* file, int line_number);
+// The next line of a project or data file, counted and cut at its comment.
+// False for an overlong line, reported from `where` with the file named.
+bool read_project_line(std::istream& in, my_string& line, int& counter, const char* where, const char* file);
 
 }  // namespace ombrecalc
 

@@ -47,17 +47,21 @@ TPhenotype::~TPhenotype() {
     delete hapl2;
 }
 
-TPhenotype& TPhenotype::operator=(const TPhenotype& other) {
-    if (this == &other) return *this;
+void TPhenotype::take_description(const TPhenotype& other) {
     name = other.name;
     abs_freq = other.abs_freq;
     rel_freq = other.rel_freq;
     prob = other.prob;
+    data_lines[0] = other.data_lines[0];
+    data_lines[1] = other.data_lines[1];
+}
+
+TPhenotype& TPhenotype::operator=(const TPhenotype& other) {
+    if (this == &other) return *this;
+    take_description(other);
     num_genotypes = other.num_genotypes;
     num_het_loci = other.num_het_loci;
     single_genotype = other.single_genotype;
-    data_lines[0] = other.data_lines[0];
-    data_lines[1] = other.data_lines[1];
     redundant = other.redundant;
     delete hapl1;
     delete hapl2;

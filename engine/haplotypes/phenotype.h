@@ -84,6 +84,8 @@ private:
     // This phenotype as src cut by `cut` (which reports `where` when memory
     // runs out), without resolutions, with het_loci heterozygous loci.
     TPhenotype& cut_from(const TPhenotype& src, const int* loci, HaplotypeCut cut, const char* where, int het_loci);
+    // The name, counts, probability and data texts of the other.
+    void take_description(const TPhenotype& other);
     bool has_resolution(const TPopHaplotype* a, const TPopHaplotype* b) const;
     void replace_haplotypes_with_empty();
 };

@@ -180,12 +180,7 @@ TPhenotype& TPhenotype::cut_from(const TPhenotype& src, const int* loci, Haploty
         E.error(MEMORY, where, 0);
         return *this;
     }
-    name = src.name;
-    abs_freq = src.abs_freq;
-    rel_freq = src.rel_freq;
-    prob = src.prob;
-    data_lines[0] = src.data_lines[0];
-    data_lines[1] = src.data_lines[1];
+    take_description(src);
     num_genotypes = 0;
     num_het_loci = het_loci;
     redundant = 0;

@@ -104,7 +104,8 @@ int TAlleleDB::InsertAllPos(int locus, std::string_view name, double weight) {
     if (locus < 0) return -1;
     while (count() <= locus) {
         TLocus* fresh = new TLocus();
-        fresh->name = ("Locus " + std::to_string(count())).c_str();
+        fresh->name = "Locus ";
+        fresh->name += std::to_string(count()).c_str();
         append_or_end(*this, fresh, "TAlleleDB::InsertAllPos()");
     }
     TLocus& target = *(*this)[locus];

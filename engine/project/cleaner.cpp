@@ -65,8 +65,9 @@ int cleaner::clean_proj_file() {
 
 int cleaner::clean_curr_line() {
     clearLineAfterPoundSign(_line);
-    _line = single_blanks(std::string_view(_line.c_str(), static_cast<std::size_t>(_line.length())),
-                          field_tokens.with(_separator));
+    single_blanks(std::string_view(_line.c_str(), static_cast<std::size_t>(_line.length())),
+                  field_tokens.with(_separator), _cleaned);
+    _line = _cleaned.c_str();
     return 1;
 }
 

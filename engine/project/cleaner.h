@@ -1,6 +1,8 @@
 #ifndef OMBRECALC_CLEANER_H
 #define OMBRECALC_CLEANER_H
 
+#include <string>
+
 #include "foundation/my_string.h"
 
 namespace ombrecalc {
@@ -44,6 +46,7 @@ private:
 
     my_string _project_path;
     my_string _line;
+    std::string _cleaned;
     char _separator = ' ';
     my_string _result_folder;
     bool _copy_made = false;

@@ -6,7 +6,9 @@
 #include <fstream>
 #include <string>
 
-#include "foundation/test_support.h"
+#include "support/report_capture.h"
+#include "support/scratch_dir.h"
+#include "support/text_tables.h"
 #include "project/project.h"
 #include "project/project_for_tests.h"
 
@@ -14,10 +16,10 @@ namespace {
 
 using namespace ombrecalc;
 using test_support::parse_report;
-using test_support::read_file;
+using test_support::readFile;
 using test_support::Report;
 using test_support::ReportCapture;
-using test_support::ScratchFolder;
+using test_support::ScratchDir;
 namespace fs = std::filesystem;
 
 std::string cleaned(const std::string& line, char separator) {
@@ -58,12 +60,13 @@ TEST(CleanedLines, LongLinesAreCleanedToo) {
 
 class Cleaning : public ::testing::Test {
 protected:
+    Cleaning() { work.enter(); }
     std::string write(const std::string& name, const std::string& text) const {
-        std::string path = work / name;
+        std::string path = work.file(name);
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
-    ScratchFolder work{true};
+    ScratchDir work;
 };
 
 TEST_F(Cleaning, CopyHoldsTheCleanedLinesInTheWorkingFolder) {
@@ -72,12 +75,12 @@ TEST_F(Cleaning, CopyHoldsTheCleanedLinesInTheWorkingFolder) {
     cleaner c;
     EXPECT_EQ(c.execute(' ', project.c_str()), 1);
     ASSERT_STREQ(c.get_clean_proj(), "tempProj.omp");
-    EXPECT_EQ(read_file("tempProj.omp"), "a b\n\n x\n\n\n");
+    EXPECT_EQ(readFile("tempProj.omp"), "a b\n\n x\n\n\n");
     EXPECT_TRUE(fs::is_directory(work / "data/run.res"));
     c.rm_clean_files();
     EXPECT_FALSE(fs::exists("tempProj.omp"));
     EXPECT_TRUE(fs::is_directory(work / "data/run.res"));
-    EXPECT_EQ(read_file(project), "a\tb  # c\n\n  x\n");
+    EXPECT_EQ(readFile(project), "a\tb  # c\n\n  x\n");
 }
 
 TEST_F(Cleaning, ExternalFilesAreNeitherCopiedNorDeleted) {
@@ -88,18 +91,18 @@ TEST_F(Cleaning, ExternalFilesAreNeitherCopiedNorDeleted) {
     c.execute(' ', project.c_str());
     EXPECT_TRUE(fs::is_empty(work / "data/run.res"));
     c.rm_clean_files();
-    EXPECT_EQ(read_file(victim), "h1 1 A\n");
+    EXPECT_EQ(readFile(victim), "h1 1 A\n");
 }
 
 TEST_F(Cleaning, AProjectNamedLikeTheCopyIsReadAsItStands) {
-    std::string original = read_file(std::string(TEST_DATA_DIR) + "/projects/dna_haploid.omp");
+    std::string original = readFile(std::string(TEST_DATA_DIR) + "/projects/dna_haploid.omp");
     write("tempProj.omp", original);
     cleaner c;
     EXPECT_EQ(c.execute(' ', "tempProj.omp"), 1);
     EXPECT_EQ(c.get_clean_proj(), nullptr);
-    EXPECT_EQ(read_file("tempProj.omp"), original);
+    EXPECT_EQ(readFile("tempProj.omp"), original);
     c.rm_clean_files();
-    EXPECT_EQ(read_file("tempProj.omp"), original);
+    EXPECT_EQ(readFile("tempProj.omp"), original);
 
     // The reader takes the project itself, comments, tabs and all.
     Project project;
@@ -107,7 +110,7 @@ TEST_F(Cleaning, AProjectNamedLikeTheCopyIsReadAsItStands) {
     EXPECT_STREQ(settings::input_file.c_str(), "tempProj.omp");
     EXPECT_EQ(project.samples->count(), 3);
     EXPECT_EQ(project.haploList.count(), 6);
-    EXPECT_EQ(read_file("tempProj.omp"), original);
+    EXPECT_EQ(readFile("tempProj.omp"), original);
 }
 
 TEST_F(Cleaning, AProjectThatCannotBeOpenedGivesNoCopy) {
@@ -118,7 +121,7 @@ TEST_F(Cleaning, AProjectThatCannotBeOpenedGivesNoCopy) {
 }
 
 TEST_F(Cleaning, AnOverlongLineStopsTheCleaningInsteadOfEndingTheFile) {
-    std::string project = write("long.omp", "[Profile]\n# " + std::string(my_string::max_length, 'x') + "\nNbSamples=1\n");
+    std::string project = write("long.omp", std::string("[Profile]\n# ") + std::string(my_string::max_length, 'x') + "\nNbSamples=1\n");
     ReportCapture capture;
     cleaner c;
     EXPECT_EQ(c.execute(' ', project.c_str()), 0);
@@ -139,7 +142,7 @@ TEST_F(Cleaning, ALineJustBelowTheLimitIsKept) {
     std::string project = write("edge.omp", "h1 1 " + data + "\n");
     cleaner c;
     EXPECT_EQ(c.execute(' ', project.c_str()), 1);
-    EXPECT_EQ(read_file("tempProj.omp"), "h1 1 " + data + "\n\n\n");
+    EXPECT_EQ(readFile("tempProj.omp"), "h1 1 " + data + "\n\n\n");
 }
 
 }  // namespace

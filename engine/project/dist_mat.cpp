@@ -31,13 +31,12 @@ public:
     // The next line cut at its comment; end when the input has no more.
     Result next(my_string& text) {
         if (!_in.good()) return end;
-        if (read_file_line(_in, text) == LineRead::too_long) {
-            report_overlong_line(reader, _external ? "Distance matrix file" : "Project file", _counter + 1);
+        if (!read_project_line(_in, text, _counter, reader, _external ? "Distance matrix file" : "Project file"))
             return too_long;
+        if (_in.fail() && text.is_null()) {  // nothing left to read
+            --_counter;
+            return end;
         }
-        if (_in.fail() && text.is_null()) return end;  // nothing left to read
-        ++_counter;
-        clearLineAfterPoundSign(text);
         return line;
     }
     int counter() const { return _counter; }

@@ -15,27 +15,31 @@ std::string key_of(const my_string& s) { return std::string(s.c_str(), static_ca
 
 }  // namespace
 
-Haplo_DB::Haplo_DB() : name("no_name"), _definitions(9, 100) {}
+Haplo_DB::Haplo_DB() : name("no_name") {}
 
 bool Haplo_DB::add(HaploDef* def) {
-    if (_definitions.Add(def) == 0) return false;
+    try {
+        _definitions.emplace_back(def);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     _by_id.emplace(key_of(def->id), count() - 1);  // keeps the first of an identifier
     return true;
 }
 
 HaploDef* Haplo_DB::find_id(std::string_view id) const {
     auto at = _by_id.find(id);
-    return at == _by_id.end() ? nullptr : _definitions[at->second];
+    return at == _by_id.end() ? nullptr : (*this)[at->second];
 }
 
 HaploDef* Haplo_DB::find(const my_string& content) const {
-    for (long i = 0; i < count(); ++i)
-        if (_definitions[i]->content == content) return _definitions[i];
+    for (const auto& def : _definitions)
+        if (def->content == content) return def.get();
     return nullptr;
 }
 
 void Haplo_DB::delete_definitions() {
-    _definitions.Flush();
+    _definitions.clear();
     _by_id.clear();
 }
 
@@ -57,12 +61,8 @@ bool Haplo_DB::NewReadHaplotypeList(std::istream& in, ProfileSettings& profile, 
     bool brace = false;
     my_string line;
     while (!in.fail() && !brace) {
-        if (read_file_line(in, line) == LineRead::too_long) {
-            report_overlong_line(where, external ? "Haplotype list file" : "Project file", lineCounter + 1);
+        if (!read_project_line(in, line, lineCounter, where, external ? "Haplotype list file" : "Project file"))
             return false;
-        }
-        ++lineCounter;
-        clearLineAfterPoundSign(line);
         if (has_keyword(line, "DISTANCEMATRIX") || has_keyword(line, "[SAMPLES]") || has_keyword(line, "[STRUCTURE]") ||
             has_keyword(line, "[MANTEL]"))
             break;
@@ -122,7 +122,7 @@ bool Haplo_DB::NewReadHaplotypeList(std::istream& in, ProfileSettings& profile, 
 
 int Haplo_DB::associate_with1(const DistMat& matrix) {
     constexpr const char* where = "Haplo_DB::associate_with1()";
-    for (long i = 0; i < count(); ++i) _definitions[i]->number = -1;
+    for (const auto& def : _definitions) def->number = -1;
     if (matrix.labels.empty()) {
         E.error(WARNING, where, 29);
         return 0;
@@ -139,8 +139,8 @@ int Haplo_DB::associate_with1(const DistMat& matrix) {
                << "\tdistance matrix was not found in any population sample\n";
         ++unmatched;
     }
-    for (long i = 0; i < count(); ++i)
-        if (_definitions[i]->number == -1) {
+    for (const auto& def : _definitions)
+        if (def->number == -1) {
             E.error(ERROR, where, 173);
             return 0;
         }
@@ -158,12 +158,12 @@ int Haplo_DB::associate_with2(const DistMat& matrix) {
         E.error(ERROR, "Haplo_DB::associate_with2()", 30);
         return 0;
     }
-    for (long i = 0; i < count(); ++i) _definitions[i]->number = static_cast<int>(i);
+    for (long i = 0; i < count(); ++i) (*this)[i]->number = static_cast<int>(i);
     return 1;
 }
 
-HaploContentIndex::HaploContentIndex(const Haplo_DB& list) {
-    _by_content.reserve(static_cast<std::size_t>(list.count()) * 2);
+HaploContentIndex::HaploContentIndex(const Haplo_DB& list, long more) {
+    _by_content.reserve(static_cast<std::size_t>(list.count() + (more > 0 ? more : 0)));
     for (long i = 0; i < list.count(); ++i) added(list[i]);
 }
 
@@ -172,6 +172,8 @@ HaploDef* HaploContentIndex::find(std::string_view content) const {
     return at == _by_content.end() ? nullptr : at->second;
 }
 
-void HaploContentIndex::added(HaploDef* def) { _by_content.emplace(key_of(def->content), def); }
+void HaploContentIndex::added(HaploDef* def) {
+    _by_content.emplace(std::string_view(def->content.c_str(), static_cast<std::size_t>(def->content.length())), def);
+}
 
 }  // namespace ombrecalc

@@ -3,9 +3,11 @@
 
 #include <functional>
 #include <istream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "foundation/my_array_as_vector.h"
 #include "foundation/my_string.h"
@@ -34,8 +36,8 @@ public:
     Haplo_DB(const Haplo_DB&) = delete;
     Haplo_DB& operator=(const Haplo_DB&) = delete;
 
-    long count() const { return _definitions.count(); }
-    HaploDef* operator[](long i) const { return i >= 0 && i < count() ? _definitions[i] : nullptr; }
+    long count() const { return static_cast<long>(_definitions.size()); }
+    HaploDef* operator[](long i) const { return i >= 0 && i < count() ? _definitions[static_cast<std::size_t>(i)].get() : nullptr; }
     // Appends a definition the list is to own; false (and the definition
     // not taken) when the list cannot grow.
     bool add(HaploDef* def);
@@ -64,21 +66,24 @@ public:
     my_string name;
 
 private:
-    MY_TIArrayAsVector<HaploDef> _definitions;
+    // Lists of many thousand haplotypes grow by doubling, so that entering
+    // them costs linear time.
+    std::vector<std::unique_ptr<HaploDef>> _definitions;
     TextMap<long> _by_id;
 };
 
 // Finds definitions by content as Haplo_DB::find does, in constant time, as
 // long as the list grows only by definitions recorded here and no content
-// changes meanwhile.
+// changes meanwhile (the index keeps views of the contents).
 class HaploContentIndex {
 public:
-    explicit HaploContentIndex(const Haplo_DB& list);
+    // Room for `more` definitions beyond those of the list.
+    explicit HaploContentIndex(const Haplo_DB& list, long more = 0);
     HaploDef* find(std::string_view content) const;
     void added(HaploDef* def);
 
 private:
-    TextMap<HaploDef*> _by_content;
+    std::unordered_map<std::string_view, HaploDef*> _by_content;
 };
 
 }  // namespace ombrecalc

@@ -18,21 +18,35 @@ void renew_alleles(MY_TIArrayAsVector<TAllele>& alleles, long room, long growth)
 }
 
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// The characters a data type allows in a content, and the report of a
-// refused one.
+// What a data type makes of each character of a content: kept, passed
+// over, the comment that stops the content, or refused.
+enum Treatment : unsigned char { refused, kept, passed, stops };
+
 struct ContentRule {
-    bool (*allowed)(char);
+    Treatment treatment[256];
     int code;
 };
 
-bool dna_character(char c) { return is_letter(c) || c == '-'; }
-bool rflp_character(char c) { return c == '0' || c == '1' || c == '-'; }
+ContentRule rule_for(int type, char separator, char missing) {
+    ContentRule rule{};
+    rule.code = type == DNA ? 26 : type == RFLP ? 25 : 27;
+    for (int c = 0; c < 256; ++c) {
+        char ch = static_cast<char>(c);
+        bool allowed = type == DNA    ? is_letter(ch) || ch == '-'
+                       : type == RFLP ? ch == '0' || ch == '1' || ch == '-'
+                                      : ch >= '0' && ch <= '9';
+        rule.treatment[c] = allowed ? kept : ch == '#' ? stops : ch == ' ' ? passed : refused;
+    }
+    if (separator != '\0') rule.treatment[static_cast<unsigned char>(separator)] = kept;
+    if (missing != '\0') rule.treatment[static_cast<unsigned char>(missing)] = kept;
+    return rule;
+}
 
 }  // namespace
 
-HaploDef::HaploDef() : alleles(10, 10) { alleles.set_owns(false); }
+// The allele list gets its room when it is built.
+HaploDef::HaploDef() : alleles(-1, 10) { alleles.set_owns(false); }
 
 HaploDef::HaploDef(const HaploDef& other) : HaploDef() { *this = other; }
 
@@ -48,34 +62,31 @@ HaploDef& HaploDef::operator=(const HaploDef& other) {
 }
 
 int HaploDef::read_data(const my_string& line, const ProfileSettings& profile) {
-    ContentRule rule{nullptr, 0};
     switch (profile.DataType) {
-        case DNA: rule = {dna_character, 26}; break;
-        case RFLP: rule = {rflp_character, 25}; break;
-        case MICROSAT: rule = {is_digit, 27}; break;
+        case DNA:
+        case RFLP:
+        case MICROSAT: {
+            const ContentRule rule = rule_for(profile.DataType, profile.LocusSeparator, profile.MissingData);
+            std::string kept_text;
+            kept_text.reserve(static_cast<std::size_t>(line.length()));
+            bool stopped = false;
+            for (const char* p = line.c_str(); *p != '\0' && *p != '\n'; ++p) {
+                switch (rule.treatment[static_cast<unsigned char>(*p)]) {
+                    case kept:
+                        if (!stopped) kept_text += *p;
+                        break;
+                    case stops: stopped = true; break;
+                    case passed: break;
+                    case refused: E.error(ERROR, "HaploDef::read_data()", rule.code); return 0;
+                }
+            }
+            if (kept_text.empty()) return 0;
+            content = kept_text.c_str();
+            break;
+        }
         case STANDARD: content = line; break;
         case FREQUENCY: content = ""; return 1;
         default: break;
-    }
-    if (rule.allowed != nullptr) {
-        const char s = profile.LocusSeparator;
-        const char m = profile.MissingData;
-        std::string kept;
-        kept.reserve(static_cast<std::size_t>(line.length()));
-        bool stopped = false;
-        for (const char* p = line.c_str(); *p != '\0' && *p != '\n'; ++p) {
-            const char c = *p;
-            if (rule.allowed(c) || (c == s && s != '\0') || c == m) {
-                if (!stopped) kept += c;
-            } else if (c == '#') {
-                stopped = true;
-            } else if (c != ' ') {
-                E.error(ERROR, "HaploDef::read_data()", rule.code);
-                return 0;
-            }
-        }
-        if (kept.empty()) return 0;
-        content = kept.c_str();
     }
     int n = content.length();
     if (n > 0 && content.c_str()[n - 1] == ' ') {

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/conversions.h"
 #include "foundation/errors.h"
 #include "foundation/key_value.h"
 #include "foundation/tokeniser.h"
+#include "project/external_files.h"
 
 namespace ombrecalc {
 
@@ -56,14 +56,7 @@ int flag_value(const my_string& line, const char* key, int lineCounter, int fall
 // quoted or cannot be opened.
 bool open_external(const my_string& line, const my_string& folder, const char* key, int lineCounter,
                    std::ifstream& file) {
-    my_string name;
-    if (!getQuotedString(line, name, key, lineCounter)) {
-        E.error(ERROR, reader, 200);
-        return false;
-    }
-    my_string path = detectFullPathInFileName(name) ? name : folder + name;
-    file.open(path.c_str());
-    if (file.is_open()) return true;
+    if (open_external_file(line, folder, key, lineCounter, file)) return true;
     E.error(ERROR, reader, 200);
     return false;
 }
@@ -91,12 +84,7 @@ int Project::newOpen() {
     my_string line;
 
     while (in.good()) {
-        if (read_file_line(in, line) == LineRead::too_long) {
-            report_overlong_line(reader, "Project file", lineCounter + 1);
-            return 0;
-        }
-        ++lineCounter;
-        clearLineAfterPoundSign(line);
+        if (!read_project_line(in, line, lineCounter, reader, "Project file")) return 0;
         auto key = [&](std::string_view k) { return has_keyword(line, k); };
         auto equal_sign = [&](const char* k) {
             return line.c_str()[0] == '=' || checkForPresenceOfEqualSign(line, k, lineCounter) > 0;
@@ -268,6 +256,13 @@ int Project::newOpen() {
             if (!read) return 0;
             met.matrixData = true;
         } else if (key("[SAMPLES]")) {
+            // Reading the samples anew would leave the groups of a structure
+            // read before pointing at samples no longer there.
+            if (met.structure) {
+                note(lineCounter, "[[Samples]] after the [[Structure]] section");
+                E.error(ERROR, reader, 189);
+                return 0;
+            }
             if (!samples->NewReadSamples(in, profile, haploList, lineCounter, line, met.sampleName, met.sampleSize,
                                          met.sampleData))
                 return 0;

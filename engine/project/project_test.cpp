@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/test_support.h"
+#include "support/report_capture.h"
+#include "support/scratch_dir.h"
+#include "support/text_tables.h"
 #include "project/cleaner.h"
 #include "project/project_for_tests.h"
 
@@ -20,12 +22,12 @@ using for_tests::read_project;
 using test_support::parse_report;
 using test_support::Report;
 using test_support::ReportCapture;
-using test_support::ScratchFolder;
+using test_support::ScratchDir;
 
 const std::string data_dir = std::string(TEST_DATA_DIR) + "/projects/";
 
 // The fixture's text.
-std::string fixture_text(const std::string& name) { return test_support::read_file(data_dir + name); }
+std::string fixture_text(const std::string& name) { return test_support::readFile(data_dir + name); }
 
 std::string separator_name(char c) {
     return c == '\0' ? "none" : c == ' ' ? "blank" : c == '\t' ? "tab" : std::string(1, c);
@@ -97,13 +99,14 @@ std::string describe_alleles(const TAlleleDB& db) {
 class ProjectFiles : public ::testing::Test {
 protected:
     ProjectFiles() {
+        work.enter();
         for (const auto& entry : std::filesystem::directory_iterator(data_dir))
             if (entry.is_regular_file())
                 std::filesystem::copy_file(entry.path(), work / entry.path().filename().string());
     }
-    std::string fixture(const std::string& name) const { return work / name; }
+    std::string fixture(const std::string& name) const { return work.file(name); }
 
-    ScratchFolder work{true};
+    ScratchDir work;
 };
 
 TEST_F(ProjectFiles, EveryDataTypeReadsIntoTheModel) {
@@ -193,7 +196,7 @@ TEST_F(ProjectFiles, PreparedDataAreUpperCasedCheckedAndHaveTheirAlleles) {
     EXPECT_NE(model.find("h3=ACGAACGA:1"), std::string::npos) << model;
     EXPECT_NE(model.find("h6=????????:0"), std::string::npos) << model;
     EXPECT_NE(model.find("sample \"north0\" #2 size 2 n 2: h1x1 h5x1\n"), std::string::npos) << model;
-    std::vector<std::string> loci = test_support::lines_of(describe_alleles(project.alleleDB));
+    std::vector<std::string> loci = test_support::splitLines(describe_alleles(project.alleleDB));
     ASSERT_EQ(loci.size(), 8u);
     EXPECT_EQ(loci[0], "Locus 0: null=0 A=0.5 ?=0.1");
     EXPECT_EQ(loci[3], "Locus 3: null=0 T=0.3 A=0.1 ?=0.2");
@@ -206,13 +209,13 @@ TEST_F(ProjectFiles, PreparedDataAreUpperCasedCheckedAndHaveTheirAlleles) {
 
 // A fixture with one text replaced, written into the working folder beside
 // the copies of the other fixture files (for the external files).
-std::string variant(const ScratchFolder& work, const std::string& file, const std::string& from,
+std::string variant(const ScratchDir& work, const std::string& file, const std::string& from,
                     const std::string& to) {
     std::string text = fixture_text(file);
     std::size_t at = text.find(from);
     if (at == std::string::npos) return "";
     text.replace(at, from.size(), to);
-    std::string path = work / "variant.omp";
+    std::string path = work.file("variant.omp");
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }
@@ -304,9 +307,13 @@ TEST_F(ProjectFiles, MalformedProjectsFailWithTheirReport) {
         {dna, second_group, second_group + "\n\t[[Mantel]]", "ERROR", 197, "Mantel::NewOpenMantel()"},
         {dna, "[Data]\n", "[Data]\n[[Structure]]\n", "ERROR", 172, "Project::open()"},
         {dna, "[Data]\n", "[Data]\n[[Mantel]]\n", "ERROR", 196, "Project::open()"},
+        // The section ends at a group beyond its number; samples read anew
+        // after it would leave the groups pointing nowhere.
+        {dna, second_group, second_group + "\n\t\tGroup={\"north\"}\n\t[[Samples]]\n\t\tSampleName=\"x\"", "ERROR",
+         189, ns.c_str()},
         {dna, "\tGenotypicData=0\n", "", "ERROR", 203, ns.c_str()},
         {mic, "\tGameticPhase=0\n", "", "ERROR", 203, ns.c_str()},
-        {dna, "# Haploid", "# " + std::string(150000, 'x'), "ERROR", 101, "cleaner::clean_proj_file()"},
+        {dna, "# Haploid", std::string("# ") + std::string(150000, 'x'), "ERROR", 101, "cleaner::clean_proj_file()"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + ": " + c.from + " -> " + c.to.substr(0, 60));

@@ -4,12 +4,12 @@
 #include <ostream>
 #include <string>
 
-#include "foundation/conversions.h"
 #include "foundation/errors.h"
 #include "foundation/key_value.h"
 #include "foundation/owned_append.h"
 #include "foundation/tokeniser.h"
 #include "project/allele_db.h"
+#include "project/external_files.h"
 #include "project/haplo_db.h"
 #include "run/settings.h"
 #include "samples/sample_kinds.h"
@@ -86,12 +86,7 @@ int Samples::NewReadSamples(std::istream& in, ProfileSettings& project_profile, 
     int declared_size = 0;
 
     while (in.good()) {
-        if (read_file_line(in, line) == LineRead::too_long) {
-            report_overlong_line(reader, "Project file", lineCounter + 1);
-            return 0;
-        }
-        ++lineCounter;
-        clearLineAfterPoundSign(line);
+        if (!read_project_line(in, line, lineCounter, reader, "Project file")) return 0;
         if (has_keyword(line, "[STRUCTURE]") || has_keyword(line, "[MANTEL]")) {
             if (names != profile.NbSamples) E.error(WARNING, reader, 95);
             return 1;
@@ -118,23 +113,21 @@ int Samples::NewReadSamples(std::istream& in, ProfileSettings& project_profile, 
                 return 0;
             }
             dataMet = true;
-            Population* sample = new Population(sample_name);
+            // Read straight into a sample of the data type's class: the
+            // reader sets only what a copy of a plain sample would carry.
+            Population* sample = new_sample_of_type(profile.DataType);
+            sample->name = sample_name;
             sample->profile = profile;
             sample->sampleIndex = names - 1;
             sample->sampleSize = declared_size;
             int ok;
             if (line.contains("EXTERN")) {
                 E.error(INFO, reader, 191);
-                my_string file;
+                // A file that cannot be opened, or a name without quotes, leaves
+                // the sample without entries.
                 std::ifstream external;
-                if (getQuotedString(line, file, "Extern sample data", lineCounter)) {
-                    my_string path = file;
-                    if (!detectFullPathInFileName(file) && profile.run_settings != nullptr)
-                        path = profile.run_settings->projectDirectory + file;
-                    external.open(path.c_str());
-                } else {
-                    external.setstate(std::ios::failbit);  // no name: nothing to read
-                }
+                open_external_file(line, profile.run_settings != nullptr ? profile.run_settings->projectDirectory : my_string(),
+                                   "Extern sample data", lineCounter, external);
                 int counter = 0;
                 ok = genotypic ? sample->New_read_genotypic_data(external, 1, counter, line)
                                : sample->New_read_gametic_data(external, haplotypes, 1, counter, line);
@@ -156,9 +149,7 @@ int Samples::NewReadSamples(std::istream& in, ProfileSettings& project_profile, 
                 sample->name += std::to_string(m).c_str();
                 E.error(WARNING, reader, 65);
             }
-            Population* leaf = new_sample_of_type(profile.DataType, *sample);
-            delete sample;
-            append_or_end(pops, leaf, reader);
+            append_or_end(pops, sample, reader);
             pending = false;
         }
     }
@@ -271,7 +262,9 @@ void Samples::build_all_vectors(const char& separator) {
 void Samples::phen_to_gam(Haplo_DB* haplotypes, ProfileSettings*, settings* run) {
     if (haplotypes == nullptr) return;
     // One index serves every sample: the list grows only through it.
-    HaploContentIndex index(*haplotypes);
+    long copies = 0;
+    for (long i = 0; i < count(); ++i) copies += 2 * pops[i]->phenotypes.count();
+    HaploContentIndex index(*haplotypes, copies);
     for (long i = 0; i < count(); ++i) pops[i]->phen_to_gam(haplotypes, index, run);
 }
 

@@ -29,13 +29,7 @@ Population* sample_named(const Samples& samples, const my_string& name) {
 }
 
 bool read_line(std::istream& in, my_string& line, int& lineCounter) {
-    if (read_file_line(in, line) == LineRead::too_long) {
-        report_overlong_line(reader, "Project file", lineCounter + 1);
-        return false;
-    }
-    ++lineCounter;
-    clearLineAfterPoundSign(line);
-    return true;
+    return read_project_line(in, line, lineCounter, reader, "Project file");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -32,12 +33,8 @@ public:
     enum Result { read, failed };
     // The next line; brace_on_line tells whether it held the closing brace.
     Result next() {
-        if (read_file_line(_in, _line) == LineRead::too_long) {
-            report_overlong_line(_where, _external ? "External sample file" : "Project file", _counter + 1);
+        if (!read_project_line(_in, _line, _counter, _where, _external ? "External sample file" : "Project file"))
             return failed;
-        }
-        ++_counter;
-        clearLineAfterPoundSign(_line);
         brace_on_line = cut_at_closing_brace(_line);
         if (brace_on_line) brace_seen = true;
         return read;
@@ -93,38 +90,64 @@ struct Content {
 
 Content form_content(Tokeniser& tokens, char separator, bool genotypic) {
     Content c;
+    // Each token and its separator come from at least as many characters of
+    // the line, and the first token's separator from the one before it.
+    c.text.resize(tokens.rest().size() + 1);
+    char* w = c.text.data();
     int nonempty = 0;
     for (std::string_view token; tokens.next(token);) {
         if (token.empty()) {
-            if (separator != '\0' && (genotypic || nonempty > 0)) c.text += separator;
+            if (separator != '\0' && (genotypic || nonempty > 0)) *w++ = separator;
             continue;
         }
-        if (separator != '\0') c.text += separator;
-        c.text.append(token);
+        if (separator != '\0') *w++ = separator;
+        std::memcpy(w, token.data(), token.size());
+        w += token.size();
         ++nonempty;
     }
+    c.text.resize(static_cast<std::size_t>(w - c.text.data()));
     c.loci = separator != '\0' ? nonempty : static_cast<int>(c.text.size());
     return c;
 }
 
-// The first content of a block fixes its number of loci.
-bool loci_agree(int& block_loci, int loci, const char* where) {
-    if (block_loci < 0) block_loci = loci;
-    if (loci == block_loci) return true;
-    E.error(ERROR, where, 69);
-    return false;
-}
+// What a block adds up as it is read: the frequencies (counts, after the
+// conversion of relative ones), the relative frequencies as given, and the
+// number of loci its first content fixes.
+struct BlockTally {
+    BlockTally(double declared_size, const char* where) : declared(declared_size), where(where) {}
+
+    bool loci_agree(int loci) {
+        if (block_loci < 0) block_loci = loci;
+        if (loci == block_loci) return true;
+        E.error(ERROR, where, 69);
+        return false;
+    }
+    // The block's gene copies (copies_per_count per counted unit) become the
+    // sample size; a sum other than the declared size is reported.
+    void finish(Population& sample, double copies_per_count, int size_warning) const {
+        if (sample.profile.Frequency != 1) {
+            if (sum != declared) E.error(WARNING, where, size_warning);
+        } else if (std::fabs(1.0 - relative_sum) > 0.001) {
+            E.error(WARNING, where, 174);
+        }
+        sample.sampleSize = copies_per_count * sum;
+        sample.inverseSampleSize = sample.sampleSize == 0.0 ? 1.0 : 1.0 / sample.sampleSize;
+    }
+
+    const double declared;
+    double sum = 0.0;
+    double relative_sum = 0.0;
+    int block_loci = -1;
+    const char* where;
+};
 
 }  // namespace
 
 int Population::New_read_gametic_data(std::istream& in, Haplo_DB& haplotypeList, int fromExternalFile,
                                       int& lineNumber, my_string& line) {
     BlockLines lines(in, fromExternalFile, lineNumber, line, gametic_where);
+    BlockTally tally(sampleSize, gametic_where);
     const char s = profile.LocusSeparator;
-    const double declared = sampleSize;
-    double sum = 0.0;
-    double relative_sum = 0.0;
-    int block_loci = -1;
     numHaplotypes = 0;
 
     while (lines.more()) {
@@ -146,7 +169,7 @@ int Population::New_read_gametic_data(std::istream& in, Haplo_DB& haplotypeList,
             created = true;
         }
         double frequency = 0.0;
-        if (!tokens.next_field(token) || !read_frequency(token, profile, declared, frequency, relative_sum)) {
+        if (!tokens.next_field(token) || !read_frequency(token, profile, tally.declared, frequency, tally.relative_sum)) {
             E.error(ERROR, gametic_where, 144);
             return 0;
         }
@@ -158,7 +181,7 @@ int Population::New_read_gametic_data(std::istream& in, Haplo_DB& haplotypeList,
             }
             if (def->content.is_null()) {
                 Content c = form_content(tokens, s, false);
-                if (!loci_agree(block_loci, c.loci, gametic_where)) return 0;
+                if (!tally.loci_agree(c.loci)) return 0;
                 if (!def->read_data(my_string(c.text.c_str()), profile)) {
                     E.error(ERROR, gametic_where, 63);
                     return 0;
@@ -166,7 +189,7 @@ int Population::New_read_gametic_data(std::istream& in, Haplo_DB& haplotypeList,
             } else if (more) {
                 E.error(WARNING, gametic_where, 146);
                 Content c = form_content(tokens, s, false);
-                if (!loci_agree(block_loci, c.loci, gametic_where)) return 0;
+                if (!tally.loci_agree(c.loci)) return 0;
                 HaploDef scratch;
                 if (!scratch.read_data(my_string(c.text.c_str()), profile)) {
                     E.error(ERROR, gametic_where, 33);
@@ -184,27 +207,17 @@ int Population::New_read_gametic_data(std::istream& in, Haplo_DB& haplotypeList,
             def->totalCount += count;
             ++numHaplotypes;
         }
-        sum += frequency;
+        tally.sum += frequency;
     }
     if (!lines.ended_properly()) return 0;
-
-    if (profile.Frequency != 1) {
-        if (sum != declared) E.error(WARNING, gametic_where, 141);
-    } else if (std::fabs(1.0 - relative_sum) > 0.001) {
-        E.error(WARNING, gametic_where, 174);
-    }
-    sampleSize = sum;
-    inverseSampleSize = sum == 0.0 ? 1.0 : 1.0 / sum;
+    tally.finish(*this, 1.0, 141);
     return 1;
 }
 
 int Population::New_read_genotypic_data(std::istream& in, int fromExternalFile, int& lineNumber, my_string& line) {
     BlockLines lines(in, fromExternalFile, lineNumber, line, genotypic_where);
+    BlockTally tally(sampleSize, genotypic_where);
     const char s = profile.LocusSeparator;
-    const double declared = sampleSize;
-    double sum = 0.0;
-    double relative_sum = 0.0;
-    int block_loci = -1;
     numHaplotypes = 0;
 
     while (lines.more()) {
@@ -214,7 +227,7 @@ int Population::New_read_genotypic_data(std::istream& in, int fromExternalFile, 
         if (!first.next_field(token)) continue;
         my_string id(std::string(token).c_str());
         double frequency = 0.0;
-        if (!first.next_field(token) || !read_frequency(token, profile, declared, frequency, relative_sum) ||
+        if (!first.next_field(token) || !read_frequency(token, profile, tally.declared, frequency, tally.relative_sum) ||
             first.last_was_final()) {
             E.error(ERROR, genotypic_where, 149);
             return 0;
@@ -224,7 +237,7 @@ int Population::New_read_genotypic_data(std::istream& in, int fromExternalFile, 
             return 0;
         }
         Content copy1 = form_content(first, s, true);
-        if (!loci_agree(block_loci, copy1.loci, genotypic_where)) return 0;
+        if (!tally.loci_agree(copy1.loci)) return 0;
         ++numHaplotypes;
         // A block that closes where the second gene copy should be drops
         // the incomplete individual.
@@ -238,10 +251,10 @@ int Population::New_read_genotypic_data(std::istream& in, int fromExternalFile, 
             --numHaplotypes;
             break;
         }
-        sum += frequency;
+        tally.sum += frequency;
         if (lines.holds_keyword()) return 0;
         Content copy2 = form_content(second, s, true);
-        if (!loci_agree(block_loci, copy2.loci, genotypic_where)) return 0;
+        if (!tally.loci_agree(copy2.loci)) return 0;
         ++numHaplotypes;
         TPhenotype* phenotype = new TPhenotype();
         phenotype->name = id;
@@ -251,14 +264,7 @@ int Population::New_read_genotypic_data(std::istream& in, int fromExternalFile, 
         phenotypes.add(phenotype);
     }
     if (!lines.ended_properly()) return 0;
-
-    if (profile.Frequency != 1) {
-        if (sum != declared) E.error(WARNING, genotypic_where, 148);
-    } else if (std::fabs(1.0 - relative_sum) > 0.001) {
-        E.error(WARNING, genotypic_where, 174);
-    }
-    sampleSize = 2.0 * sum;
-    inverseSampleSize = sampleSize == 0.0 ? 1.0 : 1.0 / sampleSize;
+    tally.finish(*this, 2.0, 148);
     return 1;
 }
 

@@ -34,13 +34,18 @@ void add_entry(HaplotypeList& list, HaploDef* def, int count, const char* where)
     append_or_end(list, new PHaploDef{def, count}, where);
 }
 
-// The content with every run of the separator reduced to one.
-std::string single_separators(std::string_view content, char separator) {
-    std::string key;
-    key.reserve(content.size());
-    for (char c : content)
-        if (c != separator || key.empty() || key.back() != separator) key += c;
-    return key;
+// The content with every run of the separator reduced to one, into the
+// caller's buffer.
+void single_separators(std::string_view content, char separator, std::string& key) {
+    key.resize(content.size());
+    char* w = key.data();
+    char last = '\0';
+    for (char c : content) {
+        if (c == separator && w != key.data() && last == separator) continue;
+        *w++ = c;
+        last = c;
+    }
+    key.resize(static_cast<std::size_t>(w - key.data()));
 }
 
 void write_count(std::ostream& out, double count) {
@@ -121,7 +126,7 @@ Population& Population::operator+=(const Population& other) {
 
 void Population::phen_to_gam(Haplo_DB* haplotypeList, ProfileSettings*, settings* runSettings) {
     if (haplotypeList == nullptr) return;
-    HaploContentIndex index(*haplotypeList);
+    HaploContentIndex index(*haplotypeList, 2 * phenotypes.count());
     phen_to_gam(haplotypeList, index, runSettings);
 }
 
@@ -134,20 +139,25 @@ void Population::phen_to_gam(Haplo_DB* haplotypeList, HaploContentIndex& index, 
     const char s = profile.LocusSeparator;
     long k = haplotypeList->count();
     std::unordered_map<const HaploDef*, PHaploDef*> entry_of;
+    entry_of.reserve(static_cast<std::size_t>(2 * phenotypes.count()));
+    std::string key;
 
     for (long i = 0; i < phenotypes.count(); ++i) {
         const TPhenotype& p = *phenotypes[i];
         const int c = static_cast<int>(p.abs_freq);
         HaploDef* defs[2];
         for (int copy = 0; copy < 2; ++copy) {
-            std::string key = s != '\0' ? single_separators(view(p.data_lines[copy]), s)
-                                        : std::string(view(p.data_lines[copy]));
+            if (s != '\0')
+                single_separators(view(p.data_lines[copy]), s, key);
+            else
+                key.assign(view(p.data_lines[copy]));
             HaploDef* def = index.find(key);
             if (def != nullptr) {
                 def->totalCount += c;
             } else {
                 def = new HaploDef();
-                def->id = ("h" + std::to_string(++k)).c_str();
+                def->id = "h";
+                def->id += std::to_string(++k).c_str();
                 def->content = key.c_str();
                 def->number = static_cast<int>(k);
                 def->totalCount = c;
