@@ -6,6 +6,7 @@
 #include <string>
 
 #include "run/settings.h"
+#include "support/console_capture.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -131,21 +132,9 @@ TEST_F(SettingsRead, LaterKeysKeepTheirValuesWhenAbsent) {
     EXPECT_EQ(s.EMWinSize, 4);
 }
 
-// Standard output while the object lives.
-class StdoutCapture {
-public:
-    StdoutCapture() : saved(std::cout.rdbuf(captured.rdbuf())) {}
-    ~StdoutCapture() { std::cout.rdbuf(saved); }
-    std::string text() const { return captured.str(); }
-
-private:
-    std::ostringstream captured;
-    std::streambuf* saved;
-};
-
 TEST(ProgressLine, PercentageAndMessage) {
     settings::old_message.clear();
-    StdoutCapture out;
+    test_support::ConsoleCapture out;
     settings::message = "Opening Project...";
     settings::global_work_to_do = 0;
     settings::print_message();
