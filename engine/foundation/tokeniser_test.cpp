@@ -15,7 +15,11 @@ using namespace ombrecalc;
 std::string tokens_of(const std::string& text, TokenPolicy policy) {
     Tokeniser t(std::string_view(text), policy);
     std::string out;
-    for (std::string_view token; t.next(token);) out += std::string("[") + (token.empty() ? std::string("<>") : std::string(token)) + "]";
+    for (std::string_view token; t.next(token);) {
+        out += '[';
+        out.append(token.empty() ? std::string_view("<>") : token);
+        out += ']';
+    }
     return out + (t.last_was_final() ? " final" : "");
 }
 

@@ -27,6 +27,12 @@ bool Haplo_DB::add(HaploDef* def) {
     return true;
 }
 
+void Haplo_DB::reserve_more(long n) {
+    if (n <= 0) return;
+    _definitions.reserve(_definitions.size() + static_cast<std::size_t>(n));
+    _by_id.reserve(_by_id.size() + static_cast<std::size_t>(n));
+}
+
 HaploDef* Haplo_DB::find_id(std::string_view id) const {
     auto at = _by_id.find(id);
     return at == _by_id.end() ? nullptr : (*this)[at->second];

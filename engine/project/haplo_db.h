@@ -41,6 +41,8 @@ public:
     // Appends a definition the list is to own; false (and the definition
     // not taken) when the list cannot grow.
     bool add(HaploDef* def);
+    // Room for n more definitions, so that entering them moves nothing.
+    void reserve_more(long n);
     // The definition of that identifier, or null.
     HaploDef* find_id(std::string_view id) const;
     // The first definition whose content equals the text, or null.

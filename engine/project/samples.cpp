@@ -265,6 +265,7 @@ void Samples::phen_to_gam(Haplo_DB* haplotypes, ProfileSettings*, settings* run)
     long copies = 0;
     for (long i = 0; i < count(); ++i) copies += 2 * pops[i]->phenotypes.count();
     HaploContentIndex index(*haplotypes, copies);
+    haplotypes->reserve_more(copies);
     for (long i = 0; i < count(); ++i) pops[i]->phen_to_gam(haplotypes, index, run);
 }
 

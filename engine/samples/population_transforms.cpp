@@ -127,6 +127,7 @@ Population& Population::operator+=(const Population& other) {
 void Population::phen_to_gam(Haplo_DB* haplotypeList, ProfileSettings*, settings* runSettings) {
     if (haplotypeList == nullptr) return;
     HaploContentIndex index(*haplotypeList, 2 * phenotypes.count());
+    haplotypeList->reserve_more(2 * phenotypes.count());
     phen_to_gam(haplotypeList, index, runSettings);
 }
 
