@@ -20,9 +20,11 @@ using test_support::Table;
 
 TEST(KestruneWithOmbrecalc, SamplingTableHoldsTheStatisticsColumns) {
     ScratchDir dir;
-    for (const char* file : {"model.est", "run.par", "copy_project.sh", "ombrecalc.obs", "ssdefs.txt", "omr_run.oms",
-                             "project0.omp", "project1.omp", "project2.omp"})
+    for (const char* file : {"model.est", "run.par", "copy_project.sh", "ombrecalc.obs", "ssdefs.txt", "project2.omp"})
         dir.copyFixture(std::string("abc_with_ombrecalc/") + file);
+    dir.copyFixture("ombrecalc/omr_run.oms");
+    dir.copyFixture("ombrecalc/islands.omp", "project0.omp");
+    dir.copyFixture("ombrecalc/three_sites.omp", "project1.omp");
     dir.write("abc.input", std::string("samplerType standard\n"
                                        "estName model.est\n"
                                        "simInputName run.par\n"
