@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <new>
 
 #include "foundation/file_helpers.h"
 #include "run/batch_driver.h"
@@ -155,6 +156,8 @@ int run_ombrecalc(int argc, char** argv) {
     int mode = no_lines;
     try {
         return run(argc, argv, mode);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "ombrecalc: not enough memory for the run" << std::endl;
     } catch (const std::exception& e) {
         std::cerr << "ombrecalc: " << e.what() << std::endl;
     } catch (...) {
