@@ -88,6 +88,39 @@ TEST(SampleWriter, TheThreeDataLineForms) {
               "                    the_lake_1      1.00\tAC\n"
               "                    the_lake_2      2.00\tGT\n"
               "                    the_lake_3      2.00\tGA\n\t\t}\n");
+
+    // Each form reads back as the block reader sees it.
+    struct Back {
+        const Population* written;
+        int genotypic;
+        const char* entries;
+        double size;  // the empty gene copy is not written
+    };
+    for (Back b : {Back{&individuals, 0, "[the_lake_1x1][the_lake_2x2][the_lake_3x2]", 5}, Back{&diploid, 1, "", 10}}) {
+        std::ostringstream block;
+        block << *b.written;
+        std::string text = block.str();
+        std::istringstream in(text.substr(text.find("{\n") + 2));
+        Population again;
+        again.profile.DataType = STANDARD;
+        again.profile.GenotypicData = b.genotypic;
+        again.sampleSize = b.written->sampleSize / (b.genotypic ? 2 : 1);
+        Haplo_DB read_list;
+        my_string line;
+        int counter = 0;
+        ASSERT_EQ(b.genotypic ? again.New_read_genotypic_data(in, 0, counter, line)
+                              : again.New_read_gametic_data(in, read_list, 0, counter, line),
+                  1);
+        EXPECT_EQ(entries(again), b.entries);
+        EXPECT_DOUBLE_EQ(again.sampleSize, b.size);
+        if (b.genotypic) {
+            ASSERT_EQ(again.phenotypes.count(), 2);
+            EXPECT_EQ(again.phenotypes[0]->data_lines[1], " 106 108");
+            EXPECT_DOUBLE_EQ(again.phenotypes[1]->abs_freq, 2);
+        } else {
+            EXPECT_EQ(read_list[2]->content, " GA");
+        }
+    }
 }
 
 TEST(Pooling, HaplotypesMergeByTheirAlleles) {
