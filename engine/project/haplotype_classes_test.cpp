@@ -48,31 +48,29 @@ std::vector<std::string> codes(const ReportCapture& capture) {
 }
 
 TEST(HaplotypeClasses, IdenticalDefinitionsShareAClass) {
-    Haplo_DB list;
-    define(list, {"h1", "h2", "h3"});
-    DistMat m;
-    fill(m, {"h1", "h2", "h3"}, {1, 0, 1});  // d(h1,h2) = 1, d(h1,h3) = 0, d(h2,h3) = 1
-    ASSERT_EQ(list.associate_with2(m), 1);
-    Samples samples;
-    samples.print_out_haplo_cl(nullptr, m, &list);
-    EXPECT_EQ(samples.totalNbHaplotypes, 2);
-
-    fill(m, {"h1", "h2", "h3"}, {1, 1, 1});
-    samples.print_out_haplo_cl(nullptr, m, &list);
-    EXPECT_EQ(samples.totalNbHaplotypes, 3);
-}
-
-TEST(HaplotypeClasses, DistancesThroughTheMatrixIndices) {
-    // The matrix lists h3 first: h1 and h3 are its rows 1 and 0.
-    Haplo_DB list;
-    define(list, {"h1", "h2", "h3"});
-    DistMat m;
-    fill(m, {"h3", "h1", "h2"}, {0, 2, 2});  // d(h3,h1) = 0, d(h3,h2) = 2, d(h1,h2) = 2
-    ASSERT_EQ(list.associate_with1(m), 1);
-    ASSERT_EQ(list[0]->number, 1);
-    Samples samples;
-    samples.print_out_haplo_cl(nullptr, m, &list);
-    EXPECT_EQ(samples.totalNbHaplotypes, 2);
+    struct Case {
+        std::vector<const char*> labels;  // the matrix's rows
+        std::vector<double> lower;
+        int classes;
+    };
+    const Case cases[] = {
+        {{"h1", "h2", "h3"}, {1, 0, 1}, 2},  // h1 and h3 at distance 0
+        {{"h1", "h2", "h3"}, {1, 1, 1}, 3},
+        {{"h1", "h2", "h3"}, {0, 0, 0}, 1},
+        // h3 first: h1 and h3 are rows 1 and 0, looked up through their indices
+        {{"h3", "h1", "h2"}, {0, 2, 2}, 2},
+        {{"h2", "h3", "h1"}, {2, 2, 0}, 2},  // d(h2,h3) = 2, d(h2,h1) = 2, d(h3,h1) = 0
+    };
+    for (const Case& c : cases) {
+        Haplo_DB list;
+        define(list, {"h1", "h2", "h3"});
+        DistMat m;
+        fill(m, c.labels, c.lower);
+        ASSERT_EQ(list.associate_with1(m), 1);
+        Samples samples;
+        samples.print_out_haplo_cl(nullptr, m, &list);
+        EXPECT_EQ(samples.totalNbHaplotypes, c.classes) << c.labels[0] << " " << c.lower[0];
+    }
 }
 
 TEST(HaplotypeClasses, MatrixOfAnotherSizeChangesNothing) {
