@@ -79,6 +79,41 @@ public:
     // cells reachable from here is dropped with a log line. Always true.
     bool placeSourceWithOverflow(int count, int sourceNumber, const int& layer);
 
+    // The cell updates of one layer for one generation (cell_updates.cpp).
+    // Each grows the layer's population and sends emigrants to the
+    // orthogonal neighbours through the migration balances (BilanMigr) of
+    // sender and receivers, recording them as the receivers' immigrants at
+    // CurrentGeneration; the generation's closing pass applies the
+    // balances. True when the update ran to its end, false at its early
+    // exits (where it records zero emigrants).
+    //
+    // Beverton-Holt growth, emigrants E = n m shared by friction weights
+    // (neighbours of friction strictly between 0 and 1, weight 1/F) by
+    // floor with carried fractions; only accessible neighbours receive.
+    bool iterateDensity_friction_deterministic(const int& layer);
+    // The same with a Poisson draw of the grown count and of E (cut to the
+    // count) when stochastic, E shared by sequential binomial draws.
+    bool iterateDensity_friction_multinomial(const int& layer, bool stochastic);
+    // Growth capped at K, then per direction the m-map rate of the cell's
+    // mMapId times the count (floor, or Poisson when stochastic), to
+    // neighbours the rate toward is above 0; emigrants beyond the count are
+    // taken back from east, west, north, then south. A cell of capacity not
+    // above 0 is emptied when emptyWhenNoCapacity, else left alone.
+    bool iterateDensity_mMap(const int& layer, bool stochastic, bool emptyWhenNoCapacity);
+    // Growth plus diffusion flows from the eight neighbours, the whole next
+    // count going into BilanMigr (the closing pass sets the count to it).
+    // D = F 1000 / (s^2 1e-6): with the cell size s in metres, s^2 1e-6 is
+    // the cell's area in km^2 and F, the cell's friction, the diffusion
+    // coefficient in thousands of km^2 a generation. Flows are
+    // trunc(w D (N_neighbour - N)) with w = 2/3 orthogonally and 1/6
+    // diagonally, from neighbours of capacity above 0. Records no
+    // emigrants; always false.
+    bool iterateDensity_diffusion(const int& layer, bool stochastic);
+    // No growth: the count becomes K, then a Poisson number of emigrants of
+    // mean K m is shared as in the multinomial update (taken back as in the
+    // m-map update when it exceeds K).
+    bool iterateDensity_migration_only(const int& layer);
+
 private:
     int stored(int series, int generation, int layer) const;
     // Places what fits of count here; gives the number placed.

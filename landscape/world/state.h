@@ -7,6 +7,15 @@ namespace tarnwick {
 
 class cell;
 
+// A real number truncated toward zero into a count, held within the int
+// range; not a number gives 0.
+inline int truncatedCount(double x) {
+    if (x != x) return 0;
+    if (x <= -2147483648.0) return INT32_MIN;
+    if (x >= 2147483647.0) return INT32_MAX;
+    return static_cast<int>(x);
+}
+
 // The carry rule for fractional individuals: carry + fraction above 1.0
 // (strictly) adds exactly one to count and keeps the excess; otherwise the
 // sum is carried. One call never adds more than one individual.
