@@ -229,12 +229,12 @@ bool cell::iterateDensity_diffusion(const int& layer, bool stochastic) {
     for (const Around& a : around)
         if (a.c) neighbours += a.c->states[layer]._N_POP;
     if (s._N_POP == 0 && neighbours == 0) return false;
-    int flows = 0;
+    long long next = static_cast<long long>(s.BilanMigr) + n;
     for (const Around& a : around) {
         if (!a.c || a.c->states[layer].K <= 0) continue;
-        flows += truncatedCount(a.w * D * (a.c->states[layer]._N_POP - s._N_POP));
+        next += truncatedCount(a.w * D * (a.c->states[layer]._N_POP - s._N_POP));
     }
-    s.BilanMigr += n + flows;
+    s.BilanMigr = truncatedCount(static_cast<double>(next));
     return false;
 }
 

@@ -93,6 +93,9 @@ bool World::switchConversionTables(std::array<int, NumConversionLists>& position
 
 bool World::SimulateWorld(float& seconds) {
     if (!readyToRun()) return false;
+    // Generation 0 of this run is stored before the loop starts counting:
+    // a further run must not write it over the last run's last generation.
+    CurrentGeneration = 0;
     PopulationVector& sources = IOUtils.PopVector;
     sources.nextSource = 0;
     if (!UpdateSources()) return false;
