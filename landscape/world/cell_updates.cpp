@@ -222,9 +222,9 @@ bool cell::iterateDensity_diffusion(const int& layer, bool stochastic) {
         float w;
     };
     const float orthogonal = 2.0f / 3.0f, diagonal = 1.0f / 6.0f;
-    const Around around[8] = {{north, orthogonal},    {west, orthogonal},     {south, orthogonal},
-                              {east, orthogonal},     {northWest, diagonal},  {northEast, diagonal},
-                              {southWest, diagonal},  {southEast, diagonal}};
+    const Around around[8] = {{north, orthogonal},   {west, orthogonal},    {south, orthogonal},
+                              {east, orthogonal},    {northWest, diagonal}, {northEast, diagonal},
+                              {southWest, diagonal}, {southEast, diagonal}};
     long neighbours = 0;
     for (const Around& a : around)
         if (a.c) neighbours += a.c->states[layer]._N_POP;

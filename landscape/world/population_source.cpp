@@ -75,8 +75,8 @@ bool failsCheck(const PopulationSource& s, int endTime) {
 int PopulationVector::readPopVector(const my_string& fileName, TSettings& settings) {
     std::ifstream in(fileName.c_str(), std::ios::binary);
     if (!in) {
-        logFile << "ERROR{PopulationVector::readPopVector}: cannot open the population source file '" << fileName
-                << "'" << std::endl;
+        logFile << "ERROR{PopulationVector::readPopVector}: cannot open the population source file '" << fileName << "'"
+                << std::endl;
         return 0;
     }
     int count = 0;

@@ -48,8 +48,9 @@ bool World::computeInitialFNonStochastic(const int& layer) {
             InitialFMatrix.assign(NumRows, std::vector<float>(NumCols, 0.0f));
         } catch (const std::bad_alloc&) {
             InitialFMatrix.clear();
-            throw TException("World::computeInitialFNonStochastic(const int& no_deme)} [problem with matrix allocation]",
-                             _FATAL_ERROR);
+            throw TException(
+                "World::computeInitialFNonStochastic(const int& no_deme)} [problem with matrix allocation]",
+                _FATAL_ERROR);
         }
     }
     const bool lgm = Settings.hasLGMVegetation != 0;
@@ -71,7 +72,7 @@ bool World::AssignIsCoastToCells() {
         cell* cell::*link;
         int dr, dc;
     };
-    static const Offset around[8] = {{&cell::east, 0, 1},       {&cell::west, 0, -1},     {&cell::north, -1, 0},
+    static const Offset around[8] = {{&cell::east, 0, 1},       {&cell::west, 0, -1},       {&cell::north, -1, 0},
                                      {&cell::south, 1, 0},      {&cell::northWest, -1, -1}, {&cell::northEast, -1, 1},
                                      {&cell::southWest, 1, -1}, {&cell::southEast, 1, 1}};
     for (cell* c : UsableCells) {

@@ -28,11 +28,16 @@ struct DispatchRow {
 };
 
 constexpr DispatchRow Dispatch[] = {
-    {1, Update::FrictionDeterministic, false, false}, {2, Update::FrictionMultinomial, false, false},
-    {3, Update::FrictionMultinomial, true, false},    {4, Update::FrictionDeterministic, false, false},
-    {5, Update::MigrationOnly, false, false},         {10, Update::MMap, false, false},
-    {11, Update::MMap, true, false},                  {12, Update::MMap, false, true},
-    {13, Update::MMap, true, true},                   {77, Update::Diffusion, false, false},
+    {1, Update::FrictionDeterministic, false, false},
+    {2, Update::FrictionMultinomial, false, false},
+    {3, Update::FrictionMultinomial, true, false},
+    {4, Update::FrictionDeterministic, false, false},
+    {5, Update::MigrationOnly, false, false},
+    {10, Update::MMap, false, false},
+    {11, Update::MMap, true, false},
+    {12, Update::MMap, false, true},
+    {13, Update::MMap, true, true},
+    {77, Update::Diffusion, false, false},
     {78, Update::Diffusion, true, false},
 };
 
@@ -204,8 +209,7 @@ bool World::IterateCells() {
             case Update::Diffusion:
                 updateCells(layer, true, [&](cell& c) { c.iterateDensity_diffusion(layer, s); });
                 break;
-            case Update::Unknown:
-                break;
+            case Update::Unknown: break;
         }
     }
     const State::BalanceForm form = isDiffusion(model) ? State::BalanceForm::Set : State::BalanceForm::Add;

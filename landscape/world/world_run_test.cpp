@@ -75,10 +75,10 @@ TEST_F(HandRun, DensitiesAndMigrantsWorkedInSinglePrecision) {
     EXPECT_EQ(durations, 2);
 
     const std::vector<std::string> run(window.calls.begin() + 3, window.calls.end());
-    EXPECT_EQ(run, (std::vector<std::string>{"processMessages", "StepBy 10", "DisplTime 1", "processMessages",
-                                             "StepBy 10", "DisplTime 2", "processMessages", "StepBy 10",
-                                             "DisplTime 3", "Position 100", "SimulDurationLabel 0",
-                                             "GenerateDensityBitmapButton enabled"}));
+    EXPECT_EQ(run,
+              (std::vector<std::string>{"processMessages", "StepBy 10", "DisplTime 1", "processMessages", "StepBy 10",
+                                        "DisplTime 2", "processMessages", "StepBy 10", "DisplTime 3", "Position 100",
+                                        "SimulDurationLabel 0", "GenerateDensityBitmapButton enabled"}));
 }
 
 TEST_F(HandRun, NoGenerationWithEndTimeZero) {
@@ -90,8 +90,8 @@ TEST_F(HandRun, NoGenerationWithEndTimeZero) {
     EXPECT_EQ(CurrentTime, 0);
     EXPECT_TRUE(hasLine(dir.logLines(), "Input file has been sucessfully read!"));
     const std::vector<std::string> run(window.calls.begin() + 3, window.calls.end());
-    EXPECT_EQ(run, (std::vector<std::string>{"Position 100", "SimulDurationLabel 0",
-                                             "GenerateDensityBitmapButton enabled"}));
+    EXPECT_EQ(
+        run, (std::vector<std::string>{"Position 100", "SimulDurationLabel 0", "GenerateDensityBitmapButton enabled"}));
 }
 
 TEST_F(HandRun, ASecondRunGoesOnFromTheFirst) {
@@ -186,8 +186,7 @@ TEST(TwoLayers, ALaterSourceSplitsOffTheFirstLayer) {
     dir.append("settings.txt", "DoublePopulationMode = 1\nVeg2K_P2_File = k_list.txt\n");
     // S2 into the north-east cell at the end of generation 1, which then
     // holds 2 of the first layer; S3 into the south-east cell at 2, empty.
-    dir.write("sources.txt",
-              "3\nS1 12 1.5 0.5 0 0 0 0 0 0\nS3 4 0.5 1.5 0 0 0 0 1 2\nS2 5 1.5 1.5 0 0 0 0 1 1\n");
+    dir.write("sources.txt", "3\nS1 12 1.5 0.5 0 0 0 0 0 0\nS3 4 0.5 1.5 0 0 0 0 1 2\nS2 5 1.5 1.5 0 0 0 0 1 1\n");
     World world;
     ASSERT_TRUE(test_support::buildWorld(world));
     ASSERT_TRUE(test_support::simulateWorld(world));
@@ -196,10 +195,12 @@ TEST(TwoLayers, ALaterSourceSplitsOffTheFirstLayer) {
                         "ID: S2, Initial density: 5, Lat: 1.5, Long: 1.5, Initial size: 5, Long: 1.5, No resize "
                         "before the expansion: 0, No bottleneck: 0, Migration from this source before the "
                         "expansion:0, Expansion time: 1, Layer: 1"));
-    EXPECT_TRUE(hasLine(log, "New source S2 is generated from 2 individuals from layer 0 at time 1 (Ancestral "
-                             "density before: 2, after: 0 )"));
-    EXPECT_TRUE(hasLine(log, "New source S3 can't be generated because the number of individuals from layer 0 is "
-                             "equal to 0 at time 2 (Ancestral density before: 0, after: 0 )"));
+    EXPECT_TRUE(hasLine(log,
+                        "New source S2 is generated from 2 individuals from layer 0 at time 1 (Ancestral "
+                        "density before: 2, after: 0 )"));
+    EXPECT_TRUE(hasLine(log,
+                        "New source S3 can't be generated because the number of individuals from layer 0 is "
+                        "equal to 0 at time 2 (Ancestral density before: 0, after: 0 )"));
     // Sorted by expansion time: S1, S2, S3.
     EXPECT_EQ(world.IOUtils.PopVector[1].name, "S2");
     EXPECT_EQ(world.IOUtils.PopVector[1].cellDemeIndex, 1);

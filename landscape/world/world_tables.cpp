@@ -61,7 +61,8 @@ const ListMembers Members[World::NumConversionLists] = {
 
 World::ConversionList World::conversionList(int k) {
     const ListMembers& m = Members[k];
-    return {ListSettings[k], static_cast<TableKind>(k % 3), k / 3, this->*m.generations, this->*m.files, this->*m.count};
+    return {ListSettings[k], static_cast<TableKind>(k % 3), k / 3, this->*m.generations, this->*m.files,
+            this->*m.count};
 }
 
 void World::readConversionList(int k) {
