@@ -11,8 +11,8 @@ class StateOfDemes;
 
 // One grid cell: its place, its eight neighbours (null at the grid edge or
 // where no cell is), the map values read for it, its flags, one State per
-// layer and its stored history. Made with the layer count NumLayers in force
-// at that moment.
+// layer and its stored history. Made with the layer count NumLayers (1 or 2)
+// in force at that moment.
 class cell {
 public:
     cell();
@@ -20,32 +20,38 @@ public:
     cell(const cell&) = delete;
     cell& operator=(const cell&) = delete;
 
-    bool lddSearchMark = false;
+    // What every generation reads of a cell and its orthogonal neighbours
+    // comes first, together; the order of the fields is no one's concern.
+    cell* north = nullptr;  // previous row
+    cell* west = nullptr;
+    cell* south = nullptr;
+    cell* east = nullptr;
     // Owned by StateDB; null until the histories are made.
     StateOfDemes* history = nullptr;
-    cell* east = nullptr;
-    cell* west = nullptr;
-    cell* north = nullptr;  // previous row
-    cell* south = nullptr;
+    // Running number among the cells that exist (row by row), the index of
+    // its history in StateDB.
+    int demeIndex = 0;
+    // May receive migrants (see the coast adaptation).
+    bool accessible = true;
+    bool colonized = false;
+    bool isLand = true;
+    bool isCoast = false;
+    // One per layer, held in the cell (a world has one or two layers).
+    static constexpr int MaxLayers = 2;
+    State states[MaxLayers];
+
     cell* northWest = nullptr;
     cell* northEast = nullptr;
     cell* southWest = nullptr;
     cell* southEast = nullptr;
-    std::unique_ptr<State[]> states;
+    bool lddSearchMark = false;
     int row = 0, col = 0;
-    // Running number among the cells that exist (row by row), the index of
-    // its history in StateDB.
-    int demeIndex = 0;
     // Per layer: 1-based number of the source whose origin this is, 0 = none.
     std::unique_ptr<int[]> sourceNumber;
     // The source whose overflow reached this cell, 0 = none.
     int overflowSource = 0;
-    bool colonized = false;
-    bool isCoast = false;
     // 1 where the hydrology map holds a value other than its nodata value.
     int hydro = 0;
-    bool isLand = true;
-    bool accessible = true;
     float altitude = 0;
     float roughness = 0;
     int presentVegetation = 0;

@@ -22,36 +22,36 @@ enum Direction { North, West, South, East, Directions };
 // others) and their friction weights.
 struct Neighbourhood {
     cell* to[Directions];
-    float friction[Directions];
     float weight[Directions];
 };
 
-// Links that exist and have a capacity above 0 in the layer; `accessible`
-// also asks that the neighbour may receive migrants now.
-Neighbourhood usableNeighbours(const cell& c, int layer, bool accessible) {
-    Neighbourhood h{{c.north, c.west, c.south, c.east}, {}, {}};
-    for (cell*& n : h.to)
-        if (n && (n->states[layer].K <= 0 || (accessible && !n->accessible))) n = nullptr;
-    return h;
-}
-
-// Drops the neighbours whose friction is not strictly between 0 and 1 (or
-// not a number) and weighs the others by 1 / F, the weights summing to 1.
-// False when none is left.
-bool weighByFriction(Neighbourhood& h, int layer) {
+// The neighbours that exist, have a capacity above 0 in the layer and a
+// friction strictly between 0 and 1 (not a number is not), weighed by 1 / F
+// so that the weights sum to 1. `accessible` also asks that the neighbour
+// may receive migrants now; `rates`, when given, that the cell's rate
+// toward it is above 0. False when none is left. It reads only the
+// neighbours' capacity, friction and access, which no update of the pass
+// changes.
+inline bool weighNeighbours(const cell& c, int layer, bool accessible, const float* rates, Neighbourhood& h) {
+    cell* const links[Directions] = {c.north, c.west, c.south, c.east};
+    float friction[Directions];
     float sum = 0;
     for (int d = 0; d < Directions; ++d) {
-        if (!h.to[d]) continue;
-        const float f = h.to[d]->states[layer].F;
-        if (f > 0 && f < 1) {
-            h.friction[d] = f;
-            sum += 1 / f;
-        } else {
-            h.to[d] = nullptr;
+        cell* n = links[d];
+        float f = 0;
+        if (n) {
+            const State& s = n->states[layer];
+            f = s.F;
+            if (s.K > 0 && (!accessible || n->accessible) && (!rates || rates[d] > 0) && f > 0 && f < 1)
+                sum += 1 / f;
+            else
+                n = nullptr;
         }
+        h.to[d] = n;
+        friction[d] = f;
     }
     if (sum == 0) return false;
-    for (int d = 0; d < Directions; ++d) h.weight[d] = h.to[d] ? 1 / (h.friction[d] * sum) : 0;
+    for (int d = 0; d < Directions; ++d) h.weight[d] = h.to[d] ? 1 / (friction[d] * sum) : 0;
     return true;
 }
 
@@ -59,7 +59,7 @@ bool weighByFriction(Neighbourhood& h, int layer) {
 // the last generation; the capped form stops at K. With `stochastic` the
 // grown count is a Poisson draw of its mean. Gives the grown count; the
 // caller decides whether it becomes the cell's.
-int grow(State& s, bool stochastic, bool capped) {
+inline int grow(State& s, bool stochastic, bool capped) {
     const float x = s._N_POP + s.growthRemainder;
     int n;
     if (capped && x > s.K) {
@@ -77,12 +77,12 @@ int grow(State& s, bool stochastic, bool capped) {
 
 // E shared among the neighbours by floor of each share, the fractions
 // going through the carry of their direction.
-void floorSplitWithCarries(State& s, const Neighbourhood& h, float expected, int (&e)[Directions]) {
+inline void floorSplitWithCarries(State& s, const Neighbourhood& h, float expected, int (&e)[Directions]) {
     float* carry[Directions] = {&s.carryNorth, &s.carryWest, &s.carrySouth, &s.carryEast};
     for (int d = 0; d < Directions; ++d) {
         if (!h.to[d]) continue;
         const float x = h.weight[d] * expected;
-        e[d] = truncatedCount(std::floor(x));
+        e[d] = flooredCount(x);
         applyCarry(*carry[d], e[d], x - e[d]);
     }
 }
@@ -124,7 +124,7 @@ void recordNoEmigrants(cell& c, int layer) { StateDBPtr->recordEmigrants(Current
 
 // The emigrants leave the cell's balance, enter the neighbours' and are
 // recorded as their immigrants.
-bool send(cell& c, int layer, const Neighbourhood& h, const int (&e)[Directions]) {
+inline bool send(cell& c, int layer, const Neighbourhood& h, const int (&e)[Directions]) {
     c.states[layer].BilanMigr -= e[North] + e[West] + e[South] + e[East];
     for (int d = 0; d < Directions; ++d)
         if (h.to[d]) h.to[d]->states[layer].BilanMigr += e[d];
@@ -134,17 +134,22 @@ bool send(cell& c, int layer, const Neighbourhood& h, const int (&e)[Directions]
 
 }  // namespace
 
-bool cell::iterateDensity_friction_deterministic(const int& layer) {
+// Each update works on a copy of the layer: a reference could be changed by
+// any count it writes, as far as the compiler knows.
+
+bool cell::iterateDensity_friction_deterministic(const int& layerOf) {
+    const int layer = layerOf;
     State& s = states[layer];
     if (s.K <= 0) {
         recordNoEmigrants(*this, layer);
         return false;
     }
     const float m = CellUpdateSettings.migrationRate();
-    Neighbourhood h = usableNeighbours(*this, layer, true);
+    Neighbourhood h;
+    const bool any = weighNeighbours(*this, layer, true, nullptr, h);
     const int n = grow(s, false, false);
     s._N_POP = n;
-    if (!weighByFriction(h, layer)) {
+    if (!any) {
         recordNoEmigrants(*this, layer);
         return false;
     }
@@ -154,17 +159,19 @@ bool cell::iterateDensity_friction_deterministic(const int& layer) {
     return send(*this, layer, h, e);
 }
 
-bool cell::iterateDensity_friction_multinomial(const int& layer, bool stochastic) {
+bool cell::iterateDensity_friction_multinomial(const int& layerOf, bool stochastic) {
+    const int layer = layerOf;
     State& s = states[layer];
     if (s.K <= 0) {
         recordNoEmigrants(*this, layer);
         return false;
     }
     const float m = CellUpdateSettings.migrationRate();
-    Neighbourhood h = usableNeighbours(*this, layer, false);
+    Neighbourhood h;
+    const bool any = weighNeighbours(*this, layer, false, nullptr, h);
     const int n = grow(s, stochastic, false);
     s._N_POP = n;
-    if (!weighByFriction(h, layer)) {
+    if (!any) {
         recordNoEmigrants(*this, layer);
         return false;
     }
@@ -178,7 +185,8 @@ bool cell::iterateDensity_friction_multinomial(const int& layer, bool stochastic
     return send(*this, layer, h, e);
 }
 
-bool cell::iterateDensity_mMap(const int& layer, bool stochastic, bool emptyWhenNoCapacity) {
+bool cell::iterateDensity_mMap(const int& layerOf, bool stochastic, bool emptyWhenNoCapacity) {
+    const int layer = layerOf;
     State& s = states[layer];
     if (s.K <= 0) {
         if (emptyWhenNoCapacity) s._N_POP = 0;
@@ -188,13 +196,12 @@ bool cell::iterateDensity_mMap(const int& layer, bool stochastic, bool emptyWhen
     // The table lists the rates north, east, south, west.
     const std::array<float, 4> table = TheWorld->vegetationM(layer, mMapId);
     const float rate[Directions] = {table[0], table[3], table[2], table[1]};
-    Neighbourhood h = usableNeighbours(*this, layer, false);
-    for (int d = 0; d < Directions; ++d)
-        if (!(rate[d] > 0)) h.to[d] = nullptr;
+    // The weights only decide who stays a neighbour.
+    Neighbourhood h;
+    const bool any = weighNeighbours(*this, layer, false, rate, h);
     const int n = grow(s, stochastic, true);
     s._N_POP = n;
-    // The weights only decide who stays a neighbour.
-    if (!weighByFriction(h, layer)) {
+    if (!any) {
         recordNoEmigrants(*this, layer);
         return false;
     }
@@ -204,14 +211,15 @@ bool cell::iterateDensity_mMap(const int& layer, bool stochastic, bool emptyWhen
         for (int d = 0; d < Directions; ++d) {
             if (!h.to[d]) continue;
             const float mean = n * rate[d];
-            e[d] = truncatedCount(stochastic ? poidev(mean, &idum) : std::floor(mean));
+            e[d] = stochastic ? truncatedCount(poidev(mean, &idum)) : flooredCount(mean);
         }
         trimToPopulation(e, n);
     }
     return send(*this, layer, h, e);
 }
 
-bool cell::iterateDensity_diffusion(const int& layer, bool stochastic) {
+bool cell::iterateDensity_diffusion(const int& layerOf, bool stochastic) {
+    const int layer = layerOf;
     State& s = states[layer];
     if (s.K <= 0) return false;
     const double size = CellUpdateSettings.cellSize();
@@ -238,16 +246,18 @@ bool cell::iterateDensity_diffusion(const int& layer, bool stochastic) {
     return false;
 }
 
-bool cell::iterateDensity_migration_only(const int& layer) {
+bool cell::iterateDensity_migration_only(const int& layerOf) {
+    const int layer = layerOf;
     State& s = states[layer];
     if (s.K <= 0) {
         recordNoEmigrants(*this, layer);
         return false;
     }
     const float m = CellUpdateSettings.migrationRate();
-    Neighbourhood h = usableNeighbours(*this, layer, false);
+    Neighbourhood h;
+    const bool any = weighNeighbours(*this, layer, false, nullptr, h);
     s._N_POP = s.K;
-    if (!weighByFriction(h, layer)) {
+    if (!any) {
         recordNoEmigrants(*this, layer);
         return false;
     }

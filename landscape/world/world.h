@@ -222,8 +222,12 @@ private:
 
     // Whether the world may be simulated as it is; logs and shows why not.
     bool readyToRun();
+    // The update of every usable cell of a layer (those that need none
+    // record zero emigrants), with the closing step of each cell two rows
+    // behind when `closing` is given.
+    struct Closing;
     template <class Update>
-    void updateCells(int layer, bool always, Update update);
+    void updateCells(int layer, bool always, Update update, const Closing* closing);
 
     void init();
 

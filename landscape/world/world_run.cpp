@@ -20,31 +20,35 @@ bool isDiffusion(int model) { return model == 77 || model == 78; }
 enum class Update { Unknown, FrictionDeterministic, FrictionMultinomial, MMap, MigrationOnly, Diffusion };
 
 // One row of the dispatch table: the update of a model and its arguments.
+// A local update reads and writes no cell beyond the one updated and its
+// eight neighbours, in its own layer only: the closing pass may then follow
+// two rows behind the updates, while the cells are at hand.
 struct DispatchRow {
     int model;
     Update update;
     bool stochastic;
     bool emptyWhenNoCapacity;
+    bool local;
 };
 
 constexpr DispatchRow Dispatch[] = {
-    {1, Update::FrictionDeterministic, false, false},
-    {2, Update::FrictionMultinomial, false, false},
-    {3, Update::FrictionMultinomial, true, false},
-    {4, Update::FrictionDeterministic, false, false},
-    {5, Update::MigrationOnly, false, false},
-    {10, Update::MMap, false, false},
-    {11, Update::MMap, true, false},
-    {12, Update::MMap, false, true},
-    {13, Update::MMap, true, true},
-    {77, Update::Diffusion, false, false},
-    {78, Update::Diffusion, true, false},
+    {1, Update::FrictionDeterministic, false, false, true},
+    {2, Update::FrictionMultinomial, false, false, true},
+    {3, Update::FrictionMultinomial, true, false, true},
+    {4, Update::FrictionDeterministic, false, false, true},
+    {5, Update::MigrationOnly, false, false, true},
+    {10, Update::MMap, false, false, true},
+    {11, Update::MMap, true, false, true},
+    {12, Update::MMap, false, true, true},
+    {13, Update::MMap, true, true, true},
+    {77, Update::Diffusion, false, false, true},
+    {78, Update::Diffusion, true, false, true},
 };
 
 DispatchRow dispatchRow(int model) {
     for (const DispatchRow& row : Dispatch)
         if (row.model == model) return row;
-    return {model, Update::Unknown, false, false};
+    return {model, Update::Unknown, false, false, false};
 }
 
 // Frees the lattice table however the run ends.
@@ -170,15 +174,38 @@ bool World::SimulateWorld(float& seconds) {
     return true;
 }
 
+// The closing step of one cell and layer: the balance applied (added, or for
+// the diffusion models made the count), the first arrival marked and the
+// count stored.
+struct World::Closing {
+    int layer;
+    State::BalanceForm form;
+    StateDB::SeriesRow individuals;
+
+    void operator()(cell& c) const {
+        const int v = c.states[layer].add_BilanMigr_to_N(c, form);
+        if (v > 0) c.colonized = true;
+        individuals.set(c, v);
+    }
+};
+
 template <class Apply>
-void World::updateCells(int layer, bool always, Apply update) {
-    for (cell* c : UsableCells) {
+void World::updateCells(int layer, bool always, Apply update, const Closing* closing) {
+    const std::size_t n = UsableCells.size();
+    std::size_t closed = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        cell* c = UsableCells[i];
+        // Nobody from this row on sends to a cell two rows up, nor reads it.
+        if (closing)
+            while (closed < i && UsableCells[closed]->row + 1 < c->row) (*closing)(*UsableCells[closed++]);
         CurrentCell = c;
         if (always || c->states[layer]._N_POP > 0)
             update(*c);
         else
             StateDataBase->recordEmigrants(CurrentGeneration, c, layer, 0, 0, 0, 0);
     }
+    if (closing)
+        while (closed < n) (*closing)(*UsableCells[closed++]);
 }
 
 bool World::IterateCells() {
@@ -191,33 +218,43 @@ bool World::IterateCells() {
         return false;
     }
     CellUpdateSettings.forget();
+    const State::BalanceForm form = isDiffusion(model) ? State::BalanceForm::Set : State::BalanceForm::Add;
+    auto closingOf = [&](int layer) {
+        return Closing{layer, form, StateDataBase->row(StateDB::Individuals, layer, CurrentGeneration)};
+    };
     const bool s = row.stochastic, empty = row.emptyWhenNoCapacity;
     for (int layer = 0; layer < NumLayers; ++layer) {
+        const Closing fused = closingOf(layer);
+        const Closing* closing = row.local ? &fused : nullptr;
         switch (row.update) {
             case Update::FrictionDeterministic:
-                updateCells(layer, false, [&](cell& c) { c.iterateDensity_friction_deterministic(layer); });
+                updateCells(
+                    layer, false, [&](cell& c) { c.iterateDensity_friction_deterministic(layer); }, closing);
                 break;
             case Update::FrictionMultinomial:
-                updateCells(layer, false, [&](cell& c) { c.iterateDensity_friction_multinomial(layer, s); });
+                updateCells(
+                    layer, false, [&](cell& c) { c.iterateDensity_friction_multinomial(layer, s); }, closing);
                 break;
             case Update::MMap:
-                updateCells(layer, false, [&](cell& c) { c.iterateDensity_mMap(layer, s, empty); });
+                updateCells(
+                    layer, false, [&](cell& c) { c.iterateDensity_mMap(layer, s, empty); }, closing);
                 break;
             case Update::MigrationOnly:
-                updateCells(layer, false, [&](cell& c) { c.iterateDensity_migration_only(layer); });
+                updateCells(
+                    layer, false, [&](cell& c) { c.iterateDensity_migration_only(layer); }, closing);
                 break;
             case Update::Diffusion:
-                updateCells(layer, true, [&](cell& c) { c.iterateDensity_diffusion(layer, s); });
+                updateCells(
+                    layer, true, [&](cell& c) { c.iterateDensity_diffusion(layer, s); }, closing);
                 break;
             case Update::Unknown: break;
         }
     }
-    const State::BalanceForm form = isDiffusion(model) ? State::BalanceForm::Set : State::BalanceForm::Add;
-    for (int layer = 0; layer < NumLayers; ++layer)
-        for (cell* c : UsableCells) {
-            const int v = c->states[layer].add_BilanMigr_to_N(*c, form);
-            if (v > 0) c->colonized = true;
-            c->history->layers[layer].individuals.set(v, CurrentGeneration);
+    // The closing pass after every layer's updates.
+    if (!row.local)
+        for (int layer = 0; layer < NumLayers; ++layer) {
+            const Closing close = closingOf(layer);
+            for (cell* c : UsableCells) close(*c);
         }
     return true;
 }
