@@ -8,6 +8,7 @@
 
 #include "support/tarnwick_world.h"
 #include "world/cell.h"
+#include "world/population_source.h"
 #include "world/random_numbers.h"
 
 namespace {
@@ -66,8 +67,9 @@ TEST(OutOfMemory, HistoriesThatCannotBeMadeFailTheBuild) {
         const char* what;
         long failing;
     };
-    // Five usable cells: five histories, then five series each.
-    for (Case c : {Case{"a history", 3}, Case{"a series", 5 + 7}}) {
+    // Five usable cells: five histories, then a block for each of the five
+    // series that every history has a column of.
+    for (Case c : {Case{"a history", 3}, Case{"a series", 5 + 3}}) {
         test_support::WorldDirectory dir;
         dir.fixture("world_2x3.txt");
         dir.fixture("present_2x3.asc");
@@ -118,6 +120,23 @@ TEST(OutOfMemory, GammaWeightsEndTheProgramWithStatusOne) {
         },
         ::testing::ExitedWithCode(1), "");
     EXPECT_TRUE(contains(dir.log(), "Memory allocation error, exiting ...\nMemory allocation error, exiting ...\n"));
+}
+
+TEST(OutOfMemory, AnArrayOfSourcesEndsTheProgramWithStatusOne) {
+    test_support::WorldDirectory dir;
+    dir.write("sources.txt", "2\nA 3 1.5 0.5 0 0 0 0 0 0\nB 4 0.5 1.5 0 0 0 0 0 0\n");
+    TSettings settings;
+    settings.mapParameter["EndTime"] = "3";
+    PopulationVector sources;
+    const my_string name("sources.txt");
+    EXPECT_EXIT(
+        {
+            failNothrowAllocation(1);
+            sources.readPopVector(name, settings);
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_TRUE(contains(dir.log(), "The number of population source is 2\n\nUnable to allocate memory for Pop_vector ...\n"));
+    EXPECT_EQ(sources.readPopVector(name, settings), 2);
 }
 
 }  // namespace
