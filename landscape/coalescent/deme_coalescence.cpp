@@ -81,7 +81,7 @@ TNode* TDeme::join(TNode* a, TNode* b, const int& time, const int& generation, T
     }
     m->Store_Node_Migration(demeNumber, generation, layer);
     for (int l = 0; l < NumLoci; ++l) {
-        const bool inA = a->carriesLocus[l] != 0, inB = b->carriesLocus[l] != 0;
+        const bool inA = a->carries(l), inB = b->carries(l);
         m->carriesLocus[l] = inA || inB;
         if (!(inA && inB)) continue;
         --TotalLocusLineages;

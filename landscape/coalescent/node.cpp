@@ -78,13 +78,11 @@ void TNode::reset_numDesc() {
 TNode* TNode::locusChild(TNode* branch, int locus) const {
     TNode* n = branch;
     while (n != nullptr) {
-        const bool carries = n->carriesLocus[locus] != 0;
         const bool tip = n->left == nullptr && n->right == nullptr;
-        const bool bothCarry = n->left && n->right && n->left->carriesLocus[locus] && n->right->carriesLocus[locus];
-        if (carries && (tip || bothCarry)) return n;
-        if (tip) return n;
+        const bool bothCarry = n->left && n->right && n->left->carries(locus) && n->right->carries(locus);
+        if (tip || (n->carries(locus) && bothCarry)) return n;
         if (n->left && n->right)
-            n = n->left->carriesLocus[locus] ? n->left : n->right;
+            n = n->left->carries(locus) ? n->left : n->right;
         else
             n = n->left ? n->left : n->right;
     }
@@ -172,7 +170,7 @@ int TNode::mutateLineage(long* seed, const int& numOnBranch, const int& locus, c
     states[locus] = s;
     int placed = numOnBranch;
     for (TNode* d : {left, right}) {
-        if (d == nullptr || !d->carriesLocus[locus]) continue;
+        if (d == nullptr || !d->carries(locus)) continue;
         const double mean = (time - d->time) * rate;
         const int onBranch = truncatedCount(poidev(static_cast<float>(mean), seed));
         _tot_mut += mean;

@@ -53,6 +53,9 @@ public:
     long seed = 1;
     // Per locus, whether the lineage carries ancestral material there.
     std::vector<unsigned char> carriesLocus;
+    bool carries(int locus) const {
+        return locus >= 0 && locus < static_cast<int>(carriesLocus.size()) && carriesLocus[locus] != 0;
+    }
     int firstLocus = 0;
     int lastLocus = 0;
     TNode* secondAncestor = nullptr;
