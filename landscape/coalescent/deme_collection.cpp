@@ -17,13 +17,8 @@ namespace {
 
 // n entries of value, or the log line and the end of the program.
 template <class T>
-void makeTable(std::vector<T>& table, std::size_t n, const T& value, const char* failure) {
-    try {
-        std::vector<T> fresh(n, value);
-        table.swap(fresh);
-    } catch (const std::bad_alloc&) {
-        coalescentOutOfMemory(failure);
-    }
+void makeTable(Table<T>& table, std::size_t n, const T& value, const char* failure) {
+    if (!table.make(n, value)) coalescentOutOfMemory(failure);
 }
 
 }  // namespace
@@ -45,6 +40,9 @@ void TDemeCollection::createDemesFromWorld() {
     const char* failure = "TDemeCollection::createDemesFromWorld(): not enough memory";
     demeGrid.reset();
     numSlots = 0;
+    for (Table<DemeEntry>* list : {&activeDemes, &newDemes, &sampleDemes}) list->clear();
+    coalescencesThisSim.clear();
+    coalescencesAllSims.clear();
     gridLayers = NumLayers;
     demeGrid.reset(new (std::nothrow) std::unique_ptr<TDeme>[static_cast<std::size_t>(slots) * gridLayers]);
     if (!demeGrid) coalescentOutOfMemory(failure);
@@ -71,7 +69,12 @@ void TDemeCollection::allocateRecombinationPerChromosome() {
 }
 
 void TDemeCollection::allocateBlockSizes(int n) {
-    makeTable(lociPerBlock, n > 0 ? n : 0, TIntVect{}, "TDemeCollection::allocateBlockSizes(): not enough memory");
+    try {
+        std::vector<TIntVect> fresh(n > 0 ? n : 0);
+        lociPerBlock.swap(fresh);
+    } catch (const std::bad_alloc&) {
+        coalescentOutOfMemory("TDemeCollection::allocateBlockSizes(): not enough memory");
+    }
 }
 
 TIntVect TDemeCollection::getBlockSizes(int chromosome) const {
@@ -80,11 +83,9 @@ TIntVect TDemeCollection::getBlockSizes(int chromosome) const {
 }
 
 void TDemeCollection::createInitialDemeList() {
-    try {
-        sampleDemes.assign(activeDemes.begin(), activeDemes.begin() + numActiveDemes);
-    } catch (const std::bad_alloc&) {
-        coalescentOutOfMemory("TDemeCollection::createInitialDemeList(): not enough memory");
-    }
+    sampleDemes.clear();
+    makeTable(sampleDemes, numActiveDemes, DemeEntry{}, "TDemeCollection::createInitialDemeList(): not enough memory");
+    for (int i = 0; i < numActiveDemes; ++i) sampleDemes[i] = activeDemes[i];
     numSampleDemes = numActiveDemes;
 }
 
@@ -121,6 +122,7 @@ void TDemeCollection::creatPropLineagesMatrix(int& simulations, int& numSampleDe
     const int sims = simulations > 0 ? simulations : 0;
     const int chromosomes = numChromosomes > 0 ? numChromosomes : 0;
     propRows = propSimulations = propChromosomes = 0;
+    propLineages.clear();
     makeTable(propLineages, static_cast<std::size_t>(rows) * sims * chromosomes, 999999.0f,
               "TDemeCollection::creatPropLineagesMatrix() : Memory allocation problem. Exiting program");
     propRows = rows;

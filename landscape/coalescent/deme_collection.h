@@ -7,6 +7,7 @@
 
 #include "coalescent/deme.h"
 #include "coalescent/node.h"
+#include "coalescent/table.h"
 #include "coalescent/tree.h"
 #include "world/my_string.h"
 
@@ -58,8 +59,8 @@ public:
     int numChromosomes = 1;
     // Per chromosome: linkage blocks, and the sum of the rates of its block
     // lines (in single precision).
-    std::vector<int> blocksPerChromosome;
-    std::vector<float> recombinationPerChromosome;
+    Table<int> blocksPerChromosome;
+    Table<float> recombinationPerChromosome;
     int numLoci = 0;
     int genotypic = 1;
     int numBlocks = 0;
@@ -79,22 +80,22 @@ public:
 
     // (cell, layer) of the demes of the next generation; entries past the
     // count hold (-1, -1).
-    std::vector<DemeEntry> activeDemes;
+    Table<DemeEntry> activeDemes;
     int numActiveDemes = 0;
     // The demes that received their first lineages in this generation.
-    std::vector<DemeEntry> newDemes;
+    Table<DemeEntry> newDemes;
     int numNewDemes = 0;
-    std::vector<DemeEntry> sampleDemes;
+    Table<DemeEntry> sampleDemes;
     int numSampleDemes = 0;
     // Per placed sample, in file order: its deme's place among the sample
     // demes and its place among that deme's samples.
     std::vector<std::pair<int, int>> sampleRecords;
     // Coalescences per cell number, in this simulation and in all.
-    std::vector<int> coalescencesThisSim;
-    std::vector<int> coalescencesAllSims;
+    Table<int> coalescencesThisSim;
+    Table<int> coalescencesAllSims;
     // Per simulation and chromosome: the cell of the tree's common
     // ancestor; -1 until written.
-    std::vector<int> mrcaLocations;
+    Table<int> mrcaLocations;
     int numSimulations = 0;
 
     // The deme of a cell number and layer; null when none was made.
@@ -199,7 +200,7 @@ private:
     int lastChromosomeRead = -1;
     // PropFile of the current walk; -1 until read.
     int propFile = -1;
-    std::vector<float> propLineages;
+    Table<float> propLineages;
     int propRows = 0, propSimulations = 0, propChromosomes = 0;
 };
 

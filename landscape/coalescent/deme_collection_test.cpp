@@ -49,7 +49,7 @@ TEST_F(Collection, SamplesOnOneCellAndLayerMakeOneSampleDeme) {
 
     demes.createInitialDemeList();
     EXPECT_EQ(demes.numSampleDemes, 2);
-    EXPECT_EQ(demes.sampleDemes, (Entries{{2, 0}, {1, 0}}));
+    EXPECT_EQ(demes.sampleDemes.values(), (Entries{{2, 0}, {1, 0}}));
     // Each sample deme owns a run of tips after those of the demes before.
     ASSERT_EQ(demes.createlineages(), 1);
     const TTree& tree = demes.tree();
@@ -157,12 +157,12 @@ TEST_F(Collection, TheTablesOfARun) {
     demes.allocateRecombinationPerChromosome();
     demes.readNumIndeLoci();
     demes.readNumLinkedLoci();
-    EXPECT_EQ(demes.blocksPerChromosome, (std::vector<int>{0, 0}));
+    EXPECT_EQ(demes.blocksPerChromosome.values(), (std::vector<int>{0, 0}));
     EXPECT_EQ(demes.numChromosomes, 2);
     EXPECT_EQ(demes.numLoci, 4);
     int entries = 3, simulations = 2, sampleDemes = 1;
     demes.createMRCALocations(entries);
-    EXPECT_EQ(demes.mrcaLocations, (std::vector<int>{-1, -1, -1}));
+    EXPECT_EQ(demes.mrcaLocations.values(), (std::vector<int>{-1, -1, -1}));
     demes.creatPropLineagesMatrix(simulations, sampleDemes);
     EXPECT_EQ(demes.propTableRows(), 2);
     EXPECT_EQ(demes.propLineage(1, 1, 1), 999999.0f);

@@ -270,16 +270,17 @@ double TDemeCollection::readGeneticParams(int c) {
         read.push_back(block);
     }
 
-    if (static_cast<int>(blocksPerChromosome.size()) <= c) blocksPerChromosome.resize(c + 1, 0);
-    if (static_cast<int>(recombinationPerChromosome.size()) <= c) recombinationPerChromosome.resize(c + 1, 0.0f);
+    // The per-chromosome tables are made for the chromosomes of the run.
+    const bool counted = c < static_cast<int>(blocksPerChromosome.size());
+    const bool summed = c < static_cast<int>(recombinationPerChromosome.size());
     if (static_cast<int>(lociPerBlock.size()) <= c) lociPerBlock.resize(c + 1);
-    blocksPerChromosome[c] = blocks;
+    if (counted) blocksPerChromosome[c] = blocks;
     lastChromosomeRead = c;
     // The values of the last block of a type read in this reading.
     double lastMinFrequency = 0.0, lastTransitions = 0.0, lastRange = 0.0, lastGeometric = 0.0;
     int loci = 0;
     for (const BlockLine& b : read) {
-        recombinationPerChromosome[c] += static_cast<float>(b.recombination);
+        if (summed) recombinationPerChromosome[c] += static_cast<float>(b.recombination);
         lociPerBlock[c].push_back(b.loci);
         if (b.type == SNP) lastMinFrequency = b.minFrequency;
         if (b.type == DNA) lastTransitions = b.transitions;

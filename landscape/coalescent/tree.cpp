@@ -39,7 +39,8 @@ int TTree::allocateTips(const int& n) {
     try {
         nodes.reserve(n > 0 ? 2 * static_cast<std::size_t>(n) : 1);
         for (int i = 0; i < n; ++i) {
-            TNode* tip = new TNode();
+            TNode* tip = new (std::nothrow) TNode();
+            if (tip == nullptr) throw std::bad_alloc();
             tip->listIndex = i;
             tip->isInternal = 0;
             nodes.push_back(tip);
