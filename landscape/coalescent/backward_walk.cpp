@@ -55,6 +55,8 @@ struct TDemeCollection::Walk {
     bool warnedOneDeme = false;
     // Cells already reported as holding lineages outside any source.
     std::vector<int> reportedCells;
+    // The stored counts of the active demes of a generation.
+    std::vector<TDeme::StoredCounts> counts;
 };
 
 void TDemeCollection::showStatus(const Walk& walk) {
@@ -97,13 +99,24 @@ void TDemeCollection::coalescenceStep(TDeme& deme, Walk& walk) {
 }
 
 void TDemeCollection::ordinaryPass(Walk& walk) {
+    // The demes of this pass are those active now (moves only queue
+    // lineages until the pass ends). Their stored counts lie one a cell and
+    // generation far apart: they are read in one go before the steps, and
+    // those of the next generation are asked for at once.
+    std::vector<TDeme::StoredCounts>& counts = walk.counts;
+    counts.resize(numActiveDemes);
+    for (int i = 0; i < numActiveDemes; ++i) {
+        const TDeme& deme = *demeAt(activeDemes[i].cell, activeDemes[i].layer);
+        counts[i] = deme.readStoredCounts(HistoryGeneration, activeDemes[i].layer);
+        deme.prefetchStoredCounts(HistoryGeneration - 1, activeDemes[i].layer);
+    }
     for (int i = 0; i < numActiveDemes; ++i) {
         const DemeEntry entry = activeDemes[i];
         TDeme& deme = *demeAt(entry.cell, entry.layer);
-        if (walk.g >= 0) deme.setSize(deme.demeCell->getDensity(HistoryGeneration, entry.layer));
+        if (walk.g >= 0) deme.setSize(counts[i].size);
         coalescenceStep(deme, walk);
         walk.lineages += deme.recombination_per_lineage(walk.c, geneTree);
-        deme.implementMigration(entry.layer);
+        deme.implementMigration(entry.layer, counts[i]);
     }
     removeEmptyDemes();
     activateNewDemes();

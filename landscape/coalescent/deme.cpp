@@ -75,11 +75,8 @@ void TDeme::receiveLineage(TNode* node) {
 
 void TDeme::mergeIncomingLineages() {
     if (numIncoming == 0) return;
-    for (TNode* node : incomingLineages) {
-        lineages.append(node);
-        ++curNumLineages;
-    }
-    incomingLineages.clear();
+    curNumLineages += numIncoming;
+    lineages.takeAll(incomingLineages);
     numIncoming = 0;
 }
 

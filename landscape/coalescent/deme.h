@@ -31,6 +31,14 @@ using TLocusArray = std::vector<TLocus>;
 // the program's one random sequence (seed holds 1).
 class TDeme {
 public:
+    // The stored counts of the deme's cell and layer that one generation's
+    // step reads: its size, the immigrants from the four neighbours and the
+    // size a generation further back (generation 0 below it).
+    struct StoredCounts {
+        int size = 0;
+        int north = 0, south = 0, east = 0, west = 0;
+        int sizeBefore = 0;
+    };
     // A sample deme, made when its first sample (n gene copies) is placed.
     TDeme(cell* c, const my_string& name, const int& n, const int& layer);
     // A deme reached during the backward phase, sized from the stored
@@ -99,12 +107,18 @@ public:
     // cell held nobody a generation further back, the lineages left are
     // spread over occupied cells nearby.
     void implementMigration(const int& layer);
+    // The same with the counts of HistoryGeneration read before.
+    void implementMigration(const int& layer, const StoredCounts& counts);
     void Move_Genes_If_NextSize_Equal_Zero(const int& layer);
     // Below generation 0 with several sources: each lineage goes to another
     // active deme with the source's migration rate.
     void implementMultiOriginMigration(const int& generation, const float& rate, const int& ownPosition);
     // Every lineage into the deme of target and targetLayer.
     void moveAllLineagesTo(cell* target, const int& generation, const int& targetLayer);
+
+    StoredCounts readStoredCounts(int generation, int layerOfEntry) const;
+    // Has those counts fetched, to be read soon.
+    void prefetchStoredCounts(int generation, int layerOfEntry) const;
 
 private:
     // The new common ancestor of a and b in the deme (a left, b right),

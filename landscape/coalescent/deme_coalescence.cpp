@@ -47,7 +47,7 @@ void heapSort(unsigned long n, TDescNode* ra) {
 }
 
 void logZeroSize(int label) {
-    logFile << "TDeme::coalesce_curNumLineages() : deme size of population " << label << " is zero !" << std::endl;
+    logFile << "TDeme::coalesce_curNumLineages() : deme size of population " << label << " is zero !\n";
 }
 
 }  // namespace

@@ -27,15 +27,42 @@ void TDeme::recordMove(TNode* node, int deme, int generation, int layerOfMove, b
     node->Store_Node_Migration(deme, generation, layerOfMove);
 }
 
+void TDeme::prefetchStoredCounts(int generation, int layerOfEntry) const {
+    if (history == nullptr || layerOfEntry >= history->numLayers()) return;
+    const StatesOfCell& series = history->layers[layerOfEntry];
+    series.individuals.prefetch(generation);
+    series.immigrantsFromNorth.prefetch(generation);
+    series.immigrantsFromSouth.prefetch(generation);
+    series.immigrantsFromEast.prefetch(generation);
+    series.immigrantsFromWest.prefetch(generation);
+    series.individuals.prefetch(generation == 0 ? 0 : generation - 1);
+}
+
+TDeme::StoredCounts TDeme::readStoredCounts(int generation, int layerOfEntry) const {
+    StoredCounts stored;
+    // The cell's series, as its getters read them.
+    if (history == nullptr || layerOfEntry < 0 || layerOfEntry >= history->numLayers()) return stored;
+    const StatesOfCell& series = history->layers[layerOfEntry];
+    stored.size = series.individuals.get(generation);
+    stored.north = series.immigrantsFromNorth.get(generation);
+    stored.south = series.immigrantsFromSouth.get(generation);
+    stored.east = series.immigrantsFromEast.get(generation);
+    stored.west = series.immigrantsFromWest.get(generation);
+    stored.sizeBefore = series.individuals.get(generation == 0 ? 0 : generation - 1);
+    return stored;
+}
+
 void TDeme::implementMigration(const int& layerOfEntry) {
+    implementMigration(layerOfEntry, readStoredCounts(HistoryGeneration, layerOfEntry));
+}
+
+void TDeme::implementMigration(const int& layerOfEntry, const StoredCounts& counts) {
     const int g = HistoryGeneration;
     const int n = size;
     if (n == 0) logFile << "migration from an empty deme (no " << demeNumber << " at time " << g << ")\n";
     cell* here = demeCell;
-    int nN = here->getImmigrantsFromNorth(g, layerOfEntry);
-    int nS = here->getImmigrantsFromSouth(g, layerOfEntry);
-    int nE = here->getImmigrantsFromEast(g, layerOfEntry);
-    int nW = here->getImmigrantsFromWest(g, layerOfEntry);
+    int nN = counts.north, nS = counts.south, nE = counts.east, nW = counts.west;
+    const int d = counts.sizeBefore;
     const int other = 1 - layerOfEntry;
     int nP = NumLayers > 1 && history ? history->get_migrBetweenDemes(other, layerOfEntry, g) : 0;
     // The long-distance arrivals are used up on a copy, made only when
@@ -50,7 +77,6 @@ void TDeme::implementMigration(const int& layerOfEntry) {
         }
     }
     int t = nN + nS + nE + nW + nP + nL;
-    const int d = here->getDensity(g == 0 ? 0 : g - 1, layerOfEntry);
     if (t == 0) return;
     int m = n;
     int i = 0, deadDraws = 0;

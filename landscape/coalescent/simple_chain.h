@@ -29,7 +29,7 @@ public:
 
     // A link at the tail.
     void append(T* node) {
-        Link* link = new Link{node, nullptr};
+        Link* link = newLink(node);
         if (head == nullptr) {
             head = tail = link;
             size = 1;
@@ -70,7 +70,7 @@ public:
         }
         --size;
         T* node = gone->data;
-        delete gone;
+        freeLink(gone);
         if (owning) {
             delete node;
             return nullptr;
@@ -107,7 +107,7 @@ public:
         second = gone->data;
         before->next = gone->next;
         if (gone == tail) tail = before;
-        delete gone;
+        freeLink(gone);
         --size;
         if (owning) {
             delete second;
@@ -130,7 +130,7 @@ public:
             }
             before->next = link->next;
             if (link == tail) tail = before;
-            delete link;
+            freeLink(link);
             --size;
             if (owning) delete b;
             return;
@@ -144,11 +144,24 @@ public:
         while (link != nullptr) {
             Link* next = link->next;
             if (owning) delete link->data;
-            delete link;
+            freeLink(link);
             link = next;
         }
         head = tail = nullptr;
         size = 0;
+    }
+
+    // Moves every link of other to the tail, in order; other is left empty.
+    void takeAll(TISimpleChain& other) {
+        if (other.head == nullptr) return;
+        if (head == nullptr)
+            head = other.head;
+        else
+            tail->next = other.head;
+        tail = other.tail;
+        size += other.size;
+        other.head = other.tail = nullptr;
+        other.size = 0;
     }
 
     // A cursor walk: start gives the node at rank 0 (null when empty), each
@@ -184,6 +197,32 @@ public:
     const_iterator end() const { return const_iterator(nullptr); }
 
 private:
+    // Links go back to a pool of the program's one thread and are taken
+    // from it again: a walk moves lineages between lists all the time. The
+    // pool lives as long as the program, so that lists destroyed at its end
+    // can still return their links.
+    struct Pool {
+        Link* spare = nullptr;
+    };
+    static Pool& pool() {
+        static Pool* links = new Pool;
+        return *links;
+    }
+    static Link* newLink(T* node) {
+        Pool& p = pool();
+        if (p.spare == nullptr) return new Link{node, nullptr};
+        Link* link = p.spare;
+        p.spare = link->next;
+        link->data = node;
+        link->next = nullptr;
+        return link;
+    }
+    static void freeLink(Link* link) {
+        Pool& p = pool();
+        link->next = p.spare;
+        p.spare = link;
+    }
+
     Link* cursor = nullptr;
     Link* head = nullptr;
     Link* tail = nullptr;
