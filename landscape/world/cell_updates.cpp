@@ -75,14 +75,15 @@ inline int grow(State& s, bool stochastic, bool capped) {
     return n;
 }
 
-// E shared among the neighbours by floor of each share, the fractions
-// going through the carry of their direction.
+// E (at least 1) shared among the neighbours by floor of each share, the
+// fractions going through the carry of their direction.
 inline void floorSplitWithCarries(State& s, const Neighbourhood& h, float expected, int (&e)[Directions]) {
     float* carry[Directions] = {&s.carryNorth, &s.carryWest, &s.carrySouth, &s.carryEast};
     for (int d = 0; d < Directions; ++d) {
         if (!h.to[d]) continue;
+        // A share lies between 0 and E.
         const float x = h.weight[d] * expected;
-        e[d] = flooredCount(x);
+        e[d] = x < 2147483648.0f ? static_cast<int>(x) : INT32_MAX;
         applyCarry(*carry[d], e[d], x - e[d]);
     }
 }
@@ -155,7 +156,7 @@ bool cell::iterateDensity_friction_deterministic(const int& layerOf) {
     }
     int e[Directions] = {};
     const float expected = n * m;
-    if (truncatedCount(expected) > 0) floorSplitWithCarries(s, h, expected, e);
+    if (expected >= 1) floorSplitWithCarries(s, h, expected, e);
     return send(*this, layer, h, e);
 }
 
