@@ -148,10 +148,14 @@ void TSimData::readDataLine(std::string_view line, float* params, float* stats) 
         // anything else is read by the general rule.
         std::string_view rest = fields.rest();
         double number;
-        auto [ptr, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), number);
-        size_t parsed = ec == std::errc() ? static_cast<size_t>(ptr - rest.data()) : 0;
-        if (!fields.next(field, parsed)) break;
-        float value = static_cast<float>(parsed > 0 && field.size() == parsed ? number : readLeadingNumber(field));
+        auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), number);
+        float value;
+        if (ec == std::errc() && fields.takeFieldEndingAt(end)) {
+            value = static_cast<float>(number);
+        } else {
+            if (!fields.next(field)) break;
+            value = static_cast<float>(readLeadingNumber(field));
+        }
         if (target >= 0)
             stats[target] = value;
         else

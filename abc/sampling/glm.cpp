@@ -8,6 +8,7 @@
 #include "newmatap.h"
 #include "sampling/exception.h"
 #include "sampling/text_lines.h"
+#include "sampling/tokenizer.h"
 
 namespace kestrune {
 
@@ -25,12 +26,8 @@ my_string readDefinitionLine(std::istream& in) {
 
 std::vector<double> valuesOf(const my_string& line) {
     std::vector<double> values;
-    my_string rest = line;
-    for (;;) {
-        my_string token = rest.extract_sub_before_blank();
-        if (token.empty()) break;
-        values.push_back(token.toDouble());
-    }
+    TTokenizer fields(line.c_str(), fieldRules::runsOfBlanksAndTabs);
+    for (std::string_view field; fields.next(field);) values.push_back(toMyString(field).toDouble());
     return values;
 }
 

@@ -82,7 +82,8 @@ TException zeroRange(const my_string& prior) {
 // name.
 std::vector<my_string> headerNames(const std::string& line) {
     std::vector<my_string> names;
-    for (const std::string& name : splitFields(line, fieldRules::singleSeparatorUntilEmpty)) names.emplace_back(name.c_str());
+    for (const std::string& name : splitFields(line, fieldRules::singleSeparatorUntilEmpty))
+        names.emplace_back(name.c_str());
     return names;
 }
 

@@ -3,8 +3,8 @@
 namespace kestrune {
 
 bool TTokenizer::textFollows() const {
-    for (char c : remaining)
-        if (!isSeparator(c, rule.ends)) return true;
+    for (const char* c = first; c < last; ++c)
+        if (!isSeparator(*c, rule.ends)) return true;
     return false;
 }
 

@@ -49,7 +49,8 @@ namespace fieldRules {
 // calibration table, the names line of the sampling's observed data, the
 // rules of a model file.
 inline constexpr TFieldRule runsOfWhite{TSeparators::white, TGaps::runs, TSeparators::white};
-// Template input files: carriage returns belong to the words.
+// Template input files and the built-in simulator's definitions: carriage
+// returns belong to the fields.
 inline constexpr TFieldRule runsOfBlanksAndTabs{TSeparators::blanksAndTabs, TGaps::runs, TSeparators::blanksAndTabs};
 // The values line of the sampling's observed data, the blocks file, the
 // parameter lines of a model file from the name on.
@@ -68,14 +69,16 @@ inline constexpr TFieldRule complexParameterWords{TSeparators::white, TGaps::run
 // line, which must outlive them.
 class TTokenizer {
 public:
-    TTokenizer(std::string_view line, TFieldRule rule) : remaining(line), rule(rule) {}
+    TTokenizer(std::string_view line, TFieldRule rule)
+        : first(line.data()), last(line.data() + line.size()), rule(rule) {}
 
     // The next field; false when the line holds no more by the rule.
-    bool next(std::string_view& field) { return next(field, 0); }
-    // The same, for a caller that has read the first `known` characters of
-    // rest() already and found no separator among them (a number parsed in
-    // place, say); rules with one separator between fields only.
-    bool next(std::string_view& field, size_t known);
+    bool next(std::string_view& field);
+    // For a caller that has parsed a value in place from the start of rest()
+    // (a number, say) and stopped at `end`: takes the next field when it ends
+    // exactly there, and is false, taking nothing, otherwise. Rules with one
+    // separator between fields only.
+    bool takeFieldEndingAt(const char* end);
     // The next field, or an empty one when there is none.
     std::string_view nextOrEmpty() {
         std::string_view field;
@@ -86,42 +89,41 @@ public:
     bool endedBySeparator() const { return separated; }
     // What is left of the line. With runs it starts with the character that
     // ended the field last returned; otherwise after its separator.
-    std::string_view rest() const { return remaining; }
+    std::string_view rest() const { return std::string_view(first, static_cast<size_t>(last - first)); }
     // After the fields stopped, something other than separators follows.
     bool textFollows() const;
 
 private:
-    std::string_view remaining;
+    const char* first;  // what is left of the line
+    const char* last;
     TFieldRule rule;
     bool separated = false;
     bool done = false;
-
-    size_t fieldLength(size_t from) const {
-        while (from < remaining.size() && !isSeparator(remaining[from], rule.ends)) ++from;
-        return from;
-    }
 };
 
-inline bool TTokenizer::next(std::string_view& field, size_t known) {
-    if (done) return false;
-    if (rule.gaps == TGaps::runs) {
-        size_t start = 0;
-        while (start < remaining.size() && isSeparator(remaining[start], rule.runOf)) ++start;
-        remaining.remove_prefix(start);
-    }
-    size_t n = fieldLength(known);
-    if (n == 0 && rule.gaps != TGaps::single) {
-        done = true;
-        return false;
-    }
-    field = remaining.substr(0, n);
-    separated = n < remaining.size();
-    if (rule.gaps == TGaps::runs) {
-        remaining.remove_prefix(n);
-    } else {
-        remaining.remove_prefix(separated ? n + 1 : n);
-        done = !separated && rule.gaps == TGaps::single;
-    }
+inline bool TTokenizer::next(std::string_view& field) {
+    // Only with single separators does the line's end leave one more
+    // (empty) field to return; the other rules find none there by
+    // themselves.
+    if (rule.gaps == TGaps::single && done) return false;
+    if (rule.gaps == TGaps::runs)
+        while (first < last && isSeparator(*first, rule.runOf)) ++first;
+    const char* end = first;
+    while (end < last && !isSeparator(*end, rule.ends)) ++end;
+    if (end == first && rule.gaps != TGaps::single) return false;
+    field = std::string_view(first, static_cast<size_t>(end - first));
+    separated = end < last;
+    first = rule.gaps != TGaps::runs && separated ? end + 1 : end;
+    if (rule.gaps == TGaps::single && !separated) done = true;
+    return true;
+}
+
+inline bool TTokenizer::takeFieldEndingAt(const char* end) {
+    if (rule.gaps == TGaps::single && done) return false;
+    if (end == first || (end < last && !isSeparator(*end, rule.ends))) return false;
+    separated = end < last;
+    first = separated ? end + 1 : end;
+    if (rule.gaps == TGaps::single && !separated) done = true;
     return true;
 }
 

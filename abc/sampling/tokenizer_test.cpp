@@ -56,15 +56,19 @@ TEST(Tokenizer, WhatIsLeftOfTheLine) {
     EXPECT_EQ(words.rest(), "  NPOP\t");
     EXPECT_EQ(words.nextOrEmpty(), "NPOP");
     EXPECT_EQ(words.rest(), "\t");
-    // Otherwise after the separator; a field whose start the caller has read
-    // already goes on to its separator.
+    // Otherwise after the separator. A value parsed in place takes its field
+    // only when it fills it.
     TTokenizer columns("1.5x\t2\t3", fieldRules::singleSeparatorUntilEmpty);
-    std::string_view field;
-    ASSERT_TRUE(columns.next(field, 3));
-    EXPECT_EQ(field, "1.5x");
+    const char* start = columns.rest().data();
+    EXPECT_FALSE(columns.takeFieldEndingAt(start + 3));
+    EXPECT_FALSE(columns.takeFieldEndingAt(start));
+    EXPECT_EQ(columns.nextOrEmpty(), "1.5x");
     EXPECT_EQ(columns.rest(), "2\t3");
-    ASSERT_TRUE(columns.next(field, 1));
-    EXPECT_EQ(field, "2");
+    EXPECT_TRUE(columns.takeFieldEndingAt(columns.rest().data() + 1));
+    EXPECT_EQ(columns.rest(), "3");
+    EXPECT_TRUE(columns.takeFieldEndingAt(columns.rest().data() + 1));
+    EXPECT_FALSE(columns.endedBySeparator());
+    EXPECT_EQ(columns.nextOrEmpty(), "");
 }
 
 TEST(Tokenizer, SeparatorsAtTheEnds) {

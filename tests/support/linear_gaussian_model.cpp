@@ -13,7 +13,7 @@ std::string written(double v) {
     return text;
 }
 
-// Column names and fields are appended piece by piece: "\t" + field trips a
+// Column names and fields are appended bit by bit: "\t" + field trips a
 // false overlap warning of the optimiser.
 std::string columnName(char prefix, int number) {
     std::string name(1, prefix);
