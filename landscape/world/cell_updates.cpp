@@ -236,7 +236,7 @@ bool cell::iterateDensity_diffusion(const int& layerOf, bool stochastic) {
     long long next = static_cast<long long>(s.BilanMigr) + n;
     for (const Around& a : around) {
         if (!a.c || a.c->states[layer].K <= 0) continue;
-        next += truncatedCount(a.w * D * (a.c->states[layer]._N_POP - s._N_POP));
+        next += truncatedCount(a.w * D * (static_cast<long long>(a.c->states[layer]._N_POP) - s._N_POP));
     }
     s.BilanMigr = truncatedCount(static_cast<double>(next));
     return false;
