@@ -13,15 +13,17 @@ class StateOfDemes;
 // where no cell is), the map values read for it, its flags, one State per
 // layer and its stored history. Made with the layer count NumLayers (1 or 2)
 // in force at that moment.
-class cell {
+class alignas(64) cell {
 public:
     cell();
     ~cell();
     cell(const cell&) = delete;
     cell& operator=(const cell&) = delete;
 
-    // What every generation reads of a cell and its orthogonal neighbours
-    // comes first, together; the order of the fields is no one's concern.
+    // What every generation reads and writes of a cell and its orthogonal
+    // neighbours comes first, in the cell's first two cache lines (a cell is
+    // aligned to them): a generation then streams two lines a cell. The
+    // order of the fields is no caller's concern.
     cell* north = nullptr;  // previous row
     cell* west = nullptr;
     cell* south = nullptr;
@@ -31,6 +33,7 @@ public:
     // Running number among the cells that exist (row by row), the index of
     // its history in StateDB.
     int demeIndex = 0;
+    int row = 0, col = 0;
     // May receive migrants (see the coast adaptation).
     bool accessible = true;
     bool colonized = false;
@@ -45,9 +48,8 @@ public:
     cell* southWest = nullptr;
     cell* southEast = nullptr;
     bool lddSearchMark = false;
-    int row = 0, col = 0;
     // Per layer: 1-based number of the source whose origin this is, 0 = none.
-    std::unique_ptr<int[]> sourceNumber;
+    int sourceNumber[MaxLayers] = {};
     // The source whose overflow reached this cell, 0 = none.
     int overflowSource = 0;
     // 1 where the hydrology map holds a value other than its nodata value.

@@ -75,14 +75,15 @@ inline int grow(State& s, bool stochastic, bool capped) {
     return n;
 }
 
-// E shared among the neighbours by floor of each share, the fractions
-// going through the carry of their direction.
+// E (at least 1) shared among the neighbours by floor of each share, the
+// fractions going through the carry of their direction.
 inline void floorSplitWithCarries(State& s, const Neighbourhood& h, float expected, int (&e)[Directions]) {
     float* carry[Directions] = {&s.carryNorth, &s.carryWest, &s.carrySouth, &s.carryEast};
     for (int d = 0; d < Directions; ++d) {
         if (!h.to[d]) continue;
+        // A share lies between 0 and E.
         const float x = h.weight[d] * expected;
-        e[d] = flooredCount(x);
+        e[d] = x < 2147483648.0f ? static_cast<int>(x) : INT32_MAX;
         applyCarry(*carry[d], e[d], x - e[d]);
     }
 }
@@ -132,6 +133,25 @@ inline bool send(cell& c, int layer, const Neighbourhood& h, const int (&e)[Dire
     return true;
 }
 
+// What a capacity not above 0 ends an update with: zero emigrants.
+inline bool noCapacity(cell& c, int layer) {
+    recordNoEmigrants(c, layer);
+    return false;
+}
+
+// The neighbours weighed (see weighNeighbours) and the cell's count of the
+// layer grown (see grow); false, with zero emigrants recorded and the grown
+// count kept, when no neighbour is left.
+inline bool weighAndGrow(cell& c, int layer, bool accessible, const float* rates, bool stochastic, bool capped,
+                         Neighbourhood& h, int& n) {
+    const bool any = weighNeighbours(c, layer, accessible, rates, h);
+    State& s = c.states[layer];
+    n = grow(s, stochastic, capped);
+    s._N_POP = n;
+    if (!any) recordNoEmigrants(c, layer);
+    return any;
+}
+
 }  // namespace
 
 // Each update works on a copy of the layer: a reference could be changed by
@@ -140,41 +160,24 @@ inline bool send(cell& c, int layer, const Neighbourhood& h, const int (&e)[Dire
 bool cell::iterateDensity_friction_deterministic(const int& layerOf) {
     const int layer = layerOf;
     State& s = states[layer];
-    if (s.K <= 0) {
-        recordNoEmigrants(*this, layer);
-        return false;
-    }
+    if (s.K <= 0) return noCapacity(*this, layer);
     const float m = CellUpdateSettings.migrationRate();
     Neighbourhood h;
-    const bool any = weighNeighbours(*this, layer, true, nullptr, h);
-    const int n = grow(s, false, false);
-    s._N_POP = n;
-    if (!any) {
-        recordNoEmigrants(*this, layer);
-        return false;
-    }
+    int n;
+    if (!weighAndGrow(*this, layer, true, nullptr, false, false, h, n)) return false;
     int e[Directions] = {};
     const float expected = n * m;
-    if (truncatedCount(expected) > 0) floorSplitWithCarries(s, h, expected, e);
+    if (expected >= 1) floorSplitWithCarries(s, h, expected, e);
     return send(*this, layer, h, e);
 }
 
 bool cell::iterateDensity_friction_multinomial(const int& layerOf, bool stochastic) {
     const int layer = layerOf;
-    State& s = states[layer];
-    if (s.K <= 0) {
-        recordNoEmigrants(*this, layer);
-        return false;
-    }
+    if (states[layer].K <= 0) return noCapacity(*this, layer);
     const float m = CellUpdateSettings.migrationRate();
     Neighbourhood h;
-    const bool any = weighNeighbours(*this, layer, false, nullptr, h);
-    const int n = grow(s, stochastic, false);
-    s._N_POP = n;
-    if (!any) {
-        recordNoEmigrants(*this, layer);
-        return false;
-    }
+    int n;
+    if (!weighAndGrow(*this, layer, false, nullptr, stochastic, false, h, n)) return false;
     float expected = n * m;
     if (stochastic) {
         expected = static_cast<float>(truncatedCount(poidev(expected, &idum)));
@@ -187,24 +190,17 @@ bool cell::iterateDensity_friction_multinomial(const int& layerOf, bool stochast
 
 bool cell::iterateDensity_mMap(const int& layerOf, bool stochastic, bool emptyWhenNoCapacity) {
     const int layer = layerOf;
-    State& s = states[layer];
-    if (s.K <= 0) {
-        if (emptyWhenNoCapacity) s._N_POP = 0;
-        recordNoEmigrants(*this, layer);
-        return false;
+    if (states[layer].K <= 0) {
+        if (emptyWhenNoCapacity) states[layer]._N_POP = 0;
+        return noCapacity(*this, layer);
     }
     // The table lists the rates north, east, south, west.
     const std::array<float, 4> table = TheWorld->vegetationM(layer, mMapId);
     const float rate[Directions] = {table[0], table[3], table[2], table[1]};
     // The weights only decide who stays a neighbour.
     Neighbourhood h;
-    const bool any = weighNeighbours(*this, layer, false, rate, h);
-    const int n = grow(s, stochastic, true);
-    s._N_POP = n;
-    if (!any) {
-        recordNoEmigrants(*this, layer);
-        return false;
-    }
+    int n;
+    if (!weighAndGrow(*this, layer, false, rate, stochastic, true, h, n)) return false;
     int e[Directions] = {};
     const float total = n * (rate[North] + rate[East] + rate[South] + rate[West]);
     if (truncatedCount(total) > 0) {
@@ -240,7 +236,7 @@ bool cell::iterateDensity_diffusion(const int& layerOf, bool stochastic) {
     long long next = static_cast<long long>(s.BilanMigr) + n;
     for (const Around& a : around) {
         if (!a.c || a.c->states[layer].K <= 0) continue;
-        next += truncatedCount(a.w * D * (a.c->states[layer]._N_POP - s._N_POP));
+        next += truncatedCount(a.w * D * (static_cast<long long>(a.c->states[layer]._N_POP) - s._N_POP));
     }
     s.BilanMigr = truncatedCount(static_cast<double>(next));
     return false;
@@ -249,10 +245,7 @@ bool cell::iterateDensity_diffusion(const int& layerOf, bool stochastic) {
 bool cell::iterateDensity_migration_only(const int& layerOf) {
     const int layer = layerOf;
     State& s = states[layer];
-    if (s.K <= 0) {
-        recordNoEmigrants(*this, layer);
-        return false;
-    }
+    if (s.K <= 0) return noCapacity(*this, layer);
     const float m = CellUpdateSettings.migrationRate();
     Neighbourhood h;
     const bool any = weighNeighbours(*this, layer, false, nullptr, h);

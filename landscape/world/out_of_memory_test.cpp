@@ -1,5 +1,6 @@
 // Allocation failures: this test program replaces the nothrow forms of
-// operator new, so that a test can make the n-th of them fail.
+// operator new (plain, array and aligned), so that a test can make the n-th
+// of them fail.
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,16 @@ void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
     if (refuseThisOne()) return nullptr;
     try {
         return ::operator new[](n);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// Cells are aligned to cache lines.
+void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+    if (refuseThisOne()) return nullptr;
+    try {
+        return ::operator new(n, a);
     } catch (...) {
         return nullptr;
     }

@@ -1,4 +1,5 @@
 #include <fstream>
+#include <string>
 
 #include "world/cell.h"
 #include "world/globals.h"
@@ -10,7 +11,7 @@ namespace tarnwick {
 bool World::BuildWorld() {
     lastBuildSucceeded = false;
     FreshBuild = true;
-    const double start = processorMilliseconds();
+    const double started = processorMilliseconds();
     Settings.numberOfSources = 0;
     DesAllocateCells();
 
@@ -23,9 +24,9 @@ bool World::BuildWorld() {
             return false;
         }
     }
-    my_string startTime;
-    startTime = -(Settings.getintParameter("GenerationTime", true) * Settings.getintParameter("EndTime", true));
-    Settings.mapParameter["RealBPTime"] = startTime;
+    const long long start = -static_cast<long long>(Settings.getintParameter("GenerationTime", true)) *
+                            Settings.getintParameter("EndTime", true);
+    Settings.mapParameter["RealBPTime"] = std::to_string(start).c_str();
     NumRows = Settings.gridHeader.nrows;
     NumCols = Settings.gridHeader.ncols;
     CreateConversionTables();
@@ -43,7 +44,7 @@ bool World::BuildWorld() {
             if (!AllocateAndLoadAllVostokData(layer)) return false;
         if (!LoadSeaLevelData()) return false;
     }
-    logFile << "Duration of BuildWorld function: " << (processorMilliseconds() - start) * 0.001 << " sec.\n";
+    logFile << "Duration of BuildWorld function: " << (processorMilliseconds() - started) * 0.001 << " sec.\n";
     builtLayers = NumLayers;
     builtEndTime = Settings.getintParameter("EndTime", true);
     lastBuildSucceeded = true;

@@ -9,12 +9,6 @@ namespace tarnwick {
 
 namespace {
 
-my_string decimal(int value) {
-    my_string text;
-    text = value;
-    return text;
-}
-
 bool isDiffusion(int model) { return model == 77 || model == 78; }
 
 enum class Update { Unknown, FrictionDeterministic, FrictionMultinomial, MMap, MigrationOnly, Diffusion };
@@ -159,7 +153,7 @@ bool World::SimulateWorld(float& seconds) {
         if (10 * ++progress >= Settings.getintParameter("EndTime", true)) {
             progress = 0;
             Observer->progressStepBy(Observer->progressMaximum() / 10);
-            if (Observer->outputsViewerExists()) Observer->setDisplTime(decimal(CurrentGeneration));
+            if (Observer->outputsViewerExists()) Observer->setDisplTime(decimalText(CurrentGeneration));
         }
         if (CurrentGeneration > 0 && sources.nextSource < Settings.numberOfSources) CheckSource(CurrentGeneration);
     }
@@ -168,7 +162,7 @@ bool World::SimulateWorld(float& seconds) {
     logFile << "Duration of SimulateWorld function: " << seconds << " sec.\n";
     releaseMigrationRateByGeneration();
     Observer->setProgressPosition(Observer->progressMaximum());
-    Observer->setSimulDurationCaption(decimal(static_cast<int>(seconds)));
+    Observer->setSimulDurationCaption(decimalText(static_cast<int>(seconds)));
     Observer->enableGenerateDensityBitmapButton();
     FreshBuild = false;
     return true;

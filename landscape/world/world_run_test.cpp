@@ -94,6 +94,46 @@ TEST_F(HandRun, NoGenerationWithEndTimeZero) {
         run, (std::vector<std::string>{"Position 100", "SimulDurationLabel 0", "GenerateDensityBitmapButton enabled"}));
 }
 
+TEST(Progress, TheBarAdvancesEveryTenthOfTheRun) {
+    struct Case {
+        int endTime;
+        bool viewer;
+        std::vector<int> shown;  // the generations after which the bar moves
+    };
+    for (const Case& c : {Case{5, true, {1, 2, 3, 4, 5}}, Case{25, true, {3, 6, 9, 12, 15, 18, 21, 24}},
+                          Case{30, false, {3, 6, 9, 12, 15, 18, 21, 24, 27, 30}}}) {
+        test_support::WorldDirectory dir;
+        dir.fixtureFiles("run_2x2");
+        dir.append("settings.txt", "EndTime = " + std::to_string(c.endTime) + "\n");
+        test_support::RecordingObserver window;
+        window.viewer = c.viewer;
+        window.maximum = 250;
+        World world(&window);
+        ASSERT_TRUE(test_support::buildWorld(world));
+        ASSERT_TRUE(test_support::simulateWorld(world));
+        std::vector<std::string> expected;
+        int generation = 0;
+        for (int shown : c.shown) {
+            for (; generation < shown; ++generation) expected.push_back("processMessages");
+            expected.push_back("StepBy 25");
+            if (c.viewer) expected.push_back("DisplTime " + std::to_string(shown));
+        }
+        for (; generation < c.endTime; ++generation) expected.push_back("processMessages");
+        expected.insert(expected.end(), {"Position 250", "SimulDurationLabel 0", "GenerateDensityBitmapButton enabled"});
+        const std::vector<std::string> run(window.calls.end() - expected.size(), window.calls.end());
+        EXPECT_EQ(run, expected) << c.endTime;
+    }
+}
+
+TEST_F(HandRun, AListOfOneEntryHoldsForTheWholeRun) {
+    // Whatever generation its entry names.
+    dir.write("k_list.txt", "1\n2 k.txt\n");
+    dir.write("f_list.txt", "1\n1 f.txt\n");
+    ASSERT_TRUE(test_support::buildWorld(world));
+    ASSERT_TRUE(test_support::simulateWorld(world));
+    EXPECT_EQ(density(3), (Rows{"10 8 ", "6 1 "}));
+}
+
 TEST_F(HandRun, ASecondRunGoesOnFromTheFirst) {
     ASSERT_TRUE(test_support::buildWorld(world));
     ASSERT_TRUE(test_support::simulateWorld(world));
