@@ -213,10 +213,11 @@ void AMOVA_table::print_average_loci(std::fstream* report, settings&) {
                     if (nulls.count() > p) sum += nulls[p];
                 }
                 const double mean = sum / static_cast<double>(n);
-                if (test.lower ? mean < observed : mean > observed)
-                    ++test.beyond;
-                else if (std::fabs(mean - observed) < 1e-10)
+                // A mean within the tolerance is equal, never beyond.
+                if (std::fabs(mean - observed) < 1e-10)
                     ++test.equal;
+                else if (test.lower ? mean < observed : mean > observed)
+                    ++test.beyond;
             }
             averages.tests.push_back(test);
         }
