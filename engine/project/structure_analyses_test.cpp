@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "project/project_for_tests.h"
 #include "run/sum_stat.h"
 #include "support/nested_amova.h"
+#include "support/program_run.h"
 #include "support/report_capture.h"
 #include "support/scratch_dir.h"
 #include "support/text_tables.h"
@@ -314,6 +317,59 @@ TEST_F(StructureAnalyses, TheBootstrapOverLociDrawsOnlyFromSixLociOn) {
         EXPECT_EQ(fresh.alleleDB[0]->amova[6], fresh.alleleDB[loci - 1]->amova[6]) << "every locus the same FST";
         EXPECT_GT(fresh.alleleDB[0]->amova[6], 0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The built program's AMOVA, when it is the run's only analysis that
+// draws, is reproduced in this process from the seed it recorded.
+TEST(AmovaRunSeed, ThePValuesOfARunFollowFromItsRecordedSeed) {
+    ScratchDir dir;
+    dir.enter();
+    std::string oms = test_support::readFile(std::string(TEST_DATA_DIR) + "/ombrecalc/omr_run.oms");
+    for (const auto& [key, value] : {std::pair<std::string, std::string>{"TaskNumber", "512"}, {"HaplAMOVA", "1"},
+                                     {"NumPermutationsAMOVA", "100"}}) {
+        const std::size_t at = oms.find("\n" + key + "=");
+        ASSERT_NE(at, std::string::npos) << key;
+        oms.replace(at + 1, oms.find('\n', at + 1) - at - 1, key + "=" + value);
+    }
+    dir.write("omr_run.oms", oms);
+    dir.write("p.omp", project_text(lociSamples, twoGroups));
+    dir.write("ssdefs.txt", "POP_LEVEL\nGLOBAL_FSTAT\n");
+    dir.write("glbstreams.txt", "batch/\n_AMOVA_RES_\n");
+    std::filesystem::create_directory(dir / "batch");
+    const test_support::ProgramResult r = dir.run(OMBRECALC_BIN, {"p.omp", "out.txt", "0", "1", "run_silent"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string seedLine = dir.read("randseed.txt");
+    const long lidum = std::stol(seedLine.substr(seedLine.find('=') + 1));
+    test_support::Row row = test_support::splitTable(dir.read("batch/amovares.sum")).back();
+    ASSERT_EQ(row.size(), 18u);
+
+    silentOmbrelin = true;
+    settings::num_proj_done = 0;
+    SumStat.readDefSSFile("ssdefs.txt");
+    Project project;
+    project.runSettings.settingsFileName = "omr_run.oms";
+    project.runSettings.read_settings(project.runSettings.settingsFileName);
+    project.runSettings.KeepNullDistrib = 0;
+    settings::input_file = "p.omp";
+    project.build_res_bac_names();
+    project.projectOpen = 1;
+    initialize_ran3(lidum);
+    ASSERT_EQ(project.run(), 1);
+    auto text = [](double v) {
+        std::ostringstream out;
+        out << v;
+        return out.str();
+    };
+    EXPECT_EQ(row[13], "110");
+    EXPECT_EQ(row[14], text(project.amovaResults.p_fct));
+    EXPECT_EQ(row[15], text(project.amovaResults.p_fsc));
+    EXPECT_EQ(row[16], text(project.amovaResults.p_fst));
+    SumStat.readDefSSFile("absent");
+    silentOmbrelin = false;
 }
 
 }  // namespace
