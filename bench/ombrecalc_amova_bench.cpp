@@ -8,14 +8,11 @@
 // polymorphic site a locus (time per site), and whole ombrecalc processes on
 // the data as a project file.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -25,10 +22,10 @@
 #include "foundation/random_numbers.h"
 #include "project/project.h"
 #include "project/project_for_tests.h"
+#include "support/ombrecalc_settings.h"
+#include "support/program_run.h"
 #include "support/scratch_dir.h"
 #include "support/text_tables.h"
-
-extern char** environ;
 
 namespace {
 
@@ -355,44 +352,19 @@ BENCHMARK(LocusByLocusAmova)->Unit(benchmark::kMillisecond);
 
 // Whole processes on the project file: the AMOVA of the two groups with
 // 1000 permutations, and the locus-by-locus AMOVA without permutations.
-int spawnAndWait(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed) throw std::runtime_error("cannot start " + args[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-}
-
-std::string settings_file(const std::string& changes) {
-    std::string text = test_support::readFile(std::string(TEST_DATA_DIR) + "/ombrecalc/omr_run.oms");
-    std::istringstream lines(changes);
-    for (std::string line; std::getline(lines, line);) {
-        const std::string key = line.substr(0, line.find('=') + 1);
-        const std::size_t at = text.find("\n" + key);
-        text.replace(at + 1, text.find('\n', at + 1) - at - 1, line);
-    }
-    return text;
-}
-
 void WholeOmbrecalcProcess(benchmark::State& state) {
     test_support::ScratchDir dir;
     dir.enter();
     dir.write("amova.omp", data().project());
-    dir.write("omr_run.oms", settings_file(state.range(0) == 0 ? "TaskNumber=512\nHaplAMOVA=1\nNumPermutationsAMOVA=1000"
-                                                                : "TaskNumber=512\nLocByLocAMOVA=1\nNumPermutationsAMOVA=0"));
+    dir.write("omr_run.oms",
+              test_support::ombrecalcSettings(
+                  state.range(0) == 0
+                      ? std::map<std::string, std::string>{{"TaskNumber", "512"}, {"HaplAMOVA", "1"}, {"NumPermutationsAMOVA", "1000"}}
+                      : std::map<std::string, std::string>{{"TaskNumber", "512"}, {"LocByLocAMOVA", "1"}, {"NumPermutationsAMOVA", "0"}}));
     dir.write("ssdefs.txt", "POP_LEVEL\nGLOBAL_FSTAT\n");
     const std::vector<std::string> args = {OMBRECALC_BIN, "amova.omp", "stats.txt", "0", "1", "run_silent"};
-    if (spawnAndWait(args) != 0) state.SkipWithError("ombrecalc failed");
-    for (auto _ : state) spawnAndWait(args);
+    if (test_support::spawnQuietly(args) != 0) state.SkipWithError("ombrecalc failed");
+    for (auto _ : state) test_support::spawnQuietly(args);
 }
 BENCHMARK(WholeOmbrecalcProcess)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 

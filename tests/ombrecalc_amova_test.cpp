@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/nested_amova.h"
+#include "support/ombrecalc_settings.h"
 #include "support/scratch_dir.h"
 #include "support/text_tables.h"
 
@@ -144,17 +145,10 @@ protected:
     // The fixture's settings file, which states every key, with these
     // changed.
     void settings(std::map<std::string, std::string> values) {
-        std::string text = test_support::readFile(std::string(TEST_DATA_DIR) + "/ombrecalc/omr_run.oms");
         values.emplace("TaskNumber", "512");
         values.emplace("HaplAMOVA", "1");
         values.emplace("NumPermutationsAMOVA", "0");
-        for (const auto& [key, value] : values) {
-            std::size_t at = text.find("\n" + key + "=");
-            ASSERT_NE(at, std::string::npos) << key;
-            std::size_t end = text.find('\n', at + 1);
-            text.replace(at + 1, end - at - 1, key + "=" + value);
-        }
-        dir.write("omr_run.oms", text);
+        dir.write("omr_run.oms", test_support::ombrecalcSettings(values));
     }
     // The columns of the statistics file by name.
     std::map<std::string, std::string> run(const Fixture& f, const std::string& definitions) {

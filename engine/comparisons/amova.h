@@ -222,6 +222,11 @@ private:
     // groups; they differ only in their schemes.
     int one_group_on_haplotypes(void (Amova::*scheme)());
     int groups_on_haplotypes(void (Amova::*amongPopulations)(), void (Amova::*withinGroups)());
+    // One pass over the populations in index order, their pair sums
+    // renewed: the pair distances within and across them added to total,
+    // their sizes squared to squares; the sum of their pair sums per gene
+    // copy returned.
+    double population_pass(double& total, double& squares);
     // The population-specific FIS of a population's current sums: false
     // (and -9.99999) when its denominator is 0. With PopSpecificFIS, the
     // observed values into pop_fis, and per permutation the count of the

@@ -5,8 +5,12 @@
 // the engine: haplotypes with a distance matrix, samples of gene copies and
 // their groups. Not part of the library.
 
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "comparisons/amova.h"
@@ -15,7 +19,10 @@
 #include "project/haplo_db.h"
 #include "project/samples.h"
 #include "project/structure.h"
+#include "foundation/random_numbers.h"
+#include "run/batch_streams.h"
 #include "run/settings.h"
+#include "support/nested_amova.h"
 
 namespace ombrecalc::for_tests {
 
@@ -109,6 +116,94 @@ public:
     Structure structure;
     amova_results record;
 };
+
+// Six haplotypes of six sites; their squared distance is the number of
+// sites at which they differ.
+inline double differences(int a, int b) {
+    static const char* const sequences[] = {"000000", "100000", "110000", "111000", "000111", "001111"};
+    int n = 0;
+    for (int s = 0; s < 6; ++s) n += sequences[a][s] != sequences[b][s];
+    return n;
+}
+
+// One analysis's data: per sample its gene copies (haplotype ids; for
+// diploid data the two copies of each individual one after the other), the
+// groups of sample positions, and the settings that choose the design.
+struct Data {
+    int genotypic = 0, phaseKnown = 0, individualLevel = 0;
+    std::vector<std::vector<int>> samples;
+    std::vector<std::vector<int>> groups;
+    int conventionalFST = 0, recessiveEM = 0;
+};
+
+inline void fill(AmovaInput& in, const Data& data) {
+    if (data.genotypic) in.genotypic(data.phaseKnown != 0);
+    for (std::size_t i = 0; i < data.samples.size(); ++i) in.add_sample("pop" + std::to_string(i + 1), data.samples[i]);
+    in.set_groups(data.groups);
+    in.run.IncludeIndividualLevel = data.individualLevel;
+    in.run.ComputeConventionalFST = data.conventionalFST;
+    in.run.RecessiveAllelesEM = data.recessiveEM;
+}
+
+// The gene copies of the data for the textbook analysis: group, sample,
+// individual (pairs of copies) and haplotype.
+inline std::vector<test_support::GeneCopy> copies_of(const Data& data) {
+    std::vector<test_support::GeneCopy> copies;
+    for (std::size_t g = 0; g < data.groups.size(); ++g)
+        for (int s : data.groups[g]) {
+            const std::vector<int>& sample = data.samples[static_cast<std::size_t>(s)];
+            for (std::size_t k = 0; k < sample.size(); ++k)
+                copies.push_back({static_cast<int>(g), s, static_cast<int>(k / 2), sample[k]});
+        }
+    return copies;
+}
+
+// The AMOVA batch file switched on into a file of that path, rows
+// rewritten by reopen(); switched off again at the end. Also silences the
+// progress line and names the project file "proj.omp".
+class AmovaBatchFile {
+public:
+    explicit AmovaBatchFile(std::string path) : _path(std::move(path)) {
+        settings::input_file = "proj.omp";
+        silentOmbrelin = true;
+        settings::global_work_done = 0;
+        reopen();
+        _AMOVA_RES_ = 1;
+    }
+    ~AmovaBatchFile() {
+        _AMOVA_RES_ = 0;
+        ofs_amova_res = nullptr;
+        silentOmbrelin = false;
+        settings::global_work_done = 0;
+    }
+    AmovaBatchFile(const AmovaBatchFile&) = delete;
+    AmovaBatchFile& operator=(const AmovaBatchFile&) = delete;
+
+    void reopen() {
+        _stream = std::make_unique<std::ofstream>(_path, std::ios::trunc);
+        ofs_amova_res = _stream.get();
+    }
+    std::string text() {
+        _stream->flush();
+        std::ifstream in(_path);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+private:
+    std::string _path;
+    std::unique_ptr<std::ofstream> _stream;
+};
+
+// The generator seeded anew from the value (its first draw taken), and its
+// next draw.
+inline void seed_ran3(long value) {
+    long s = -value;
+    ran3(&s);
+}
+inline double next_ran3() {
+    long s = 1;
+    return ran3(&s);
+}
 
 }  // namespace ombrecalc::for_tests
 

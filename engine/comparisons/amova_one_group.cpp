@@ -12,6 +12,19 @@
 
 namespace ombrecalc {
 
+double Amova::population_pass(double& total, double& squares) {
+    double scaled = 0;
+    for (std::size_t p = 0; p < pops.size(); ++p) {
+        Population& a = *pops[p];
+        a.ComputeSSDWP(*dist_mat);
+        total += a.ssdWithin;
+        scaled += a.ssdWithinScaled;
+        for (std::size_t q = p + 1; q < pops.size(); ++q) total += a.ComputeSSDAP(pops[q], *dist_mat);
+        squares += a.sampleSize * a.sampleSize;
+    }
+    return scaled;
+}
+
 int Amova::AMOVA_1G_P_H() {
     where_ = "Amova::AMOVA_1G_P_H()";
     return one_group_on_haplotypes(&Amova::PHAPWG);
@@ -31,15 +44,7 @@ int Amova::one_group_on_haplotypes(void (Amova::*scheme)()) {
     if (ill_defined({df[0], df[1]})) return 0;
 
     double T = 0, squares = 0;
-    ssd[2] = 0;
-    for (int p = 0; p < P; ++p) {
-        Population& a = *pops[static_cast<std::size_t>(p)];
-        a.ComputeSSDWP(*dist_mat);
-        T += a.ssdWithin;
-        ssd[2] += a.ssdWithinScaled;
-        for (int q = p + 1; q < P; ++q) T += a.ComputeSSDAP(pops[static_cast<std::size_t>(q)], *dist_mat);
-        squares += a.sampleSize * a.sampleSize;
-    }
+    ssd[2] = population_pass(T, squares);
     ssd[1] = T / N - ssd[2];
     ssd[5] = ssd[1] + ssd[2];
     msd[0] = ssd[1] / df[0];
@@ -97,18 +102,10 @@ int Amova::AMOVA_1G_P_I() {
     df[2] = N;
     if (ill_defined({df[0], df[1], df[2]})) return 0;
 
-    ssd[2] = 0;
     load_HaplotypeIndexVector();
     compute_SSDWI();
     double T = 0, squares = 0;
-    for (int p = 0; p < P; ++p) {
-        Population& a = *pops[static_cast<std::size_t>(p)];
-        a.ComputeSSDWP(*dist_mat);
-        T += a.ssdWithin;
-        ssd[2] += a.ssdWithinScaled;
-        for (int q = p + 1; q < P; ++q) T += a.ComputeSSDAP(pops[static_cast<std::size_t>(q)], *dist_mat);
-        squares += a.sampleSize * a.sampleSize;
-    }
+    ssd[2] = population_pass(T, squares);
     ssd[1] = T / copies - ssd[2];
     ssd[2] -= ssd[4];
     ssd[5] = ssd[2] + ssd[1] + ssd[4];
@@ -161,14 +158,8 @@ int Amova::AMOVA_1G_P_I() {
         return 0;
 
     auto permutedVa = [&] {
-        double T = 0, S = 0;
-        for (std::size_t p = 0; p < pops.size(); ++p) {
-            Population& a = *pops[p];
-            a.ComputeSSDWP(*dist_mat);
-            T += a.ssdWithin;
-            for (std::size_t q = p + 1; q < pops.size(); ++q) T += a.ComputeSSDAP(pops[q], *dist_mat);
-            S += a.ssdWithinScaled;
-        }
+        double T = 0, squares = 0;
+        const double S = population_pass(T, squares);
         return (T / copies - S) / (df[0] * coefficient) - (S - withinIndividuals0) / (coefficient * df[1]);
     };
     if (!permutation_test({0, &Amova::PIAPWG, false, true, false, 1.0f, ERROR, &results->p_fst}, sigma2[0],

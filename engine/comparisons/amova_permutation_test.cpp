@@ -26,48 +26,17 @@ namespace {
 
 using namespace ombrecalc;
 using for_tests::AmovaInput;
+using for_tests::copies_of;
+using for_tests::Data;
+using for_tests::differences;
+using for_tests::fill;
+using for_tests::seed_ran3;
 using test_support::GeneCopy;
 using test_support::Hierarchy;
 using test_support::NestedAmova;
 using test_support::ReportCapture;
 using test_support::report_codes;
 using test_support::ScratchDir;
-
-const char* const sequences[] = {"000000", "100000", "110000", "111000", "000111", "001111"};
-double differences(int a, int b) {
-    int n = 0;
-    for (int s = 0; s < 6; ++s) n += sequences[a][s] != sequences[b][s];
-    return n;
-}
-
-struct Data {
-    int genotypic = 0, phaseKnown = 0, individualLevel = 0;
-    std::vector<std::vector<int>> samples;
-    std::vector<std::vector<int>> groups;
-};
-
-void fill(AmovaInput& in, const Data& data) {
-    if (data.genotypic) in.genotypic(data.phaseKnown != 0);
-    for (std::size_t i = 0; i < data.samples.size(); ++i) in.add_sample("pop" + std::to_string(i + 1), data.samples[i]);
-    in.set_groups(data.groups);
-    in.run.IncludeIndividualLevel = data.individualLevel;
-}
-
-std::vector<GeneCopy> copies_of(const Data& data) {
-    std::vector<GeneCopy> copies;
-    for (std::size_t g = 0; g < data.groups.size(); ++g)
-        for (int s : data.groups[g]) {
-            const std::vector<int>& sample = data.samples[static_cast<std::size_t>(s)];
-            for (std::size_t k = 0; k < sample.size(); ++k)
-                copies.push_back({static_cast<int>(g), s, static_cast<int>(k / 2), sample[k]});
-        }
-    return copies;
-}
-
-void seed(long value) {
-    long s = -value;
-    ran3(&s);
-}
 
 // What a permutation scheme moves, and where to: gene copies among the
 // populations of a domain, gene copies among the individuals of a domain,
@@ -205,7 +174,7 @@ TEST(AmovaPermutations, PValuesLieNearTheExactPermutationPValues) {
     };
     for (const ExactCase& c : cases) {
         SCOPED_TRACE(c.name);
-        seed(4711);
+        seed_ran3(4711);
         AmovaInput in(6, differences);
         fill(in, c.data);
         in.run.NumPermutationsAMOVA = 1000;
@@ -249,32 +218,15 @@ namespace {
 class AmovaFiles : public ::testing::Test {
 protected:
     ScratchDir dir;
-    std::ofstream* batch = nullptr;
+    std::unique_ptr<for_tests::AmovaBatchFile> batch;
 
     void SetUp() override {
         dir.enter();
-        settings::input_file = "proj.omp";
-        silentOmbrelin = true;
-        settings::global_work_done = 0;
-        open_rows();
-        _AMOVA_RES_ = 1;
+        batch = std::make_unique<for_tests::AmovaBatchFile>(dir.file("amovares.sum"));
     }
-    void TearDown() override {
-        _AMOVA_RES_ = 0;
-        ofs_amova_res = nullptr;
-        delete batch;
-        silentOmbrelin = false;
-        settings::global_work_done = 0;
-    }
-    void open_rows() {
-        delete batch;
-        batch = new std::ofstream(dir.file("amovares.sum"), std::ios::trunc);
-        ofs_amova_res = batch;
-    }
-    std::string rows() {
-        batch->flush();
-        return dir.read("amovares.sum");
-    }
+    void TearDown() override { batch.reset(); }
+    void open_rows() { batch->reopen(); }
+    std::string rows() { return batch->text(); }
     // The fields of the last row after its observed part.
     std::vector<std::string> permutation_fields() {
         test_support::Table table = test_support::splitTable(rows());
@@ -360,7 +312,7 @@ TEST_F(AmovaFiles, EveryDesignEndsItsRowWithItsPermutationPart) {
 TEST_F(AmovaFiles, ASeededGeneratorGivesTheSameTestsTwice) {
     auto run = [&](long seedValue, std::vector<std::vector<double>>& nulls, std::vector<double>& pValues,
                    std::vector<std::string>& files) {
-        seed(seedValue);
+        seed_ran3(seedValue);
         AmovaInput in(6, differences);
         fill(in, fourLevelData);
         in.run.NumPermutationsAMOVA = 100;

@@ -18,21 +18,14 @@
 namespace {
 
 using namespace ombrecalc;
+using for_tests::next_ran3;
+using for_tests::seed_ran3;
 using for_tests::AmovaInput;
 
 // Every gene copy its own haplotype, so that the schemes can be followed
 // copy by copy.
 double one(int, int) { return 1.0; }
 
-void seed(long value) {
-    long s = -value;
-    ran3(&s);
-}
-
-double next_draw() {
-    long s = 1;
-    return ran3(&s);
-}
 
 // Samples of consecutive haplotype ids of the given sizes; the engine is
 // built without a design and keeps its work arrays.
@@ -73,7 +66,7 @@ TEST(AmovaSchemes, IndividualsMoveWhole) {
         return pairs;
     };
     const std::vector<int> observed = laid.copies();
-    seed(3);
+    seed_ran3(3);
     for (int round = 0; round < 200; ++round) laid.engine->PIAPWG();
     const std::vector<int> within = laid.copies();
     // Every individual is whole, and stays in its group.
@@ -99,7 +92,7 @@ TEST(AmovaSchemes, IndividualsMoveWhole) {
 TEST(AmovaSchemes, GeneCopiesStayInTheirBlocks) {
     Laid laid({3, 5, 2, 4, 1}, {{0, 1}, {2, 3, 4}}, false);
     const std::vector<int> observed = laid.copies();
-    seed(8);
+    seed_ran3(8);
     for (int round = 0; round < 100; ++round) laid.engine->PHAPWG();
     std::vector<int> within = laid.copies();
     std::sort(within.begin(), within.begin() + 8);
@@ -136,11 +129,11 @@ TEST(AmovaSchemes, BlocksOfOneUnitDrawNothing) {
     for (const Case& c : cases) {
         Laid laid(c.sizes, c.groups, true);
         const std::vector<int> observed = laid.copies();
-        seed(21);
+        seed_ran3(21);
         ((*laid.engine).*c.scheme)();
-        const double after = next_draw();
-        seed(21);
-        EXPECT_EQ(after, next_draw()) << c.name;
+        const double after = next_ran3();
+        seed_ran3(21);
+        EXPECT_EQ(after, next_ran3()) << c.name;
         EXPECT_EQ(laid.copies(), observed) << c.name;
     }
 }

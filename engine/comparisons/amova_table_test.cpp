@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "comparisons/amova_for_tests.h"
 #include "foundation/random_numbers.h"
 #include "run/settings.h"
 #include "run/sum_stat.h"
@@ -14,16 +15,9 @@
 namespace {
 
 using namespace ombrecalc;
+using for_tests::next_ran3;
+using for_tests::seed_ran3;
 
-void seed(long value) {
-    long s = -value;
-    ran3(&s);
-}
-
-double next_draw() {
-    long s = 1;
-    return ran3(&s);
-}
 
 // A locus record of the design type with its components Va .. Vd and
 // their total.
@@ -123,12 +117,12 @@ TEST_F(LocusTable, WhatDrawsAndWhatDoesNot) {
         reset_sumstat(c.selected);
         AMOVA_table table;
         for (int l = 0; l < c.loci; ++l) table.add(locus(c.type, 0.2 + 0.1 * l, 1.0, 0.5, 0.0));
-        seed(77);
+        seed_ran3(77);
         table.print_average_loci(nullptr, run);
-        const double after = next_draw();
-        seed(77);
-        for (long i = 0; i < c.draws; ++i) next_draw();
-        EXPECT_EQ(after, next_draw());
+        const double after = next_ran3();
+        seed_ran3(77);
+        for (long i = 0; i < c.draws; ++i) next_ran3();
+        EXPECT_EQ(after, next_ran3());
         EXPECT_EQ(SumStat.doFST || SumStat.doFIS || SumStat.doFSC, c.stores);
     }
 }
@@ -140,14 +134,14 @@ TEST_F(LocusTable, TheBootstrapResamplesLociWithReplacement) {
     const double vb[7] = {1.0, 0.5, 0.8, 1.2, 0.3, 0.9, 0.7};
     AMOVA_table table;
     for (int l = 0; l < 7; ++l) table.add(locus(1, va[l], vb[l], 0, 0));
-    seed(5);
+    seed_ran3(5);
     table.print_average_loci(nullptr, run);
-    seed(5);
+    seed_ran3(5);
     std::vector<double> replicates;
     for (int b = 0; b < 20000; ++b) {
         double a = 0, t = 0;
         for (int k = 0; k < 7; ++k) {
-            const int at = static_cast<int>(7 * next_draw());
+            const int at = static_cast<int>(7 * next_ran3());
             a += va[at];
             t += va[at] + vb[at];
         }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <numeric>
 #include <set>
 #include <sstream>
@@ -25,6 +26,10 @@ namespace {
 
 using namespace ombrecalc;
 using for_tests::AmovaInput;
+using for_tests::copies_of;
+using for_tests::Data;
+using for_tests::differences;
+using for_tests::fill;
 using test_support::GeneCopy;
 using test_support::Hierarchy;
 using test_support::NestedAmova;
@@ -32,53 +37,16 @@ using test_support::ReportCapture;
 using test_support::report_codes;
 using test_support::ScratchDir;
 
-// Six haplotypes of six sites; the squared distance is the number of sites
-// that differ.
-const char* const sequences[] = {"000000", "100000", "110000", "111000", "000111", "001111"};
-double differences(int a, int b) {
-    int n = 0;
-    for (int s = 0; s < 6; ++s) n += sequences[a][s] != sequences[b][s];
-    return n;
-}
-
-// One design's data: per sample its gene copies (for diploid data the two
-// copies of each individual one after the other), and the groups.
-struct Data {
-    int genotypic = 0, phaseKnown = 0, individualLevel = 0, conventionalFST = 0, recessiveEM = 0;
-    std::vector<std::vector<int>> samples;
-    std::vector<std::vector<int>> groups;
-};
-
-void fill(AmovaInput& in, const Data& data) {
-    if (data.genotypic) in.genotypic(data.phaseKnown != 0);
-    for (std::size_t i = 0; i < data.samples.size(); ++i) in.add_sample("pop" + std::to_string(i + 1), data.samples[i]);
-    in.set_groups(data.groups);
-    in.run.IncludeIndividualLevel = data.individualLevel;
-    in.run.ComputeConventionalFST = data.conventionalFST;
-    in.run.RecessiveAllelesEM = data.recessiveEM;
-}
-
-std::vector<GeneCopy> copies_of(const Data& data) {
-    std::vector<GeneCopy> copies;
-    for (std::size_t g = 0; g < data.groups.size(); ++g)
-        for (int s : data.groups[g]) {
-            const std::vector<int>& sample = data.samples[static_cast<std::size_t>(s)];
-            for (std::size_t k = 0; k < sample.size(); ++k)
-                copies.push_back({static_cast<int>(g), s, static_cast<int>(k / 2), sample[k]});
-        }
-    return copies;
-}
-
 // Unequal sizes everywhere, and no component near zero.
-const Data oneGroupHaploid{0, 0, 0, 0, 0, {{0, 0, 1, 2, 1}, {2, 3, 3, 2, 1, 3, 4}, {4, 5, 5, 4}}, {{0, 1, 2}}};
+const Data oneGroupHaploid{0, 0, 0, {{0, 0, 1, 2, 1}, {2, 3, 3, 2, 1, 3, 4}, {4, 5, 5, 4}}, {{0, 1, 2}}};
 const Data twoGroupsHaploid{
-    0, 0, 0, 0, 0, {{0, 1, 0, 0}, {1, 2, 1}, {3, 3, 4, 2, 3}, {5, 4, 4, 5, 3, 5}, {4, 4, 5}}, {{0, 1}, {2, 3, 4}}};
+    0, 0, 0, {{0, 1, 0, 0}, {1, 2, 1}, {3, 3, 4, 2, 3}, {5, 4, 4, 5, 3, 5}, {4, 4, 5}}, {{0, 1}, {2, 3, 4}}};
 // Diploid: individuals (0,1), (2,3)... of each sample.
 const std::vector<std::vector<int>> diploid = {
     {0, 1, 1, 1, 0, 2}, {2, 3, 3, 3, 2, 2, 1, 3}, {4, 5, 5, 5}, {3, 4, 4, 4, 5, 4}, {5, 0, 4, 5, 5, 5, 4, 2}};
-const Data oneGroupDiploid{1, 1, 1, 0, 0, {diploid[0], diploid[1], diploid[2]}, {{0, 1, 2}}};
-const Data onePopulationDiploid{1, 1, 1, 0, 0, {{0, 1, 1, 1, 2, 3, 0, 0, 4, 1}}, {{0}}};
-const Data twoGroupsDiploid{1, 1, 1, 0, 0, diploid, {{0, 1}, {2, 3, 4}}};
+const Data oneGroupDiploid{1, 1, 1, {diploid[0], diploid[1], diploid[2]}, {{0, 1, 2}}};
+const Data onePopulationDiploid{1, 1, 1, {{0, 1, 1, 1, 2, 3, 0, 0, 4, 1}}, {{0}}};
+const Data twoGroupsDiploid{1, 1, 1, diploid, {{0, 1}, {2, 3, 4}}};
 
 Data with(Data d, int phaseKnown, int individualLevel, int conventional) {
     d.phaseKnown = phaseKnown;
@@ -123,35 +91,21 @@ std::vector<double> observed_row(int type, const NestedAmova& t) {
 class AmovaRun : public ::testing::Test {
 protected:
     ScratchDir dir;
-    std::ofstream* batch = nullptr;
+    std::unique_ptr<for_tests::AmovaBatchFile> batch;
 
     void SetUp() override {
         dir.enter();
-        settings::input_file = "proj.omp";
         SumStat.doGlobalFstat = true;
         clear_marks();
-        silentOmbrelin = true;
-        open_batch();
+        batch = std::make_unique<for_tests::AmovaBatchFile>(dir.file("amovares.sum"));
     }
     void TearDown() override {
-        _AMOVA_RES_ = 0;
-        ofs_amova_res = nullptr;
-        delete batch;
+        batch.reset();
         SumStat.doGlobalFstat = false;
         clear_marks();
-        silentOmbrelin = false;
-        settings::global_work_done = 0;
     }
-    void open_batch() {
-        delete batch;
-        batch = new std::ofstream(dir.file("amovares.sum"), std::ios::trunc);
-        ofs_amova_res = batch;
-        _AMOVA_RES_ = 1;
-    }
-    std::string batch_text() {
-        batch->flush();
-        return dir.read("amovares.sum");
-    }
+    void open_batch() { batch->reopen(); }
+    std::string batch_text() { return batch->text(); }
     static void clear_marks() { SumStat.doFIS = SumStat.doFST = SumStat.doFCT = SumStat.doFSC = SumStat.doFIT = false; }
 };
 
@@ -254,7 +208,7 @@ TEST_F(AmovaRun, TheRecessiveDesignsAndNoDesignLeaveTheRecordAsItWas) {
     oneGroupRecessive.recessiveEM = 1;
     Data twoGroupsRecessive = with(twoGroupsDiploid, 0, 0, 0);
     twoGroupsRecessive.recessiveEM = 1;
-    Data onePopulationHaploid{0, 0, 0, 0, 0, {{0, 1, 2}}, {{0}}};
+    Data onePopulationHaploid{0, 0, 0, {{0, 1, 2}}, {{0}}};
     for (const Case& c : {Case{oneGroupRecessive, 9}, Case{twoGroupsRecessive, 8}, Case{onePopulationHaploid, -7}}) {
         open_batch();
         clear_marks();
@@ -281,16 +235,16 @@ TEST_F(AmovaRun, IllDefinedStructuresStopEveryDesignWithoutNumbersThatAreNotNumb
         Data data;
     };
     const Case cases[] = {
-        {"one gene copy per population", {0, 0, 0, 0, 0, {{0}, {1}, {2}}, {{0, 1, 2}}}},
-        {"one population per group, four levels", {1, 1, 1, 0, 0, {diploid[0], diploid[1]}, {{0}, {1}}}},
+        {"one gene copy per population", {0, 0, 0, {{0}, {1}, {2}}, {{0, 1, 2}}}},
+        {"one population per group, four levels", {1, 1, 1, {diploid[0], diploid[1]}, {{0}, {1}}}},
         {"one individual per population, four levels",
-         {1, 1, 1, 0, 0, {{0, 1}, {2, 3}, {4, 5}, {1, 1}}, {{0, 1}, {2, 3}}}},
-        {"one individual per population", {1, 1, 1, 0, 0, {{0, 1}, {2, 3}, {4, 5}}, {{0, 1, 2}}}},
-        {"one individual", {1, 1, 1, 0, 0, {{0, 1}}, {{0}}}},
-        {"a population without gene copies, groups", {0, 0, 0, 0, 0, {{0, 1, 0}, {}, {3, 4}, {4, 5}}, {{0, 1}, {2, 3}}}},
+         {1, 1, 1, {{0, 1}, {2, 3}, {4, 5}, {1, 1}}, {{0, 1}, {2, 3}}}},
+        {"one individual per population", {1, 1, 1, {{0, 1}, {2, 3}, {4, 5}}, {{0, 1, 2}}}},
+        {"one individual", {1, 1, 1, {{0, 1}}, {{0}}}},
+        {"a population without gene copies, groups", {0, 0, 0, {{0, 1, 0}, {}, {3, 4}, {4, 5}}, {{0, 1}, {2, 3}}}},
         {"a population without gene copies, four levels",
-         {1, 1, 1, 0, 0, {diploid[0], {}, diploid[2], diploid[3]}, {{0, 1}, {2, 3}}}},
-        {"a population without gene copies, one group", {0, 0, 0, 0, 0, {{0, 1, 0}, {}, {3, 4}}, {{0, 1, 2}}}},
+         {1, 1, 1, {diploid[0], {}, diploid[2], diploid[3]}, {{0, 1}, {2, 3}}}},
+        {"a population without gene copies, one group", {0, 0, 0, {{0, 1, 0}, {}, {3, 4}}, {{0, 1, 2}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,10 +264,10 @@ TEST_F(AmovaRun, IllDefinedStructuresStopEveryDesignWithoutNumbersThatAreNotNumb
 }
 
 TEST_F(AmovaRun, IdenticalGeneCopiesGiveZeroIndicesAndATinyTotal) {
-    for (const Data& d : {Data{0, 0, 0, 0, 0, {{2, 2, 2}, {2, 2}}, {{0, 1}}},
-                          Data{0, 0, 0, 0, 0, {{2, 2, 2}, {2, 2}, {2, 2}}, {{0}, {1, 2}}},
-                          Data{1, 1, 1, 0, 0, {{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1}, {1, 1, 1, 1}}, {{0, 1}, {2, 3}}},
-                          Data{1, 1, 1, 0, 0, {{1, 1, 1, 1, 1, 1}}, {{0}}}}) {
+    for (const Data& d : {Data{0, 0, 0, {{2, 2, 2}, {2, 2}}, {{0, 1}}},
+                          Data{0, 0, 0, {{2, 2, 2}, {2, 2}, {2, 2}}, {{0}, {1, 2}}},
+                          Data{1, 1, 1, {{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1}, {1, 1, 1, 1}}, {{0, 1}, {2, 3}}},
+                          Data{1, 1, 1, {{1, 1, 1, 1, 1, 1}}, {{0}}}}) {
         open_batch();
         AmovaInput in(6, differences);
         fill(in, d);
@@ -333,7 +287,7 @@ TEST_F(AmovaRun, IdenticalGeneCopiesGiveZeroIndicesAndATinyTotal) {
 TEST_F(AmovaRun, GroupsThatDifferOnlyBetweenThemselvesGiveAnFscOfZero) {
     // Every individual homozygous and alike within its group.
     AmovaInput in(6, differences);
-    fill(in, Data{1, 1, 1, 0, 0, {{1, 1, 1, 1}, {1, 1, 1, 1}, {4, 4, 4, 4}, {4, 4}}, {{0, 1}, {2, 3}}});
+    fill(in, Data{1, 1, 1, {{1, 1, 1, 1}, {1, 1, 1, 1}, {4, 4, 4, 4}, {4, 4}}, {{0, 1}, {2, 3}}});
     in.run_amova();
     EXPECT_EQ(in.record.type, 4);
     EXPECT_EQ(in.record.index_fsc, 0.0);

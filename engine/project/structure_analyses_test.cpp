@@ -5,7 +5,6 @@
 #include <fstream>
 #include <new>
 #include <sstream>
-#include <utility>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "project/project_for_tests.h"
 #include "run/sum_stat.h"
 #include "support/nested_amova.h"
+#include "support/ombrecalc_settings.h"
 #include "support/program_run.h"
 #include "support/report_capture.h"
 #include "support/scratch_dir.h"
@@ -328,14 +328,8 @@ namespace {
 TEST(AmovaRunSeed, ThePValuesOfARunFollowFromItsRecordedSeed) {
     ScratchDir dir;
     dir.enter();
-    std::string oms = test_support::readFile(std::string(TEST_DATA_DIR) + "/ombrecalc/omr_run.oms");
-    for (const auto& [key, value] : {std::pair<std::string, std::string>{"TaskNumber", "512"}, {"HaplAMOVA", "1"},
-                                     {"NumPermutationsAMOVA", "100"}}) {
-        const std::size_t at = oms.find("\n" + key + "=");
-        ASSERT_NE(at, std::string::npos) << key;
-        oms.replace(at + 1, oms.find('\n', at + 1) - at - 1, key + "=" + value);
-    }
-    dir.write("omr_run.oms", oms);
+    dir.write("omr_run.oms",
+              test_support::ombrecalcSettings({{"TaskNumber", "512"}, {"HaplAMOVA", "1"}, {"NumPermutationsAMOVA", "100"}}));
     dir.write("p.omp", project_text(lociSamples, twoGroups));
     dir.write("ssdefs.txt", "POP_LEVEL\nGLOBAL_FSTAT\n");
     dir.write("glbstreams.txt", "batch/\n_AMOVA_RES_\n");
