@@ -2,26 +2,17 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "project/profile_settings.h"
 #include "run/settings.h"
+#include "samples/allele_access.h"
 #include "samples/allele_size.h"
 #include "samples/pop_genetics.h"
 
 namespace ombrecalc {
 
 namespace {
-
-const TAllele* allele_at(const TPopHaplotype* copy, long locus) {
-    return copy != nullptr && locus < copy->alleles.count() ? copy->alleles[locus] : nullptr;
-}
-
-// DNA ambiguity codes count as no allele.
-bool is_dna_ambiguity(const my_string& name) {
-    return name.length() == 1 && std::strchr("NRYMKSWHBVD", name.c_str()[0]) != nullptr;
-}
 
 // sqrt(count / (count - 1) * (sumSquares / count - mean^2)), 0 unless the
 // quantity under the root is positive.
@@ -105,8 +96,8 @@ void PopGenetics::per_locus_tables(TPhenDB* individuals, const settings& run, bo
     const char missing = profile.MissingData;
     auto usable = [&](const TAllele* a) {
         if (a == nullptr) return false;
-        if (a->name.length() == 1 && a->name.c_str()[0] == missing) return false;
-        return type != DNA || !is_dna_ambiguity(a->name);
+        // DNA ambiguity codes count as no allele.
+        return !is_missing_name(a->name, missing) && (type != DNA || !is_dna_ambiguity_name(a->name));
     };
     // Sums over all loci and over the polymorphic ones.
     double sumH = 0.0, sumH2 = 0.0, sumK = 0.0, sumK2 = 0.0, polyH = 0.0;
