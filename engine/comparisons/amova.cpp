@@ -18,8 +18,8 @@ namespace ombrecalc {
 
 namespace {
 
-constexpr long amovaBit = 0x200;
-constexpr long pairwiseOrMantelBits = 0x10400;
+constexpr long amovaBit = task::amova;
+constexpr long pairwiseOrMantelBits = task::pairwiseDistances | task::mantel;
 
 // "20/12/2024 at 13:05:09)": the closing parenthesis belongs to it.
 my_string date_now() {

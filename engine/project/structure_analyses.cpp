@@ -19,11 +19,11 @@ namespace ombrecalc {
 
 namespace {
 
-constexpr long amovaBit = 0x200;
-constexpr long pairwiseBit = 0x400;
-constexpr long distanceMatrixBit = 0x800;
-constexpr long exactTestBit = 0x2000;
-constexpr long mantelBit = 0x10000;
+constexpr long amovaBit = task::amova;
+constexpr long pairwiseBit = task::pairwiseDistances;
+constexpr long distanceMatrixBit = task::distanceMatrix;
+constexpr long exactTestBit = task::exactTest;
+constexpr long mantelBit = task::mantel;
 
 // The engine's population indices: the members of the groups first, group
 // by group (a sample met twice keeps its first number), then the other
