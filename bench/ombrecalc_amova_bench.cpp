@@ -132,7 +132,7 @@ double draw() {
 // The engine on the data: its P-values.
 std::vector<double> engine(int groups) {
     for_tests::AmovaInput in(numHaplotypes, [](int a, int b) { return data().d(a, b); });
-    for (int s = 0; s < numSamples; ++s) in.add_sample("pop" + std::to_string(s + 1), data().samples[static_cast<std::size_t>(s)]);
+    for (int s = 0; s < numSamples; ++s) in.add_sample(std::string("pop").append(std::to_string(s + 1)), data().samples[static_cast<std::size_t>(s)]);
     in.set_groups(grouping(groups));
     in.run.NumPermutationsAMOVA = 1000;
     in.run_amova(0);
@@ -301,7 +301,7 @@ void AmovaEngine(benchmark::State& state) {
     seed();
     const std::vector<double> yardstick = Yardstick(groups).run();
     state.counters["same_P"] = p == yardstick ? 1 : 0;
-    for (std::size_t i = 0; i < p.size(); ++i) state.counters["P" + std::to_string(i + 1)] = p[i];
+    for (std::size_t i = 0; i < p.size(); ++i) state.counters[std::string("P").append(std::to_string(i + 1))] = p[i];
 }
 BENCHMARK(AmovaEngine)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
@@ -313,7 +313,7 @@ void AmovaYardstick(benchmark::State& state) {
         seed();
         p = Yardstick(groups).run();
     }
-    for (std::size_t i = 0; i < p.size(); ++i) state.counters["P" + std::to_string(i + 1)] = p[i];
+    for (std::size_t i = 0; i < p.size(); ++i) state.counters[std::string("P").append(std::to_string(i + 1))] = p[i];
 }
 BENCHMARK(AmovaYardstick)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -41,22 +41,22 @@ struct Fixture {
 };
 
 std::string project_text(const Fixture& f) {
-    std::string text = "[Profile]\nTitle=\"amova\"\nNbSamples=" + std::to_string(f.samples.size()) +
+    std::string text = std::string("[Profile]\nTitle=\"amova\"\nNbSamples=").append(std::to_string(f.samples.size())) +
                        "\nDataType=DNA\nGenotypicData=" + (f.diploid ? "1" : "0") +
                        "\nGameticPhase=" + (f.phaseKnown ? "1" : "0") +
                        "\nLocusSeparator=NONE\nMissingData='?'\n[Data]\n[[Samples]]\n";
     int id = 0;
     for (const Sample& s : f.samples) {
         const std::size_t size = f.diploid ? s.copies.size() / 2 : s.copies.size();
-        text += "SampleName=\"" + s.name + "\"\nSampleSize=" + std::to_string(size) + "\nSampleData={\n";
+        text += "SampleName=\"" + s.name + std::string("\"\nSampleSize=").append(std::to_string(size)) + "\nSampleData={\n";
         if (f.diploid)
             for (std::size_t k = 0; k + 1 < s.copies.size(); k += 2)
-                text += "i" + std::to_string(++id) + " 1 " + s.copies[k] + "\n " + s.copies[k + 1] + "\n";
+                text += std::string("i").append(std::to_string(++id)) + " 1 " + s.copies[k] + "\n " + s.copies[k + 1] + "\n";
         else
-            for (const std::string& c : s.copies) text += "h" + std::to_string(++id) + " 1 " + c + "\n";
+            for (const std::string& c : s.copies) text += std::string("h").append(std::to_string(++id)) + " 1 " + c + "\n";
         text += "}\n";
     }
-    text += "[[Structure]]\nStructureName=\"s\"\nNbGroups=" + std::to_string(f.groups.size()) + "\n";
+    text += std::string("[[Structure]]\nStructureName=\"s\"\nNbGroups=").append(std::to_string(f.groups.size())) + "\n";
     for (const std::vector<int>& g : f.groups) {
         text += "Group={";
         for (int s : g) text += " \"" + f.samples[static_cast<std::size_t>(s)].name + "\"";

@@ -34,7 +34,7 @@ public:
         list.reset();
         for (int i = 0; i < K; ++i) {
             auto* def = new HaploDef();
-            def->id = ("h" + std::to_string(i)).c_str();
+            def->id = (std::string("h").append(std::to_string(i))).c_str();
             def->content = def->id;
             def->number = i;
             list.add(def);
@@ -138,7 +138,7 @@ struct Data {
 
 inline void fill(AmovaInput& in, const Data& data) {
     if (data.genotypic) in.genotypic(data.phaseKnown != 0);
-    for (std::size_t i = 0; i < data.samples.size(); ++i) in.add_sample("pop" + std::to_string(i + 1), data.samples[i]);
+    for (std::size_t i = 0; i < data.samples.size(); ++i) in.add_sample(std::string("pop").append(std::to_string(i + 1)), data.samples[i]);
     in.set_groups(data.groups);
     in.run.IncludeIndividualLevel = data.individualLevel;
     in.run.ComputeConventionalFST = data.conventionalFST;

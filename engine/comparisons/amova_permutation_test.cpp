@@ -181,7 +181,7 @@ TEST(AmovaPermutations, PValuesLieNearTheExactPermutationPValues) {
         in.run_amova(0);
         const NestedAmova observed = test_support::nested_amova(copies_of(c.data), differences, c.hierarchy);
         for (const ExactCase::Test& test : c.tests) {
-            SCOPED_TRACE("component " + std::to_string(test.component));
+            SCOPED_TRACE(std::string("component ").append(std::to_string(test.component)));
             const double obs = observed.var[test.component];
             std::vector<double> reachable;
             long extreme = 0, all = 0;

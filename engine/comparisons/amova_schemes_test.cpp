@@ -40,7 +40,7 @@ struct Laid {
         for (std::size_t i = 0; i < sizes.size(); ++i) {
             std::vector<int> copies;
             for (int k = 0; k < sizes[i]; ++k) copies.push_back(next++);
-            in.add_sample("s" + std::to_string(i), copies);
+            in.add_sample(std::string("s").append(std::to_string(i)), copies);
         }
         in.set_groups(groups);
         in.run.TaskNumber = 0;

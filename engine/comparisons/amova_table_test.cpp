@@ -66,7 +66,7 @@ TEST_F(LocusTable, AveragesAreRatiosOfSummedComponents) {
         {4, false, false, {true, false, true, true, true}, cc / (cc + d), -7, a / t4, b / (b + cc + d), (a + b + cc) / t4},
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE("type " + std::to_string(k.type));
+        SCOPED_TRACE(std::string("type ").append(std::to_string(k.type)));
         reset_sumstat(true);
         AMOVA_table table;
         for (const auto& l : c)

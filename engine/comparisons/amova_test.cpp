@@ -150,8 +150,8 @@ TEST_F(AmovaRun, EveryDesignGivesTheTextbookAnalysis) {
         const double vars[4] = {r.var_1, r.var_2, r.var_3, r.var_4};
         for (int k = 0; k < 4; ++k) {
             EXPECT_EQ(dfs[k], t.df[k]) << "level " << k + 1;
-            expect_relative(ssds[k], t.ssd[k], "ssd of level " + std::to_string(k + 1));
-            expect_relative(vars[k], t.var[k], "component of level " + std::to_string(k + 1));
+            expect_relative(ssds[k], t.ssd[k], std::string("ssd of level ").append(std::to_string(k + 1)));
+            expect_relative(vars[k], t.var[k], std::string("component of level ").append(std::to_string(k + 1)));
         }
         EXPECT_EQ(r.df_total, t.dfTotal);
         expect_relative(r.ssd_total, t.ssdTotal, "total ssd");
@@ -167,7 +167,7 @@ TEST_F(AmovaRun, EveryDesignGivesTheTextbookAnalysis) {
         const double expected[5] = {t.fis, t.fst, t.fct, t.fsc, t.fit};
         for (int k = 0; k < 5; ++k) {
             EXPECT_EQ(marks[k], c.marks[static_cast<std::size_t>(k)]) << "mark " << k;
-            if (marks[k]) expect_relative(values[k], expected[k], "SumStat index " + std::to_string(k));
+            if (marks[k]) expect_relative(values[k], expected[k], std::string("SumStat index ").append(std::to_string(k)));
         }
 
         std::string row = "proj.omp\t";

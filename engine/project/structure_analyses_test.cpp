@@ -42,18 +42,18 @@ const std::vector<std::vector<Haplotype>> lociSamples = {
 };
 
 std::string project_text(const std::vector<std::vector<Haplotype>>& samples, const std::string& groups) {
-    std::string text = "[Profile]\nTitle=\"loci\"\nNbSamples=" + std::to_string(samples.size()) +
-                       "\nDataType=DNA\nGenotypicData=0\nLocusSeparator=NONE\nMissingData='?'\n[Data]\n[[Samples]]\n";
+    std::ostringstream text;
+    text << "[Profile]\nTitle=\"loci\"\nNbSamples=" << samples.size()
+         << "\nDataType=DNA\nGenotypicData=0\nLocusSeparator=NONE\nMissingData='?'\n[Data]\n[[Samples]]\n";
     for (std::size_t s = 0; s < samples.size(); ++s) {
         int size = 0;
         for (const Haplotype& h : samples[s]) size += h.count;
-        text += "SampleName=\"" + std::string(1, static_cast<char>('a' + s)) + "\"\nSampleSize=" + std::to_string(size) +
-                "\nSampleData={\n";
-        for (const Haplotype& h : samples[s])
-            text += std::string(h.name) + " " + std::to_string(h.count) + " " + h.sequence + "\n";
-        text += "}\n";
+        text << "SampleName=\"" << static_cast<char>('a' + s) << "\"\nSampleSize=" << size << "\nSampleData={\n";
+        for (const Haplotype& h : samples[s]) text << h.name << " " << h.count << " " << h.sequence << "\n";
+        text << "}\n";
     }
-    return text + "[[Structure]]\nStructureName=\"s\"\n" + groups;
+    text << "[[Structure]]\nStructureName=\"s\"\n" << groups;
+    return text.str();
 }
 
 const char* const twoGroups = "NbGroups=2\nGroup={\"a\" \"b\"}\nGroup={\"c\"}\n";
@@ -117,7 +117,7 @@ TEST_F(StructureAnalyses, EveryPolymorphicLocusGetsItsOwnAnalysisAndTheAveragesR
     const std::vector<std::vector<int>> groups = {{0, 1}, {2}};
     double va = 0, vb = 0, vc = 0, vt = 0;
     for (int site = 0; site < 12; ++site) {
-        SCOPED_TRACE("site " + std::to_string(site + 1));
+        SCOPED_TRACE(std::string("site ").append(std::to_string(site + 1)));
         const double* values = project.alleleDB[site]->amova;
         if (site == 11) {
             // Samples b and c have no data there.
