@@ -246,6 +246,29 @@ TEST_F(StructureAnalyses, WhichAnalysesRunForWhichBits) {
     }
 }
 
+TEST_F(StructureAnalyses, UnphasedGenotypesWithConventionalFstLeaveOnlyTheExactTest) {
+    dir.write("g.omp",
+              "[Profile]\nNbSamples=2\nDataType=DNA\nGenotypicData=1\nGameticPhase=0\nLocusSeparator=NONE\n"
+              "MissingData='?'\n[Data]\n[[Samples]]\nSampleName=\"a\"\nSampleSize=2\nSampleData={\ni1 1 ACGT\nACGA\n"
+              "i2 1 ACGT\nTCGT\n}\nSampleName=\"b\"\nSampleSize=2\nSampleData={\ni3 1 TCGA\nTCGA\ni4 1 ACGA\nTCGT\n}\n"
+              "[[Structure]]\nNbGroups=1\nGroup={\"a\" \"b\"}\n");
+    ASSERT_EQ(for_tests::read_project(project, dir.file("g.omp")), 1);
+    ASSERT_EQ(for_tests::prepare_project(project), 1);
+    settings& s = project.runSettings;
+    s.dataType = DNA;
+    s.TaskNumber = 0x2600;
+    s.HaplAMOVA = 1;
+    s.ComputeConventionalFST = 1;
+    project.amovaResults.type = -1;
+    test_support::ReportCapture capture;
+    project.GenStructCalculations(&report);
+    const std::vector<int> codes = test_support::report_codes(capture);
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes[0], 202);
+    EXPECT_EQ(s.TaskNumber, 0x2000);
+    EXPECT_EQ(project.amovaResults.type, -1);
+}
+
 TEST_F(StructureAnalyses, TheMissingDataFileFollowsAComputedMatrix) {
     read(project_text(lociSamples, twoGroups));
     settings& s = project.runSettings;
