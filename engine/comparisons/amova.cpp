@@ -67,9 +67,10 @@ Amova::Amova(settings& s, Structure* structure_, Samples* samples_, DistMat* dis
         }
         if (analysis) {
             s.build_sigm_histo_f_name();
-            const int firstGroup = structure->nbGroups > 0 ? static_cast<int>(group_pops[0].size()) : 0;
+            const int groups = static_cast<int>(group_pops.size());
+            const int firstGroup = groups > 0 ? static_cast<int>(group_pops[0].size()) : 0;
             design = choose_design(samples->profile.GenotypicData, samples->profile.GameticPhase, indiv_level,
-                                   s.RecessiveAllelesEM, s.ComputeConventionalFST, structure->nbGroups, firstGroup);
+                                   s.RecessiveAllelesEM, s.ComputeConventionalFST, groups, firstGroup);
             if (design == 3 || design == 5 || design == 7 || design == 8) num_units = total_genes;
             if (std::ostream* row = batch_row()) {
                 *row << settings::input_file << '\t';
@@ -127,7 +128,8 @@ void Amova::initialize() {
     indiv_level = the_settings.IncludeIndividualLevel;
     num_perm = the_settings.NumPermutationsAMOVA;
     run_date = date_now();
-    const int G = structure->nbGroups > 0 ? structure->nbGroups : 0;
+    const bool grouped = structure->groups != nullptr && structure->groupSizes != nullptr;
+    const int G = grouped && structure->nbGroups > 0 ? structure->nbGroups : 0;
     const int P = structure->nbSamplesInGroups > 0 ? structure->nbSamplesInGroups : 0;
     // A matrix in constant mode covers every id of the list.
     int K = dist_mat->size;
