@@ -9,6 +9,7 @@
 #include "support/tarnwick_genetics.h"
 #include "world/cell.h"
 #include "world/globals.h"
+#include "world/state_db.h"
 
 namespace tarnwick {
 namespace {
@@ -89,6 +90,15 @@ TEST_F(Walk, TheBoundEndsAWalkWithoutItsTree) {
     EXPECT_EQ(build(), 0);
     EXPECT_EQ(count("num_lineages = 10"), 1);
     EXPECT_EQ(window.status.coalTime, 0);
+}
+
+TEST_F(Walk, ADemeOfSizeZeroTakesTheOnePairStep) {
+    make("constant.txt", "1\nA 3 0 0.5 0.5\n", OneMicrosat, "MaxNumGenerations = 3\n");
+    // The sampled cell's history emptied: 3 lineages in a deme of 0.
+    for (int g = 0; g <= 5; ++g) world->StateDataBase->row(StateDB::Individuals, 0, g).set(*world->UsableCells[0], 0);
+    EXPECT_EQ(build(), 0);
+    EXPECT_EQ(count("TDeme::coalesce_curNumLineages() : deme size of population 0 is zero !"), 2);
+    EXPECT_EQ(count("num_lineages = 3"), 1);
 }
 
 TEST_F(Walk, TheWindowFollowsTheWalk) {

@@ -153,8 +153,10 @@ void TDeme::Move_Genes_If_NextSize_Equal_Zero(const int& layerOfEntry) {
     logFile << "WARNING[TDeme::Move_Genes_If_NextSize_Equal_Zero]: Cell " << demeNumber << ", Deme " << layerOfEntry
             << ", Generation " << g - 1 << " -> Redistribution of " << curNumLineages
             << " lineages in neighbouring cells!\n";
+    // The generation before, read as generation 0 at the start.
+    const int before = g > 0 ? g - 1 : 0;
     const auto occupied = [&](const cell* c, int layerOfCell) {
-        return c != nullptr && c->getDensity(g - 1, layerOfCell) > 0;
+        return c != nullptr && c->getDensity(before, layerOfCell) > 0;
     };
     cell* here = demeCell;
     struct Slot {

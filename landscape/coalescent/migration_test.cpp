@@ -122,33 +122,39 @@ TEST_F(Migration, LineagesLeftInAnEmptyCellAreRedistributed) {
     struct Case {
         const char* what;
         int cellNumber;
-        std::vector<int> occupied;  // at generation 4
+        int generation;
+        std::vector<int> occupied;  // a generation before, or at 0
         int target;
         std::string lines;
     };
     const std::vector<Case> cases = {
-        {"to the one occupied neighbour", 12, {13}, 13, "extra gene move to east\nextra gene move to east\n"},
-        {"two cells away", 12, {2}, 2, "extra gene move two times north\nextra gene move two times north\n"},
-        {"a second-row cell has no cell two rows up", 7, {}, -1,
+        {"to the one occupied neighbour", 12, 5, {13}, 13, "extra gene move to east\nextra gene move to east\n"},
+        {"two cells away", 12, 5, {2}, 2, "extra gene move two times north\nextra gene move two times north\n"},
+        {"at generation 0, by the counts of 0", 12, 0, {11}, 11, "extra gene move to west\nextra gene move to west\n"},
+        {"a second-row cell has no cell two rows up", 7, 5, {}, -1,
          "ERROR[TDeme::implementMigration]: Lineages are prisonner in Cell 7, Deme 0, at generation 5\n"},
-        {"nobody near", 12, {0, 4}, -1,
+        {"nobody near", 12, 5, {0, 4}, -1,
          "ERROR[TDeme::implementMigration]: Lineages are prisonner in Cell 12, Deme 0, at generation 5\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         build();
-        for (int n : c.occupied) density(n, 0, 4, 6);
+        const int before = c.generation > 0 ? c.generation - 1 : 0;
+        for (int n : c.occupied) density(n, 0, before, 6);
         // One immigrant from the west: the first lineage goes there, the
         // other two stay and are moved on.
         const int west = c.cellNumber - 1;
-        TDeme& d = lineages(c.cellNumber, 0, 3, 10, 5);
-        store(StateDB::FromWest, c.cellNumber, 0, 5, 1);
+        TDeme& d = lineages(c.cellNumber, 0, 3, 10, c.generation);
+        store(StateDB::FromWest, c.cellNumber, 0, c.generation, 1);
         d.implementMigration(0);
-        EXPECT_EQ(arrived(west), std::vector<int>{1});
+        EXPECT_EQ(arrived(west).front(), 1);
         EXPECT_EQ(newLog(), "WARNING[TDeme::Move_Genes_If_NextSize_Equal_Zero]: Cell " + std::to_string(c.cellNumber) +
-                                ", Deme 0, Generation 4 -> Redistribution of 2 lineages in neighbouring cells!\n" +
-                                c.lines);
-        if (c.target >= 0) {
+                                ", Deme 0, Generation " + std::to_string(c.generation - 1) +
+                                " -> Redistribution of 2 lineages in neighbouring cells!\n" + c.lines);
+        if (c.target == west) {
+            EXPECT_EQ(arrived(c.target), (std::vector<int>{1, 2, 3}));
+            EXPECT_EQ(d.curNumLineages, 0);
+        } else if (c.target >= 0) {
             EXPECT_EQ(arrived(c.target), (std::vector<int>{2, 3}));
             EXPECT_EQ(d.curNumLineages, 0);
             EXPECT_EQ(NumMigrationEvents, 3);

@@ -129,6 +129,15 @@ TEST_F(Readers, SampleFiles) {
     }
 }
 
+TEST_F(Readers, ASampleUnderWater) {
+    world->WorldMatrix.at(1, 1)->isLand = false;
+    world.dir.write("samples.sam", "2\nS 2 0 0.5 1.5\nG 2 0 0.5 0.5\n");
+    EXPECT_EQ(demes.readCoalSimParams(), 1);
+    EXPECT_EQ(newLog(), water("S"));
+    EXPECT_EQ(window.calls, std::vector<std::string>{Question});
+    EXPECT_EQ(placed(), (std::vector<std::tuple<int, int, std::vector<int>>>{{2, 0, {2}}}));
+}
+
 // The genetic data file: its chromosomes, blocks and loci.
 struct GeneticFile : Readers {
     double read(const std::string& text, int chromosome = 0) {
