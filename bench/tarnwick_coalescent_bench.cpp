@@ -13,13 +13,14 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "coalescent/coalescent_state.h"
 #include "coalescent/deme_collection.h"
+#include "support/scratch_dir.h"
+#include "support/tarnwick_world.h"
 #include "world/log_file.h"
 #include "world/random_numbers.h"
 #include "world/world.h"
@@ -27,19 +28,16 @@
 namespace {
 
 using namespace tarnwick;
-namespace fs = std::filesystem;
 
 constexpr int Side = 100, EndTime = 2000;
 
-// The world's files in a folder of their own, the world built and
-// simulated once for every benchmark.
+// The world's files in a scratch folder, the world built and simulated once
+// for every benchmark.
 class CoalescentWorld {
 public:
-    CoalescentWorld() : folder(fs::temp_directory_path() / "tarnwick_coalescent_bench") {
-        fs::create_directories(folder);
-        previous = fs::current_path();
-        fs::current_path(folder);
-        reopenLogFile("bench.log");
+    CoalescentWorld() {
+        dir.enter();
+        reopenLogFile(dir.file("bench.log"));
         writeFiles();
         fixRandomSeed(29);
         world = std::make_unique<World>();
@@ -51,13 +49,11 @@ public:
     ~CoalescentWorld() {
         world.reset();
         logFile.close();
-        fs::current_path(previous);
-        fs::remove_all(folder);
     }
 
     // The genetic run's set-up for a genetic data file, up to the tips.
     bool setUp(const std::string& genes) {
-        std::ofstream("genes.par") << genes;
+        dir.write("genes.par", genes);
         TDemeCollection& demes = world->Demes;
         world->Settings.mapParameter["NumIndeLoci"] = "1";
         demes.world = world.get();
@@ -79,32 +75,33 @@ public:
 
 private:
     void writeFiles() {
-        std::ofstream map("present.asc");
-        map << "ncols " << Side << "\nnrows " << Side << "\nxllcorner 0\nyllcorner 0\ncellsize 1\nnodata_value -9999\n";
-        for (int r = 0; r < Side; ++r) {
-            for (int c = 0; c < Side; ++c) map << "1 ";
-            map << "\n";
+        const std::vector<std::string> rows(Side, [] {
+            std::string row;
+            for (int c = 0; c < Side; ++c) row += c ? " 1" : "1";
+            return row;
+        }());
+        dir.write("present.asc", test_support::asciiGrid(rows));
+        dir.write("k.txt", "1 100\n");
+        dir.write("f.txt", "1 0.5 open\n");
+        dir.write("k_list.txt", "1\n0 k.txt\n");
+        dir.write("f_list.txt", "1\n0 f.txt\n");
+        dir.write("sources.txt", "2\nSW 100 0.5 0.5 0 0 0 0.01 0 0\nNE 100 99.5 99.5 0 0 0 0.01 0 0\n");
+        std::string samples = "10\n";
+        for (int k = 0; k < 10; ++k) {
+            const std::string at = std::to_string(5 + 10 * k) + ".5";
+            samples += "S" + std::to_string(k) + " 10 0 " + at + " " + at + "\n";
         }
-        std::ofstream("k.txt") << "1 100\n";
-        std::ofstream("f.txt") << "1 0.5 open\n";
-        std::ofstream("k_list.txt") << "1\n0 k.txt\n";
-        std::ofstream("f_list.txt") << "1\n0 f.txt\n";
-        std::ofstream("sources.txt") << "2\nSW 100 0.5 0.5 0 0 0 0.01 0 0\nNE 100 99.5 99.5 0 0 0 0.01 0 0\n";
-        std::ofstream samples("samples.sam");
-        samples << "10\n";
-        for (int k = 0; k < 10; ++k) samples << "S" << k << " 10 0 " << 5 + 10 * k << ".5 " << 5 + 10 * k << ".5\n";
-        std::ofstream("settings.txt") << "DoublePopulationMode = 0\nGammaShapeParamAllCells = 2\n"
-                                         "GammaScaleParamAllCells = 4\nPresVegetationFile = present.asc\n"
-                                         "Veg2KFile = k_list.txt\nVeg2FFile = f_list.txt\nFrictionChoice = 0\n"
-                                         "ChosenDemographicModel = 1\nGrowthRate = 0.5\nMigrationRate = 0.2\n"
-                                         "GenerationTime = 25\nRealBPTime = 0\nAllowShortIntForNumberOfIndividuals = 1\n"
-                                         "PopDensityFile = sources.txt\nEndTime = "
-                                      << EndTime
-                                      << "\nSampleFile = samples.sam\nGeneticFile = genes.par\nGenotypicData = 0\n"
-                                         "MaxNumGenerations = 1000000\nTauValue = 100\nAncestralSize = 200\n";
+        dir.write("samples.sam", samples);
+        dir.write("settings.txt",
+                  test_support::worldSettings(
+                      "present.asc", EndTime,
+                      "Veg2KFile = k_list.txt\nVeg2FFile = f_list.txt\nFrictionChoice = 0\nChosenDemographicModel = 1\n"
+                      "GrowthRate = 0.5\nMigrationRate = 0.2\nAllowShortIntForNumberOfIndividuals = 1\n"
+                      "PopDensityFile = sources.txt\nSampleFile = samples.sam\nGeneticFile = genes.par\n"
+                      "GenotypicData = 0\nMaxNumGenerations = 1000000\nTauValue = 100\nAncestralSize = 200\n"));
     }
 
-    fs::path folder, previous;
+    test_support::ScratchDir dir;
 };
 
 CoalescentWorld& sharedWorld() {

@@ -46,8 +46,13 @@ void heapSort(unsigned long n, TDescNode* ra) {
     }
 }
 
-void logZeroSize(int label) {
+// Whether a deme can join lineages: two at least, in a deme not empty (an
+// empty one is reported).
+bool canCoalesce(int lineages, int size, int label) {
+    if (lineages < 2) return false;
+    if (size != 0) return true;
     logFile << "TDeme::coalesce_curNumLineages() : deme size of population " << label << " is zero !\n";
+    return false;
 }
 
 }  // namespace
@@ -97,11 +102,7 @@ TNode* TDeme::join(TNode* a, TNode* b, const int& time, const int& generation, T
 
 int TDeme::coalesce_curNumLineages(const int& time, const int& generation, TTree& tree) {
     const int k = curNumLineages;
-    if (k < 2) return 0;
-    if (size == 0) {
-        logZeroSize(label);
-        return 0;
-    }
+    if (!canCoalesce(k, size, label)) return 0;
     const double p = static_cast<double>(invSize) * 0.5 * k * (k - 1);
     if (p == 0.0) return 0;
     if (ran3(&seed) > p) return 0;
@@ -125,11 +126,7 @@ int TDeme::coalesce_curNumLineages(const int& time, const int& generation, TTree
 
 int TDeme::coalesce_curNumLineagesMulti(const int& time, const int& generation, TTree& tree) {
     const int k = curNumLineages;
-    if (k < 2) return 0;
-    if (size == 0) {
-        logZeroSize(label);
-        return 0;
-    }
+    if (!canCoalesce(k, size, label)) return 0;
     DescNodeVect records;
     records.reserve(k);
     for (TNode* node : lineages) records.push_back(TDescNode{static_cast<int>(ran3(&seed) * size), node, -1});

@@ -1,7 +1,6 @@
-// Allocation failures of the genetic simulation: this test program replaces
-// the nothrow forms of operator new, so that a test can make the n-th of
-// them fail. Each failure writes its line to the log and ends the program
-// with status 1.
+// Allocation failures of the genetic simulation: a test makes the n-th
+// following nothrow new fail. Each failure writes its line to the log and
+// ends the program with status 1.
 
 #include <gtest/gtest.h>
 
@@ -10,39 +9,13 @@
 
 #include "coalescent/coalescent_state.h"
 #include "coalescent/deme_collection.h"
+#include "support/allocation_refusal.h"
 #include "support/tarnwick_genetics.h"
-
-namespace {
-
-long refusalCountdown = 0;
-
-bool refuseThisOne() { return refusalCountdown > 0 && --refusalCountdown == 0; }
-
-// Makes the n-th following allocation by nothrow new fail (0: none).
-void failNothrowAllocation(long n) { refusalCountdown = n; }
-
-}  // namespace
-
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    if (refuseThisOne()) return nullptr;
-    try {
-        return ::operator new(n);
-    } catch (...) {
-        return nullptr;
-    }
-}
-
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-    if (refuseThisOne()) return nullptr;
-    try {
-        return ::operator new[](n);
-    } catch (...) {
-        return nullptr;
-    }
-}
 
 namespace tarnwick {
 namespace {
+
+using test_support::failNothrowAllocation;
 
 TEST(GeneticSimulationOutOfMemoryDeathTest, EachTableNamesItselfAndEndsTheRun) {
     test_support::GeneticsWorld world;
