@@ -1,5 +1,6 @@
 // The readers of the sample file and of the genetic data file.
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -19,6 +20,8 @@ namespace tarnwick {
 namespace {
 
 constexpr std::size_t LineLimit = 1 << 20;
+// Sampled genes of a run at the most: the tree's node numbers stay ints.
+constexpr long long MaxGenes = 100000000;
 
 // The next line, false at the end of the file.
 bool nextLine(std::istream& in, std::string& line) {
@@ -40,7 +43,7 @@ bool wholeFloat(const std::string& token, float& value) {
     if (token.empty()) return false;
     char* end = nullptr;
     value = std::strtof(token.c_str(), &end);
-    return *end == '\0';
+    return *end == '\0' && std::isfinite(value);
 }
 
 // The first integer of a line, as a stream reads it.
@@ -142,6 +145,8 @@ int TDemeCollection::readCoalSimParams() {
     }
     sampleRecords.clear();
     bool asked = false;
+    // The genes placed so far: every one becomes a tip of the tree.
+    long long genes = countLineages();
     const TGridHeader& grid = settings.gridHeader;
     // The question, once a reading; false when the user declines.
     const auto goOnWithout = [&]() {
@@ -205,6 +210,11 @@ int TDemeCollection::readCoalSimParams() {
             logFile << " WARNING: {TDemeCollection::readCoalSimParams()} [the population '" << name
                     << "' has not been colonised!]" << std::endl;
             continue;
+        }
+        genes += s.size;
+        if (genes > MaxGenes) {
+            logSampleFileError(fileName, lineNumber, "takes the sampled genes beyond " + std::to_string(MaxGenes));
+            return 0;
         }
         if (settings.getintParameter("ImmigDistrFile", false) == 1) world->WriteImmigrants(row, column, s.layer);
         placeSample(c, name, s.size, s.layer, count);

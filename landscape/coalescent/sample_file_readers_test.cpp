@@ -106,6 +106,14 @@ TEST_F(Readers, SampleFiles) {
          "ERROR:{TDemeCollection::readCoalSimParams()}:[line 3 of the sample file 'samples.sam' is missing: the "
          "file announces 3 samples]\n",
          {}, Placed{{2, 0, {2}}}},
+        {"coordinates that are no numbers", "1\nN 2 0 nan 0.5\n", "", true, 0,
+         "ERROR:{TDemeCollection::readCoalSimParams()}:[line 2 of the sample file 'samples.sam' does not hold a "
+         "name, a size, a layer, y and x]\n",
+         {}, Placed{}},
+        {"too many genes", "2\nG 2000000000 0 0.5 0.5\nH 2000000000 0 0.5 0.5\n", "", true, 0,
+         "ERROR:{TDemeCollection::readCoalSimParams()}:[line 2 of the sample file 'samples.sam' takes the sampled "
+         "genes beyond 100000000]\n",
+         {}, Placed{}},
         {"no count", "samples\nG 2 0 0.5 0.5\n", "", true, 0,
          "ERROR:{TDemeCollection::readCoalSimParams()}:[line 1 of the sample file 'samples.sam' does not begin with "
          "the number of samples]\n",
