@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,16 @@ long loci_of(const TPopHaplotype* h) { return h == nullptr ? 0 : h->alleles.coun
 
 // The locus's first allele, which stands for its recessive allele; null for
 // a locus the database does not hold or that holds no allele.
+struct PairHash {
+    std::size_t operator()(const std::pair<const TPopHaplotype*, const TPopHaplotype*>& p) const {
+        return std::hash<const void*>()(p.first) * 31 + std::hash<const void*>()(p.second);
+    }
+};
+
+std::pair<const TPopHaplotype*, const TPopHaplotype*> ordered_pair(const TPopHaplotype* a, const TPopHaplotype* b) {
+    return std::less<const TPopHaplotype*>()(a, b) ? std::make_pair(a, b) : std::make_pair(b, a);
+}
+
 TAllele* recessive_allele(TAlleleDB* alleles, int locus) {
     if (alleles == nullptr || locus < 0 || locus >= alleles->count()) return nullptr;
     TLocus& l = *(*alleles)[locus];
@@ -146,10 +157,20 @@ void TPhenotype::build_genotypes(TPopHaploDB& db, TAlleleDB* alleles, const int&
     const std::int64_t passes = recessive_mode ? (std::int64_t{1} << L) : m < 2 ? 1 : (std::int64_t{1} << (m - 1));
     std::vector<int> digits(static_cast<std::size_t>(L + 6), 0);
 
+    // The two working copies are made once and reset to the gene copies at
+    // every pass. Phase passes never repeat a pair (each keeps hapl1's allele
+    // at the first heterozygous locus and differs from the others somewhere),
+    // so only recessive passes look for repeats, through a set of pairs.
+    TPopHaplotype t1(*hapl1);
+    TPopHaplotype t2(*hapl2);
+    std::unordered_set<std::pair<const TPopHaplotype*, const TPopHaplotype*>, PairHash> seen;
+    for (long g = 0; g < genotypes.count(); ++g) seen.insert(ordered_pair(genotypes[g]->hapl1, genotypes[g]->hapl2));
     num_genotypes = 0;
     for (std::int64_t pass = 0; pass < passes; ++pass) {
-        TPopHaplotype t1(*hapl1);
-        TPopHaplotype t2(*hapl2);
+        for (long l = 0; l < L; ++l) {
+            t1.alleles[l] = hapl1->alleles[l];
+            t2.alleles[l] = hapl2->alleles[l];
+        }
         t1.recessive_subst = 0;
         t2.recessive_subst = 0;
         if (!recessive_mode) {
@@ -172,7 +193,7 @@ void TPhenotype::build_genotypes(TPopHaploDB& db, TAlleleDB* alleles, const int&
         }
         TPopHaplotype* a2 = db.insert(t2, 1.0);
         TPopHaplotype* a1 = db.insert(t1, 1.0);
-        if (!has_resolution(a1, a2)) {
+        if ((!recessive_mode && seen.empty()) || seen.insert(ordered_pair(a1, a2)).second) {
             append_or_end(genotypes, new TGenotype{a1, a2, 0.0, 0.0}, "TPhenotype::build_genotypes()");
             ++num_genotypes;
         }

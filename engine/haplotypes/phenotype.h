@@ -52,6 +52,12 @@ public:
     // 32 heterozygous loci, or 63 loci or more in recessive mode, are
     // refused (ERROR 114) without resolutions.
     void build_genotypes(TPopHaploDB& db, TAlleleDB* alleles, const int& recessive, bool by_position);
+    // The resolutions whose two haplotypes, cut to the loci the mask selects
+    // (by locus number), are both in `previous` with a frequency above the
+    // threshold; their haplotypes are entered into db. A pass count beyond
+    // 64 bits is refused (ERROR 114) without resolutions.
+    void build_compatible_genotypes(TPopHaploDB& previous, const int* mask, TPopHaploDB& db, TAlleleDB* alleles,
+                                    const int& recessive, const double& threshold);
     // Adds one to a binary counter kept least significant digit first.
     static void binary_inc(int* digits, const int& n);
 

@@ -123,6 +123,7 @@ void TPopHaploDB::append_copy(const TPopHaplotype& h) {
 
 TPopHaploDB& TPopHaploDB::operator=(const TPopHaploDB& other) {
     if (this == &other) return *this;
+    index_search(false);
     destroy_haplotypes();
     for (long i = 0; i < other.count(); ++i) append_copy(*other[i]);
     delete _ref;
@@ -132,6 +133,7 @@ TPopHaploDB& TPopHaploDB::operator=(const TPopHaploDB& other) {
 }
 
 void TPopHaploDB::empty() {
+    index_search(false);
     destroy_haplotypes();
     _marks.clear();
     delete _ref;
@@ -139,20 +141,83 @@ void TPopHaploDB::empty() {
 }
 
 TPopHaplotype* TPopHaploDB::find(const TPopHaplotype& h) const {
+    if (_indexed) return index_find(h, tuple_hash(h));
     for (long i = 0; i < count(); ++i)
         if (*_haplotypes[i] == h) return _haplotypes[i];
     return nullptr;
 }
 
 TPopHaplotype* TPopHaploDB::insert(const TPopHaplotype& h, const double& weight) {
-    if (TPopHaplotype* stored = find(h)) {
+    const std::uint64_t hash = _indexed ? tuple_hash(h) : 0;
+    if (TPopHaplotype* stored = _indexed ? index_find(h, hash) : find(h)) {
         stored->freq += weight;
         return stored;
     }
     append_copy(h);
     TPopHaplotype* stored = _haplotypes[count() - 1];
     stored->freq = weight;
+    if (_indexed) index_add(count() - 1, hash);
     return stored;
+}
+
+std::uint64_t TPopHaploDB::tuple_hash(const TPopHaplotype& h) {
+    std::uint64_t hash = 0x9e3779b97f4a7c15ULL * static_cast<std::uint64_t>(h.alleles.count() + 1);
+    for (long l = 0; l < h.alleles.count(); ++l) {
+        std::uint64_t x = reinterpret_cast<std::uintptr_t>(h.alleles[l]) + 0x632be59bd9b4e019ULL * static_cast<std::uint64_t>(l);
+        x ^= x >> 31;
+        x *= 0xd6e8feb86659fd93ULL;
+        x ^= x >> 32;
+        hash = (hash ^ x) * 0x100000001b3ULL;
+    }
+    return hash ^ (hash >> 29);
+}
+
+void TPopHaploDB::index_search(bool on) {
+    _indexed = false;
+    _slotPosition.clear();
+    _slotHash.clear();
+    _indexedCount = 0;
+    if (!on) return;
+    std::size_t slots = 64;
+    while (slots < static_cast<std::size_t>(count()) * 2) slots *= 2;
+    _slotPosition.assign(slots, 0);
+    _slotHash.assign(slots, 0);
+    _indexed = true;
+    for (long i = 0; i < count(); ++i) index_add(i, tuple_hash(*_haplotypes[i]));
+}
+
+void TPopHaploDB::index_add(long position, std::uint64_t hash) {
+    if (static_cast<std::size_t>(_indexedCount + 1) * 2 > _slotPosition.size()) index_grow();
+    const std::size_t mask = _slotPosition.size() - 1;
+    std::size_t at = static_cast<std::size_t>(hash) & mask;
+    while (_slotPosition[at] != 0) at = (at + 1) & mask;
+    _slotPosition[at] = position + 1;
+    _slotHash[at] = hash;
+    ++_indexedCount;
+}
+
+void TPopHaploDB::index_grow() {
+    std::vector<long> positions;
+    std::vector<std::uint64_t> hashes;
+    positions.swap(_slotPosition);
+    hashes.swap(_slotHash);
+    _slotPosition.assign(positions.size() * 2, 0);
+    _slotHash.assign(positions.size() * 2, 0);
+    _indexedCount = 0;
+    for (std::size_t s = 0; s < positions.size(); ++s)
+        if (positions[s] != 0) index_add(positions[s] - 1, hashes[s]);
+}
+
+// Of the stored haplotypes equal to h, the first in the list's order.
+TPopHaplotype* TPopHaploDB::index_find(const TPopHaplotype& h, std::uint64_t hash) const {
+    const std::size_t mask = _slotPosition.size() - 1;
+    long first = 0;
+    for (std::size_t at = static_cast<std::size_t>(hash) & mask; _slotPosition[at] != 0; at = (at + 1) & mask) {
+        const long position = _slotPosition[at];
+        if (_slotHash[at] != hash || (first != 0 && position > first)) continue;
+        if (*_haplotypes[position - 1] == h) first = position;
+    }
+    return first == 0 ? nullptr : _haplotypes[first - 1];
 }
 
 TPopHaplotype* TPopHaploDB::select_haplotype(const double& u) const {
@@ -207,6 +272,7 @@ void TPopHaploDB::calc_sd(const int& n) {
 }
 
 void TPopHaploDB::cleanDB(double& threshold) {
+    index_search(false);
     keep_if(_haplotypes, [&](const TPopHaplotype& h) { return !(h.freq < threshold); });
 }
 

@@ -1,6 +1,7 @@
 #ifndef OMBRECALC_POP_HAPLOTYPE_H
 #define OMBRECALC_POP_HAPLOTYPE_H
 
+#include <cstdint>
 #include <iosfwd>
 #include <vector>
 
@@ -99,13 +100,31 @@ public:
     const TPopHaplotype* ref_haplotype() const { return _ref; }
     const std::vector<int>& locus_marks() const { return _marks; }
 
+    // While on, insert and find look a haplotype up by its alleles in a hash
+    // index instead of walking the list; the list's order and every result
+    // stay the same. For a stretch in which nobody changes the alleles of
+    // the stored haplotypes (entering the resolutions of phenotypes); the
+    // owner switches it off afterwards. Emptying, cleaning and assignment
+    // switch it off too.
+    void index_search(bool on);
+    bool index_searching() const { return _indexed; }
+
 private:
     void destroy_haplotypes();
     void append_copy(const TPopHaplotype& h);
+    static std::uint64_t tuple_hash(const TPopHaplotype& h);
+    void index_add(long position, std::uint64_t hash);
+    void index_grow();
+    TPopHaplotype* index_find(const TPopHaplotype& h, std::uint64_t hash) const;
 
     MY_TIArrayAsVector<TPopHaplotype> _haplotypes;
     TPopHaplotype* _ref = nullptr;
     std::vector<int> _marks;
+    // Open addressing: position + 1 of a stored haplotype (0 free) and its hash.
+    bool _indexed = false;
+    std::vector<long> _slotPosition;
+    std::vector<std::uint64_t> _slotHash;
+    long _indexedCount = 0;
 };
 
 }  // namespace ombrecalc

@@ -32,6 +32,15 @@ public:
     // value before any analysis.
     void initialize();
 
+    // Haplotype frequencies and gametic phase of unphased genotypes
+    // (engine/haplotypes/). The EM analyses the settings ask for: the
+    // conventional EM on all loci (with bootstrap s.d. and pairs of loci) or
+    // the zipper, then the locus-by-locus estimates. Always 1.
+    int comp_gam_phase_EM(settings& run);
+    // The Gibbs estimation of the gametic phase, with its phase files.
+    // Always 1.
+    int comp_gam_phase_Gibbs(settings& run);
+
     // Working state.
     HaploDef arbitraryHaplotype;
     std::vector<double> locusMissingFraction;

@@ -88,6 +88,35 @@ public:
     // first allele of every locus.
     void make_all_blanks(const char& separator);
 
+    // Haplotype-frequency estimation (engine/haplotypes/).
+    // The EM estimate of the phenotypes' haplotype frequencies into the
+    // database, from `runs` random starts (see em_estimator.h); the best
+    // run's log-likelihood. `maxima` receives the number of distinct maxima;
+    // with `inbreeding` on, F is estimated when it is 0 (and then receives
+    // the best run's estimate) and fixed otherwise. `previous` and
+    // `previousMask` constrain the resolutions (zipper), `compact` drops the
+    // monomorphic loci.
+    double calc_ML_hapl_freq_hill95_LD(TPhenDB& phenotypes, TPopHaploDB& haplotypes, settings& run, int& maxima,
+                                       const int& inbreeding, double& F, TPopHaploDB* previous, int* previousMask,
+                                       const int& compact, const int& runs, const int& maxIterations,
+                                       const double& epsilon);
+    // Bootstrap standard deviations of the frequencies of `estimates` (an
+    // estimate for `phenotypes`) into their sd_freq: numReplicates samples
+    // drawn from the estimate, each estimated with NumInitCondBootstrapEM
+    // runs. Fewer than 2 replicates set none. `runs` is not used.
+    void calc_sd_hapl_freq(TPhenDB& phenotypes, TPopHaploDB& estimates, settings& run, const int& runs,
+                           const int& numReplicates, const int& maxIterations, const double& epsilon);
+    // The estimate and its bootstrap for the listed loci (loci[0] of them);
+    // only the report shows it.
+    void calc_subset_hapl_freq(std::fstream& report, const int* loci, const TPhenDB& phenotypes, settings& run,
+                               const int& runs, const int& numReplicates, const int& maxIterations,
+                               const double& epsilon);
+    // calc_subset_hapl_freq for every locus, and for every pair of loci.
+    void calc_all_sites(std::fstream& report, const TPhenDB& phenotypes, settings& run, const int& runs,
+                        const int& numReplicates, const int& maxIterations, const double& epsilon);
+    void calc_all_pairs(std::fstream& report, const TPhenDB& phenotypes, settings& run, const int& runs,
+                        const int& numReplicates, const int& maxIterations, const double& epsilon);
+
     std::vector<int> polymorphicLoci;
     ProfileSettings profile;
     my_string name;
