@@ -117,6 +117,30 @@ public:
     void calc_all_pairs(std::fstream& report, const TPhenDB& phenotypes, settings& run, const int& runs,
                         const int& numReplicates, const int& maxIterations, const double& epsilon);
 
+    // Linkage disequilibrium of unphased genotypes (engine/haplotypes/):
+    // every pair of loci by a likelihood-ratio test against permutations (or
+    // resampling, with recessive alleles), the numbers of linked loci into
+    // the named histogram file. `initialConditions` is not used: each EM run
+    // makes InitialCondEMLD runs.
+    void calc_all_link_dis(std::fstream& result, const TPhenDB& phenotypes, settings& run,
+                           const int& initialConditions, const long& numPermutations, const int& maxIterations,
+                           const double& epsilon);
+    // One pair {2, a, b}: the P-value (also into ldPValue, its s.d. into
+    // PrecisionOnPValueLD), 1 for a pair not tested, -1000 after a stop.
+    double calc_link_dis_prob(int* pair, const TPhenDB& phenotypes, settings& run, long& permutationsDone,
+                              double& chiSquare, double& lnLikelihoodLD, double& lnLikelihoodLE,
+                              const int& initialConditions, const long& numPermutations, const int& maxIterations,
+                              const double& epsilon);
+    double calc_link_dis_recess(int* pair, const TPhenDB& phenotypes, settings& run, long& permutationsDone,
+                                double& chiSquare, double& lnLikelihoodLD, double& lnLikelihoodLE,
+                                const int& initialConditions, const long& numPermutations, const int& maxIterations,
+                                const double& epsilon);
+    // Appends the sample's histogram of linked loci to the file.
+    void make_xl_file(const char* fileName, int numLoci, const int* linkedCounts);
+    // The allele frequencies of the sample into its allele database
+    // (per-sample statistics).
+    void update_allele_freq();
+
     std::vector<int> polymorphicLoci;
     ProfileSettings profile;
     my_string name;
