@@ -113,15 +113,6 @@ public:
     int comp_gam_phase_Gibbs(settings& run);
     int comp_gam_phase_EM(settings& run);
 
-    // Haplotype frequencies and gametic phase of unphased genotypes
-    // (engine/haplotypes/). The EM analyses the settings ask for: the
-    // conventional EM on all loci (with bootstrap s.d. and pairs of loci) or
-    // the zipper, then the locus-by-locus estimates. Always 1.
-    int comp_gam_phase_EM(settings& run);
-    // The Gibbs estimation of the gametic phase, with its phase files.
-    // Always 1.
-    int comp_gam_phase_Gibbs(settings& run);
-
     // Linkage disequilibrium of haplotypes (engine/haplotypes/): the exact
     // test of every pair of polymorphic loci (when MakeExactTestLD is on),
     // the histogram of linked loci, and the coefficients of every pair.
@@ -143,9 +134,6 @@ public:
     // The numbers of loci linked to each polymorphic locus by thresholds on
     // the minor allele's count: the batch rows and the named side file.
     void print_ld_histo(int numLoci, int* lociIndices, TriMat& pValues, settings& run, std::fstream& result);
-    // For each of the listed loci the count of its second most frequent
-    // allele (per-sample statistics).
-    void init_all_min_allele(const int& numLoci, int* loci, int* secondCounts);
 
     // Working state.
     HaploDef arbitraryHaplotype;

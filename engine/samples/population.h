@@ -147,9 +147,6 @@ public:
                                 const double& epsilon);
     // Appends the sample's histogram of linked loci to the file.
     void make_xl_file(const char* fileName, int numLoci, const int* linkedCounts);
-    // The allele frequencies of the sample into its allele database
-    // (per-sample statistics).
-    void update_allele_freq();
 
     std::vector<int> polymorphicLoci;
     ProfileSettings profile;
