@@ -1,11 +1,13 @@
 #include "haplotypes/em_estimator.h"
 
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <unordered_map>
 #include <vector>
 
 #include "foundation/errors.h"
+#include "foundation/owned_append.h"
 #include "foundation/random_numbers.h"
 #include "run/settings.h"
 
@@ -43,46 +45,52 @@ class Working {
 public:
     Working(TPhenDB& phenotypes, TPopHaploDB& haplotypes) : _phenotypes(phenotypes), _haplotypes(haplotypes) {
         const long H = haplotypes.count();
-        std::unordered_map<const TPopHaplotype*, int> position;
-        position.reserve(static_cast<std::size_t>(H) * 2);
-        for (long i = 0; i < H; ++i) position.emplace(haplotypes[i], static_cast<int>(i));
+        // Each haplotype's position lends its listing number for the time
+        // the resolutions are read.
+        std::vector<int> listed(static_cast<std::size_t>(H));
+        for (long i = 0; i < H; ++i) {
+            listed[static_cast<std::size_t>(i)] = haplotypes[i]->out_number;
+            haplotypes[i]->out_number = static_cast<int>(i);
+        }
         freq.assign(static_cast<std::size_t>(H), 0.0);
-        old.assign(static_cast<std::size_t>(H), 0.0);
         share.assign(static_cast<std::size_t>(H), 0.0);
         acc.assign(static_cast<std::size_t>(H), 0.0);
         const long P = phenotypes.count();
-        first.reserve(static_cast<std::size_t>(P) + 1);
+        long R = 0;
+        for (long p = 0; p < P; ++p) R += phenotypes[p]->genotypes.count();
+        phen.reserve(static_cast<std::size_t>(P));
+        prob.reserve(static_cast<std::size_t>(P));
+        pairs.reserve(static_cast<std::size_t>(R));
+        exp.reserve(static_cast<std::size_t>(R));
         for (long p = 0; p < P; ++p) {
             const TPhenotype& ph = *phenotypes[p];
-            first.push_back(static_cast<long>(h1.size()));
-            count.push_back(ph.abs_freq);
-            single.push_back(static_cast<char>(ph.single_genotype != 0 && ph.genotypes.count() > 0));
+            const long n = ph.genotypes.count();
+            const Kind kind = n == 0 ? none : ph.single_genotype != 0 ? homozygous : n == 1 ? one : several;
+            phen.push_back(Phen{static_cast<long>(pairs.size()), static_cast<long>(pairs.size()) + n, ph.abs_freq, kind});
             prob.push_back(ph.prob);
-            for (long g = 0; g < ph.genotypes.count(); ++g) {
+            for (long g = 0; g < n; ++g) {
                 const TGenotype& r = *ph.genotypes[g];
-                h1.push_back(position.at(r.hapl1));
-                h2.push_back(position.at(r.hapl2));
+                pairs.push_back(Pair{r.hapl1->out_number, r.hapl2->out_number});
                 exp.push_back(r.exp_freq);
             }
         }
-        first.push_back(static_cast<long>(h1.size()));
+        for (long i = 0; i < H; ++i) haplotypes[i]->out_number = listed[static_cast<std::size_t>(i)];
     }
 
+    // The random start the database was given (its old frequencies equal its
+    // frequencies).
     void take_start() {
-        for (std::size_t i = 0; i < freq.size(); ++i) {
-            freq[i] = _haplotypes[static_cast<long>(i)]->freq;
-            old[i] = _haplotypes[static_cast<long>(i)]->old_freq;
-        }
+        for (std::size_t i = 0; i < freq.size(); ++i) freq[i] = _haplotypes[static_cast<long>(i)]->freq;
     }
 
     // Autozygous shares of the homozygous phenotypes under F; their total.
     double inbred_shares(double F) {
         std::fill(share.begin(), share.end(), 0.0);
         double total = 0.0;
-        for (std::size_t p = 0; p + 1 < first.size(); ++p) {
-            if (!single[p]) continue;
-            const int h = h1[static_cast<std::size_t>(first[p])];
-            const double s = F * count[p] / ((1.0 - F) * freq[static_cast<std::size_t>(h)] + F);
+        for (const Phen& p : phen) {
+            if (p.kind != homozygous) continue;
+            const int h = pairs[static_cast<std::size_t>(p.begin)].h1;
+            const double s = F * p.n / ((1.0 - F) * freq[static_cast<std::size_t>(h)] + F);
             share[static_cast<std::size_t>(h)] += s;
             total += s;
         }
@@ -97,28 +105,31 @@ public:
         std::fill(acc.begin(), acc.end(), 0.0);
         const double* f = freq.data();
         double* a = acc.data();
-        const std::size_t P = first.size() - 1;
+        const Pair* pr = pairs.data();
+        double* e_ = exp.data();
+        const std::size_t P = phen.size();
         for (std::size_t p = 0; p < P; ++p) {
-            const long begin = first[p];
-            const long end = first[p + 1];
-            const double n = count[p];
-            if (begin == end) {  // no resolution: probability 0, nothing to share
-                prob[p] = 0.0;
-                continue;
-            }
-            if (single[p]) {
-                const int h = h1[static_cast<std::size_t>(begin)];
-                const double ph = f[h];
-                const double P1 = Inbred ? F * ph + (1.0 - F) * ph * ph : ph * ph;
-                exp[static_cast<std::size_t>(begin)] = P1;
-                prob[p] = P1;
-                a[h] += 2.0 * n;
-                continue;
+            const Phen& ph = phen[p];
+            const long begin = ph.begin, end = ph.end;
+            switch (ph.kind) {
+                case none:  // probability 0, nothing to share
+                    prob[p] = 0.0;
+                    continue;
+                case homozygous: {
+                    const int h = pr[begin].h1;
+                    const double x = f[h];
+                    const double P1 = Inbred ? F * x + (1.0 - F) * x * x : x * x;
+                    e_[begin] = P1;
+                    prob[p] = P1;
+                    a[h] += 2.0 * ph.n;
+                    continue;
+                }
+                default: break;
             }
             double sum = 0.0;
             for (long r = begin; r < end; ++r) {
-                const int x = h1[static_cast<std::size_t>(r)];
-                const int y = h2[static_cast<std::size_t>(r)];
+                const int x = pr[r].h1;
+                const int y = pr[r].h2;
                 const double p1 = f[x];
                 double e;
                 if (x == y) {
@@ -126,32 +137,34 @@ public:
                 } else {
                     e = Inbred ? 2.0 * (1.0 - F) * p1 * f[y] : 2.0 * p1 * f[y];
                 }
-                exp[static_cast<std::size_t>(r)] = e;
+                e_[r] = e;
                 sum += e;
             }
             prob[p] = sum;
-            if (end - begin == 1) {
-                a[h2[static_cast<std::size_t>(begin)]] += n;
-                a[h1[static_cast<std::size_t>(begin)]] += n;
+            if (ph.kind == one) {
+                a[pr[begin].h2] += ph.n;
+                a[pr[begin].h1] += ph.n;
                 continue;
             }
+            // Each resolution's share of the phenotype's individuals.
+            const double perProbability = ph.n / sum;
             for (long r = begin; r < end; ++r) {
-                const double w = exp[static_cast<std::size_t>(r)] * n / sum;
-                a[h2[static_cast<std::size_t>(r)]] += w;
-                a[h1[static_cast<std::size_t>(r)]] += w;
+                const double w = e_[r] * perProbability;
+                a[pr[r].h2] += w;
+                a[pr[r].h1] += w;
             }
         }
     }
 
-    // New frequencies; the summed absolute change.
+    // New frequencies (each also the old one of the next iteration); the
+    // summed absolute change.
     template <bool Inbred>
     double update(double G, double A) {
         double d = 0.0;
         for (std::size_t i = 0; i < freq.size(); ++i) {
             const double next = Inbred ? (acc[i] - share[i]) / (G - A) : acc[i] / G;
-            d += std::fabs(next - old[i]);
+            d += std::fabs(next - freq[i]);
             freq[i] = next;
-            old[i] = next;
         }
         return d;
     }
@@ -162,7 +175,7 @@ public:
         double ln = 0.0;
         for (std::size_t p = 0; p < prob.size(); ++p) {
             if (!(prob[p] > 0.0)) return impossible_ln_likelihood;
-            ln += count[p] * std::log(prob[p]);
+            ln += phen[p].n * std::log(prob[p]);
         }
         return ln;
     }
@@ -171,31 +184,74 @@ public:
         for (std::size_t i = 0; i < freq.size(); ++i) {
             TPopHaplotype& h = *_haplotypes[static_cast<long>(i)];
             h.freq = freq[i];
-            h.old_freq = old[i];
+            h.old_freq = freq[i];
             if (withShares) h.inbred_share = share[i];
         }
     }
 
     void give_back_probabilities() {
-        for (std::size_t p = 0; p + 1 < first.size(); ++p) {
+        for (std::size_t p = 0; p < phen.size(); ++p) {
             TPhenotype& ph = *_phenotypes[static_cast<long>(p)];
             ph.prob = prob[p];
             for (long g = 0; g < ph.genotypes.count(); ++g)
-                ph.genotypes[g]->exp_freq = exp[static_cast<std::size_t>(first[p] + g)];
+                ph.genotypes[g]->exp_freq = exp[static_cast<std::size_t>(phen[p].begin + g)];
         }
     }
 
-    std::vector<double> freq, old, share, acc;
+    std::vector<double> freq, share, acc;
 
 private:
+    enum Kind : int { none, homozygous, one, several };
+    struct Phen {
+        long begin, end;
+        double n;
+        Kind kind;
+    };
+    struct Pair {
+        int h1, h2;
+    };
     TPhenDB& _phenotypes;
     TPopHaploDB& _haplotypes;
-    std::vector<int> h1, h2;
+    std::vector<Phen> phen;
+    std::vector<Pair> pairs;
     std::vector<double> exp;
-    std::vector<long> first;
-    std::vector<double> count;
-    std::vector<char> single;
     std::vector<double> prob;
+};
+
+// A phenotype whose gene copies are those of an earlier one, allele for
+// allele, gets that one's resolutions again: the same passes would find the
+// same entries. Each pass's two entries gain their weight as they would.
+// Only where passes never repeat a pair (no recessive alleles), and not for
+// a phenotype the builder refused (which reports each time).
+class RepeatedPhenotypes {
+public:
+    explicit RepeatedPhenotypes(bool active) : _active(active) {}
+
+    const TPhenotype* earlier(const TPhenotype& p, long position, TPhenDB& phenotypes) {
+        if (!_active || p.hapl1 == nullptr || p.hapl2 == nullptr) return nullptr;
+        const std::uint64_t key = TPopHaploDB::tuple_hash(*p.hapl1) * 0x9e3779b97f4a7c15ULL + TPopHaploDB::tuple_hash(*p.hapl2);
+        const auto [at, fresh] = _first.emplace(key, position);
+        if (fresh) return nullptr;
+        const TPhenotype& q = *phenotypes[at->second];
+        if (!(*q.hapl1 == *p.hapl1) || !(*q.hapl2 == *p.hapl2)) return nullptr;
+        return &q;
+    }
+
+    static void copy(TPhenotype& p, const TPhenotype& source) {
+        p.num_het_loci = source.num_het_loci;
+        p.single_genotype = source.single_genotype;
+        p.num_genotypes = source.num_genotypes;
+        for (long g = 0; g < source.genotypes.count(); ++g) {
+            const TGenotype& r = *source.genotypes[g];
+            append_or_end(p.genotypes, new TGenotype{r.hapl1, r.hapl2, 0.0, 0.0}, "TPhenotype::build_genotypes()");
+            r.hapl2->freq += 1.0;
+            r.hapl1->freq += 1.0;
+        }
+    }
+
+private:
+    bool _active;
+    std::unordered_map<std::uint64_t, long> _first;
 };
 
 void build_resolutions(TPhenDB& phenotypes, TPopHaploDB& haplotypes, const EMSample& sample,
@@ -203,9 +259,15 @@ void build_resolutions(TPhenDB& phenotypes, TPopHaploDB& haplotypes, const EMSam
     const bool previousIndexed = options.previous != nullptr && options.previous->index_searching();
     haplotypes.index_search(true);
     if (options.previous != nullptr && !previousIndexed) options.previous->index_search(true);
+    // Refused for a pass count beyond what the builders take.
+    const int refusedAbove = options.previous != nullptr ? 63 : 32;
+    RepeatedPhenotypes repeated(sample.recessive == 0);
     for (long p = 0; p < phenotypes.count(); ++p) {
         TPhenotype& ph = *phenotypes[p];
-        if (options.previous != nullptr)
+        const TPhenotype* same = repeated.earlier(ph, p, phenotypes);
+        if (same != nullptr && same->num_het_loci <= refusedAbove)
+            RepeatedPhenotypes::copy(ph, *same);
+        else if (options.previous != nullptr)
             ph.build_compatible_genotypes(*options.previous, options.previousMask, haplotypes, sample.alleles,
                                           sample.recessive, 0.0);
         else
@@ -261,6 +323,7 @@ EMResult estimate_haplotype_frequencies(TPhenDB& phenotypes, TPopHaploDB& haplot
         work->take_start();
         double F = estimating ? ran3(&seed) / 3.0 : inbred ? options.inbreedingCoeff : 0.0;
         for (int it = 0; it < options.maxIterations; ++it) {
+            ++result.iterations;
             double d;
             if (inbred) {
                 const double A = work->inbred_shares(F);

@@ -56,6 +56,8 @@ struct EMResult {
     // was estimated, inbreedingCoeff its F.
     bool bestRunFound = false;
     double inbreedingCoeff = 0.0;
+    // Iterations made over all runs.
+    long iterations = 0;
 };
 
 inline constexpr double stopped_ln_likelihood = -1000.0;

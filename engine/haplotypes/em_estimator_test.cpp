@@ -312,3 +312,87 @@ TEST_F(EMEstimation, IndexedSearchGivesTheListsOwnAnswers) {
 }
 
 }  // namespace
+
+namespace {
+
+// The resolutions of a phenotype as the plain enumeration makes them: every
+// pass from the gene copies, heterozygous loci after the first swapped by
+// the counter's digits, a linear search of the database.
+std::vector<std::pair<std::string, std::string>> plain_resolutions(const TPhenotype& p, std::vector<std::string>& db,
+                                                                    std::vector<int>& weight) {
+    std::vector<long> het;
+    const long L = p.hapl1->alleles.count();
+    for (long l = 0; l < L; ++l)
+        if (p.hapl1->alleles[l] != p.hapl2->alleles[l]) het.push_back(l);
+    const long m = static_cast<long>(het.size());
+    const long passes = m < 2 ? 1 : 1L << (m - 1);
+    std::vector<std::pair<std::string, std::string>> out;
+    auto enter = [&](const std::string& h) {
+        for (std::size_t i = 0; i < db.size(); ++i)
+            if (db[i] == h) {
+                ++weight[i];
+                return;
+            }
+        db.push_back(h);
+        weight.push_back(1);
+    };
+    for (long r = 0; r < passes; ++r) {
+        std::vector<const TAllele*> a(p.hapl1->alleles.data(), p.hapl1->alleles.data() + L);
+        std::vector<const TAllele*> b(p.hapl2->alleles.data(), p.hapl2->alleles.data() + L);
+        for (long i = 1; i < m; ++i)
+            if ((r >> (i - 1)) & 1) std::swap(a[static_cast<std::size_t>(het[static_cast<std::size_t>(i)])],
+                                              b[static_cast<std::size_t>(het[static_cast<std::size_t>(i)])]);
+        std::string s1, s2;
+        for (long l = 0; l < L; ++l) {
+            s1 += a[static_cast<std::size_t>(l)]->name.c_str();
+            s2 += b[static_cast<std::size_t>(l)]->name.c_str();
+        }
+        enter(s2);
+        enter(s1);
+        out.emplace_back(s1, s2);
+    }
+    return out;
+}
+
+TEST_F(EMEstimation, ResolutionsAsThePlainEnumerationGivesThem) {
+    GenotypeSample g;
+    long seed = 1;
+    const char* names[3] = {"a", "b", "c"};
+    std::vector<std::pair<std::string, std::string>> expected;
+    std::vector<std::string> db;
+    std::vector<int> weight;
+    for (int i = 0; i < 60; ++i) {
+        std::string first, second;
+        for (int l = 0; l < 9; ++l) {
+            first += names[static_cast<int>(3 * ran3(&seed))];
+            second += ran3(&seed) < 0.5 ? first.substr(first.size() - 1) : names[static_cast<int>(3 * ran3(&seed))];
+            first += ' ';
+            second += ' ';
+        }
+        // Every third individual repeats the one before.
+        const int copies = i % 3 == 2 ? 2 : 1;
+        for (int c = 0; c < copies; ++c) {
+            TPhenotype& p = g.add(first, second);
+            const auto r = plain_resolutions(p, db, weight);
+            expected.insert(expected.end(), r.begin(), r.end());
+        }
+    }
+    EMOptions none;
+    none.runs = 0;
+    estimate_haplotype_frequencies(g.sample.phenotypes, g.sample.haploFreqDB, run, em_sample_of(g.sample), none);
+    std::vector<std::pair<std::string, std::string>> got;
+    for (long p = 0; p < g.sample.phenotypes.count(); ++p)
+        for (long r = 0; r < g.sample.phenotypes[p]->genotypes.count(); ++r) {
+            const TGenotype& x = *g.sample.phenotypes[p]->genotypes[r];
+            got.emplace_back(GenotypeSample::names(x.hapl1), GenotypeSample::names(x.hapl2));
+        }
+    EXPECT_EQ(got, expected);
+    const TPopHaploDB& h = g.sample.haploFreqDB;
+    ASSERT_EQ(h.count(), static_cast<long>(db.size()));
+    for (long i = 0; i < h.count(); ++i) {
+        EXPECT_EQ(GenotypeSample::names(h[i]), db[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(h[i]->freq, weight[static_cast<std::size_t>(i)]);  // the occurrence counts, with no run
+    }
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #ifndef OMBRECALC_PHENOTYPE_H
 #define OMBRECALC_PHENOTYPE_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/my_array_as_vector.h"
@@ -21,6 +22,11 @@ struct TGenotype {
     TPopHaplotype* hapl2 = nullptr;
     double exp_freq = 0.0;
     double prob = 0.0;
+
+    // Resolutions come by the ten thousand: they are taken from blocks that
+    // the program keeps and reuses rather than from the heap one by one.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 };
 
 // One unphased multi-locus genotype: its two gene copies as read and as
