@@ -103,7 +103,7 @@ void em_benchmark() {
         state = 31415926;
         fill(g, f);
     };
-    for (int repeat = 0; repeat < 5; ++repeat) {
+    for (int repeat = 0; repeat < 9; ++repeat) {
         GenotypeSample built, one, many, estimated;
         sample(built);
         sample(one);

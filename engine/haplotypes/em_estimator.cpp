@@ -100,13 +100,13 @@ public:
     // E-step and M-step, phenotype by phenotype: the expected resolution
     // frequencies from the current frequencies, then each phenotype's share
     // of its haplotypes into the accumulators.
+    // The accumulators start at 0 (update leaves them so).
     template <bool Inbred>
     void expect_and_maximise(double F) {
-        std::fill(acc.begin(), acc.end(), 0.0);
-        const double* f = freq.data();
-        double* a = acc.data();
-        const Pair* pr = pairs.data();
-        double* e_ = exp.data();
+        const double* __restrict f = freq.data();
+        double* __restrict a = acc.data();
+        const Pair* __restrict pr = pairs.data();
+        double* __restrict e_ = exp.data();
         const std::size_t P = phen.size();
         for (std::size_t p = 0; p < P; ++p) {
             const Phen& ph = phen[p];
@@ -135,7 +135,8 @@ public:
                 if (x == y) {
                     e = Inbred ? F * p1 + (1.0 - F) * p1 * p1 : p1 * p1;
                 } else {
-                    e = Inbred ? 2.0 * (1.0 - F) * p1 * f[y] : 2.0 * p1 * f[y];
+                    // 2 p1 p2, the doubling exact at either end
+                    e = Inbred ? 2.0 * (1.0 - F) * p1 * f[y] : (p1 * f[y]) * 2.0;
                 }
                 e_[r] = e;
                 sum += e;
@@ -157,12 +158,13 @@ public:
     }
 
     // New frequencies (each also the old one of the next iteration); the
-    // summed absolute change.
+    // summed absolute change. The accumulators go back to 0.
     template <bool Inbred>
     double update(double G, double A) {
         double d = 0.0;
         for (std::size_t i = 0; i < freq.size(); ++i) {
             const double next = Inbred ? (acc[i] - share[i]) / (G - A) : acc[i] / G;
+            acc[i] = 0.0;
             d += std::fabs(next - freq[i]);
             freq[i] = next;
         }
