@@ -215,6 +215,48 @@ TEST_F(Gibbs, MissingAllelesAndUnusedLociInThePhaseFiles) {
     EXPECT_NE(pair.find("? "), std::string::npos);
 }
 
+TEST_F(Gibbs, LocusWithoutReferenceAlleleShowsTheMissingCharacter) {
+    // No placeholder: loci 0 and 2 hold three alleles and take part, the
+    // monomorphic locus 1 holds one and has no reference allele.
+    GenotypeSample g;
+    g.add("A C E", "B C F", 2);
+    g.add("X C G", "X C G", 2);
+    g.add("B C F", "B C E", 1);
+    phase_files(1);
+    run.GibbsBurnIn = 50;
+    run.GibbsSamplingInterval = 1;
+    g.sample.comp_gam_phase_Gibbs(run);
+    EXPECT_EQ(g.sample.genotSample->refAlleles[1], nullptr);
+    for (int j : {0, 1}) {
+        const std::vector<std::string> lines = splitLines(file(j));
+        ASSERT_EQ(lines.size(), 10u) << j;
+        for (const std::string& line : lines) EXPECT_NE(line.find(" ? "), std::string::npos) << line;
+    }
+}
+
+TEST_F(Gibbs, MissingDataWithEveryWindowRule) {
+    GenotypeSample g("null");
+    g.add("A C E G", "B D F H", 2);
+    g.add("A ? E G", "B D F ?", 2);
+    g.add("A C E G", "A C E G", 2);
+    g.add("B D F H", "B D F H", 2);
+    run.GibbsBurnIn = 300;
+    run.GibbsSamplingInterval = 2;
+    run.GibbsNumSamples = 10;
+    for (int W : {-1, 0, 1, 3}) {
+        for (double recombination : {0.0, 0.5}) {
+            run.GibbsHetSiteInfluenceZone = W;
+            run.GibbsPercentageOfRecSteps = recombination;
+            g.sample.comp_gam_phase_Gibbs(run);
+            const TGenotSample& model = *g.sample.genotSample;
+            EXPECT_TRUE(model.hasMissingData) << W;
+            EXPECT_EQ(model.numAmbiguous, 4) << W;  // both copies of the first two
+            const TGenotIndividual& modal = model.modalPhases[1];
+            EXPECT_EQ(modal.gamete1.alleles[1] == -1 || modal.gamete2.alleles[1] == -1, true) << W;
+        }
+    }
+}
+
 TEST_F(Gibbs, NoPriorWeightAndNoEvidenceFlipsHalfTheTime) {
     GenotypeSample g("null");
     g.add("A C", "B D", 1);

@@ -157,6 +157,31 @@ TEST_F(ExactTest, ChainStepsKeepTheMarginsAndReturnTheRatio) {
     free_table(g.sample, pair[0]);
 }
 
+TEST_F(ExactTest, LargeCountsStepWithoutOverflow) {
+    // 60000 x 60000 passes the int range: the products are formed in 64 bits.
+    GenotypeSample g;
+    g.add_haplotype("A B", 60000);
+    g.add_haplotype("a b", 60000);
+    g.add_haplotype("A b", 1);
+    g.add_haplotype("a B", 1);
+    int pair[3] = {2, 0, 1};
+    ASSERT_EQ(g.sample.make_all_table(pair), 1);
+    int** n = g.sample.contingencyTable;
+    long seed = 1;
+    int moved = 0;
+    for (int i = 0; i < 200; ++i) {
+        const long long before[4] = {n[0][0], n[0][1], n[1][0], n[1][1]};
+        const double t = g.sample.swap_in_table(pair, seed);
+        ASSERT_GT(t, 0.0);
+        if (n[0][0] < before[0]) {
+            ++moved;
+            EXPECT_DOUBLE_EQ(t, static_cast<double>(before[0] * before[3]) / static_cast<double>((before[1] + 1) * (before[2] + 1)));
+        }
+    }
+    EXPECT_GT(moved, 0);
+    free_table(g.sample, pair[0]);
+}
+
 TEST_F(ExactTest, AChainThatCannotMoveGivesOne) {
     GenotypeSample g;
     g.add_haplotype("A B", 5);
