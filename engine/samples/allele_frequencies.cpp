@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "foundation/errors.h"
+#include "samples/allele_access.h"
 #include "samples/allele_size.h"
 #include "samples/pop_genetics.h"
 
@@ -10,16 +11,8 @@ namespace ombrecalc {
 
 namespace {
 
-// The allele of a gene copy at a locus; null when it has none there.
-const TAllele* allele_at(const TPopHaplotype* copy, long locus) {
-    return copy != nullptr && locus >= 0 && locus < copy->alleles.count() ? copy->alleles[locus] : nullptr;
-}
-const TAllele* allele_at(const HaploDef* def, long locus) {
-    return def != nullptr && locus >= 0 && locus < def->alleles.count() ? def->alleles[locus] : nullptr;
-}
-
 bool is_missing(const TAllele* allele, char missing) {
-    return allele == nullptr || (allele->name.length() == 1 && allele->name.c_str()[0] == missing);
+    return allele == nullptr || is_missing_name(allele->name, missing);
 }
 
 // Distinct alleles by identity, in order of first appearance, each with a
@@ -111,14 +104,15 @@ double PopGenetics::squared_frequencies(double* cubed) const {
 
 double* PopGenetics::calc_sample_homozygosity() {
     const double n = sampleSize;
-    if (numHaplotypes == n) {
-        homozygosity = 0.0;
-        geneDiversity = 1.0;
-        return &homozygosity;
-    }
+    // One gene copy is also one distinct haplotype; it has no diversity.
     if (n <= 1.0) {
         geneDiversity = 0.0;
         homozygosity = 1.0;
+        return &homozygosity;
+    }
+    if (numHaplotypes == n) {
+        homozygosity = 0.0;
+        geneDiversity = 1.0;
         return &homozygosity;
     }
     sumSquaredFreqs = squared_frequencies();
@@ -145,8 +139,8 @@ double list_squares(const FrequencyList& list, double n) {
 
 double PopGenetics::calc_sample_homozygosity(const FrequencyList& list) {
     const double n = sampleSize;
-    if (list.count() == n) return 0.0;
     if (n <= 1.0) return 1.0;
+    if (list.count() == n) return 0.0;
     const double H = n / (n - 1.0) * (1.0 - calc_F(list));
     return H > 1.0 ? 0.0 : 1.0 - H;
 }

@@ -33,7 +33,9 @@ struct SampleData {
     // locus.
     HaploDef* define(const std::string& content, char separator = '\0') {
         auto* def = new HaploDef();
-        def->id = ("h" + std::to_string(list.count() + 1)).c_str();
+        std::string id = "h";
+        id += std::to_string(list.count() + 1);
+        def->id = id.c_str();
         def->content = content.c_str();
         list.add(def);
         def->build_haplovect(&alleles, separator, 0, 0.1);
@@ -50,6 +52,27 @@ struct SampleData {
             sample.sampleSize += e.first;
         }
         sample.numHaplotypes = static_cast<int>(entries.size());
+    }
+
+    // Individuals of a genotypic sample: a count and the contents of its
+    // two gene copies, cut into alleles of the database.
+    struct Individual {
+        double count;
+        std::string first, second;
+    };
+    void genotypes(Population& sample, const std::vector<Individual>& individuals, char separator = '\0') {
+        sample.alleleDB = &alleles;
+        sample.profile.GenotypicData = 1;
+        sample.profile.LocusSeparator = separator;
+        for (const Individual& i : individuals) {
+            auto* phenotype = new TPhenotype();
+            phenotype->abs_freq = i.count;
+            phenotype->data_lines[0] = i.first.c_str();
+            phenotype->data_lines[1] = i.second.c_str();
+            sample.phenotypes.add(phenotype);
+            sample.sampleSize += 2 * i.count;
+        }
+        sample.build_allele_vectors(separator);
     }
 
     // A haploid DNA sample of these entries, '?' for missing data.
