@@ -13,14 +13,6 @@ namespace ombrecalc {
 
 namespace {
 
-TAllele* recessive_of_locus(TAlleleDB* alleles, const TAllele* allele) {
-    if (alleles == nullptr || allele == nullptr) return nullptr;
-    const int locus = allele->locus_number;
-    if (locus < 0 || locus >= alleles->count()) return nullptr;
-    TLocus& l = *(*alleles)[locus];
-    return l.count() > 0 ? l[0] : nullptr;
-}
-
 // A pass is kept when the haplotype cut to the previous loci is one the
 // previous estimate gave more than the threshold.
 bool allowed(const TPopHaplotype& full, const int* mask, TPopHaploDB& previous, TPopHaplotype& cut,
@@ -36,49 +28,31 @@ void TPhenotype::build_compatible_genotypes(TPopHaploDB& previous, const int* ma
                                             TAlleleDB* alleles, const int& recessive, const double& threshold) {
     if (hapl1 == nullptr || hapl2 == nullptr) return;
     const long L = hapl1->alleles.count();
-    std::vector<long> het;
-    for (long l = 0; l < L; ++l)
-        if (hapl1->alleles[l] != hapl2->alleles[l]) het.push_back(l);
+    Passes plan;
+    if (!plan_passes(recessive, 63, "TPhenotype::build_compatible_genotypes()", plan)) return;
+    const std::vector<long>& het = plan.het;
     const long m = static_cast<long>(het.size());
-    num_het_loci = static_cast<int>(m);
-    single_genotype = m == 0 && recessive == 0 ? 1 : 0;
-    const bool recessive_mode = recessive != 0 && m < L;
-    // The pass count must fit a 64-bit count.
-    if ((recessive_mode && L > 62) || (!recessive_mode && m > 63)) {
-        E.error(ERROR, "TPhenotype::build_compatible_genotypes()", 114);
-        return;
-    }
-    const std::int64_t passes = recessive_mode ? (std::int64_t{1} << L) : m < 2 ? 1 : (std::int64_t{1} << (m - 1));
-    std::vector<int> digits(static_cast<std::size_t>(L + 6), 0);
+    const bool recessive_mode = plan.recessive;
+    std::vector<int>& digits = plan.digits;
 
     TPopHaplotype t1(*hapl1);
     TPopHaplotype t2(*hapl2);
     TPopHaplotype cut(L + 1);
+    t1.recessive_subst = 0;
+    t2.recessive_subst = 0;
     // Phase passes never repeat a pair (see build_genotypes).
     const bool may_repeat = recessive_mode || genotypes.count() > 0;
     num_genotypes = 0;
-    for (std::int64_t pass = 0; pass < passes; ++pass) {
-        for (long l = 0; l < L; ++l) {
-            t1.alleles[l] = hapl1->alleles[l];
-            t2.alleles[l] = hapl2->alleles[l];
-        }
-        t1.recessive_subst = 0;
-        t2.recessive_subst = 0;
-        if (!recessive_mode) {
-            for (long i = 1; i < m; ++i)
-                if (digits[static_cast<std::size_t>(i - 1)] == 1) std::swap(t1.alleles[het[i]], t2.alleles[het[i]]);
+    for (std::int64_t pass = 0; pass < plan.count; ++pass) {
+        if (recessive_mode) {
+            recessive_pass(digits, t1, t2, alleles, false);
         } else {
             for (long l = 0; l < L; ++l) {
-                if (digits[static_cast<std::size_t>(l)] != 1) continue;
-                TAllele* a = t1.alleles[l];
-                TAllele* b = t2.alleles[l];
-                if (a != b) {
-                    std::swap(t1.alleles[l], t2.alleles[l]);
-                } else if (a != recessive_of_locus(alleles, a)) {
-                    t2.alleles[l] = recessive_of_locus(alleles, a);
-                    t2.recessive_subst = 1;
-                }
+                t1.alleles[l] = hapl1->alleles[l];
+                t2.alleles[l] = hapl2->alleles[l];
             }
+            for (long i = 1; i < m; ++i)
+                if (digits[static_cast<std::size_t>(i - 1)] == 1) std::swap(t1.alleles[het[i]], t2.alleles[het[i]]);
         }
         binary_inc(digits.data(), static_cast<int>(L));
         if (!allowed(t1, mask, previous, cut, threshold) || !allowed(t2, mask, previous, cut, threshold)) continue;

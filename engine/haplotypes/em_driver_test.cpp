@@ -15,16 +15,10 @@ namespace {
 
 using namespace ombrecalc;
 using for_tests::GenotypeSample;
+using for_tests::QuietRun;
 
 class EMDriver : public ::testing::Test {
 protected:
-    void SetUp() override {
-        silentOmbrelin = true;
-        long seed = -777;
-        ran3(&seed);
-        settings::global_work_done = 0.0;
-    }
-    void TearDown() override { silentOmbrelin = false; }
 
     // Two individuals of each of three genotypes over L biallelic loci.
     static void fill(GenotypeSample& g, int L) {
@@ -39,6 +33,7 @@ protected:
         g.add(b, c, 2);
     }
 
+    QuietRun quiet{777};
     settings run;
 };
 

@@ -16,18 +16,12 @@ namespace {
 
 using namespace ombrecalc;
 using for_tests::GenotypeSample;
+using for_tests::QuietRun;
 using test_support::report_codes;
 using test_support::ReportCapture;
 
 class EMEstimation : public ::testing::Test {
 protected:
-    void SetUp() override {
-        silentOmbrelin = true;
-        long seed = -4321;
-        ran3(&seed);
-        settings::global_work_done = 0.0;
-    }
-    void TearDown() override { silentOmbrelin = false; }
 
     double estimate(GenotypeSample& g, int runs = 10, int iterations = 1000, double epsilon = 1e-10) {
         int maxima = 0;
@@ -36,6 +30,7 @@ protected:
                                                     nullptr, nullptr, 0, runs, iterations, epsilon);
     }
 
+    QuietRun quiet{4321};
     settings run;
 };
 

@@ -108,7 +108,11 @@ private:
     void point_views();
     struct Window;
     Window weigh(TGenotSample& sample, int index, int start, int length, int het, int focal) const;
-    Window first_visit(TGenotSample& sample, int index, int h, int& chosen);
+    Window first_visit(TGenotSample& sample, int index, int h);
+    using LaterVisit = void (TGenotIndividual::*)(TGenotSample& sample, int index, int h, int focal, int window);
+    void visit_sites(TGenotSample& sample, int index, LaterVisit later);
+    void grow_and_shrink(TGenotSample& sample, int index, int h, int focal, int window);
+    void exchange_tails(TGenotSample& sample, int index, int h, int focal, int window);
     int choose_window(int h) const;
     void flip(int focal, double keep, double change);
 };
@@ -178,6 +182,7 @@ public:
 
 private:
     void sample_phase_files(int S);
+    void clear_counts();
 };
 
 }  // namespace ombrecalc

@@ -10,13 +10,30 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/random_numbers.h"
 #include "haplotypes/phenotype.h"
 #include "haplotypes/pop_haplotype.h"
 #include "project/allele_db.h"
 #include "project/haplo_def.h"
+#include "run/settings.h"
 #include "samples/popul_standard.h"
 
 namespace ombrecalc::for_tests {
+
+// A test's run: no progress lines, the generator seeded with the seed, no
+// work counted yet. The progress lines come back at the end.
+class QuietRun {
+public:
+    explicit QuietRun(long seed) {
+        silentOmbrelin = true;
+        long s = -seed;
+        ran3(&s);
+        settings::global_work_done = 0.0;
+    }
+    ~QuietRun() { silentOmbrelin = false; }
+    QuietRun(const QuietRun&) = delete;
+    QuietRun& operator=(const QuietRun&) = delete;
+};
 
 // A standard sample with its own allele database. Genotypes are written one
 // token per locus, blank-separated ("A B a"); alleles enter the database in

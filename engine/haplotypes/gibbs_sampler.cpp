@@ -78,8 +78,8 @@ TGenotIndividual::Window TGenotIndividual::weigh(TGenotSample& sample, int index
 
 // The first visit of heterozygous site h: window 1 from the previous site
 // (from the next one for the first site), window 2 to the next site; one of
-// them by their evidence. `chosen` tells which.
-TGenotIndividual::Window TGenotIndividual::first_visit(TGenotSample& sample, int index, int h, int& chosen) {
+// them by their evidence.
+TGenotIndividual::Window TGenotIndividual::first_visit(TGenotSample& sample, int index, int h) {
     const auto H = static_cast<std::size_t>(h);
     const int f = hetPositions[H];
     const int from = h > 0 ? hetPositions[H - 1] : f;
@@ -89,7 +89,6 @@ TGenotIndividual::Window TGenotIndividual::first_visit(TGenotSample& sample, int
     win1Length[H] = one.length;
     win1HetCount[H] = 2;
     win1Score[H] = one.score;
-    chosen = 1;
     if (h == 0 || h == numHetSites - 1) {
         win2Score[H] = 0.0;
         return one;
@@ -101,9 +100,7 @@ TGenotIndividual::Window TGenotIndividual::first_visit(TGenotSample& sample, int
     win2HetCount[H] = 2;
     win2Score[H] = two.score;
     const double p = share_of(one.evidence, two.evidence, 0.5);
-    if (uniform() < p) return one;
-    chosen = 2;
-    return two;
+    return uniform() < p ? one : two;
 }
 
 // A later visit's window: 1 or 2 by their scores; window 1 when neither
@@ -120,9 +117,11 @@ void TGenotIndividual::flip(int focal, double keep, double change) {
     if (u > stay) exchange(localLoci[static_cast<std::size_t>(focal)]);
 }
 
-void TGenotIndividual::buildLocalGenotype_Tobel_simple_around_het_loci(TGenotSample* sample, const int& index) {
+// Every heterozygous site once, in an order shuffled anew: a site's first
+// visit chooses between its two first windows and flips; a later visit goes
+// to `later` with the window its scores choose.
+void TGenotIndividual::visit_sites(TGenotSample& sample, int index, LaterVisit later) {
     const int H = numHetSites;
-    const int n = localLength;
     for (int i = 0; i < H; ++i) {
         const int p = H - 1 - i;
         const int j = static_cast<int>((p + 1) * uniform());
@@ -130,129 +129,132 @@ void TGenotIndividual::buildLocalGenotype_Tobel_simple_around_het_loci(TGenotSam
     }
     for (int o = 0; o < H; ++o) {
         const int h = hetOrder[static_cast<std::size_t>(o)];
-        const auto Hh = static_cast<std::size_t>(h);
-        const int f = hetPositions[Hh];
-        if (win1Start[Hh] == -1) {
-            int chosen = 1;
-            const Window w = first_visit(*sample, index, h, chosen);
+        const int f = hetPositions[static_cast<std::size_t>(h)];
+        if (win1Start[static_cast<std::size_t>(h)] == -1) {
+            const Window w = first_visit(sample, index, h);
             flip(f, w.keep, w.change);
             continue;
         }
-        const int which = choose_window(h);
-        Window w = which == 1 ? weigh(*sample, index, win1Start[Hh], win1Length[Hh], win1HetCount[Hh], f)
-                              : weigh(*sample, index, win2Start[Hh], win2Length[Hh], win2HetCount[Hh], f);
-        auto het_at = [&](int position) { return isHetPosition[static_cast<std::size_t>(position)] ? 1 : 0; };
-
-        // Growth by one position.
-        enum Side { none, left, right };
-        bool canRight = w.start + w.length < n;
-        bool onlyRight = false;
-        if (f == 0 && uniform() < 0.5) canRight = false;
-        if (f == n - 1 && uniform() < 0.5) onlyRight = true;
-        if (w.start == 0) onlyRight = true;
-        Side grow;
-        if (onlyRight) grow = canRight ? right : none;
-        else if (canRight) grow = static_cast<int>(2 * uniform()) == 1 ? left : right;
-        else grow = left;
-        Window proposal;
-        double proposalRatio = -1.0, proposalEvidence = 0.0;
-        if (grow == left)
-            proposal = weigh(*sample, index, w.start - 1, w.length + 1, w.het + het_at(w.start - 1), f);
-        else if (grow == right)
-            proposal = weigh(*sample, index, w.start, w.length + 1, w.het + het_at(w.start + w.length), f);
-        if (grow != none) {
-            proposalRatio = proposal.score >= 1.0 ? proposal.ratio : 0.0;
-            proposalEvidence = proposal.score >= 1.0 ? proposal.evidence : 0.0;
-        }
-        double q = share_of(w.evidence, proposalEvidence, 1.0);
-        Side grew = none;
-        if (uniform() >= q && proposalRatio >= 0.0 && grow != none) {
-            w = proposal;
-            grew = grow;
-        }
-
-        // Shrinking by one position.
-        const int last = w.start + w.length - 1;
-        const bool shrinkRight = last != f && grew != right && (!het_at(last) || w.het > 2);
-        const bool shrinkLeft = w.start != f && grew != left && (!het_at(w.start) || w.het > 2);
-        Side shrink = none;
-        if (shrinkLeft && shrinkRight) shrink = static_cast<int>(2 * uniform()) == 0 ? left : right;
-        else if (shrinkLeft) shrink = left;
-        else if (shrinkRight) shrink = right;
-        if (shrink != none) {
-            const Window smaller = shrink == left
-                                       ? weigh(*sample, index, w.start + 1, w.length - 1, w.het - het_at(w.start), f)
-                                       : weigh(*sample, index, w.start, w.length - 1, w.het - het_at(last), f);
-            q = share_of(w.evidence, smaller.evidence, 0.0);
-            if (!(uniform() < q)) w = smaller;
-        }
-
-        if (which == 1) {
-            win1Start[Hh] = w.start;
-            win1Length[Hh] = w.length;
-            win1HetCount[Hh] = w.het;
-            win1Score[Hh] = w.score;
-        } else {
-            win2Start[Hh] = w.start;
-            win2Length[Hh] = w.length;
-            win2HetCount[Hh] = w.het;
-            win2Score[Hh] = w.score;
-        }
-        flip(f, w.keep, w.change);
+        (this->*later)(sample, index, h, f, choose_window(h));
     }
+}
+
+void TGenotIndividual::buildLocalGenotype_Tobel_simple_around_het_loci(TGenotSample* sample, const int& index) {
+    visit_sites(*sample, index, &TGenotIndividual::grow_and_shrink);
 }
 
 void TGenotIndividual::buildLocalGenotype_Tobel_simple_around_het_loci_with_rec_step(TGenotSample* sample,
                                                                                      const int& index) {
+    visit_sites(*sample, index, &TGenotIndividual::exchange_tails);
+}
+
+// The ordinary later visit: the window may grow by one position, then
+// shrink by one, each by the evidence; the site flips by the result.
+void TGenotIndividual::grow_and_shrink(TGenotSample& sample, int index, int h, int f, int which) {
+    const auto Hh = static_cast<std::size_t>(h);
+    const int n = localLength;
+    Window w = which == 1 ? weigh(sample, index, win1Start[Hh], win1Length[Hh], win1HetCount[Hh], f)
+                          : weigh(sample, index, win2Start[Hh], win2Length[Hh], win2HetCount[Hh], f);
+    auto het_at = [&](int position) { return isHetPosition[static_cast<std::size_t>(position)] ? 1 : 0; };
+
+    // Growth by one position.
+    enum Side { none, left, right };
+    bool canRight = w.start + w.length < n;
+    bool onlyRight = false;
+    if (f == 0 && uniform() < 0.5) canRight = false;
+    if (f == n - 1 && uniform() < 0.5) onlyRight = true;
+    if (w.start == 0) onlyRight = true;
+    Side grow;
+    if (onlyRight) grow = canRight ? right : none;
+    else if (canRight) grow = static_cast<int>(2 * uniform()) == 1 ? left : right;
+    else grow = left;
+    Window proposal;
+    double proposalRatio = -1.0, proposalEvidence = 0.0;
+    if (grow == left)
+        proposal = weigh(sample, index, w.start - 1, w.length + 1, w.het + het_at(w.start - 1), f);
+    else if (grow == right)
+        proposal = weigh(sample, index, w.start, w.length + 1, w.het + het_at(w.start + w.length), f);
+    if (grow != none) {
+        proposalRatio = proposal.score >= 1.0 ? proposal.ratio : 0.0;
+        proposalEvidence = proposal.score >= 1.0 ? proposal.evidence : 0.0;
+    }
+    double q = share_of(w.evidence, proposalEvidence, 1.0);
+    Side grew = none;
+    if (uniform() >= q && proposalRatio >= 0.0 && grow != none) {
+        w = proposal;
+        grew = grow;
+    }
+
+    // Shrinking by one position.
+    const int last = w.start + w.length - 1;
+    const bool shrinkRight = last != f && grew != right && (!het_at(last) || w.het > 2);
+    const bool shrinkLeft = w.start != f && grew != left && (!het_at(w.start) || w.het > 2);
+    Side shrink = none;
+    if (shrinkLeft && shrinkRight) shrink = static_cast<int>(2 * uniform()) == 0 ? left : right;
+    else if (shrinkLeft) shrink = left;
+    else if (shrinkRight) shrink = right;
+    if (shrink != none) {
+        const Window smaller = shrink == left
+                                   ? weigh(sample, index, w.start + 1, w.length - 1, w.het - het_at(w.start), f)
+                                   : weigh(sample, index, w.start, w.length - 1, w.het - het_at(last), f);
+        q = share_of(w.evidence, smaller.evidence, 0.0);
+        if (!(uniform() < q)) w = smaller;
+    }
+
+    if (which == 1) {
+        win1Start[Hh] = w.start;
+        win1Length[Hh] = w.length;
+        win1HetCount[Hh] = w.het;
+        win1Score[Hh] = w.score;
+    } else {
+        win2Start[Hh] = w.start;
+        win2Length[Hh] = w.length;
+        win2HetCount[Hh] = w.het;
+        win2Score[Hh] = w.score;
+    }
+    flip(f, w.keep, w.change);
+}
+
+// The recombination update's later visit: the gametes exchange their tails
+// from the site on, kept by the evidence of the chosen window.
+void TGenotIndividual::exchange_tails(TGenotSample& sample, int index, int h, int f, int which) {
+    const auto Hh = static_cast<std::size_t>(h);
     const int H = numHetSites;
-    for (int i = 0; i < H; ++i) {
-        const int p = H - 1 - i;
-        const int j = static_cast<int>((p + 1) * uniform());
-        std::swap(hetOrder[static_cast<std::size_t>(j)], hetOrder[static_cast<std::size_t>(p)]);
-    }
-    for (int o = 0; o < H; ++o) {
-        const int h = hetOrder[static_cast<std::size_t>(o)];
-        const auto Hh = static_cast<std::size_t>(h);
-        const int f = hetPositions[Hh];
-        if (win1Start[Hh] == -1) {
-            int chosen = 1;
-            const Window w = first_visit(*sample, index, h, chosen);
-            flip(f, w.keep, w.change);
-            continue;
-        }
-        const int which = choose_window(h);
-        const int start = which == 1 ? win1Start[Hh] : win2Start[Hh];
-        const int length = which == 1 ? win1Length[Hh] : win2Length[Hh];
-        const int het = which == 1 ? win1HetCount[Hh] : win2HetCount[Hh];
-        const Window before = weigh(*sample, index, start, length, het, f);
-        const int lambda = localLoci[static_cast<std::size_t>(f)];
-        int cut = lambda;
-        if (h == 0) cut = lambda + 1;
-        else if (h != H - 1) cut = uniform() >= 0.5 ? lambda + 1 : lambda;
-        auto exchange_tail = [&]() {
-            for (int l = cut; l < numLoci; ++l) exchange(l);
-        };
-        const bool exchanged = cut < numLoci;
-        if (exchanged) exchange_tail();
-        const Window after = weigh(*sample, index, start, length, het, f);
-        const double keep1 = after.keep, keep0 = before.keep;
-        const bool kept = share_of(keep1, keep0, 0.0) > uniform() && keep1 != keep0;
-        if (!kept && exchanged) exchange_tail();
-        const double score = kept ? after.score : before.score;
-        (which == 1 ? win1Score : win2Score)[Hh] = score;
-        win1Start[Hh] = win2Start[Hh] = start;
-        win1Length[Hh] = win2Length[Hh] = length;
-        win1HetCount[Hh] = win2HetCount[Hh] = het;
-    }
+    const int start = which == 1 ? win1Start[Hh] : win2Start[Hh];
+    const int length = which == 1 ? win1Length[Hh] : win2Length[Hh];
+    const int het = which == 1 ? win1HetCount[Hh] : win2HetCount[Hh];
+    const Window before = weigh(sample, index, start, length, het, f);
+    const int lambda = localLoci[static_cast<std::size_t>(f)];
+    int cut = lambda;
+    if (h == 0) cut = lambda + 1;
+    else if (h != H - 1) cut = uniform() >= 0.5 ? lambda + 1 : lambda;
+    auto exchange_tail = [&]() {
+        for (int l = cut; l < numLoci; ++l) exchange(l);
+    };
+    const bool exchanged = cut < numLoci;
+    if (exchanged) exchange_tail();
+    const Window after = weigh(sample, index, start, length, het, f);
+    const double keep1 = after.keep, keep0 = before.keep;
+    const bool kept = share_of(keep1, keep0, 0.0) > uniform() && keep1 != keep0;
+    if (!kept && exchanged) exchange_tail();
+    const double score = kept ? after.score : before.score;
+    (which == 1 ? win1Score : win2Score)[Hh] = score;
+    win1Start[Hh] = win2Start[Hh] = start;
+    win1Length[Hh] = win2Length[Hh] = length;
+    win1HetCount[Hh] = win2HetCount[Hh] = het;
+}
+
+void TGenotSample::clear_counts() {
+    exactA1G1 = exactA2G1 = exactA1G2 = exactA2G2 = 0.0;
+    nearA1G1 = nearA2G1 = nearA1G2 = nearA2G2 = 0.0;
 }
 
 void TGenotSample::computeSubHaplFreqsHetAndHom(const int& start, const int* localLoci, const int& index,
                                                 const int& length, const int& focal) {
-    exactA1G1 = exactA2G1 = exactA1G2 = exactA2G2 = 0.0;
-    nearA1G1 = nearA2G1 = nearA1G2 = nearA2G2 = 0.0;
     const TGenotIndividual& F = individuals[static_cast<std::size_t>(index)];
     const int lf = localLoci[focal];
     const int a1 = F.values1[lf], a2 = F.values2[lf];
+    clear_counts();
     for (int i = 0; i < numIndividuals; ++i) {
         if (i == index) continue;
         const TGenotIndividual& I = individuals[static_cast<std::size_t>(i)];
@@ -285,11 +287,10 @@ void TGenotSample::computeSubHaplFreqsHetAndHom(const int& start, const int* loc
 
 void TGenotSample::computeSubHaplFreqsNoHetMissData(const int& start, const int* localLoci, const int& index,
                                                     const int& length, const int& focal) {
-    exactA1G1 = exactA2G1 = exactA1G2 = exactA2G2 = 0.0;
-    nearA1G1 = nearA2G1 = nearA1G2 = nearA2G2 = 0.0;
     const TGenotIndividual& F = individuals[static_cast<std::size_t>(index)];
     const int lf = localLoci[focal];
     const int a1 = F.values1[lf], a2 = F.values2[lf];
+    clear_counts();
     const std::vector<double>& weight = TGenotIndividual::siteWeight;
     auto weight_of = [&](int l) { return l >= 0 && l < static_cast<int>(weight.size()) ? weight[static_cast<std::size_t>(l)] : 1.0; };
     for (int i = 0; i < numIndividuals; ++i) {

@@ -15,18 +15,15 @@ namespace {
 
 using namespace ombrecalc;
 using for_tests::GenotypeSample;
+using for_tests::QuietRun;
 using test_support::ScratchDir;
 using test_support::splitLines;
 
 class Gibbs : public ::testing::Test {
 protected:
     void SetUp() override {
-        silentOmbrelin = true;
-        long seed = -2024;
-        ran3(&seed);
         run.dataType = STANDARD;
     }
-    void TearDown() override { silentOmbrelin = false; }
 
     // The phase files of S samples in the scratch folder.
     void phase_files(int S) {
@@ -38,6 +35,7 @@ protected:
     }
     std::string file(int j) { return dir.read(j == 0 ? "best.omp" : "phase" + std::to_string(j - 1)); }
 
+    QuietRun quiet{2024};
     settings run;
     ScratchDir dir;
 };

@@ -19,6 +19,7 @@ namespace {
 
 using namespace ombrecalc;
 using for_tests::GenotypeSample;
+using for_tests::QuietRun;
 using test_support::report_codes;
 using test_support::ReportCapture;
 using test_support::ScratchDir;
@@ -59,12 +60,8 @@ public:
 class ExactTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        silentOmbrelin = true;
-        long seed = -99;
-        ran3(&seed);
         settings::input_file = "proj.omp";
     }
-    void TearDown() override { silentOmbrelin = false; }
 
     // AB x6, Ab x2, aB x1, ab x3.
     static void two_loci(GenotypeSample& g) {
@@ -75,6 +72,7 @@ protected:
         g.sample.polymorphicLoci = {1, 1};
     }
 
+    QuietRun quiet{99};
     settings run;
 };
 

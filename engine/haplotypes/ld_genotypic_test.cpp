@@ -15,6 +15,7 @@ namespace {
 
 using namespace ombrecalc;
 using for_tests::GenotypeSample;
+using for_tests::QuietRun;
 using test_support::report_codes;
 using test_support::ReportCapture;
 using test_support::ScratchDir;
@@ -22,13 +23,6 @@ using test_support::splitLines;
 
 class GenotypicLD : public ::testing::Test {
 protected:
-    void SetUp() override {
-        silentOmbrelin = true;
-        long seed = -31;
-        ran3(&seed);
-        settings::global_work_done = 0.0;
-    }
-    void TearDown() override { silentOmbrelin = false; }
 
     static void unphased(GenotypeSample& g, int loci) {
         g.sample.profile.GenotypicData = 1;
@@ -50,6 +44,7 @@ protected:
                                            1000, 1e-7);
     }
 
+    QuietRun quiet{31};
     settings run;
 };
 

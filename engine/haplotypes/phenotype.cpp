@@ -201,23 +201,58 @@ bool TPhenotype::has_resolution(const TPopHaplotype* a, const TPopHaplotype* b) 
     return false;
 }
 
+bool TPhenotype::plan_passes(const int& recessive, long maxHet, const char* where, Passes& passes) {
+    const long L = hapl1->alleles.count();
+    passes.het.clear();
+    for (long l = 0; l < L; ++l)
+        if (hapl1->alleles[l] != hapl2->alleles[l]) passes.het.push_back(l);
+    const long m = static_cast<long>(passes.het.size());
+    num_het_loci = static_cast<int>(m);
+    single_genotype = m == 0 && recessive == 0 ? 1 : 0;
+    passes.recessive = recessive != 0 && m < L;
+    // The pass count must fit a 64-bit count.
+    if ((passes.recessive && L > 62) || (!passes.recessive && m > maxHet)) {
+        E.error(ERROR, where, 114);
+        return false;
+    }
+    passes.count = passes.recessive ? (std::int64_t{1} << L) : m < 2 ? 1 : (std::int64_t{1} << (m - 1));
+    passes.digits.assign(static_cast<std::size_t>(L + 6), 0);
+    return true;
+}
+
+void TPhenotype::recessive_pass(const std::vector<int>& digits, TPopHaplotype& t1, TPopHaplotype& t2,
+                                TAlleleDB* alleles, bool by_position) const {
+    const long L = hapl1->alleles.count();
+    for (long l = 0; l < L; ++l) {
+        t1.alleles[l] = hapl1->alleles[l];
+        t2.alleles[l] = hapl2->alleles[l];
+    }
+    t1.recessive_subst = 0;
+    t2.recessive_subst = 0;
+    for (long l = 0; l < L; ++l) {
+        if (digits[static_cast<std::size_t>(l)] != 1) continue;
+        TAllele* a = t1.alleles[l];
+        TAllele* b = t2.alleles[l];
+        const int locus = by_position ? static_cast<int>(l) : a == nullptr ? -1 : a->locus_number;
+        TAllele* r = recessive_allele(alleles, locus);
+        if (a == b && a != r) {
+            t2.alleles[l] = r;
+            t2.recessive_subst = 1;
+        } else {
+            std::swap(t1.alleles[l], t2.alleles[l]);
+        }
+    }
+}
+
 void TPhenotype::build_genotypes(TPopHaploDB& db, TAlleleDB* alleles, const int& recessive, bool by_position) {
     if (hapl1 == nullptr || hapl2 == nullptr) return;
     const long L = hapl1->alleles.count();
-    std::vector<long> het;
-    for (long l = 0; l < L; ++l)
-        if (hapl1->alleles[l] != hapl2->alleles[l]) het.push_back(l);
+    Passes plan;
+    if (!plan_passes(recessive, 32, "TPhenotype::build_genotypes()", plan)) return;
+    const std::vector<long>& het = plan.het;
     const long m = static_cast<long>(het.size());
-    num_het_loci = static_cast<int>(m);
-    single_genotype = m == 0 && recessive == 0 ? 1 : 0;
-    const bool recessive_mode = recessive != 0 && m < L;
-    // The pass count must fit a 64-bit count.
-    if (m > 32 || (recessive_mode && L >= 63)) {
-        E.error(ERROR, "TPhenotype::build_genotypes()", 114);
-        return;
-    }
-    const std::int64_t passes = recessive_mode ? (std::int64_t{1} << L) : m < 2 ? 1 : (std::int64_t{1} << (m - 1));
-    std::vector<int> digits(static_cast<std::size_t>(L + 6), 0);
+    const bool recessive_mode = plan.recessive;
+    std::vector<int>& digits = plan.digits;
 
     // The two working copies are made once. Phase passes follow the counter
     // incrementally: a digit that turns swaps its locus, and the index's hash
@@ -249,7 +284,7 @@ void TPhenotype::build_genotypes(TPopHaploDB& db, TAlleleDB* alleles, const int&
             t1.alleles[l] = b;
             t2.alleles[l] = a;
         };
-        for (std::int64_t pass = 0; pass < passes; ++pass) {
+        for (std::int64_t pass = 0; pass < plan.count; ++pass) {
             TPopHaplotype* a2 = db.insert_hashed(t2, hash2, 1.0);
             TPopHaplotype* a1 = db.insert_hashed(t1, hash1, 1.0);
             add(a1, a2);
@@ -266,26 +301,8 @@ void TPhenotype::build_genotypes(TPopHaploDB& db, TAlleleDB* alleles, const int&
         }
         return;
     }
-    for (std::int64_t pass = 0; pass < passes; ++pass) {
-        for (long l = 0; l < L; ++l) {
-            t1.alleles[l] = hapl1->alleles[l];
-            t2.alleles[l] = hapl2->alleles[l];
-        }
-        t1.recessive_subst = 0;
-        t2.recessive_subst = 0;
-        for (long l = 0; l < L; ++l) {
-            if (digits[static_cast<std::size_t>(l)] != 1) continue;
-            TAllele* a = t1.alleles[l];
-            TAllele* b = t2.alleles[l];
-            int locus = by_position ? static_cast<int>(l) : a == nullptr ? -1 : a->locus_number;
-            TAllele* r = recessive_allele(alleles, locus);
-            if (a == b && a != r) {
-                t2.alleles[l] = r;
-                t2.recessive_subst = 1;
-            } else {
-                std::swap(t1.alleles[l], t2.alleles[l]);
-            }
-        }
+    for (std::int64_t pass = 0; pass < plan.count; ++pass) {
+        recessive_pass(digits, t1, t2, alleles, by_position);
         TPopHaplotype* a2 = db.insert(t2, 1.0);
         TPopHaplotype* a1 = db.insert(t1, 1.0);
         add(a1, a2);

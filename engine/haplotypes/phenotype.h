@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "foundation/my_array_as_vector.h"
 #include "foundation/my_string.h"
@@ -92,6 +93,25 @@ public:
     int single_genotype = 0;
 
 private:
+    // The enumeration of resolutions: the heterozygous loci and the number of
+    // passes, in phase mode or, with recessive alleles and a homozygous locus,
+    // in recessive mode.
+    struct Passes {
+        std::vector<long> het;
+        bool recessive = false;
+        std::int64_t count = 0;
+        // The binary counter over the loci, least significant digit first.
+        std::vector<int> digits;
+    };
+    // Sets num_het_loci and single_genotype and plans the passes; false
+    // (ERROR 114 from `where`) for more than maxHet heterozygous loci in
+    // phase mode or more than 62 loci in recessive mode.
+    bool plan_passes(const int& recessive, long maxHet, const char* where, Passes& passes);
+    // The gene copies as recessive pass `digits` makes them: at each locus
+    // whose digit is 1 a homozygote for a dominant allele hides the locus's
+    // recessive allele in t2, any other pair of alleles is swapped.
+    void recessive_pass(const std::vector<int>& digits, TPopHaplotype& t1, TPopHaplotype& t2, TAlleleDB* alleles,
+                        bool by_position) const;
     using HaplotypeCut = TPopHaplotype& (TPopHaplotype::*)(const int*, const TPopHaplotype&);
     // This phenotype as src cut by `cut` (which reports `where` when memory
     // runs out), without resolutions, with het_loci heterozygous loci.
