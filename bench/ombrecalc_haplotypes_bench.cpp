@@ -179,7 +179,7 @@ void haploid(GenotypeSample& g, int loci, int alleles, int copies) {
 void exact_test_benchmark() {
     settings run;
     run.MarkovChainDememorisationStepsLD = 0;
-    std::vector<double> chain, draws;
+    std::vector<double> chain, draws;  // seconds per step
     const long steps = 100000;
     for (int repeat = 0; repeat < 7; ++repeat) {
         state = 1618033;
@@ -189,7 +189,7 @@ void exact_test_benchmark() {
         long N = steps, done = 0;
         Clock::time_point t = Clock::now();
         g.sample.calc_gam_des_prob2(pair, N, run, done);
-        chain.push_back(static_cast<double>(done) / seconds_since(t));
+        chain.push_back(seconds_since(t) / static_cast<double>(done));
 
         long seed = 1;
         double sink = 0.0;
@@ -201,8 +201,8 @@ void exact_test_benchmark() {
     }
     const Spread c = spread(chain), d = spread(draws);
     std::printf("Exact test, two 10-allele loci, 1000 gene copies\n");
-    std::printf("  chain: %.2f million steps/s (median %.2f), %.1f ns per step (median %.1f)\n", c.low * 1e-6,
-                c.median * 1e-6, 1e9 / c.median, 1e9 / c.low);
+    std::printf("  chain: %.2f million steps/s (median %.2f), %.1f ns per step (median %.1f)\n", 1e-6 / c.low,
+                1e-6 / c.median, 1e9 * c.low, 1e9 * c.median);
     std::printf("  five bare draws per step: %.1f ns (median %.1f)\n", 1e9 * d.low, 1e9 * d.median);
 
     std::vector<double> whole;
