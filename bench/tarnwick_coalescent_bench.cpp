@@ -88,8 +88,15 @@ private:
         dir.write("sources.txt", "2\nSW 100 0.5 0.5 0 0 0 0.01 0 0\nNE 100 99.5 99.5 0 0 0 0.01 0 0\n");
         std::string samples = "10\n";
         for (int k = 0; k < 10; ++k) {
-            const std::string at = std::to_string(5 + 10 * k) + ".5";
-            samples += "S" + std::to_string(k) + " 10 0 " + at + " " + at + "\n";
+            std::string at = std::to_string(5 + 10 * k);
+            at += ".5";
+            samples += "S";
+            samples += std::to_string(k);
+            samples += " 10 0 ";
+            samples += at;
+            samples += " ";
+            samples += at;
+            samples += "\n";
         }
         dir.write("samples.sam", samples);
         dir.write("settings.txt",
