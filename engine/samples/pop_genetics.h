@@ -32,6 +32,31 @@ public:
     // value before any analysis.
     void initialize();
 
+    // Coalescent simulations of a sample of this one's size (the integer
+    // part of sampleSize) into `tree`, allocated for at least that many
+    // tips (allocated here when it is not). Each resets the node and
+    // mutation counters, builds the genealogy and places mutations with
+    // sprinkle_mutations; every one returns 1.
+    // The standard neutral genealogy.
+    int simulate_sample(const double& theta, const int& L, const Mut_Type& model, const double& a, const double& h,
+                        const double& l, const double& ratio);
+    // After a sudden expansion t generations ago that multiplied the size by
+    // 1/s: the Kingman genealogy with node times beyond t compressed by s,
+    // in units of N generations.
+    int simulate_sample_exp(const double& theta, const int& L, const Mut_Type& model, const double& a,
+                            const double& h, const double& l, const double& ratio, double t, double s, int N);
+    int build_tree_fast_one_pop(double t, double s, const int& N);
+    // After a range expansion of age T with migration value M, in units of
+    // N generations.
+    int simulate_range_exp(const double& theta, const int& L, const Mut_Type& model, const double& a,
+                           const double& h, const double& l, const double& ratio, double T, double M, int N);
+    // Mutations on the current genealogy over L sites, theta per unit of
+    // branch length; numMutations holds their number. A hit list of another
+    // length than L places nothing (WARNING 177, numMutations 0). Site rates
+    // are drawn when a is not 0.
+    void sprinkle_mutations(const double& theta, const int& L, const Mut_Type& model, const double& a,
+                            const double& h, const double& l, const double& ratio);
+
     // Working state.
     HaploDef arbitraryHaplotype;
     std::vector<double> locusMissingFraction;
@@ -46,6 +71,9 @@ public:
     TGenotSample* genotSample = nullptr;
     std::vector<int> mmObserved;
     std::vector<double> mmExpected;
+    // The upper mismatch class: the last class whose expected number of
+    // pairs exceeds 1e-5; 0 when none does.
+    int mmLastClass = 0;
     MY_TArrayAsVector<int> perLocusGeneCopies{0, 10};
     MY_TArrayAsVector<int> perLocusNumAlleles{0, 10};
     MY_TArrayAsVector<double> perLocusObsHet{0, 10};
