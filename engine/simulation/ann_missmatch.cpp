@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include "foundation/numeric.h"
@@ -276,54 +277,66 @@ void ann_missmatch::fill_percent_points(const std::vector<double>& sorted, doubl
     }
 }
 
-void ann_missmatch::make_bootstrap(double* x, double* freq, double*, int& n, int, std::fstream&, int) {
+bool ann_missmatch::run_replicates(double* x, double* freq, int& n, const std::function<void()>& putBack,
+                                   const std::function<int()>& simulate, const std::function<int()>& refit,
+                                   const std::function<void()>& record, int& ssdCount, int& raggednessCount) {
     const int wanted = num_replicates;
-    const double fitted0 = theta0, fitted1 = theta1, fittedTau = tau;
-    int ssdCount = 0, raggednessCount = 0;
-    std::vector<double> list1, list0, listTau;
-    list1.reserve(static_cast<std::size_t>(wanted) + 1);
-    list0.reserve(static_cast<std::size_t>(wanted) + 1);
-    listTau.reserve(static_cast<std::size_t>(wanted) + 1);
+    ssdCount = raggednessCount = 0;
     sample->tree.allocate_tree(static_cast<int>(sample->sampleSize));
-
     // Replicates whose simulation or refit fails are drawn again, but not
     // for ever: a fit whose refits never converge still ends.
     const long maxAttempts = 100L * wanted;
-    long attempts = 0;
-    while (static_cast<int>(listTau.size()) < wanted && attempts < maxAttempts) {
-        ++attempts;
+    int accepted = 0;
+    for (long attempt = 0; accepted < wanted && attempt < maxAttempts; ++attempt) {
         settings::global_work_done += 1.0;
         settings::print_message();
-        if (run_settings != nullptr && run_settings->stopRequested) return;
-        theta0 = fitted0;
-        theta1 = fitted1;
-        tau = fittedTau;
-        if (!simulate_miss(x, freq, n)) continue;
+        if (run_settings != nullptr && run_settings->stopRequested) return false;
+        putBack();
+        if (!simulate()) continue;
         const double raggedness = compute_raggedness_index(x, freq, n);
-        theta0 = fitted0;
-        theta1 = fitted1;
-        tau = fittedTau;
-        if (!hook_jeeves_rh(x, freq, n, max_steps, precision)) continue;
+        putBack();
+        if (!refit()) continue;
         if (last_ssd >= obs_ssd) ++ssdCount;
         if (raggedness >= obs_raggedness) ++raggednessCount;
-        list1.push_back(theta1);
-        list0.push_back(theta0);
-        listTau.push_back(tau);
+        record();
+        ++accepted;
     }
-    std::sort(list1.begin(), list1.end());
-    std::sort(list0.begin(), list0.end());
-    std::sort(listTau.begin(), listTau.end());
-    num_replicates = static_cast<int>(listTau.size());
+    num_replicates = accepted;
     res_ssd = obs_ssd;
     res_raggedness = obs_raggedness;
-    res_p_ssd = num_replicates > 0 ? static_cast<double>(ssdCount) / num_replicates : 0.0;
-    res_p_raggedness = num_replicates > 0 ? static_cast<double>(raggednessCount) / num_replicates : 0.0;
-    fill_percent_points(listTau, res_tau_pct);
-    fill_percent_points(list0, res_theta0_pct);
-    fill_percent_points(list1, res_theta1_pct);
-    theta0 = fitted0;
-    theta1 = fitted1;
-    tau = fittedTau;
+    res_p_ssd = accepted > 0 ? static_cast<double>(ssdCount) / accepted : 0.0;
+    res_p_raggedness = accepted > 0 ? static_cast<double>(raggednessCount) / accepted : 0.0;
+    return true;
+}
+
+void ann_missmatch::make_bootstrap(double* x, double* freq, double*, int& n, int, std::fstream&, int) {
+    const double fitted0 = theta0, fitted1 = theta1, fittedTau = tau;
+    std::vector<double> list1, list0, listTau;
+    for (std::vector<double>* list : {&list1, &list0, &listTau})
+        list->reserve(static_cast<std::size_t>(num_replicates > 0 ? num_replicates : 0) + 1);
+    auto putBack = [&] {
+        theta0 = fitted0;
+        theta1 = fitted1;
+        tau = fittedTau;
+    };
+    int ssdCount = 0, raggednessCount = 0;
+    bool finished = run_replicates(
+        x, freq, n, putBack, [&] { return simulate_miss(x, freq, n); },
+        [&] { return hook_jeeves_rh(x, freq, n, max_steps, precision); },
+        [&] {
+            list1.push_back(theta1);
+            list0.push_back(theta0);
+            listTau.push_back(tau);
+        },
+        ssdCount, raggednessCount);
+    if (finished) {
+        for (std::vector<double>* list : {&list1, &list0, &listTau}) std::sort(list->begin(), list->end());
+        fill_percent_points(listTau, res_tau_pct);
+        fill_percent_points(list0, res_theta0_pct);
+        fill_percent_points(list1, res_theta1_pct);
+    }
+    // After a stop request too: the sample keeps the fit, not the last refit.
+    putBack();
 }
 
 int ann_missmatch::simulate_miss(double* x, double* freq, int&) {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "foundation/my_string.h"
@@ -124,6 +125,15 @@ protected:
     void clear_results();
     // Fills the percent points of a sorted list.
     static void fill_percent_points(const std::vector<double>& sorted, double* points);
+    // The replicate loop of the bootstraps: per attempt one unit of progress
+    // and a stop check, then putBack, simulate, the raggedness of the
+    // simulated frequencies, putBack, refit and, for an accepted replicate,
+    // the two counts and record. Sets num_replicates to the replicates
+    // accepted and the two P-values; false (nothing set) after a stop
+    // request.
+    bool run_replicates(double* x, double* freq, int& n, const std::function<void()>& putBack,
+                        const std::function<int()>& simulate, const std::function<int()>& refit,
+                        const std::function<void()>& record, int& ssdCount, int& raggednessCount);
 
 private:
     // Raises theta0 and tau of 0 or less to 1e-7 and theta1 to theta0; true
