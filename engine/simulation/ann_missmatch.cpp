@@ -21,8 +21,9 @@ namespace {
 
 // The equilibrium frequency of j differences, theta^j / (theta + 1)^(j + 1).
 double equilibrium(double theta, int j) {
-    if (j == 0) return 1.0 / (theta + 1.0);
-    return std::pow(theta / (theta + 1.0), j) / (theta + 1.0);
+    const double first = 1.0 / (theta + 1.0);
+    if (j == 0) return first;
+    return std::exp(j * std::log(theta / (theta + 1.0))) * first;
 }
 
 }  // namespace
@@ -71,15 +72,20 @@ void ann_missmatch::prepare_terms(int last) {
     const std::size_t size = static_cast<std::size_t>(last + 1);
     if (_weights.size() < size || _weights_tau != tau) {
         _weights.resize(std::max(size, _weights.size()));
+        // The exponent in extended precision, ln k! growing fast.
         const long double lnTau = std::log(static_cast<long double>(tau));
         for (std::size_t k = 0; k < _weights.size(); ++k)
-            _weights[k] = std::exp(static_cast<long double>(k) * lnTau - factlnl(static_cast<int>(k)));
+            _weights[k] = std::exp(static_cast<double>(static_cast<long double>(k) * lnTau -
+                                                       factlnl(static_cast<int>(k))));
         _weights_tau = tau;
     }
     auto fill = [size](std::vector<double>& f, double& cachedTheta, double theta) {
         if (f.size() >= size && cachedTheta == theta) return;
         f.resize(std::max(size, f.size()));
-        for (std::size_t j = 0; j < f.size(); ++j) f[j] = equilibrium(theta, static_cast<int>(j));
+        const double lnRatio = std::log(theta / (theta + 1.0));
+        const double first = 1.0 / (theta + 1.0);
+        f[0] = first;
+        for (std::size_t j = 1; j < f.size(); ++j) f[j] = std::exp(static_cast<double>(j) * lnRatio) * first;
         cachedTheta = theta;
     };
     fill(_before, _before_theta, theta0);
@@ -88,11 +94,12 @@ void ann_missmatch::prepare_terms(int last) {
 }
 
 double ann_missmatch::expansion_term(int i) const {
-    long double sum = 0.0L;
-    for (int k = 0; k <= i; ++k)
-        sum += _weights[static_cast<std::size_t>(k)] *
-               (_before[static_cast<std::size_t>(i - k)] - _after[static_cast<std::size_t>(i - k)]);
-    return static_cast<double>(_after[static_cast<std::size_t>(i)] + _decay * sum);
+    const double* w = _weights.data();
+    const double* before = _before.data();
+    const double* after = _after.data();
+    double sum = 0.0;
+    for (int k = 0; k <= i; ++k) sum += w[k] * (before[i - k] - after[i - k]);
+    return after[i] + _decay * sum;
 }
 
 double ann_missmatch::f_i_exp(int i) {

@@ -146,7 +146,7 @@ private:
     // The expansion formula for class i once the terms are prepared.
     double expansion_term(int i) const;
 
-    std::vector<long double> _weights;
+    std::vector<double> _weights;
     std::vector<double> _before, _after;
     double _weights_tau = std::nan("");
     double _before_theta = std::nan("");
