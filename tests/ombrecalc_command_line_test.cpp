@@ -134,7 +134,7 @@ TEST_F(OmbrecalcRun, Levels) {
 
 TEST_F(OmbrecalcRun, ProgressLinesOrSilence) {
     ProgramResult r = ombrecalc({"islands.omp", "out.txt", "0", "1"});
-    EXPECT_EQ(r.out, "Opening Project...\n Computations are over\n");
+    EXPECT_EQ(r.out, "Opening Project...\nComputing standard diversity indices ...\n Computations are over\n");
     for (const char* word : {"run_silent", "Run_Silent", "RUN_SILENT"}) {
         r = ombrecalc({"islands.omp", "out.txt", "0", "1", word});
         EXPECT_EQ(r.status, 0);

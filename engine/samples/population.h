@@ -74,6 +74,16 @@ public:
     // Merges entries of one definition into the first; 0 when memory runs out.
     int check_phaplodef_redond();
 
+    // The relative frequency of every allele of the sample, locus by locus
+    // over the loci of its allele database, into the alleles' frequency;
+    // from the phenotypes of unphased genotypic data, else from the
+    // haplotype list. A locus without alleles or weight stops it (ERROR
+    // 158).
+    void update_allele_freq();
+    // Genotypic data: observed and expected heterozygosity at the locus over
+    // the individuals typed there, and their number.
+    void compute_locus_heterozygosity(const int& locus, double& observed, double& expected, int& typed);
+
     int evaluate_nb_loci();
     // Adds the sample's share of work units to the run's total.
     void evaluate_work(settings* runSettings);
