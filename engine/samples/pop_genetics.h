@@ -2,6 +2,7 @@
 #define OMBRECALC_POP_GENETICS_H
 
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "foundation/bnum_mat.h"
@@ -112,6 +113,20 @@ public:
     int comp_gam_phase_Gibbs(settings& run);
     int comp_gam_phase_EM(settings& run);
 
+    // The mismatch distribution: mmObserved, the pairs of gene copies in
+    // each class of distance (truncated) from the haplotype list and the
+    // distance matrix, its mean and variance, the moment estimates mmTheta0
+    // and mmTau of a sudden expansion, the expected pairs mmExpected under it
+    // and mmLastClass. No arrays while maxPairwiseDiff is 0. 1, or 0 after
+    // MEMORY 0 or ERROR 108; the listing receives nothing.
+    int compute_mm_distr(std::fstream& listing, settings& s);
+    // The fits of the mismatch distribution after a sudden and after a
+    // spatial expansion, their results into the dem... and spa... fields
+    // and, with the mismatch batch files, their parameter columns into the
+    // rows begun; the fit's failure flag.
+    int fit_sudden_expansion(settings* s, std::fstream& report);
+    int fit_spatial_expansion(settings* s, std::fstream& report);
+
     // Coalescent simulations of a sample of this one's size (the integer
     // part of sampleSize) into `tree`, allocated for at least that many
     // tips (allocated here when it is not). Each resets the node and
@@ -149,7 +164,9 @@ public:
     TTree tree;
     int numMutations = 0;
     TGenotSample* genotSample = nullptr;
-    std::vector<int> mmObserved;
+    // Pairs of gene copies per number of differences, 2 maxPairwiseDiff + 1
+    // classes; empty while maxPairwiseDiff is 0.
+    std::vector<long> mmObserved;
     std::vector<double> mmExpected;
     // The upper mismatch class: the last class whose expected number of
     // pairs exceeds 1e-5; 0 when none does.
@@ -235,6 +252,12 @@ public:
     static MY_TArrayAsVector<bool> globalSubstPolymSites;
 
 protected:
+    // The mismatch section after its distance matrix: the distribution, the
+    // fits the settings ask for (variance above 1e-7) and the rows of the
+    // four mismatch files, whose distance columns come from distanceColumns.
+    void mismatch_analysis(settings& s, std::fstream& report,
+                           const std::function<void(std::ostream&)>& distanceColumns);
+
     // The allele counts of one locus and what they give.
     struct LocusTable;
     void per_locus_tables(TPhenDB* phenotypes, const settings& run, bool microsatValues);

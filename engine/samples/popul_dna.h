@@ -70,6 +70,11 @@ public:
     bool chakraborty_section(DriverCall& call);
     bool fu_section(DriverCall& call);
 
+    // The fits of the mismatch distribution (PopGenetics::fit_...); the
+    // fit's failure flag.
+    int est_demog_mis(settings* s, std::fstream& report);
+    int est_spatial_mis(settings* s, std::fstream& report);
+
     double meanGeneDiversity = 0.0;
     double meanGeneDiversitySd = 0.0;
     double deletionWeight = 1.0;

@@ -14,6 +14,10 @@ public:
     // The leaf of a sample just read, all of its data taken over.
     explicit PopulRFLP(const Population& source);
 
+    // The fits of the mismatch distribution, as for DNA samples.
+    int est_demog_mis(settings* s, std::fstream& report);
+    int est_spatial_mis(settings* s, std::fstream& report);
+
     double meanGeneDiversity = 0.0;
     double meanGeneDiversitySd = 0.0;
     double deletionWeight = 1.0;

@@ -6,7 +6,6 @@
 
 namespace ombrecalc {
 
-bool PopulDNA::mismatch_section(DriverCall&) { return true; }
 bool PopulDNA::tajima_section(DriverCall&) { return true; }
 bool PopulDNA::ewens_watterson_section(DriverCall&) { return true; }
 bool PopulDNA::chakraborty_section(DriverCall&) { return true; }

@@ -135,9 +135,9 @@ int ann_missmatch::read_mismatch_pop(double* x, double* freq, int& n, long& pair
     tau = 3.0;
     sim_sites = 400;
     pairs = 0;
-    const std::vector<int>& observed = sample->mmObserved;
+    const std::vector<long>& observed = sample->mmObserved;
     auto count = [&observed](int c) {
-        return c >= 0 && static_cast<std::size_t>(c) < observed.size() ? observed[static_cast<std::size_t>(c)] : 0;
+        return c >= 0 && static_cast<std::size_t>(c) < observed.size() ? observed[static_cast<std::size_t>(c)] : 0L;
     };
     int t = sample->mmLastClass > 0 ? sample->mmLastClass : sample->maxPairwiseDiff;
     int d = std::min(t, max_classes - 1);

@@ -20,7 +20,7 @@ inline void setMismatchCounts(ombrecalc::PopGenetics& sample, const std::vector<
     int q = 0;
     for (int c = 0; c < static_cast<int>(counts.size()); ++c)
         if (counts[static_cast<std::size_t>(c)] > 0) q = c;
-    sample.mmObserved.assign(static_cast<std::size_t>(2 * q + 1), 0);
+    sample.mmObserved.assign(static_cast<std::size_t>(2 * q + 1), 0L);
     for (int c = 0; c <= q && c < static_cast<int>(counts.size()); ++c)
         sample.mmObserved[static_cast<std::size_t>(c)] = counts[static_cast<std::size_t>(c)];
     sample.maxPairwiseDiff = q;
