@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "foundation/bnum_mat.h"
@@ -126,6 +127,42 @@ public:
     // rows begun; the fit's failure flag.
     int fit_sudden_expansion(settings* s, std::fstream& report);
     int fit_spatial_expansion(settings* s, std::fstream& report);
+
+    // Neutrality statistics. Tajima's D of n gene copies with mean pairwise
+    // difference pi and S segregating sites into tajimaD (0, and -1 into
+    // tajimaDPValue, when it cannot be computed; the field has the name, so
+    // the operation has one of its own); fast_tajimaD keeps only the guards
+    // of S and of the variance, for simulated samples.
+    double* compute_tajimaD(const int& n, const double& pi, const double& S);
+    double* fast_tajimaD(const int& n, const double& pi, const double& S);
+    // Fu's Fs of k haplotypes at theta: 1 when computed; 0 with Fs BIG for
+    // theta <= 0 (WARNING 187), -BIG or BIG at the ends of the probability,
+    // and Fs unchanged for n >= 5000, k > 999 or no Stirling table (WARNING
+    // 179) or a probability that is not a number (WARNING 178). The
+    // warnings only with report set.
+    int Fu_Fs(const double& theta, const int& k, double& Fs, bool report);
+    // This (simulated) sample from the tips of a genealogy: one haplotype
+    // per distinct tip, its definition (id: the tip's number; one character
+    // per site: 0/1 for the two-state model, A G C T for the nucleotide
+    // states 0 to 3) added to the list. 1, or 0 when the counts miss the
+    // sample size (ERROR 147).
+    int read_simulated_sample(TTree& genealogy, Haplo_DB& list, const Mut_Type& model);
+    // Watterson's homozygosity test and Slatkin's exact test on the
+    // frequency list, against NumIterationsNeutralityTests configurations of
+    // Ewens' sampling distribution with as many alleles; the ew... fields
+    // and the "ewens.sum" row.
+    void EW_neutrality_tests(settings& s, std::ostream& report, const FrequencyList& list);
+    // One random configuration of k alleles over the sample's gene copies
+    // into counts; its F (also into ewObservedF). Fcounter counts an F not
+    // above observedF, slatkinCounter a configuration statistic not above
+    // ewLogConfigStat, equal values up to rounding included.
+    double compute_rand_frequencies_and_F(int k, const double& observedF, double& Fcounter, std::vector<int>& counts,
+                                          std::vector<int>& histogram, double& slatkinCounter);
+    // Chakraborty's test: the probability of k or more alleles at the theta
+    // of the homozygosity, over the haplotype list or over a frequency list;
+    // the "chakra.sum" row.
+    void Chakraborty_neutr_test(std::ostream& report);
+    void Chakraborty_neutr_test(std::ostream& report, const FrequencyList& list);
 
     // Coalescent simulations of a sample of this one's size (the integer
     // part of sampleSize) into `tree`, allocated for at least that many
@@ -252,6 +289,28 @@ public:
     static MY_TArrayAsVector<bool> globalSubstPolymSites;
 
 protected:
+    // A simulated sample of the null distributions of Tajima's D and Fu's
+    // Fs, read from this sample's genealogy into the list and analysed as
+    // the observed sample is (distance matrix, molecular diversity), with
+    // its number of segregating sites.
+    struct SimulatedSample {
+        std::unique_ptr<PopGenetics> sample;
+        int segregatingSites = 0;
+    };
+    using SimulatedSampleMaker = std::function<SimulatedSample(Haplo_DB& list)>;
+    // Section 64 after the observed D: theta(S) from S, the "tajima.sum" row
+    // and NumSimulFuTest simulations under `model` for tajimaDPValue.
+    // Section 16384 after k is known: Fs, the expected number of alleles,
+    // the "fu_fs.sum" row and the simulations for fuFsPValue. False when the
+    // driver must stop.
+    bool tajima_null_distribution(DriverCall& call, int S, const Mut_Type& model, const SimulatedSampleMaker& make);
+    bool fu_null_distribution(DriverCall& call, int k, const Mut_Type& model, const SimulatedSampleMaker& make);
+    // The observed configuration statistic of a list: -sum A_j ln j, A_j
+    // the alleles of j copies.
+    double configuration_statistic(const std::vector<int>& histogram) const;
+    // The "chakra.sum" row.
+    void write_chakraborty_row(int k, double homozygosityOfRow, double exactlyK, double kOrMore) const;
+
     // The mismatch section after its distance matrix: the distribution, the
     // fits the settings ask for (variance above 1e-7) and the rows of the
     // four mismatch files, whose distance columns come from distanceColumns.

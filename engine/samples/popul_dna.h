@@ -107,6 +107,12 @@ public:
     int (PopulDNA::*distanceFunction)(const char* first, const char* second) = nullptr;
 
 private:
+    // The frequency list of the neutrality tests from the classes of the
+    // distance matrix (pairwise differences, every weight 1).
+    void fill_frequency_list_from_matrix(DriverCall& call);
+    // The simulated samples of the null distributions; Fu's test takes the
+    // deletion weight of the settings, Tajima's none.
+    SimulatedSampleMaker simulated_samples(settings& run, bool fuWeights);
     bool standard_diversity_section(DriverCall& call);
     void molecular_diversity_section(DriverCall& call);
     bool haplotype_frequencies_section(DriverCall& call);

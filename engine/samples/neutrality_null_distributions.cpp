@@ -1,0 +1,126 @@
+// The coalescent null distributions of Tajima's D and Fu's Fs: samples of
+// the observed size simulated under the standard neutral model at the
+// observed theta, each analysed as the observed sample is.
+#include <cmath>
+#include <iomanip>
+#include <limits>
+#include <ostream>
+
+#include "project/haplo_db.h"
+#include "run/batch_streams.h"
+#include "run/settings.h"
+#include "samples/batch_rows.h"
+#include "samples/driver_call.h"
+#include "samples/pop_genetics.h"
+
+namespace ombrecalc {
+
+namespace {
+
+// Progress every 50 simulations; true when the run must stop.
+bool progress(int j, const DriverCall& call) {
+    if (j % 50 != 0) return false;
+    settings::global_work_done += 1.0;
+    settings::print_message();
+    return call.stop_requested();
+}
+
+void fixed_columns(std::ostream& row) { row << std::fixed << std::showpoint << std::right << std::setprecision(6); }
+
+}  // namespace
+
+bool PopGenetics::tajima_null_distribution(DriverCall& call, int S, const Mut_Type& model,
+                                           const SimulatedSampleMaker& make) {
+    settings& s = call.run;
+    const int n = static_cast<int>(sampleSize);
+    tree.allocate_tree(n);
+    theta_S(n, S);
+    std::ofstream* row = batch_row(_TAJIMA_, ofs_tajima);
+    if (row != nullptr) {
+        write_row_prefix(*row, name);
+        *row << n << "\t" << S << "\t";
+        fixed_columns(*row);
+        *row << thetaS << "\t" << meanPairwiseDiff << "\t" << tajimaD << "\t" << tajimaDPValue;
+    }
+    const int nsim = s.NumSimulFuTest;
+    int countLE = 0, countNonPositive = 0;
+    if (nsim >= 1) {
+        if (call.stop_requested()) return false;
+        const double theta = thetaS / 2.0;
+        for (int j = 1; j <= nsim; ++j) {
+            simulate_sample(theta, numUsableLoci, model, 0.0, 1.0, 1.0, 0.33);
+            Haplo_DB list;
+            SimulatedSample simulated = make(list);
+            PopGenetics& sim = *simulated.sample;
+            sim.theta_S(n, simulated.segregatingSites);
+            const double D = *sim.fast_tajimaD(n, sim.meanPairwiseDiff, simulated.segregatingSites);
+            if (D <= tajimaD) ++countLE;
+            if (D <= 0.0) ++countNonPositive;
+            if (progress(j, call)) {
+                TNode::hits.Flush();
+                return false;
+            }
+        }
+    }
+    if (tree.sample_size > 0) TNode::hits.Flush();
+    if (nsim >= 1) tajimaDPValue = static_cast<double>(countLE) / nsim;
+    if (row != nullptr) {
+        if (nsim > 1)
+            *row << "\t" << static_cast<double>(countLE) / nsim << "\t" << static_cast<double>(countNonPositive) / nsim
+                 << "\t" << nsim;
+        *row << "\n";
+    }
+    return true;
+}
+
+bool PopGenetics::fu_null_distribution(DriverCall& call, int k, const Mut_Type& model,
+                                       const SimulatedSampleMaker& make) {
+    settings& s = call.run;
+    const int n = static_cast<int>(sampleSize);
+    // Fs that cannot be computed (too large a sample, too many haplotypes,
+    // no Stirling table) shows as 0 with no P-value.
+    double Fs = std::numeric_limits<double>::quiet_NaN();
+    Fu_Fs(thetaPi, k, Fs, true);
+    const bool computed = !std::isnan(Fs);
+    fuFs = computed ? Fs : 0.0;
+    k_est(thetaPi, n);
+    std::ofstream* row = batch_row(_FU_FS_, ofs_fu_fs);
+    if (row != nullptr) {
+        write_row_prefix(*row, name);
+        *row << n << "\t" << numHaplotypes << "\t";
+        fixed_columns(*row);
+        *row << thetaPi << "\t" << fuFs;
+    }
+    const int nsim = computed ? s.NumSimulFuTest : 0;
+    int countLE = 0, countNonPositive = 0;
+    tree.allocate_tree(n);
+    const double theta = thetaPi / 2.0;
+    for (int j = 1; j <= nsim; ++j) {
+        simulate_sample(theta, numUsableLoci, model, 0.0, 1.0, 1.0, 0.33);
+        Haplo_DB list;
+        SimulatedSample simulated = make(list);
+        PopGenetics& sim = *simulated.sample;
+        sim.theta_pi(sim.meanPairwiseDiff);
+        // A simulated Fs that cannot be computed counts in neither count.
+        double simulatedFs = std::numeric_limits<double>::quiet_NaN();
+        sim.Fu_Fs(sim.thetaPi, sim.numHaplotypes, simulatedFs, false);
+        if (simulatedFs <= fuFs) ++countLE;
+        if (simulatedFs <= 0.0) ++countNonPositive;
+        if (progress(j, call)) {
+            TNode::hits.Flush();
+            return false;
+        }
+    }
+    if (tree.sample_size > 0) TNode::hits.Flush();
+    if (nsim == 0) {
+        fuFsPValue = -1.0;
+        if (row != nullptr) *row << "\n";
+        return true;
+    }
+    fuFsPValue = static_cast<double>(countLE) / nsim;
+    if (row != nullptr)
+        *row << "\t" << fuFsPValue << "\t" << static_cast<double>(countNonPositive) / nsim << "\t" << nsim << "\n";
+    return true;
+}
+
+}  // namespace ombrecalc
