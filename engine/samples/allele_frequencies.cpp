@@ -111,14 +111,15 @@ double PopGenetics::squared_frequencies(double* cubed) const {
 
 double* PopGenetics::calc_sample_homozygosity() {
     const double n = sampleSize;
-    if (numHaplotypes == n) {
-        homozygosity = 0.0;
-        geneDiversity = 1.0;
-        return &homozygosity;
-    }
+    // One gene copy is also one distinct haplotype; it has no diversity.
     if (n <= 1.0) {
         geneDiversity = 0.0;
         homozygosity = 1.0;
+        return &homozygosity;
+    }
+    if (numHaplotypes == n) {
+        homozygosity = 0.0;
+        geneDiversity = 1.0;
         return &homozygosity;
     }
     sumSquaredFreqs = squared_frequencies();
@@ -145,8 +146,8 @@ double list_squares(const FrequencyList& list, double n) {
 
 double PopGenetics::calc_sample_homozygosity(const FrequencyList& list) {
     const double n = sampleSize;
-    if (list.count() == n) return 0.0;
     if (n <= 1.0) return 1.0;
+    if (list.count() == n) return 0.0;
     const double H = n / (n - 1.0) * (1.0 - calc_F(list));
     return H > 1.0 ? 0.0 : 1.0 - H;
 }

@@ -156,7 +156,7 @@ int PopulDNA::compare_DNA_sequences() {
             }
         }
         locusMissingFraction[s] = sampleSize != 0.0 ? missingCopies / sampleSize : 0.0;
-        if (locusMissingFraction[s] > allowedMissingLevel) usableLocus[s] = 0;
+        if (!missing_share_allowed(locusMissingFraction[s], allowedMissingLevel)) usableLocus[s] = 0;
     }
 
     numTransitions = numTransversions = numSubstitutions = numIndels = 0;

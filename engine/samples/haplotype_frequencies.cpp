@@ -158,7 +158,7 @@ int PopGenetics::compare_haplotypes() {
     numUsableLoci = numPolymorphicLoci = 0;
     for (std::size_t l = 0; l < n; ++l) {
         if (sampleSize != 0.0) locusMissingFraction[l] /= sampleSize;
-        if (locusMissingFraction[l] <= allowedMissingLevel) {
+        if (missing_share_allowed(locusMissingFraction[l], allowedMissingLevel)) {
             usableLocus[l] = 1;
             ++numUsableLoci;
             if (polymorphicLoci[l]) ++numPolymorphicLoci;

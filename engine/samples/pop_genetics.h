@@ -20,6 +20,14 @@ namespace ombrecalc {
 
 class DriverCall;
 
+// A locus whose share of missing gene copies is at most the allowed level
+// is usable. The level comes from the settings reader, whose powers of ten
+// can leave "0.2" a few units of the last place below 1 / 5: a share equal
+// to the level up to such rounding counts as equal.
+inline bool missing_share_allowed(double share, double allowed) {
+    return share <= allowed + 1e-12 * (allowed < 0 ? -allowed : allowed);
+}
+
 // The largest finite single-precision value: an estimate that cannot be had.
 inline constexpr double BIG = 3.4028234663852886e38;
 

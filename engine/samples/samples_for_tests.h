@@ -52,6 +52,27 @@ struct SampleData {
         sample.numHaplotypes = static_cast<int>(entries.size());
     }
 
+    // Individuals of a genotypic sample: a count and the contents of its
+    // two gene copies, cut into alleles of the database.
+    struct Individual {
+        double count;
+        std::string first, second;
+    };
+    void genotypes(Population& sample, const std::vector<Individual>& individuals, char separator = '\0') {
+        sample.alleleDB = &alleles;
+        sample.profile.GenotypicData = 1;
+        sample.profile.LocusSeparator = separator;
+        for (const Individual& i : individuals) {
+            auto* phenotype = new TPhenotype();
+            phenotype->abs_freq = i.count;
+            phenotype->data_lines[0] = i.first.c_str();
+            phenotype->data_lines[1] = i.second.c_str();
+            sample.phenotypes.add(phenotype);
+            sample.sampleSize += 2 * i.count;
+        }
+        sample.build_allele_vectors(separator);
+    }
+
     // A haploid DNA sample of these entries, '?' for missing data.
     std::unique_ptr<PopulDNA> dna(const std::vector<Entry>& entries) {
         auto sample = std::make_unique<PopulDNA>();
