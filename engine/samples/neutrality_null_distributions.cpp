@@ -6,7 +6,6 @@
 #include <limits>
 #include <ostream>
 
-#include "project/haplo_db.h"
 #include "run/batch_streams.h"
 #include "run/settings.h"
 #include "samples/batch_rows.h"
@@ -30,7 +29,7 @@ void fixed_columns(std::ostream& row) { row << std::fixed << std::showpoint << s
 }  // namespace
 
 bool PopGenetics::tajima_null_distribution(DriverCall& call, int S, const Mut_Type& model,
-                                           const SimulatedSampleMaker& make) {
+                                           const SimulatedAnalysis& analyse) {
     settings& s = call.run;
     const int n = static_cast<int>(sampleSize);
     tree.allocate_tree(n);
@@ -47,13 +46,12 @@ bool PopGenetics::tajima_null_distribution(DriverCall& call, int S, const Mut_Ty
     if (nsim >= 1) {
         if (call.stop_requested()) return false;
         const double theta = thetaS / 2.0;
+        PopGenetics sim;  // the simulated sample's statistics
+        sim.sampleSize = n;
         for (int j = 1; j <= nsim; ++j) {
             simulate_sample(theta, numUsableLoci, model, 0.0, 1.0, 1.0, 0.33);
-            Haplo_DB list;
-            SimulatedSample simulated = make(list);
-            PopGenetics& sim = *simulated.sample;
-            sim.theta_S(n, simulated.segregatingSites);
-            const double D = *sim.fast_tajimaD(n, sim.meanPairwiseDiff, simulated.segregatingSites);
+            const SimulatedStatistics simulated = analyse();
+            const double D = *sim.fast_tajimaD(n, simulated.meanPairwiseDiff, simulated.segregatingSites);
             if (D <= tajimaD) ++countLE;
             if (D <= 0.0) ++countNonPositive;
             if (progress(j, call)) {
@@ -74,7 +72,7 @@ bool PopGenetics::tajima_null_distribution(DriverCall& call, int S, const Mut_Ty
 }
 
 bool PopGenetics::fu_null_distribution(DriverCall& call, int k, const Mut_Type& model,
-                                       const SimulatedSampleMaker& make) {
+                                       const SimulatedAnalysis& analyse) {
     settings& s = call.run;
     const int n = static_cast<int>(sampleSize);
     // Fs that cannot be computed (too large a sample, too many haplotypes,
@@ -95,15 +93,15 @@ bool PopGenetics::fu_null_distribution(DriverCall& call, int k, const Mut_Type& 
     int countLE = 0, countNonPositive = 0;
     tree.allocate_tree(n);
     const double theta = thetaPi / 2.0;
+    PopGenetics sim;  // the simulated sample's statistics
+    sim.sampleSize = n;
     for (int j = 1; j <= nsim; ++j) {
         simulate_sample(theta, numUsableLoci, model, 0.0, 1.0, 1.0, 0.33);
-        Haplo_DB list;
-        SimulatedSample simulated = make(list);
-        PopGenetics& sim = *simulated.sample;
-        sim.theta_pi(sim.meanPairwiseDiff);
+        const SimulatedStatistics simulated = analyse();
+        sim.theta_pi(simulated.meanPairwiseDiff);
         // A simulated Fs that cannot be computed counts in neither count.
         double simulatedFs = std::numeric_limits<double>::quiet_NaN();
-        sim.Fu_Fs(sim.thetaPi, sim.numHaplotypes, simulatedFs, false);
+        sim.Fu_Fs(sim.thetaPi, simulated.numHaplotypes, simulatedFs, false);
         if (simulatedFs <= fuFs) ++countLE;
         if (simulatedFs <= 0.0) ++countNonPositive;
         if (progress(j, call)) {

@@ -133,22 +133,25 @@ int PopGenetics::read_simulated_sample(TTree& genealogy, Haplo_DB& list, const M
     genealogy.compute_hapl_freq();
     numHaplotypes = 0;
     sampleSize = genealogy.sample_size;
-    static const char nucleotides[4] = {'A', 'G', 'C', 'T'};
-    std::string content(static_cast<std::size_t>(L), '0');
+    // The character of a state: A G C T for the nucleotide states, 1 and 0
+    // for the two-state sites; any other state as state 0.
+    const bool nucleotide = model == NUCLEOTIDE_MUTATION;
+    const char letters[4] = {nucleotide ? 'A' : '0', nucleotide ? 'G' : '1', nucleotide ? 'C' : '0',
+                             nucleotide ? 'T' : '0'};
+    std::string content(static_cast<std::size_t>(L), letters[0]);
     long total = 0;
     for (int tip = 0; tip < genealogy.sample_size; ++tip) {
         const TNode& node = genealogy.nodes[tip];
         if (!node.is_distinct) continue;
         ++numHaplotypes;
         const int sites = node.states != nullptr ? std::min(node.num_sites, L) : 0;
-        content.assign(static_cast<std::size_t>(L), model == NUCLEOTIDE_MUTATION ? 'A' : '0');
+        const int* states = sites > 0 ? node.states->data : nullptr;
+        char* out = content.data();
         for (int j = 0; j < sites; ++j) {
-            const int state = node.states->data[j];
-            if (model == NUCLEOTIDE_MUTATION)
-                content[static_cast<std::size_t>(j)] = state >= 0 && state < 4 ? nucleotides[state] : 'A';
-            else
-                content[static_cast<std::size_t>(j)] = state == 1 ? '1' : '0';
+            const unsigned state = static_cast<unsigned>(states[j]);
+            out[j] = letters[state < 4 ? state : 0];
         }
+        for (int j = sites; j < L; ++j) out[j] = letters[0];
         auto* def = new (std::nothrow) HaploDef();
         if (def == nullptr) array_detail::out_of_memory("PopGenetics::read_simulated_sample()");
         def->id = std::to_string(tip + 1).c_str();

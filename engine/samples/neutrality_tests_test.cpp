@@ -490,3 +490,37 @@ TEST(Chakraborty, FromTheClassesOfTheMatrix) {
     EXPECT_EQ(ew[3], "3");  // origNumHaplotypes before the list's classes
     EXPECT_EQ(ew[4], "2");
 }
+
+TEST(SimulatedSample, DirectStatisticsAreThoseOfTheReadSample) {
+    // The null distributions take a simulated sample's S, pi and k from the
+    // tips; reading it as a DNA sample and analysing it must give the very
+    // same numbers, whatever the weights.
+    struct Case {
+        int copies, sites;
+        double theta, transition, transversion, deletion;
+    };
+    int compared = 0;
+    for (Case c : {Case{30, 1000, 4.0, 1, 1, 1}, Case{12, 6, 3.0, 1, 1, 0}, Case{20, 40, 2.5, 0.5, 2.25, 1},
+                   Case{8, 3, 6.0, 0, 1, 1}, Case{15, 50, 1.0, 1.3, 0, 0.7}, Case{2, 10, 0.5, 1, 1, 1}}) {
+        SampleData data;
+        auto sample = data.dna({{c.copies, std::string(static_cast<std::size_t>(c.sites), 'A')}});
+        data.run.TransitionWeight = c.transition;
+        data.run.TranversionWeight = c.transversion;
+        data.run.DeletionWeight = c.deletion;
+        reseed(-64 - c.sites);
+        sample->tree.allocate_tree(c.copies);
+        for (int k = 0; k < 40; ++k) {
+            sample->simulate_sample(c.theta, c.sites, NUCLEOTIDE_MUTATION, 0.0, 1.0, 1.0, 0.33);
+            for (bool fu : {false, true}) {
+                const PopGenetics::SimulatedStatistics direct = sample->simulated_sample_statistics(data.run, fu);
+                const PopGenetics::SimulatedStatistics read = sample->analyse_simulated_sample(data.run, fu);
+                EXPECT_EQ(direct.segregatingSites, read.segregatingSites) << c.sites << " " << k;
+                EXPECT_EQ(direct.meanPairwiseDiff, read.meanPairwiseDiff) << c.sites << " " << k;
+                EXPECT_EQ(direct.numHaplotypes, read.numHaplotypes) << c.sites << " " << k;
+                compared += direct.segregatingSites > 0;
+            }
+        }
+        TNode::hits.Flush();
+    }
+    EXPECT_GT(compared, 300);
+}

@@ -172,6 +172,16 @@ public:
     void Chakraborty_neutr_test(std::ostream& report);
     void Chakraborty_neutr_test(std::ostream& report, const FrequencyList& list);
 
+    // What the null distributions take of a simulated sample: its
+    // segregating sites, mean number of pairwise differences and number of
+    // haplotypes, as its own analysis gives them.
+    struct SimulatedStatistics {
+        int segregatingSites = 0;
+        double meanPairwiseDiff = 0.0;
+        int numHaplotypes = 0;
+    };
+    using SimulatedAnalysis = std::function<SimulatedStatistics()>;
+
     // Coalescent simulations of a sample of this one's size (the integer
     // part of sampleSize) into `tree`, allocated for at least that many
     // tips (allocated here when it is not). Each resets the node and
@@ -297,22 +307,14 @@ public:
     static MY_TArrayAsVector<bool> globalSubstPolymSites;
 
 protected:
-    // A simulated sample of the null distributions of Tajima's D and Fu's
-    // Fs, read from this sample's genealogy into the list and analysed as
-    // the observed sample is (distance matrix, molecular diversity), with
-    // its number of segregating sites.
-    struct SimulatedSample {
-        std::unique_ptr<PopGenetics> sample;
-        int segregatingSites = 0;
-    };
-    using SimulatedSampleMaker = std::function<SimulatedSample(Haplo_DB& list)>;
     // Section 64 after the observed D: theta(S) from S, the "tajima.sum" row
     // and NumSimulFuTest simulations under `model` for tajimaDPValue.
     // Section 16384 after k is known: Fs, the expected number of alleles,
-    // the "fu_fs.sum" row and the simulations for fuFsPValue. False when the
-    // driver must stop.
-    bool tajima_null_distribution(DriverCall& call, int S, const Mut_Type& model, const SimulatedSampleMaker& make);
-    bool fu_null_distribution(DriverCall& call, int k, const Mut_Type& model, const SimulatedSampleMaker& make);
+    // the "fu_fs.sum" row and the simulations for fuFsPValue. `analyse`
+    // gives the statistics of the sample at the tips of each simulated
+    // genealogy. False when the driver must stop.
+    bool tajima_null_distribution(DriverCall& call, int S, const Mut_Type& model, const SimulatedAnalysis& analyse);
+    bool fu_null_distribution(DriverCall& call, int k, const Mut_Type& model, const SimulatedAnalysis& analyse);
     // The observed configuration statistic of a list: -sum A_j ln j, A_j
     // the alleles of j copies.
     double configuration_statistic(const std::vector<int>& histogram) const;

@@ -70,6 +70,17 @@ public:
     bool chakraborty_section(DriverCall& call);
     bool fu_section(DriverCall& call);
 
+    // The sample at the tips of this sample's simulated genealogy (four
+    // nucleotide states), analysed as the null distributions analyse it:
+    // read as a DNA sample, checked, compared with its reference, its
+    // distance matrix by pairwise differences (the weights of the settings,
+    // the deletion weight only for Fu's test) and its molecular diversity.
+    SimulatedStatistics analyse_simulated_sample(settings& run, bool fuWeights);
+    // The same statistics from the tips' states and the hit sites, without
+    // building the sample; the null distributions use it unless the
+    // missing-data character is one the simulated sequences use.
+    SimulatedStatistics simulated_sample_statistics(settings& run, bool fuWeights);
+
     // The fits of the mismatch distribution (PopGenetics::fit_...); the
     // fit's failure flag.
     int est_demog_mis(settings* s, std::fstream& report);
@@ -110,9 +121,9 @@ private:
     // The frequency list of the neutrality tests from the classes of the
     // distance matrix (pairwise differences, every weight 1).
     void fill_frequency_list_from_matrix(DriverCall& call);
-    // The simulated samples of the null distributions; Fu's test takes the
-    // deletion weight of the settings, Tajima's none.
-    SimulatedSampleMaker simulated_samples(settings& run, bool fuWeights);
+    // The analysis of the simulated samples of the null distributions; Fu's
+    // test takes the deletion weight of the settings, Tajima's none.
+    SimulatedAnalysis simulated_samples(settings& run, bool fuWeights);
     bool standard_diversity_section(DriverCall& call);
     void molecular_diversity_section(DriverCall& call);
     bool haplotype_frequencies_section(DriverCall& call);

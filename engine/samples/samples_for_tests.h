@@ -33,7 +33,9 @@ struct SampleData {
     // locus.
     HaploDef* define(const std::string& content, char separator = '\0') {
         auto* def = new HaploDef();
-        def->id = ("h" + std::to_string(list.count() + 1)).c_str();
+        std::string id = "h";
+        id += std::to_string(list.count() + 1);
+        def->id = id.c_str();
         def->content = content.c_str();
         list.add(def);
         def->build_haplovect(&alleles, separator, 0, 0.1);
