@@ -1,12 +1,12 @@
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "project/allele_db.h"
 #include "project/samples.h"
 #include "run/settings.h"
 #include "run/sum_stat.h"
+#include "samples/allele_access.h"
 #include "samples/allele_size.h"
 #include "samples/pop_genetics.h"
 #include "samples/popul_dna.h"
@@ -16,11 +16,8 @@ namespace ombrecalc {
 
 namespace {
 
+// The per-sample analyses whose results the summary reads.
 constexpr long summarisedTasks = 0x41FF;
-constexpr long standardDiversityBit = 0x1;
-constexpr long molecularDiversityBit = 0x2;
-constexpr long tajimaBit = 0x40;
-constexpr long fuBit = 0x4000;
 
 struct MeanSd {
     double mean = 0.0, sd = 0.0;
@@ -50,14 +47,19 @@ void refill(TSumStat::Values& values, const std::vector<double>& x) {
     for (double v : x) values.Add(v);
 }
 
+// The per-sample values, and their mean and s.d. over the samples into the
+// scalars whose selection flags are set.
+void store(TSumStat::Values& all, const std::vector<double>& x, bool doMean, double& mean, bool doSd, double& sd) {
+    refill(all, x);
+    const MeanSd m = mean_sd(x);
+    if (doMean) mean = m.mean;
+    if (doSd) sd = m.sd;
+}
+
 // A value the vector lacks counts as absent.
 template <class Vector>
 bool has(const Vector& v, long i) {
     return i >= 0 && i < v.count();
-}
-
-bool is_missing_name(const my_string& name, char missing) {
-    return name.length() == 1 && name.c_str()[0] == missing;
 }
 
 // The loci of the run's allele database: the alleles of locus l (none when
@@ -98,10 +100,7 @@ bool has_two_real_alleles(const TLocus* site, int type, char missing) {
     int real = 0;
     for (long a = 1; a < site->count(); ++a) {
         const my_string& name = (*site)[a]->name;
-        bool isReal = !(name == "-") && !is_missing_name(name, missing);
-        if (type == DNA && name.length() == 1 && std::strchr("NRYMKSWHBVD", name.c_str()[0]) != nullptr)
-            isReal = false;
-        if (isReal) ++real;
+        if (!(name == "-") && !is_missing_name(name, missing) && (type != DNA || !is_dna_ambiguity_name(name))) ++real;
     }
     return real >= 2;
 }
@@ -132,7 +131,7 @@ void Samples::WriteSummaryStatistics(settings& run) {
         return x;
     };
 
-    if ((run.TaskNumber & standardDiversityBit) && !recessive) {
+    if ((run.TaskNumber & task::standardDiversity) && !recessive) {
         if (run.ComputeAllAlleleFreqs) computeAndOutputAlleFreqPerPop(run);
 
         const std::vector<double> S = per_sample([&](PopGenetics& s) -> double {
@@ -140,11 +139,8 @@ void Samples::WriteSummaryStatistics(settings& run) {
             if (type == RFLP) return static_cast<PopulRFLP&>(s).numSubstitutionSites;
             return s.numPolymorphicLoci;
         });
-        refill(out.allS, S);
+        store(out.allS, S, out.doMeanS, out.meanS, out.doSdS, out.sdS);
         out.allSdS.Flush();
-        const MeanSd s = mean_sd(S);
-        if (out.doMeanS) out.meanS = s.mean;
-        if (out.doSdS) out.sdS = s.sd;
 
         const long L = samples[0]->perLocusHet.count();
         std::vector<double> pooledH, pooledP;
@@ -155,20 +151,14 @@ void Samples::WriteSummaryStatistics(settings& run) {
         const std::vector<double> H = per_sample([&](PopGenetics& p) {
             return haplotypic || L == 0 ? p.geneDiversity : p.meanHet;
         });
-        refill(out.allH, H);
-        const MeanSd h = mean_sd(H);
-        if (out.doMeanH) out.meanH = h.mean;
-        if (out.doSdH) out.sdH = h.sd;
+        store(out.allH, H, out.doMeanH, out.meanH, out.doSdH, out.sdH);
         if (out.doTotH) out.totH = L > 0 ? mean_of(pooledH) : 0.0;
         refill(out.allSdH, L > 0 ? per_sample([](PopGenetics& p) { return p.sdHet; }) : std::vector<double>{});
 
         const std::vector<double> K = per_sample([&](PopGenetics& p) {
             return haplotypic ? static_cast<double>(p.numHaplotypes) : p.meanNumAlleles;
         });
-        refill(out.allK, K);
-        const MeanSd k = mean_sd(K);
-        if (out.doMeanK) out.meanK = k.mean;
-        if (out.doSdK) out.sdK = k.sd;
+        store(out.allK, K, out.doMeanK, out.meanK, out.doSdK, out.sdK);
         if (out.doTotK) out.totK = haplotypic ? totalNbHaplotypes : (L > 0 ? mean_of(pooledP) : 0.0);
         refill(out.allSdK, L > 0 ? per_sample([](PopGenetics& p) { return p.sdNumAlleles; }) : std::vector<double>{});
 
@@ -185,20 +175,14 @@ void Samples::WriteSummaryStatistics(settings& run) {
                 gw += pooledP[static_cast<std::size_t>(l)] / (1.0 + R.back());
             }
             out.totGW = L > 0 ? gw / L : 0.0;
-            const std::vector<double> ranges = per_sample([](PopGenetics& p) { return p.meanAllelicRange; });
-            refill(out.allRange, ranges);
+            store(out.allRange, per_sample([](PopGenetics& p) { return p.meanAllelicRange; }), true, out.meanRange, true,
+                  out.sdRange);
             refill(out.allSdRange, per_sample([](PopGenetics& p) { return p.sdAllelicRange; }));
-            const MeanSd r = mean_sd(ranges);
-            out.meanRange = r.mean;
-            out.sdRange = r.sd;
             out.totRange = L > 0 ? mean_of(R) : 0.0;
 
-            const std::vector<double> GW = per_sample([](PopGenetics& p) { return p.meanGW; });
-            refill(out.allGW, GW);
+            store(out.allGW, per_sample([](PopGenetics& p) { return p.meanGW; }), out.doMeanGW, out.meanGW, out.doSdGW,
+                  out.sdGW);
             refill(out.allSdGW, per_sample([](PopGenetics& p) { return p.sdGW; }));
-            const MeanSd g = mean_sd(GW);
-            if (out.doMeanGW) out.meanGW = g.mean;
-            if (out.doSdGW) out.sdGW = g.sd;
 
             // The modified index weighs each sample's index by its own range
             // against the pooled one.
@@ -216,16 +200,13 @@ void Samples::WriteSummaryStatistics(settings& run) {
                 p->meanModifiedGW = mean;
                 p->sdModifiedGW = L >= 2 && v > 0.0 ? std::sqrt(L / (L - 1.0) * v) : 0.0;
             }
-            const std::vector<double> NGW = per_sample([](PopGenetics& p) { return p.meanModifiedGW; });
-            refill(out.allNGW, NGW);
+            store(out.allNGW, per_sample([](PopGenetics& p) { return p.meanModifiedGW; }), out.doMeanNGW, out.meanNGW,
+                  out.doSdNGW, out.sdNGW);
             refill(out.allSdNGW, per_sample([](PopGenetics& p) { return p.sdModifiedGW; }));
-            const MeanSd m = mean_sd(NGW);
-            if (out.doMeanNGW) out.meanNGW = m.mean;
-            if (out.doSdNGW) out.sdNGW = m.sd;
         }
     }
 
-    if ((run.TaskNumber & molecularDiversityBit) && !recessive && (type == DNA || type == RFLP || type == FREQUENCY)) {
+    if ((run.TaskNumber & task::molecularDiversity) && !recessive && (type == DNA || type == RFLP || type == FREQUENCY)) {
         const long N = PopGenetics::globalSubstPolymSites.count();
         const TAlleleDB* project = pops[0]->alleleDB;
         long total = 0;
@@ -241,32 +222,23 @@ void Samples::WriteSummaryStatistics(settings& run) {
             out.privateS.Flush();
             computeNumPrivateSubstSitesPerPop(run);
             for (PopGenetics* p : samples) out.privateS.Add(p->numPrivateSubstSites);
-            const std::vector<double> pi = per_sample([](PopGenetics& p) { return p.meanPairwiseDiff; });
-            refill(out.allPi, pi);
-            const MeanSd m = mean_sd(pi);
-            if (out.doMeanPi) out.meanPi = m.mean;
-            if (out.doSdPi) out.sdPi = m.sd;
+            store(out.allPi, per_sample([](PopGenetics& p) { return p.meanPairwiseDiff; }), out.doMeanPi, out.meanPi,
+                  out.doSdPi, out.sdPi);
         }
     }
 
     const bool neutralityData =
         profile.GenotypicData == 0 || (profile.GameticPhase != 0 && !recessive);
     if ((type == DNA || type == RFLP) && neutralityData) {
-        if (run.TaskNumber & tajimaBit) {
-            const std::vector<double> D = per_sample([](PopGenetics& p) { return p.tajimaD; });
-            refill(out.allTajimaD, D);
+        if (run.TaskNumber & task::tajima) {
+            store(out.allTajimaD, per_sample([](PopGenetics& p) { return p.tajimaD; }), out.doMeanTajimaD,
+                  out.meanTajimaD, out.doSdTajimaD, out.sdTajimaD);
             out.allSdTajimaD.Flush();
-            const MeanSd m = mean_sd(D);
-            if (out.doMeanTajimaD) out.meanTajimaD = m.mean;
-            if (out.doSdTajimaD) out.sdTajimaD = m.sd;
         }
-        if (run.TaskNumber & fuBit) {
-            const std::vector<double> F = per_sample([](PopGenetics& p) { return p.fuFs; });
-            refill(out.allFuFs, F);
+        if (run.TaskNumber & task::fu) {
+            store(out.allFuFs, per_sample([](PopGenetics& p) { return p.fuFs; }), out.doMeanFuFs, out.meanFuFs,
+                  out.doSdFuFs, out.sdFuFs);
             out.allSdFuFs.Flush();
-            const MeanSd m = mean_sd(F);
-            if (out.doMeanFuFs) out.meanFuFs = m.mean;
-            if (out.doSdFuFs) out.sdFuFs = m.sd;
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "foundation/errors.h"
+#include "samples/allele_access.h"
 #include "samples/allele_size.h"
 #include "samples/pop_genetics.h"
 
@@ -10,16 +11,8 @@ namespace ombrecalc {
 
 namespace {
 
-// The allele of a gene copy at a locus; null when it has none there.
-const TAllele* allele_at(const TPopHaplotype* copy, long locus) {
-    return copy != nullptr && locus >= 0 && locus < copy->alleles.count() ? copy->alleles[locus] : nullptr;
-}
-const TAllele* allele_at(const HaploDef* def, long locus) {
-    return def != nullptr && locus >= 0 && locus < def->alleles.count() ? def->alleles[locus] : nullptr;
-}
-
 bool is_missing(const TAllele* allele, char missing) {
-    return allele == nullptr || (allele->name.length() == 1 && allele->name.c_str()[0] == missing);
+    return allele == nullptr || is_missing_name(allele->name, missing);
 }
 
 // Distinct alleles by identity, in order of first appearance, each with a

@@ -113,9 +113,7 @@ Tally tally_pair(Family family, const char* first, const char* second, const std
     return tally;
 }
 
-bool PairTallies::build(const HaplotypeList& haplotypes, const std::vector<int>& usable, Family f, char m) {
-    family = f;
-    missing = m;
+bool PairTallies::build(const HaplotypeList& haplotypes, const std::vector<int>& usable, Family family, char missing) {
     const long k = haplotypes.count();
     if (k == 0 || haplotypes[0]->haploDef == nullptr) return false;
     const long length = haplotypes[0]->haploDef->content.length();
@@ -129,65 +127,86 @@ bool PairTallies::build(const HaplotypeList& haplotypes, const std::vector<int>&
 
     // The majority character of every used site (Boyer and Moore's vote: the
     // majority when there is one, some character otherwise).
-    reference.assign(n, '\0');
+    std::vector<char> majority(n, '\0');
     std::vector<long> votes(n, 0);
     for (long t = 0; t < k; ++t) {
         const char* sequence = haplotypes[t]->haploDef->content.c_str();
         for (std::size_t s = 0; s < n; ++s) {
             const char c = sequence[used[s]];
             if (votes[s] == 0) {
-                reference[s] = c;
+                majority[s] = c;
                 votes[s] = 1;
             } else {
-                votes[s] += reference[s] == c ? 1 : -1;
+                votes[s] += majority[s] == c ? 1 : -1;
             }
         }
     }
-    baseline.fill(0);
-    referenceCategory.resize(n);
-    for (std::size_t s = 0; s < n; ++s) {
-        referenceCategory[s] = classify(family, reference[s], reference[s], missing);
-        ++baseline[referenceCategory[s]];
-    }
+    std::array<int, 256> number;
+    number.fill(-1);
+    std::vector<char> alphabet;
+    auto numbered = [&](char c) {
+        int& i = number[static_cast<unsigned char>(c)];
+        if (i < 0) {
+            i = static_cast<int>(alphabet.size());
+            alphabet.push_back(c);
+        }
+        return static_cast<unsigned char>(i);
+    };
+    reference.resize(n);
+    for (std::size_t s = 0; s < n; ++s) reference[s] = numbered(majority[s]);
     start.assign(static_cast<std::size_t>(k) + 1, 0);
     sites.clear();
     characters.clear();
     for (long t = 0; t < k; ++t) {
         const char* sequence = haplotypes[t]->haploDef->content.c_str();
         for (std::size_t s = 0; s < n; ++s)
-            if (sequence[used[s]] != reference[s]) {
+            if (sequence[used[s]] != majority[s]) {
                 sites.push_back(static_cast<int>(s));
-                characters.push_back(sequence[used[s]]);
+                characters.push_back(numbered(sequence[used[s]]));
             }
         start[static_cast<std::size_t>(t) + 1] = static_cast<long>(sites.size());
+    }
+    letters = static_cast<int>(alphabet.size());
+    categories.resize(static_cast<std::size_t>(letters) * static_cast<std::size_t>(letters));
+    for (int a = 0; a < letters; ++a)
+        for (int b = 0; b < letters; ++b)
+            categories[static_cast<std::size_t>(a * letters + b)] =
+                classify(family, alphabet[static_cast<std::size_t>(a)], alphabet[static_cast<std::size_t>(b)], missing);
+    baseline.fill(0);
+    referenceCategory.resize(n);
+    for (std::size_t s = 0; s < n; ++s) {
+        referenceCategory[s] = categories[static_cast<std::size_t>(reference[s]) * static_cast<std::size_t>(letters + 1)];
+        ++baseline[referenceCategory[s]];
     }
     return true;
 }
 
 Tally PairTallies::pair(long t, long i) const {
     Tally tally = baseline;
+    const int* s = sites.data();
+    const unsigned char* c = characters.data();
     long p = start[static_cast<std::size_t>(t)];
     const long pEnd = start[static_cast<std::size_t>(t) + 1];
     long q = start[static_cast<std::size_t>(i)];
     const long qEnd = start[static_cast<std::size_t>(i) + 1];
     while (p < pEnd || q < qEnd) {
         int site;
-        char a, b;
-        if (q == qEnd || (p < pEnd && sites[static_cast<std::size_t>(p)] < sites[static_cast<std::size_t>(q)])) {
-            site = sites[static_cast<std::size_t>(p)];
-            a = characters[static_cast<std::size_t>(p++)];
+        unsigned a, b;
+        if (q == qEnd || (p < pEnd && s[p] < s[q])) {
+            site = s[p];
+            a = c[p++];
             b = reference[static_cast<std::size_t>(site)];
-        } else if (p == pEnd || sites[static_cast<std::size_t>(q)] < sites[static_cast<std::size_t>(p)]) {
-            site = sites[static_cast<std::size_t>(q)];
+        } else if (p == pEnd || s[q] < s[p]) {
+            site = s[q];
             a = reference[static_cast<std::size_t>(site)];
-            b = characters[static_cast<std::size_t>(q++)];
+            b = c[q++];
         } else {
-            site = sites[static_cast<std::size_t>(p)];
-            a = characters[static_cast<std::size_t>(p++)];
-            b = characters[static_cast<std::size_t>(q++)];
+            site = s[p];
+            a = c[p++];
+            b = c[q++];
         }
         --tally[referenceCategory[static_cast<std::size_t>(site)]];
-        ++tally[classify(family, a, b, missing)];
+        ++tally[categories[a * static_cast<unsigned>(letters) + b]];
     }
     return tally;
 }

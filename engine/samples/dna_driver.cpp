@@ -31,23 +31,6 @@
 
 namespace ombrecalc {
 
-namespace {
-
-constexpr long standardDiversityBit = 0x1;
-constexpr long molecularDiversityBit = 0x2;
-constexpr long mismatchBit = 0x4;
-constexpr long haplotypeFrequencyBit = 0x8;
-constexpr long linkageBit = 0x10;
-constexpr long hardyWeinbergBit = 0x20;
-constexpr long tajimaBit = 0x40;
-constexpr long ewensWattersonBit = 0x80;
-constexpr long chakrabortyBit = 0x100;
-constexpr long distanceMatrixBit = 0x800;
-constexpr long alleleVectorsTask = 0x1000;
-constexpr long fuBit = 0x4000;
-
-}  // namespace
-
 void PopulDNA::test_methods(settings& s) {
     DriverCall call(*this, s);
     recessiveAlleles = s.RecessiveAllelesEM;
@@ -61,30 +44,30 @@ void PopulDNA::test_methods(settings& s) {
         return (this->*body)(call);
     };
 
-    if (call.selected(standardDiversityBit) && !recessive && !standard_diversity_section(call)) return;
-    if (call.selected(molecularDiversityBit) && !recessive) molecular_diversity_section(call);
-    if (!section(mismatchBit, phased, "Computing mismatch distribution ...", &PopulDNA::mismatch_section)) return;
-    if (call.selected(haplotypeFrequencyBit) && !haplotype_frequencies_section(call)) return;
-    if (!section(linkageBit, true, "Testing linkage disequilibrium ...", &PopGenetics::linkage_disequilibrium_section))
+    if (call.selected(task::standardDiversity) && !recessive && !standard_diversity_section(call)) return;
+    if (call.selected(task::molecularDiversity) && !recessive) molecular_diversity_section(call);
+    if (!section(task::mismatch, phased, "Computing mismatch distribution ...", &PopulDNA::mismatch_section)) return;
+    if (call.selected(task::haplotypeFrequencies) && !haplotype_frequencies_section(call)) return;
+    if (!section(task::linkageDisequilibrium, true, "Testing linkage disequilibrium ...", &PopGenetics::linkage_disequilibrium_section))
         return;
-    if (!section(hardyWeinbergBit, true, "Testing Hardy-Weinberg equilibrium ...", &PopGenetics::hardy_weinberg_section))
+    if (!section(task::hardyWeinberg, true, "Testing Hardy-Weinberg equilibrium ...", &PopGenetics::hardy_weinberg_section))
         return;
-    if (call.selected(distanceMatrixBit) && !distance_matrix_section(call)) return;
-    if (!section(tajimaBit, phased, "Testing neutrality: Computing Tajima's D ...", &PopulDNA::tajima_section)) return;
+    if (call.selected(task::distanceMatrix) && !distance_matrix_section(call)) return;
+    if (!section(task::tajima, phased, "Testing neutrality: Computing Tajima's D ...", &PopulDNA::tajima_section)) return;
 
     call.make_frequency_list();
-    if (!section(ewensWattersonBit, phased, "Testing neutrality: Ewens-Watterson tests ...",
+    if (!section(task::ewensWatterson, phased, "Testing neutrality: Ewens-Watterson tests ...",
                  &PopulDNA::ewens_watterson_section))
         return;
-    if (!section(chakrabortyBit, phased, "Testing neutrality: Chakraborty's test ...", &PopulDNA::chakraborty_section))
+    if (!section(task::chakraborty, phased, "Testing neutrality: Chakraborty's test ...", &PopulDNA::chakraborty_section))
         return;
-    if (call.selected(fuBit) && phased) {
-        if (!section(fuBit, phased, "Testing neutrality: Fu's Fs test ...", &PopulDNA::fu_section)) return;
+    if (call.selected(task::fu) && phased) {
+        if (!section(task::fu, phased, "Testing neutrality: Fu's Fs test ...", &PopulDNA::fu_section)) return;
     } else {
         fuFs = 0.0;
         fuFsPValue = -1.0;
     }
-    if (call.tasks == alleleVectorsTask) allele_vectors_section(call);
+    if (call.tasks == task::alleleVectors) allele_vectors_section(call);
 }
 
 void PopulDNA::set_weights(const settings& s) {

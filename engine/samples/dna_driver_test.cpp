@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "run/batch_streams.h"
 #include "run/settings.h"
 #include "samples/popul_dna.h"
 #include "samples/samples_for_tests.h"
 #include "support/console_capture.h"
+#include "support/scratch_dir.h"
 #include "support/text_tables.h"
 
 namespace {
@@ -131,6 +133,36 @@ TEST_F(DnaDriver, AlleleVectorsOnlyAsTheWholeTask) {
     EXPECT_EQ((*own[1])[1]->name, "C");
     EXPECT_EQ((*own[1])[2]->name, "G");
     data.run.RecessiveAllelesEM = 0;
+}
+
+// The molecular-diversity and theta rows of one sample, in scratch files.
+TEST_F(DnaDriver, RowsEndTheirLineWhateverFails) {
+    test_support::ScratchDir dir;
+    std::ofstream* const saved[2] = {ofs_mol_div, ofs_theta};
+    const int switches[2] = {_MOLECULAR_DIVERSITY_, _THETA_};
+    _MOLECULAR_DIVERSITY_ = _THETA_ = 1;
+    ofs_mol_div = new std::ofstream(dir.file("mold_div.sum"));
+    ofs_theta = new std::ofstream(dir.file("theta.sum"));
+    settings::input_file = "p.omp";
+    // Jukes and Cantor at 3 transversions in 4 sites: no matrix, no molecular
+    // diversity, the row ends after the distance columns.
+    sample = data.dna({{1, "ACGT"}, {1, "CAGG"}});
+    sample->name = "far";
+    data.run.DistanceMethod = 1;
+    data.run.ComputeTheta = 0;
+    run(0x2);
+    data.run.DistanceMethod = 0;
+    ofs_mol_div->flush();
+    ofs_theta->flush();
+    EXPECT_EQ(dir.read("mold_div.sum"), "\"p.omp\"\t\"far\"\t1\t1\t1\t0.05\t0\t3\t3\t0\t3\t4\t4\tJC\t inf\t\n");
+    // No estimator asked for: an empty line.
+    EXPECT_EQ(dir.read("theta.sum"), "\n");
+    delete ofs_mol_div;
+    delete ofs_theta;
+    ofs_mol_div = saved[0];
+    ofs_theta = saved[1];
+    _MOLECULAR_DIVERSITY_ = switches[0];
+    _THETA_ = switches[1];
 }
 
 }  // namespace

@@ -63,16 +63,18 @@ public:
     Tally pair(long t, long i) const;
 
 private:
-    Family family = Family::weighted;
-    char missing = '?';
     Tally baseline{};
-    std::vector<char> reference;
+    // Characters are numbered in the order met; the category of a pair of
+    // characters numbered a and b is categories[a * letters + b].
+    int letters = 0;
+    std::vector<unsigned char> categories;
+    std::vector<unsigned char> reference;
     std::vector<unsigned char> referenceCategory;
     // The departures of entry t are sites[start[t] .. start[t + 1]) with
     // their characters.
     std::vector<long> start;
     std::vector<int> sites;
-    std::vector<char> characters;
+    std::vector<unsigned char> characters;
 };
 
 }  // namespace ombrecalc::dna_sites

@@ -5,22 +5,12 @@
 #include "foundation/errors.h"
 #include "run/batch_streams.h"
 #include "run/settings.h"
+#include "samples/allele_access.h"
 #include "samples/pop_genetics.h"
 
 namespace ombrecalc {
 
 namespace {
-
-const TAllele* allele_at(const HaploDef* def, long locus) {
-    return def != nullptr && locus >= 0 && locus < def->alleles.count() ? def->alleles[locus] : nullptr;
-}
-const TAllele* allele_at(const TPopHaplotype* copy, long locus) {
-    return copy != nullptr && locus >= 0 && locus < copy->alleles.count() ? copy->alleles[locus] : nullptr;
-}
-
-bool is_missing_name(const my_string& name, char missing) {
-    return name.length() == 1 && name.c_str()[0] == missing;
-}
 
 bool allele_freqs_row() { return _ALLELE_FREQS_ != 0 && ofs_allele_freqs != nullptr; }
 

@@ -1,29 +1,18 @@
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "project/profile_settings.h"
 #include "run/settings.h"
+#include "samples/allele_access.h"
 #include "samples/allele_size.h"
 #include "samples/pop_genetics.h"
 
 namespace ombrecalc {
 
 namespace {
-
-const TAllele* allele_at(const HaploDef* def, long locus) {
-    return def != nullptr && locus < def->alleles.count() ? def->alleles[locus] : nullptr;
-}
-const TAllele* allele_at(const TPopHaplotype* copy, long locus) {
-    return copy != nullptr && locus < copy->alleles.count() ? copy->alleles[locus] : nullptr;
-}
-
-// DNA ambiguity codes count as no allele.
-bool is_dna_ambiguity(const my_string& name) {
-    return name.length() == 1 && std::strchr("NRYMKSWHBVD", name.c_str()[0]) != nullptr;
-}
 
 // sqrt(count / (count - 1) * (sumSquares / count - mean^2)), 0 unless the
 // quantity under the root is positive.
@@ -36,33 +25,47 @@ double sd_of(double sum, double sumSquares, double count) {
 }  // namespace
 
 // The alleles of one locus in order of first appearance: every one entered
-// into the run's database once, with the summed weight of its gene copies
-// (0 for those that are not usable), so the database ends as if each copy
-// had been entered alone; the usable ones with their counts.
+// into the run's database once, with the summed counts of its usable gene
+// copies (0 for an allele that is not usable), so the database ends as if
+// each copy had been entered alone. A locus rarely has more than a few
+// alleles: they stand in the table itself, any further ones beside it.
 struct PopGenetics::LocusTable {
     struct Row {
         const TAllele* allele;
-        double inserted;
         std::int64_t count;
         bool usable;
     };
-    std::vector<Row> rows;
+    static constexpr int inlineRows = 4;
+    Row first[inlineRows];
+    int inlineCount = 0;
+    std::vector<Row> more;
     std::int64_t copies = 0;
+    // Diploid data: individuals typed at the locus and heterozygotes.
+    std::int64_t typed = 0, heterozygotes = 0;
 
-    Row& row_of(const TAllele* allele) {
-        for (Row& r : rows)
+    long size() const { return inlineCount + static_cast<long>(more.size()); }
+    Row& operator[](long i) { return i < inlineRows ? first[i] : more[static_cast<std::size_t>(i - inlineRows)]; }
+
+    // The row of the allele, made at its first copy with its usability.
+    template <class Usable>
+    Row& row_of(const TAllele* allele, Usable usable) {
+        for (int i = 0; i < inlineCount; ++i)
+            if (first[i].allele == allele) return first[i];
+        for (Row& r : more)
             if (r.allele == allele) return r;
-        rows.push_back({allele, 0.0, 0, false});
-        return rows.back();
+        const Row fresh{allele, 0, usable(allele)};
+        if (inlineCount < inlineRows) return first[inlineCount++] = fresh;
+        more.push_back(fresh);
+        return more.back();
     }
-    // One gene copy (or c of them) carrying the allele.
-    void add(const TAllele* allele, std::int64_t c, bool usable) {
-        Row& r = row_of(allele);
-        if (!usable) return;
-        r.usable = true;
-        r.inserted += static_cast<double>(c);
+    // c gene copies carrying the allele; false when it is not usable.
+    template <class Usable>
+    bool add(const TAllele* allele, std::int64_t c, Usable usable) {
+        Row& r = row_of(allele, usable);
+        if (!r.usable) return false;
         r.count += c;
         copies += c;
+        return true;
     }
 };
 
@@ -93,48 +96,57 @@ void PopGenetics::per_locus_tables(TPhenDB* individuals, const settings& run, bo
     const char missing = profile.MissingData;
     auto usable = [&](const TAllele* a) {
         if (a == nullptr) return false;
-        if (a->name.length() == 1 && a->name.c_str()[0] == missing) return false;
-        return type != DNA || !is_dna_ambiguity(a->name);
+        // DNA ambiguity codes count as no allele.
+        return !is_missing_name(a->name, missing) && (type != DNA || !is_dna_ambiguity_name(a->name));
     };
     // Sums over all loci and over the polymorphic ones.
     double sumH = 0.0, sumH2 = 0.0, sumK = 0.0, sumK2 = 0.0, polyH = 0.0;
     double polyRange = 0.0, polyRange2 = 0.0, polyGW = 0.0, polyGW2 = 0.0;
     int P = 0;
-    for (int l = 0; l < L; ++l) {
-        LocusTable table;
-        std::int64_t typed = 0, heterozygotes = 0;
-        if (individuals == nullptr) {
-            for (long i = 0; i < haplotypes.count(); ++i) {
-                const TAllele* a = allele_at(haplotypes[i]->haploDef, l);
-                if (a != nullptr) table.add(a, haplotypes[i]->count, usable(a));
-            }
-        } else {
-            for (long p = 0; p < individuals->count(); ++p) {
-                const TPhenotype* phenotype = (*individuals)[p];
-                const auto c = static_cast<std::int64_t>(phenotype->abs_freq);
+    // Gene copy by gene copy, each one's alleles in order.
+    std::vector<LocusTable> tables(static_cast<std::size_t>(L > 0 ? L : 0));
+    if (individuals == nullptr) {
+        for (long i = 0; i < haplotypes.count(); ++i) {
+            const HaploDef* def = haplotypes[i]->haploDef;
+            const long loci = def != nullptr ? std::min<long>(def->alleles.count(), L) : 0;
+            const int c = haplotypes[i]->count;
+            for (long l = 0; l < loci; ++l)
+                if (const TAllele* a = def->alleles[l]) tables[static_cast<std::size_t>(l)].add(a, c, usable);
+        }
+    } else {
+        for (long p = 0; p < individuals->count(); ++p) {
+            const TPhenotype* phenotype = (*individuals)[p];
+            const auto c = static_cast<std::int64_t>(phenotype->abs_freq);
+            for (int l = 0; l < L; ++l) {
+                LocusTable& table = tables[static_cast<std::size_t>(l)];
                 const TAllele* a1 = allele_at(phenotype->hapl1, l);
                 const TAllele* a2 = allele_at(phenotype->hapl2, l);
-                if (a1 != nullptr) table.add(a1, c, usable(a1));
-                if (a2 != nullptr) table.add(a2, c, usable(a2));
-                if (usable(a1) && usable(a2)) {
-                    typed += c;
-                    if (a1 != a2) heterozygotes += c;
+                const bool first = a1 != nullptr && table.add(a1, c, usable);
+                const bool second = a2 != nullptr && table.add(a2, c, usable);
+                if (first && second) {
+                    table.typed += c;
+                    if (a1 != a2) table.heterozygotes += c;
                 }
             }
         }
+    }
+    for (int l = 0; l < L; ++l) {
+        LocusTable& table = tables[static_cast<std::size_t>(l)];
         // The run's database, in the order the copies were met.
-        for (const LocusTable::Row& r : table.rows) globalAllelicDB.InsertAllPos(l, r.allele->name, r.inserted);
+        for (long r = 0; r < table.size(); ++r)
+            globalAllelicDB.InsertAllPos(l, table[r].allele->name, static_cast<double>(table[r].count));
 
         const std::int64_t n = table.copies;
         int k = 0;
         std::int64_t sumSquares = 0;
-        for (const LocusTable::Row& r : table.rows)
-            if (r.usable) {
+        for (long i = 0; i < table.size(); ++i)
+            if (table[i].usable) {
                 ++k;
-                sumSquares += r.count * r.count;
+                sumSquares += table[i].count * table[i].count;
             }
         if (k > 0 && n > 0)
-            for (const LocusTable::Row& r : table.rows) {
+            for (long i = 0; i < table.size(); ++i) {
+                const LocusTable::Row& r = table[i];
                 auto& freqs = const_cast<TAllele*>(r.allele)->pop_freqs;
                 if (r.usable && freqs && sampleIndex >= 0 && sampleIndex < static_cast<int>(freqs->size()))
                     (*freqs)[static_cast<std::size_t>(sampleIndex)] = static_cast<double>(r.count) / n;
@@ -142,7 +154,9 @@ void PopGenetics::per_locus_tables(TPhenDB* individuals, const settings& run, bo
         perLocusNumAlleles.Add(k);
         perLocusGeneCopies.Add(static_cast<int>(n));
         if (individuals != nullptr)
-            perLocusObsHet.Add(typed > 0 ? static_cast<double>(heterozygotes) / static_cast<double>(typed) : 0.0);
+            perLocusObsHet.Add(table.typed > 0
+                                   ? static_cast<double>(table.heterozygotes) / static_cast<double>(table.typed)
+                                   : 0.0);
         const double dn = static_cast<double>(n);
         const double H = n > 1 ? (1.0 - static_cast<double>(sumSquares) / (dn * dn)) * dn / (dn - 1.0) : 0.0;
         perLocusHet.Add(H);
@@ -159,7 +173,8 @@ void PopGenetics::per_locus_tables(TPhenDB* individuals, const settings& run, bo
         if (!sizes) continue;
         int min = INT_MAX, max = -INT_MAX;
         double meanSize = 0.0;
-        for (const LocusTable::Row& r : table.rows) {
+        for (long i = 0; i < table.size(); ++i) {
+            const LocusTable::Row& r = table[i];
             if (!r.usable) continue;
             const int size = allele_size(r.allele->name);
             if (size < min) min = size;
