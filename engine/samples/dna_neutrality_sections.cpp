@@ -35,76 +35,12 @@ PopGenetics::SimulatedStatistics PopulDNA::analyse_simulated_sample(settings& s,
     return {sim.numSubstitutionSites, sim.meanPairwiseDiff, sim.numHaplotypes};
 }
 
-PopGenetics::SimulatedStatistics PopulDNA::simulated_sample_statistics(settings& s, bool) {
-    // The simulated sequences have neither missing data nor gaps: every site
-    // is usable, a site is a substitution site when some sequence differs
-    // from the first one there (the reference), and the pairwise difference
-    // of two sequences is their weighted transitions plus transversions,
-    // summed as the distance matrix and the molecular diversity sum them.
-    SimulatedStatistics result;
-    if (tree.nodes == nullptr || tree.sample_size < 1) return result;
-    const int L = tree.nodes[0].num_sites;
-    if (L == 0) return result;
-    tree.compute_hapl_freq();
-    std::vector<const int*> states;
-    std::vector<int> counts;
-    for (int tip = 0; tip < tree.sample_size; ++tip) {
-        const TNode& node = tree.nodes[tip];
-        if (!node.is_distinct || node.states == nullptr || node.num_sites != L) continue;
-        states.push_back(node.states->data);
-        counts.push_back(node.freq);
-    }
-    const long k = static_cast<long>(states.size());
-    result.numHaplotypes = static_cast<int>(k);
-    // Only the sites a mutation hit can differ.
-    std::vector<int> varying;
-    for (int site = 0; site < L; ++site) {
-        if (site < TNode::hits.count() && TNode::hits[site] == 0) continue;
-        const int first = states[0][site];
-        for (long t = 1; t < k; ++t)
-            if (states[static_cast<std::size_t>(t)][site] != first) {
-                varying.push_back(site);
-                break;
-            }
-    }
-    result.segregatingSites = static_cast<int>(varying.size());
-    const double tw = s.TransitionWeight, vw = s.TranversionWeight;
-    auto distance = [&](long a, long b) {
-        int transitions = 0, transversions = 0;
-        const int* x = states[static_cast<std::size_t>(a)];
-        const int* y = states[static_cast<std::size_t>(b)];
-        for (int site : varying) {
-            const int u = x[site] < 0 || x[site] > 3 ? 0 : x[site];
-            const int v = y[site] < 0 || y[site] > 3 ? 0 : y[site];
-            if (u == v) continue;
-            // A, G and C, T: the transition pairs.
-            if (u / 2 == v / 2)
-                ++transitions;
-            else
-                ++transversions;
-        }
-        double dts = 0.0, dtv = 0.0;
-        if (tw > 0.0) dts += transitions * tw;
-        if (vw > 0.0) dtv += transversions * vw;
-        return dts + dtv + 0.0;
-    };
-    double S = 0.0;
-    for (long i = 1; i < k; ++i) {
-        double row = 0.0;
-        for (long j = 0; j < i; ++j) row += counts[static_cast<std::size_t>(j)] * distance(i, j);
-        S += static_cast<double>(counts[static_cast<std::size_t>(i)]) * row;
-    }
-    const double n = static_cast<int>(sampleSize);
-    result.meanPairwiseDiff = n <= 1.0 ? 0.0 : S / (n * (n - 1.0) / 2.0);
-    return result;
-}
-
 PopGenetics::SimulatedAnalysis PopulDNA::simulated_samples(settings& s, bool fuWeights) {
     // A missing-data character among the simulated letters would make sites
     // missing: then the sample is read and analysed in full.
     const char missing = profile.MissingData;
     const bool direct = std::string("ACGT").find(missing) == std::string::npos || missing == '\0';
-    if (direct) return [this, &s, fuWeights] { return simulated_sample_statistics(s, fuWeights); };
+    if (direct) return [this, &s] { return tip_statistics(s.TransitionWeight, s.TranversionWeight); };
     return [this, &s, fuWeights] { return analyse_simulated_sample(s, fuWeights); };
 }
 

@@ -247,4 +247,8 @@ int PopulRFLP::est_demog_mis(settings* s, std::fstream& report) { return fit_sud
 
 int PopulRFLP::est_spatial_mis(settings* s, std::fstream& report) { return fit_spatial_expansion(s, report); }
 
+void PopulRFLP::write_mismatch_distance_columns(std::ostream& row, int method) {
+    row << (method == 1 ? "Proportion of difference\t" : "Pairwise difference\t") << " inf\t";
+}
+
 }  // namespace ombrecalc

@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "project/haplo_db.h"
 #include "run/settings.h"
 #include "samples/popul_dna.h"
+#include "samples/popul_rflp.h"
 #include "samples/samples_for_tests.h"
 #include "support/batch_files.h"
 #include "support/console_capture.h"
@@ -512,7 +514,7 @@ TEST(SimulatedSample, DirectStatisticsAreThoseOfTheReadSample) {
         for (int k = 0; k < 40; ++k) {
             sample->simulate_sample(c.theta, c.sites, NUCLEOTIDE_MUTATION, 0.0, 1.0, 1.0, 0.33);
             for (bool fu : {false, true}) {
-                const PopGenetics::SimulatedStatistics direct = sample->simulated_sample_statistics(data.run, fu);
+                const PopGenetics::SimulatedStatistics direct = sample->tip_statistics(c.transition, c.transversion);
                 const PopGenetics::SimulatedStatistics read = sample->analyse_simulated_sample(data.run, fu);
                 EXPECT_EQ(direct.segregatingSites, read.segregatingSites) << c.sites << " " << k;
                 EXPECT_EQ(direct.meanPairwiseDiff, read.meanPairwiseDiff) << c.sites << " " << k;
@@ -523,4 +525,38 @@ TEST(SimulatedSample, DirectStatisticsAreThoseOfTheReadSample) {
         TNode::hits.Flush();
     }
     EXPECT_GT(compared, 300);
+}
+
+TEST(SimulatedSample, TwoStateTipsCountEveryDifferenceOnce) {
+    // Against every pair of tips, the identical ones included.
+    PopGenetics sample;
+    sample.sampleSize = 9;
+    reseed(-808);
+    sample.tree.allocate_tree(9);
+    for (int k = 0; k < 20; ++k) {
+        sample.simulate_sample(2.0, 12, TWO_STATE_MUTATION, 0.0, 1.0, 1.0, 0.33);
+        const PopGenetics::SimulatedStatistics st = sample.tip_statistics(1.0, 1.0);
+        const TTree& t = sample.tree;
+        int segregating = 0;
+        for (int site = 0; site < 12; ++site) {
+            bool varies = false;
+            for (int i = 1; i < 9; ++i) varies = varies || t.nodes[i].states->data[site] != t.nodes[0].states->data[site];
+            segregating += varies;
+        }
+        double differences = 0;
+        for (int i = 1; i < 9; ++i)
+            for (int j = 0; j < i; ++j)
+                for (int site = 0; site < 12; ++site)
+                    differences += t.nodes[i].states->data[site] != t.nodes[j].states->data[site];
+        EXPECT_EQ(st.segregatingSites, segregating);
+        EXPECT_DOUBLE_EQ(st.meanPairwiseDiff, differences / 36);
+        int distinct = 0;
+        for (int i = 0; i < 9; ++i) distinct += t.nodes[i].is_distinct;
+        EXPECT_EQ(st.numHaplotypes, distinct);
+    }
+    TNode::hits.Flush();
+    std::ostringstream row;
+    PopulRFLP::write_mismatch_distance_columns(row, 1);
+    PopulRFLP::write_mismatch_distance_columns(row, 0);
+    EXPECT_EQ(row.str(), "Proportion of difference\t inf\tPairwise difference\t inf\t");
 }

@@ -181,6 +181,16 @@ public:
         int numHaplotypes = 0;
     };
     using SimulatedAnalysis = std::function<SimulatedStatistics()>;
+    // The statistics of the sample at the tips of `tree` after a simulation,
+    // from the tips' states and the sites the mutations hit, as reading the
+    // tips as a sample (read_simulated_sample) and analysing it give them:
+    // no site is missing or a gap, every site is usable, S counts the sites
+    // where some tip differs from the first distinct one, and the pairwise
+    // difference of two tips is their transitions (states 0-1 and 2-3)
+    // times transitionWeight plus their transversions times
+    // transversionWeight, each only when its weight is above 0. The
+    // two-state sites of RFLP samples take 1 and 1 (every difference once).
+    SimulatedStatistics tip_statistics(double transitionWeight, double transversionWeight);
 
     // Coalescent simulations of a sample of this one's size (the integer
     // part of sampleSize) into `tree`, allocated for at least that many

@@ -71,15 +71,12 @@ public:
     bool fu_section(DriverCall& call);
 
     // The sample at the tips of this sample's simulated genealogy (four
-    // nucleotide states), analysed as the null distributions analyse it:
+    // nucleotide states), analysed as a DNA sample is in the null
+    // distributions (tip_statistics gives the same numbers faster):
     // read as a DNA sample, checked, compared with its reference, its
     // distance matrix by pairwise differences (the weights of the settings,
     // the deletion weight only for Fu's test) and its molecular diversity.
     SimulatedStatistics analyse_simulated_sample(settings& run, bool fuWeights);
-    // The same statistics from the tips' states and the hit sites, without
-    // building the sample; the null distributions use it unless the
-    // missing-data character is one the simulated sequences use.
-    SimulatedStatistics simulated_sample_statistics(settings& run, bool fuWeights);
 
     // The fits of the mismatch distribution (PopGenetics::fit_...); the
     // fit's failure flag.
