@@ -55,8 +55,8 @@ void BM_TajimaAndFuNullDistributions(benchmark::State& state) {
     data.run.TaskNumber = 64 | 16384;
     for (auto _ : state) sample->test_methods(data.run);
     state.counters["S"] = sample->numSubstitutionSites;
-    state.counters["per_simulated_sample"] =
-        benchmark::Counter(2.0 * simulations * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_simulated_sample"] = benchmark::Counter(
+        2.0 * simulations * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TajimaAndFuNullDistributions)->Unit(benchmark::kMillisecond);
 

@@ -19,10 +19,10 @@ using test_support::linesStartingWith;
 using test_support::ProgramResult;
 using test_support::ScratchDir;
 
-const std::string twoSamples = test_support::dnaProject(
-    test_support::sampleBlock("popA", 4, "h1 3 ACGTACGTAC\nh2 1 ACGTGCGTAC\n") +
-        test_support::sampleBlock("popB", 5, "h1 2\nh3 3 ACATACGTTC\n"),
-    2);
+const std::string twoSamples =
+    test_support::dnaProject(test_support::sampleBlock("popA", 4, "h1 3 ACGTACGTAC\nh2 1 ACGTGCGTAC\n") +
+                                 test_support::sampleBlock("popB", 5, "h1 2\nh3 3 ACATACGTTC\n"),
+                             2);
 
 const std::string popA = "\"tempProj.omp\"\t\"popA\"\t", popB = "\"tempProj.omp\"\t\"popB\"\t";
 
@@ -31,8 +31,7 @@ protected:
     ScratchDir dir;
 
     void SetUp() override {
-        dir.write("glbstreams.txt",
-                  "batch/\n_MISMATCH_\n_TAJIMA_\n_FU_FS_\n_EWENS_WATTERSON_\n_CHAKRABORTY_\n");
+        dir.write("glbstreams.txt", "batch/\n_MISMATCH_\n_TAJIMA_\n_FU_FS_\n_EWENS_WATTERSON_\n_CHAKRABORTY_\n");
         std::filesystem::create_directory(dir / "batch");
         dir.write("ssdefs.txt", "POP_LEVEL ALL_TAJIMAD MEAN_TAJIMAD SD_TAJIMAD ALL_FUFS MEAN_FUFS SD_FUFS\n");
         dir.write("p.omp", twoSamples);
@@ -58,8 +57,10 @@ TEST_F(Neutrality, StatisticsAndRowsWithoutSimulations) {
         {"FS_1", "0.17185"},  {"FS_2", "1.68758"}, {"mean_FS", "0.929717"}, {"sd_FS", "1.07179"}};
     for (const auto& [name, value] : expected) EXPECT_EQ(m[name], value) << name;
 
-    EXPECT_EQ(rows("tajima.sum", popA), std::vector<std::string>{popA + "4\t1\t0.545455\t0.500000\t-0.612372\t-1.000000"});
-    EXPECT_EQ(rows("tajima.sum", popB), std::vector<std::string>{popB + "5\t2\t0.960000\t1.200000\t1.458837\t-1.000000"});
+    EXPECT_EQ(rows("tajima.sum", popA),
+              std::vector<std::string>{popA + "4\t1\t0.545455\t0.500000\t-0.612372\t-1.000000"});
+    EXPECT_EQ(rows("tajima.sum", popB),
+              std::vector<std::string>{popB + "5\t2\t0.960000\t1.200000\t1.458837\t-1.000000"});
     EXPECT_EQ(rows("fu_fs.sum", popA), std::vector<std::string>{popA + "4\t2\t0.500000\t0.171850"});
     EXPECT_EQ(rows("fu_fs.sum", popB), std::vector<std::string>{popB + "5\t2\t1.200000\t1.687583"});
     // theta(Hom) 0.746568 solves g(theta) = 1.

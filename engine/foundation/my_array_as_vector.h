@@ -268,17 +268,7 @@ public:
 protected:
     // Stores p in slot count, growing a full array; false when it cannot grow.
     bool append(T* p) {
-        if (_count == _capacity) {
-            if (_delta <= 0) return false;
-            long n = _count + _delta;
-            bool ok;
-            T** fresh = allocate<T*>(n, ok, _capacity);
-            if (!ok) return false;
-            for (long i = 0; i < _capacity; ++i) fresh[i] = _items[i];
-            delete[] _items;
-            _items = fresh;
-            _capacity = n;
-        }
+        if (_count == _capacity && (_delta <= 0 || !Reserve(_count + _delta))) return false;
         _items[_count++] = p;
         return true;
     }

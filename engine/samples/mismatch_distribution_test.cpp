@@ -221,15 +221,16 @@ TEST(MismatchDistribution, SuddenExpansionFieldsInTheirOrder) {
     fit.init_data(0, 0, 0, 1);
     fit.num_replicates = 20;
     fit.solve_least_square_rh(report);
-    std::vector<double> expected = {fit.tau, fit.theta0, fit.theta1, fit.res_ssd, fit.res_p_ssd, fit.res_raggedness,
-                                    fit.res_p_raggedness};
+    std::vector<double> expected = {fit.tau,       fit.theta0,         fit.theta1,          fit.res_ssd,
+                                    fit.res_p_ssd, fit.res_raggedness, fit.res_p_raggedness};
     for (const double* block : {fit.res_tau_pct, fit.res_theta0_pct, fit.res_theta1_pct})
         expected.insert(expected.end(), block, block + 4);
     const std::vector<double> fields = {
-        sample.demTau,        sample.demTheta0,     sample.demTheta1,     sample.demSSD,        sample.demSSDPValue,
-        sample.demRaggedness, sample.demRaggednessPValue, sample.demTauQ025, sample.demTauQ05, sample.demTauQ95,
-        sample.demTauQ975,    sample.demTheta0Q025, sample.demTheta0Q05,  sample.demTheta0Q95,  sample.demTheta0Q975,
-        sample.demTheta1Q025, sample.demTheta1Q05,  sample.demTheta1Q95,  sample.demTheta1Q975};
+        sample.demTau,       sample.demTheta0,     sample.demTheta1,           sample.demSSD,
+        sample.demSSDPValue, sample.demRaggedness, sample.demRaggednessPValue, sample.demTauQ025,
+        sample.demTauQ05,    sample.demTauQ95,     sample.demTauQ975,          sample.demTheta0Q025,
+        sample.demTheta0Q05, sample.demTheta0Q95,  sample.demTheta0Q975,       sample.demTheta1Q025,
+        sample.demTheta1Q05, sample.demTheta1Q95,  sample.demTheta1Q975};
     EXPECT_EQ(fields, expected);
     EXPECT_GT(sample.demTauQ975, 0.0);
 }

@@ -17,17 +17,33 @@ namespace ombrecalc {
 
 namespace {
 
-// Progress every 50 simulations; true when the run must stop.
-bool progress(int j, const DriverCall& call) {
-    if (j % 50 != 0) return false;
-    settings::global_work_done += 1.0;
-    settings::print_message();
-    return call.stop_requested();
-}
-
 void fixed_columns(std::ostream& row) { row << std::fixed << std::showpoint << std::right << std::setprecision(6); }
 
 }  // namespace
+
+bool PopGenetics::null_distribution(DriverCall& call, int nsim, double theta, const Mut_Type& model,
+                                    const SimulatedAnalysis& analyse,
+                                    const std::function<double(const SimulatedStatistics&)>& statistic, double observed,
+                                    int& atMostObserved, int& atMostZero) {
+    atMostObserved = atMostZero = 0;
+    for (int j = 1; j <= nsim; ++j) {
+        simulate_sample(theta, numUsableLoci, model, 0.0, 1.0, 1.0, 0.33);
+        const double value = statistic(analyse());
+        if (value <= observed) ++atMostObserved;
+        if (value <= 0.0) ++atMostZero;
+        // Progress every 50 simulations, and there the stop check.
+        if (j % 50 == 0) {
+            settings::global_work_done += 1.0;
+            settings::print_message();
+            if (call.stop_requested()) {
+                TNode::hits.Flush();
+                return false;
+            }
+        }
+    }
+    if (tree.sample_size > 0) TNode::hits.Flush();
+    return true;
+}
 
 bool PopGenetics::tajima_null_distribution(DriverCall& call, int S, const Mut_Type& model,
                                            const SimulatedAnalysis& analyse) {
@@ -44,24 +60,14 @@ bool PopGenetics::tajima_null_distribution(DriverCall& call, int S, const Mut_Ty
     }
     const int nsim = s.NumSimulFuTest;
     int countLE = 0, countNonPositive = 0;
-    if (nsim >= 1) {
-        if (call.stop_requested()) return false;
-        const double theta = thetaS / 2.0;
-        PopGenetics sim;  // the simulated sample's statistics
-        sim.sampleSize = n;
-        for (int j = 1; j <= nsim; ++j) {
-            simulate_sample(theta, numUsableLoci, model, 0.0, 1.0, 1.0, 0.33);
-            const SimulatedStatistics simulated = analyse();
-            const double D = *sim.fast_tajimaD(n, simulated.meanPairwiseDiff, simulated.segregatingSites);
-            if (D <= tajimaD) ++countLE;
-            if (D <= 0.0) ++countNonPositive;
-            if (progress(j, call)) {
-                TNode::hits.Flush();
-                return false;
-            }
-        }
-    }
-    if (tree.sample_size > 0) TNode::hits.Flush();
+    if (nsim >= 1 && call.stop_requested()) return false;
+    PopGenetics sim;  // the simulated sample's statistics
+    sim.sampleSize = n;
+    auto D = [&](const SimulatedStatistics& simulated) {
+        return *sim.fast_tajimaD(n, simulated.meanPairwiseDiff, simulated.segregatingSites);
+    };
+    if (!null_distribution(call, nsim, thetaS / 2.0, model, analyse, D, tajimaD, countLE, countNonPositive))
+        return false;
     if (nsim >= 1) tajimaDPValue = static_cast<double>(countLE) / nsim;
     if (row != nullptr) {
         if (nsim > 1)
@@ -93,24 +99,17 @@ bool PopGenetics::fu_null_distribution(DriverCall& call, int k, const Mut_Type& 
     const int nsim = computed ? s.NumSimulFuTest : 0;
     int countLE = 0, countNonPositive = 0;
     tree.allocate_tree(n);
-    const double theta = thetaPi / 2.0;
     PopGenetics sim;  // the simulated sample's statistics
     sim.sampleSize = n;
-    for (int j = 1; j <= nsim; ++j) {
-        simulate_sample(theta, numUsableLoci, model, 0.0, 1.0, 1.0, 0.33);
-        const SimulatedStatistics simulated = analyse();
+    auto simulatedFs = [&](const SimulatedStatistics& simulated) {
         sim.theta_pi(simulated.meanPairwiseDiff);
-        // A simulated Fs that cannot be computed counts in neither count.
-        double simulatedFs = std::numeric_limits<double>::quiet_NaN();
-        sim.Fu_Fs(sim.thetaPi, simulated.numHaplotypes, simulatedFs, false);
-        if (simulatedFs <= fuFs) ++countLE;
-        if (simulatedFs <= 0.0) ++countNonPositive;
-        if (progress(j, call)) {
-            TNode::hits.Flush();
-            return false;
-        }
-    }
-    if (tree.sample_size > 0) TNode::hits.Flush();
+        // An Fs that cannot be computed stays not a number.
+        double value = std::numeric_limits<double>::quiet_NaN();
+        sim.Fu_Fs(sim.thetaPi, simulated.numHaplotypes, value, false);
+        return value;
+    };
+    if (!null_distribution(call, nsim, thetaPi / 2.0, model, analyse, simulatedFs, fuFs, countLE, countNonPositive))
+        return false;
     if (nsim == 0) {
         fuFsPValue = -1.0;
         if (row != nullptr) *row << "\n";

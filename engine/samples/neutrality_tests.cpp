@@ -35,12 +35,15 @@ void fixed_columns(std::ostream& row, int precision) {
 
 }  // namespace
 
-double* PopGenetics::compute_tajimaD(const int& n, const double& pi, const double& S) {
-    if (!(S > 0.0) || n < 2) {
-        tajimaD = 0.0;
-        tajimaDPValue = -1.0;
-        return &tajimaD;
-    }
+namespace {
+
+// The constants of Tajima's D for n gene copies: a1 = sum 1/i and the two
+// factors of the variance of the difference, e1 S + e2 S (S - 1).
+struct TajimaTerms {
+    double a1 = 0.0, e1 = 0.0, e2 = 0.0;
+};
+
+TajimaTerms tajima_terms(int n) {
     double a1 = 0.0, a2 = 0.0;
     for (int i = 1; i < n; ++i) {
         a1 += 1.0 / i;
@@ -50,13 +53,23 @@ double* PopGenetics::compute_tajimaD(const int& n, const double& pi, const doubl
     const double b1 = (nd + 1.0) / (3.0 * (nd - 1.0));
     const double b2 = 2.0 * (nd * nd + nd + 3.0) / (9.0 * nd * (nd - 1.0));
     const double c2 = b2 - (nd + 2.0) / (a1 * nd) + a2 / (a1 * a1);
-    const double e1 = (b1 - 1.0 / a1) / a1;
-    const double e2 = c2 / (a1 * a1 + a2);
-    const double d = pi - S / a1;
+    return {a1, (b1 - 1.0 / a1) / a1, c2 / (a1 * a1 + a2)};
+}
+
+}  // namespace
+
+double* PopGenetics::compute_tajimaD(const int& n, const double& pi, const double& S) {
+    if (!(S > 0.0) || n < 2) {
+        tajimaD = 0.0;
+        tajimaDPValue = -1.0;
+        return &tajimaD;
+    }
+    const TajimaTerms t = tajima_terms(n);
+    const double d = pi - S / t.a1;
     if (std::fabs(d) < 1e-15) {
         tajimaD = 0.0;
     } else {
-        const double V = e1 * S + e2 * S * (S - 1.0);
+        const double V = t.e1 * S + t.e2 * S * (S - 1.0);
         if (V <= 0.0) {
             tajimaD = 0.0;
             tajimaDPValue = -1.0;
@@ -64,7 +77,7 @@ double* PopGenetics::compute_tajimaD(const int& n, const double& pi, const doubl
             tajimaD = d / std::sqrt(V);
         }
     }
-    if (e2 <= 0.0) {
+    if (t.e2 <= 0.0) {
         tajimaD = 0.0;
         tajimaDPValue = -1.0;
     }
@@ -72,26 +85,13 @@ double* PopGenetics::compute_tajimaD(const int& n, const double& pi, const doubl
 }
 
 double* PopGenetics::fast_tajimaD(const int& n, const double& pi, const double& S) {
-    if (!(S > 0.0) || n < 2) {
-        tajimaD = 0.0;
-        tajimaDPValue = -1.0;
-        return &tajimaD;
-    }
-    double a1 = 0.0, a2 = 0.0;
-    for (int i = 1; i < n; ++i) {
-        a1 += 1.0 / i;
-        a2 += 1.0 / (static_cast<double>(i) * i);
-    }
-    const double nd = n;
-    const double b1 = (nd + 1.0) / (3.0 * (nd - 1.0));
-    const double b2 = 2.0 * (nd * nd + nd + 3.0) / (9.0 * nd * (nd - 1.0));
-    const double c2 = b2 - (nd + 2.0) / (a1 * nd) + a2 / (a1 * a1);
-    const double V = (b1 - 1.0 / a1) / a1 * S + c2 / (a1 * a1 + a2) * S * (S - 1.0);
-    if (V <= 0.0) {
+    const TajimaTerms t = n >= 2 ? tajima_terms(n) : TajimaTerms{};
+    const double V = t.e1 * S + t.e2 * S * (S - 1.0);
+    if (!(S > 0.0) || n < 2 || V <= 0.0) {
         tajimaD = 0.0;
         tajimaDPValue = -1.0;
     } else {
-        tajimaD = (pi - S / a1) / std::sqrt(V);
+        tajimaD = (pi - S / t.a1) / std::sqrt(V);
     }
     return &tajimaD;
 }
@@ -177,8 +177,8 @@ double PopGenetics::configuration_statistic(const std::vector<int>& histogram) c
 }
 
 double PopGenetics::compute_rand_frequencies_and_F(int k, const double& observedF, double& Fcounter,
-                                                    std::vector<int>& counts, std::vector<int>& histogram,
-                                                    double& slatkinCounter) {
+                                                   std::vector<int>& counts, std::vector<int>& histogram,
+                                                   double& slatkinCounter) {
     const int n = static_cast<int>(sampleSize);
     counts.assign(static_cast<std::size_t>(k > 0 ? k : 0), 0);
     long one = 1;

@@ -170,7 +170,8 @@ TEST(SimulatedSample, ReadFromTheTipsOfTheGenealogy) {
     for (int i = 0; i < 5; ++i) {
         tree.nodes[i].states = new myVectInt(3);
         tree.nodes[i].num_sites = 3;
-        for (int j = 0; j < 3; ++j) tree.nodes[i].states->data[j] = states[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+        for (int j = 0; j < 3; ++j)
+            tree.nodes[i].states->data[j] = states[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
     }
     Haplo_DB list;
     PopulDNA dna;
@@ -317,8 +318,7 @@ TEST(FuSection, FsThatCannotBeComputedShowsZeroWithoutPValue) {
     big.run(fuBit);
     EXPECT_EQ(big.sample->fuFs, 0.0);
     EXPECT_EQ(big.sample->fuFsPValue, -1.0);
-    EXPECT_EQ(files.rows("fu_fs.sum"),
-              std::vector<std::string>{"\"big.arp\"\t\"big\"\t5000\t2\t0.000400\t0.000000"});
+    EXPECT_EQ(files.rows("fu_fs.sum"), std::vector<std::string>{"\"big.arp\"\t\"big\"\t5000\t2\t0.000400\t0.000000"});
     std::vector<int> codes = test_support::report_codes(reports);
     EXPECT_NE(std::find(codes.begin(), codes.end(), 179), codes.end());
     PopGenetics::_B_num_exist = 0;
@@ -540,7 +540,8 @@ TEST(SimulatedSample, TwoStateTipsCountEveryDifferenceOnce) {
         int segregating = 0;
         for (int site = 0; site < 12; ++site) {
             bool varies = false;
-            for (int i = 1; i < 9; ++i) varies = varies || t.nodes[i].states->data[site] != t.nodes[0].states->data[site];
+            for (int i = 1; i < 9; ++i)
+                varies = varies || t.nodes[i].states->data[site] != t.nodes[0].states->data[site];
             segregating += varies;
         }
         double differences = 0;

@@ -325,6 +325,14 @@ protected:
     // genealogy. False when the driver must stop.
     bool tajima_null_distribution(DriverCall& call, int S, const Mut_Type& model, const SimulatedAnalysis& analyse);
     bool fu_null_distribution(DriverCall& call, int k, const Mut_Type& model, const SimulatedAnalysis& analyse);
+    // nsim simulations of this sample at theta and their statistic: how many
+    // values are not above the observed one and not above 0 (a value that
+    // is not a number counts in neither). Progress every 50 simulations,
+    // where a stop request ends it with false.
+    bool null_distribution(DriverCall& call, int nsim, double theta, const Mut_Type& model,
+                           const SimulatedAnalysis& analyse,
+                           const std::function<double(const SimulatedStatistics&)>& statistic, double observed,
+                           int& atMostObserved, int& atMostZero);
     // The observed configuration statistic of a list: -sum A_j ln j, A_j
     // the alleles of j copies.
     double configuration_statistic(const std::vector<int>& histogram) const;

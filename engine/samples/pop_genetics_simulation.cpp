@@ -43,15 +43,13 @@ int PopGenetics::build_tree_fast_one_pop(double t, double s, const int& N) {
 }
 
 int PopGenetics::simulate_sample_exp(const double& theta, const int& L, const Mut_Type& model, const double& a,
-                                     const double& h, const double& l, const double& ratio, double t, double s,
-                                     int N) {
+                                     const double& h, const double& l, const double& ratio, double t, double s, int N) {
     if (build_tree_fast_one_pop(t, s, N)) sprinkle_mutations(theta, L, model, a, h, l, ratio);
     return 1;
 }
 
 int PopGenetics::simulate_range_exp(const double& theta, const int& L, const Mut_Type& model, const double& a,
-                                    const double& h, const double& l, const double& ratio, double T, double M,
-                                    int N) {
+                                    const double& h, const double& l, const double& ratio, double T, double M, int N) {
     reset_counters();
     if (!prepare_tips(tree, sampleSize)) return 1;
     tree.build_tree_range_exp(T, M);

@@ -1,6 +1,7 @@
 #include "simulation/ann_missmatch.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -9,8 +10,12 @@
 #include "foundation/numeric.h"
 #include "run/settings.h"
 #include "samples/pop_genetics.h"
+#include "simulation/pattern_search.h"
 
 namespace ombrecalc {
+
+using pattern_search::coordinate_move;
+using pattern_search::nothing_else;
 
 const char* const ann_missmatch::glob_res_name = "glob_res.xl";
 const char* const ann_missmatch::glob_res_header =
@@ -75,8 +80,8 @@ void ann_missmatch::prepare_terms(int last) {
         // The exponent in extended precision, ln k! growing fast.
         const long double lnTau = std::log(static_cast<long double>(tau));
         for (std::size_t k = 0; k < _weights.size(); ++k)
-            _weights[k] = std::exp(static_cast<double>(static_cast<long double>(k) * lnTau -
-                                                       factlnl(static_cast<int>(k))));
+            _weights[k] =
+                std::exp(static_cast<double>(static_cast<long double>(k) * lnTau - factlnl(static_cast<int>(k))));
         _weights_tau = tau;
     }
     auto fill = [size](std::vector<double>& f, double& cachedTheta, double theta) {
@@ -206,53 +211,39 @@ int ann_missmatch::hook_jeeves_rh(double*, double* freq, int n, int steps, doubl
         for (int i = 0;; ++i) {
             double S = ssd(freq, n);
             const double t1 = theta1, t0 = theta0, ta = tau;
+            auto evaluate = [&] { return ssd(freq, n); };
 
             if (prec > s1) {
                 s1 = 0.0;
             } else {
-                theta1 = t1 + s1;
-                double v = ssd(freq, n);
-                if (v < S) {
-                    S = v;
-                } else {
-                    theta1 = t1 - s1;
-                    if (theta0 > theta1) theta0 = theta1;
-                    v = ssd(freq, n);
-                    if (v < S)
-                        S = v;
-                    else
-                        theta1 = t1;  // a lowered theta0 stays
-                }
+                // Down, theta0 follows theta1; back up, a lowered theta0 stays.
+                coordinate_move(
+                    t1, t1, s1, S, true, evaluate, [&](double v) { theta1 = v; }, nothing_else,
+                    [&](double v) {
+                        if (theta0 > v) theta0 = v;
+                    });
                 s1 = theta1 != t1 ? 4.0 * s1 : 0.5 * s1;
             }
 
             if (prec > s0) {
                 s0 = 0.0;
             } else {
-                theta0 += s0;
-                if (theta1 < theta0) theta1 = theta0;
-                double v = ssd(freq, n);
-                if (v < S) {
-                    S = v;
-                } else {
-                    theta0 = t0 - s0;
-                    v = ssd(freq, n);
-                    if (v < S)
-                        S = v;
-                    else
-                        theta0 = t0;  // a raised theta1 stays
-                }
+                // Up from where theta1's move left it, theta1 raised with it
+                // (and not lowered again).
+                coordinate_move(
+                    t0, theta0, s0, S, true, evaluate, [&](double v) { theta0 = v; },
+                    [&](double v) {
+                        if (theta1 < v) theta1 = v;
+                    },
+                    nothing_else);
                 s0 = theta0 != t0 ? 4.0 * s0 : 0.5 * s0;
             }
 
             if (prec > st) {
                 st = 0.0;
             } else {
-                tau += st;
-                if (!(ssd(freq, n) < S)) {
-                    tau = ta - st;
-                    if (!(ssd(freq, n) < S)) tau = ta;
-                }
+                coordinate_move(
+                    ta, tau, st, S, false, evaluate, [&](double v) { tau = v; }, nothing_else, nothing_else);
                 st = tau != ta ? 4.0 * st : 0.5 * st;
             }
 
@@ -284,20 +275,29 @@ void ann_missmatch::fill_percent_points(const std::vector<double>& sorted, doubl
     }
 }
 
-bool ann_missmatch::run_replicates(double* x, double* freq, int& n, const std::function<void()>& putBack,
-                                   const std::function<int()>& simulate, const std::function<int()>& refit,
-                                   const std::function<void()>& record, int& ssdCount, int& raggednessCount) {
+void ann_missmatch::run_bootstrap(double* x, double* freq, int& n, const std::array<double*, 3>& kept,
+                                  const std::function<int()>& simulate, const std::function<int()>& refit,
+                                  const std::array<double*, 3>& points) {
     const int wanted = num_replicates;
-    ssdCount = raggednessCount = 0;
+    const std::array<double, 3> fitted = {*kept[0], *kept[1], *kept[2]};
+    auto putBack = [&] {
+        for (int p = 0; p < 3; ++p) *kept[static_cast<std::size_t>(p)] = fitted[static_cast<std::size_t>(p)];
+    };
+    std::array<std::vector<double>, 3> lists;
+    for (std::vector<double>& list : lists) list.reserve(static_cast<std::size_t>(wanted > 0 ? wanted : 0) + 1);
     sample->tree.allocate_tree(static_cast<int>(sample->sampleSize));
     // Replicates whose simulation or refit fails are drawn again, but not
     // for ever: a fit whose refits never converge still ends.
     const long maxAttempts = 100L * wanted;
-    int accepted = 0;
+    int accepted = 0, ssdCount = 0, raggednessCount = 0;
     for (long attempt = 0; accepted < wanted && attempt < maxAttempts; ++attempt) {
         settings::global_work_done += 1.0;
         settings::print_message();
-        if (run_settings != nullptr && run_settings->stopRequested) return false;
+        if (run_settings != nullptr && run_settings->stopRequested) {
+            // The sample keeps the fit, not the last refit.
+            putBack();
+            return;
+        }
         putBack();
         if (!simulate()) continue;
         const double raggedness = compute_raggedness_index(x, freq, n);
@@ -305,7 +305,7 @@ bool ann_missmatch::run_replicates(double* x, double* freq, int& n, const std::f
         if (!refit()) continue;
         if (last_ssd >= obs_ssd) ++ssdCount;
         if (raggedness >= obs_raggedness) ++raggednessCount;
-        record();
+        for (int p = 0; p < 3; ++p) lists[static_cast<std::size_t>(p)].push_back(*kept[static_cast<std::size_t>(p)]);
         ++accepted;
     }
     num_replicates = accepted;
@@ -313,37 +313,19 @@ bool ann_missmatch::run_replicates(double* x, double* freq, int& n, const std::f
     res_raggedness = obs_raggedness;
     res_p_ssd = accepted > 0 ? static_cast<double>(ssdCount) / accepted : 0.0;
     res_p_raggedness = accepted > 0 ? static_cast<double>(raggednessCount) / accepted : 0.0;
-    return true;
+    for (int p = 0; p < 3; ++p) {
+        std::vector<double>& list = lists[static_cast<std::size_t>(p)];
+        std::sort(list.begin(), list.end());
+        fill_percent_points(list, points[static_cast<std::size_t>(p)]);
+    }
+    putBack();
 }
 
 void ann_missmatch::make_bootstrap(double* x, double* freq, double*, int& n, int, std::fstream&, int) {
-    const double fitted0 = theta0, fitted1 = theta1, fittedTau = tau;
-    std::vector<double> list1, list0, listTau;
-    for (std::vector<double>* list : {&list1, &list0, &listTau})
-        list->reserve(static_cast<std::size_t>(num_replicates > 0 ? num_replicates : 0) + 1);
-    auto putBack = [&] {
-        theta0 = fitted0;
-        theta1 = fitted1;
-        tau = fittedTau;
-    };
-    int ssdCount = 0, raggednessCount = 0;
-    bool finished = run_replicates(
-        x, freq, n, putBack, [&] { return simulate_miss(x, freq, n); },
+    run_bootstrap(
+        x, freq, n, {&theta0, &theta1, &tau}, [&] { return simulate_miss(x, freq, n); },
         [&] { return hook_jeeves_rh(x, freq, n, max_steps, precision); },
-        [&] {
-            list1.push_back(theta1);
-            list0.push_back(theta0);
-            listTau.push_back(tau);
-        },
-        ssdCount, raggednessCount);
-    if (finished) {
-        for (std::vector<double>* list : {&list1, &list0, &listTau}) std::sort(list->begin(), list->end());
-        fill_percent_points(listTau, res_tau_pct);
-        fill_percent_points(list0, res_theta0_pct);
-        fill_percent_points(list1, res_theta1_pct);
-    }
-    // After a stop request too: the sample keeps the fit, not the last refit.
-    putBack();
+        {res_theta0_pct, res_theta1_pct, res_tau_pct});
 }
 
 int ann_missmatch::simulate_miss(double* x, double* freq, int&) {

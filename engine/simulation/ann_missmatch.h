@@ -1,6 +1,7 @@
 #ifndef OMBRECALC_ANN_MISSMATCH_H
 #define OMBRECALC_ANN_MISSMATCH_H
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -125,15 +126,17 @@ protected:
     void clear_results();
     // Fills the percent points of a sorted list.
     static void fill_percent_points(const std::vector<double>& sorted, double* points);
-    // The replicate loop of the bootstraps: per attempt one unit of progress
-    // and a stop check, then putBack, simulate, the raggedness of the
-    // simulated frequencies, putBack, refit and, for an accepted replicate,
-    // the two counts and record. Sets num_replicates to the replicates
-    // accepted and the two P-values; false (nothing set) after a stop
-    // request.
-    bool run_replicates(double* x, double* freq, int& n, const std::function<void()>& putBack,
-                        const std::function<int()>& simulate, const std::function<int()>& refit,
-                        const std::function<void()>& record, int& ssdCount, int& raggednessCount);
+    // The bootstrap loop: per attempt one unit of progress and a stop check,
+    // then the three kept parameters put back, simulate, the raggedness of
+    // the simulated frequencies, the parameters put back again and refit;
+    // an accepted replicate counts for the P-values and adds the kept
+    // parameters' refitted values to their lists, whose percent points go
+    // to `points`. Sets num_replicates to the replicates accepted; the
+    // kept parameters end as they came (after a stop request too, which
+    // leaves the P-values and points as they were).
+    void run_bootstrap(double* x, double* freq, int& n, const std::array<double*, 3>& kept,
+                       const std::function<int()>& simulate, const std::function<int()>& refit,
+                       const std::array<double*, 3>& points);
 
 private:
     // Raises theta0 and tau of 0 or less to 1e-7 and theta1 to theta0; true

@@ -210,8 +210,8 @@ TEST(Bootstrap, PercentPointIndexes) {
         int r;
         int expected[4];
     };
-    for (Case c : {Case{100, {1, 4, 94, 96}}, Case{10, {0, 0, 8, 8}}, Case{1, {0, 0, 0, 0}},
-                   Case{1000, {24, 49, 949, 974}}}) {
+    for (Case c :
+         {Case{100, {1, 4, 94, 96}}, Case{10, {0, 0, 8, 8}}, Case{1, {0, 0, 0, 0}}, Case{1000, {24, 49, 949, 974}}}) {
         const double at[4] = {0.025, 0.05, 0.95, 0.975};
         for (int k = 0; k < 4; ++k) EXPECT_EQ(ann_missmatch::percent_point_index(c.r, at[k]), c.expected[k]) << c.r;
     }
@@ -236,8 +236,8 @@ struct ThirtyCopies : Fit {
         fit.solve_least_square_rh(report);
     }
     std::vector<double> results() const {
-        std::vector<double> r = {fit.tau, fit.theta0, fit.theta1, fit.res_ssd, fit.res_p_ssd, fit.res_raggedness,
-                                 fit.res_p_raggedness};
+        std::vector<double> r = {fit.tau,       fit.theta0,         fit.theta1,          fit.res_ssd,
+                                 fit.res_p_ssd, fit.res_raggedness, fit.res_p_raggedness};
         for (const double* block : {fit.res_tau_pct, fit.res_theta0_pct, fit.res_theta1_pct})
             r.insert(r.end(), block, block + 4);
         return r;
@@ -351,7 +351,8 @@ TEST(Bootstrap, SimulatedMismatchOfTheTips) {
     for (int i = 1; i < 30; ++i)
         for (int j = 0; j < i; ++j) {
             int c = 0;
-            for (int site = 0; site < 400; ++site) c += tree.nodes[i].states->data[site] != tree.nodes[j].states->data[site];
+            for (int site = 0; site < 400; ++site)
+                c += tree.nodes[i].states->data[site] != tree.nodes[j].states->data[site];
             brute[static_cast<std::size_t>(c + 1)] += 1.0 / 435;
         }
     double total = 0, mean = 0;

@@ -7,8 +7,12 @@
 #include "foundation/random_numbers.h"
 #include "run/settings.h"
 #include "samples/pop_genetics.h"
+#include "simulation/pattern_search.h"
 
 namespace ombrecalc {
+
+using pattern_search::coordinate_move;
+using pattern_search::nothing_else;
 
 namespace {
 
@@ -139,35 +143,6 @@ void mismatchSpatialExpansion::moments(const double* freq, int n, double& mean, 
     h = freq[1] > 0.0 ? 1.0 / freq[1] - 1.0 : 100.0;
 }
 
-namespace {
-
-// One coordinate move of the searches: up from `from`, then down from the
-// recorded value (afterDown adjusts what goes with it), then back to the
-// recorded value. S takes the sum of squares of a successful trial when
-// `update` is set.
-template <class Evaluate, class Set, class AfterDown>
-void coordinate_move(double recorded, double from, double step, double& S, bool update, Evaluate evaluate, Set set,
-                     AfterDown afterDown) {
-    set(from + step);
-    double v = evaluate();
-    if (v < S) {
-        if (update) S = v;
-        return;
-    }
-    set(recorded - step);
-    afterDown(recorded - step);
-    v = evaluate();
-    if (v < S) {
-        if (update) S = v;
-        return;
-    }
-    set(recorded);
-}
-
-void nothing_else(double) {}
-
-}  // namespace
-
 int mismatchSpatialExpansion::hook_jeeves_spatial_exp_3_par(double*, double* freq, int n, int steps, double prec) {
     double mean, h;
     moments(freq, n, mean, h);
@@ -187,21 +162,24 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_3_par(double*, double* fre
                 if (prec > sM) {
                     sM = 0.0;
                 } else {
-                    coordinate_move(m, m, sM, S, true, evaluate, [&](double v) { mig_m = v; }, nothing_else);
+                    coordinate_move(
+                        m, m, sM, S, true, evaluate, [&](double v) { mig_m = v; }, nothing_else, nothing_else);
                     sM = mig_m != m ? 4.0 * sM : 0.5 * sM;
                 }
                 if (prec > sTheta) {
                     sTheta = 0.0;
                 } else {
-                    coordinate_move(theta, theta1, sTheta, S, true, evaluate, [&](double v) { theta1 = v; },
-                                    nothing_else);
+                    coordinate_move(
+                        theta, theta1, sTheta, S, true, evaluate, [&](double v) { theta1 = v; }, nothing_else,
+                        nothing_else);
                     sTheta = theta1 != theta ? 4.0 * sTheta : 0.5 * sTheta;
                 }
                 theta0 = theta1;
                 if (prec > sTau) {
                     sTau = 0.0;
                 } else {
-                    coordinate_move(t, tau, sTau, S, false, evaluate, [&](double v) { tau = v; }, nothing_else);
+                    coordinate_move(
+                        t, tau, sTau, S, false, evaluate, [&](double v) { tau = v; }, nothing_else, nothing_else);
                     sTau = tau != t ? 4.0 * sTau : 0.5 * sTau;
                 }
                 H = std::max({sTau, sTheta, sM / 20.0});
@@ -245,29 +223,32 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_4_par(double*, double* fre
                 if (prec > s1) {
                     s1 = 0.0;
                 } else {
-                    coordinate_move(r1, theta1, s1, S, true, evaluate, [&](double v) { theta1 = v; },
-                                    [&](double v) {
-                                        if (theta0 > v) theta0 = v;
-                                    });
+                    coordinate_move(
+                        r1, theta1, s1, S, true, evaluate, [&](double v) { theta1 = v; }, nothing_else,
+                        [&](double v) {
+                            if (theta0 > v) theta0 = v;
+                        });
                     if (theta1 == r1) s1 *= 0.5;
                 }
                 if (prec > sTau) {
                     sTau = 0.0;
                 } else {
-                    coordinate_move(rTau, tau, sTau, S, true, evaluate, [&](double v) { tau = v; }, nothing_else);
+                    coordinate_move(
+                        rTau, tau, sTau, S, true, evaluate, [&](double v) { tau = v; }, nothing_else, nothing_else);
                     if (tau == rTau) sTau *= 0.5;
                 }
                 if (prec > sM) {
                     sM = 0.0;
                 } else {
-                    coordinate_move(rM, mig_m, sM, S, true, evaluate, [&](double v) { mig_m = v; }, nothing_else);
+                    coordinate_move(
+                        rM, mig_m, sM, S, true, evaluate, [&](double v) { mig_m = v; }, nothing_else, nothing_else);
                     if (mig_m == rM) sM *= 0.5;
                 }
                 if (prec > s0) {
                     s0 = 0.0;
                 } else {
-                    coordinate_move(r0, theta0, s0, S, false, evaluate, [&](double v) { theta0 = v; },
-                                    nothing_else);
+                    coordinate_move(
+                        r0, theta0, s0, S, false, evaluate, [&](double v) { theta0 = v; }, nothing_else, nothing_else);
                     if (theta0 == r0) s0 *= 0.5;
                 }
                 H = std::max({s0 / 10.0, s1, sTau, sM / 20.0});
@@ -320,34 +301,12 @@ void mismatchSpatialExpansion::solve_least_square_spatial_expansion_3_par(std::f
 
 void mismatchSpatialExpansion::solve_least_square_spatial_expansion_4_par(std::fstream&) { solve(Model::four); }
 
-void mismatchSpatialExpansion::make_bootstrap_spatial_exp(double* x, double* freq, double*, int& n, int,
-                                                          std::fstream&, int) {
-    const double fittedTheta = theta1, fittedM = mig_m, fittedTau = tau;
-    std::vector<double> listTheta, listM, listTau;
-    for (std::vector<double>* list : {&listTheta, &listM, &listTau})
-        list->reserve(static_cast<std::size_t>(num_replicates > 0 ? num_replicates : 0) + 1);
-    auto putBack = [&] {
-        theta1 = fittedTheta;
-        mig_m = fittedM;
-        tau = fittedTau;
-    };
-    int ssdCount = 0, raggednessCount = 0;
-    bool finished = run_replicates(
-        x, freq, n, putBack, [&] { return simulate_spatial_exp(x, freq, n); },
+void mismatchSpatialExpansion::make_bootstrap_spatial_exp(double* x, double* freq, double*, int& n, int, std::fstream&,
+                                                          int) {
+    run_bootstrap(
+        x, freq, n, {&theta1, &mig_m, &tau}, [&] { return simulate_spatial_exp(x, freq, n); },
         [&] { return hook_jeeves_spatial_exp_3_par(x, freq, n, max_steps, precision); },
-        [&] {
-            listTheta.push_back(theta1);
-            listM.push_back(mig_m);
-            listTau.push_back(tau);
-        },
-        ssdCount, raggednessCount);
-    if (finished) {
-        for (std::vector<double>* list : {&listTheta, &listM, &listTau}) std::sort(list->begin(), list->end());
-        fill_percent_points(listTau, res_tau_pct);
-        fill_percent_points(listTheta, res_theta0_pct);
-        fill_percent_points(listM, res_m_pct);
-    }
-    putBack();
+        {res_theta0_pct, res_m_pct, res_tau_pct});
     theta0 = theta1;
 }
 

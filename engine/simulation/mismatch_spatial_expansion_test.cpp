@@ -57,8 +57,8 @@ struct Spatial {
         fit->tau = tau;
     }
     std::vector<double> results() const {
-        std::vector<double> r = {fit->tau,       fit->theta0,         fit->mig_m, fit->res_ssd, fit->res_p_ssd,
-                                 fit->res_raggedness, fit->res_p_raggedness};
+        std::vector<double> r = {fit->tau,       fit->theta0,         fit->mig_m,           fit->res_ssd,
+                                 fit->res_p_ssd, fit->res_raggedness, fit->res_p_raggedness};
         for (const double* block : {fit->res_tau_pct, fit->res_theta0_pct, fit->res_m_pct})
             r.insert(r.end(), block, block + 4);
         return r;
@@ -181,8 +181,7 @@ TEST(SpatialExpansion, ThreeParameterFitRecoversTheModel) {
         reseed(seed);
         Spatial s;
         test_support::setMismatchCounts(
-            s.sample,
-            test_support::countsFromModel([&](int i) { return spatial(theta, theta, M, tau, i); }, 200, 1e6));
+            s.sample, test_support::countsFromModel([&](int i) { return spatial(theta, theta, M, tau, i); }, 200, 1e6));
         s.fit->num_replicates = 0;
         std::fstream report;
         s.fit->solve_least_square_spatial_expansion_3_par(report);

@@ -70,8 +70,7 @@ long TNode::add_mutations(const double& theta, long* seed, const int& numMut, co
 }
 
 long TNode::add_mutations(const double& theta, long* seed, const int& numMut, const int& numSites,
-                          const Mut_Type& model, const double& gammaA, const double& ratio, const double&,
-                          const int&) {
+                          const Mut_Type& model, const double& gammaA, const double& ratio, const double&, const int&) {
     return place_mutations(theta, seed, numMut, numSites, model, gammaA, ratio, false);
 }
 

@@ -80,8 +80,8 @@ public:
     static int node_count;
 
 private:
-    long place_mutations(const double& theta, long* seed, const int& numMut, const int& numSites,
-                         const Mut_Type& model, const double& gammaA, const double& ratio, bool orderedSites);
+    long place_mutations(const double& theta, long* seed, const int& numMut, const int& numSites, const Mut_Type& model,
+                         const double& gammaA, const double& ratio, bool orderedSites);
     bool make_states(int numSites);
 };
 
@@ -143,8 +143,8 @@ public:
     TNode* getRootNodeForMutation(int, double minFreq);
     // Appends the qualifying nodes of the subtree in preorder with their
     // branch lengths and adds the lengths to total.
-    void getListofMatchingNodesNoRec(TNode* start, MY_TIArrayAsVector<TNode>& list,
-                                     MY_TArrayAsVector<double>& weights, double& total, double minFreq);
+    void getListofMatchingNodesNoRec(TNode* start, MY_TIArrayAsVector<TNode>& list, MY_TArrayAsVector<double>& weights,
+                                     double& total, double minFreq);
 
     int sample_size = 0;
     TNode* nodes = nullptr;

@@ -15,8 +15,7 @@ namespace test_support {
 
 // Pair counts per number of differences: mmObserved (2Q + 1 entries, the
 // classes above Q zero) and maxPairwiseDiff Q, the last class with pairs.
-inline void setMismatchCounts(ombrecalc::PopGenetics& sample, const std::vector<int>& counts,
-                              int lastClass = 0) {
+inline void setMismatchCounts(ombrecalc::PopGenetics& sample, const std::vector<int>& counts, int lastClass = 0) {
     int q = 0;
     for (int c = 0; c < static_cast<int>(counts.size()); ++c)
         if (counts[static_cast<std::size_t>(c)] > 0) q = c;
