@@ -7,6 +7,7 @@
 #include "foundation/random_numbers.h"
 #include "run/settings.h"
 #include "samples/popul_dna.h"
+#include "samples/driver_run_for_tests.h"
 #include "samples/samples_for_tests.h"
 #include "simulation/ann_missmatch.h"
 #include "support/batch_files.h"
@@ -17,31 +18,11 @@
 namespace {
 
 using namespace ombrecalc;
+using for_tests::DnaDriverRun;
 using for_tests::SampleData;
+using for_tests::reseed;
 using test_support::BatchFiles;
 
-void reseed(long seed) {
-    long s = seed;
-    ran3(&s);
-}
-
-// A DNA sample analysed by the mismatch section of its driver.
-struct MismatchRun {
-    SampleData data;
-    std::unique_ptr<PopulDNA> sample;
-    explicit MismatchRun(const std::vector<for_tests::Entry>& entries, const char* name = "popA") {
-        sample = data.dna(entries);
-        sample->name = name;
-        data.run.dataType = DNA;
-        data.run.NumBootExpDem = 0;
-    }
-    void run() {
-        data.run.TaskNumber = 4;
-        settings::old_message.clear();
-        test_support::ConsoleCapture console;
-        sample->test_methods(data.run);
-    }
-};
 
 const std::vector<for_tests::Entry> popA = {{3, "ACGTACGTAC"}, {1, "ACGTGCGTAC"}};
 const std::vector<for_tests::Entry> popB = {{3, "ACGTACGTAC"}, {2, "ACGAACGTTC"}};
@@ -62,8 +43,8 @@ double expected_pairs(double N, double theta, double tau, int i) {
 }  // namespace
 
 TEST(MismatchDistribution, ObservedClassesAndMoments) {
-    MismatchRun a(popA);
-    a.run();
+    DnaDriverRun a(popA);
+    a.run(4);
     EXPECT_EQ(a.sample->mmObserved, (std::vector<long>{3, 3, 0}));
     EXPECT_DOUBLE_EQ(a.sample->mmMean, 0.5);
     EXPECT_DOUBLE_EQ(a.sample->mmVariance, 0.3);
@@ -75,8 +56,8 @@ TEST(MismatchDistribution, ObservedClassesAndMoments) {
 }
 
 TEST(MismatchDistribution, SuddenExpansionByMoments) {
-    MismatchRun s(spread);
-    s.run();
+    DnaDriverRun s(spread);
+    s.run(4);
     ASSERT_EQ(s.sample->maxPairwiseDiff, 6);
     EXPECT_EQ(s.sample->mmObserved, (std::vector<long>{2, 4, 0, 0, 0, 2, 2, 0, 0, 0, 0, 0, 0}));
     const double mean = 2.6, variance = (126 - 2.6 * 26) / 9;
@@ -97,8 +78,8 @@ TEST(MismatchDistribution, SuddenExpansionByMoments) {
 
 TEST(MismatchDistribution, EquilibriumWhenTheMomentsLeaveNoTime) {
     // Six pairs at 0 and four at 10: theta0 above the mean, tau 0.
-    MismatchRun s({{4, "AAAAAAAAAA"}, {1, "CCCCCCCCCC"}});
-    s.run();
+    DnaDriverRun s({{4, "AAAAAAAAAA"}, {1, "CCCCCCCCCC"}});
+    s.run(4);
     const double theta = std::sqrt(240.0 / 9 - 4);
     EXPECT_NEAR(s.sample->mmTheta0, theta, 1e-12);
     EXPECT_EQ(s.sample->mmTau, 0.0);
@@ -154,10 +135,10 @@ TEST(MismatchDistribution, ClassesOfAHandMadeMatrix) {
 TEST(MismatchDistribution, RowsOfTheFourFiles) {
     settings::input_file = "two.arp";
     BatchFiles files({"_MISMATCH_"});
-    MismatchRun a(popA, "popA"), b(popB, "popB"), same({{4, "ACGT"}}, "popC");
-    a.run();
-    b.run();
-    same.run();
+    DnaDriverRun a(popA, "popA"), b(popB, "popB"), same({{4, "ACGT"}}, "popC");
+    a.run(4);
+    b.run(4);
+    same.run(4);
     const std::string pa = "\"two.arp\"\t\"popA\"\t", pb = "\"two.arp\"\t\"popB\"\t", pc = "\"two.arp\"\t\"popC\"\t";
     const std::vector<std::string> mismatch = {pa + "#Diff\t inf\t3\t3\t", pb + "#Diff\t inf\t4\t0\t6\t",
                                                pc + "#Diff\t inf\t6"};
@@ -171,16 +152,16 @@ TEST(MismatchDistribution, RowsOfTheFourFiles) {
 TEST(MismatchDistribution, FitColumnsInTheRows) {
     settings::input_file = "fit.arp";
     BatchFiles files({"_MISMATCH_"});
-    MismatchRun s(spread, "pop");
+    DnaDriverRun s(spread, "pop");
     s.data.run.MismatchDemogExp = true;
     s.data.run.MismatchSpatialExp = true;
     s.data.run.MismatchSpatialExpNumParams = 5;  // no spatial fit: its columns 0
     s.data.run.MismatchGammaAValue = 0.5;
     reseed(-3);
-    s.run();
-    MismatchRun a(popA, "popA");  // variance 0.3: fits, no bootstrap
+    s.run(4);
+    DnaDriverRun a(popA, "popA");  // variance 0.3: fits, no bootstrap
     a.data.run.MismatchDemogExp = true;
-    a.run();
+    a.run(4);
     std::vector<std::string> rows = files.rows("mismatch.sum");
     ASSERT_EQ(rows.size(), 2u);
     std::vector<std::string> columns = test_support::splitTable(rows[0])[0];

@@ -13,6 +13,7 @@
 #include "run/settings.h"
 #include "samples/popul_dna.h"
 #include "samples/popul_rflp.h"
+#include "samples/driver_run_for_tests.h"
 #include "samples/samples_for_tests.h"
 #include "support/batch_files.h"
 #include "support/console_capture.h"
@@ -21,13 +22,10 @@
 namespace {
 
 using namespace ombrecalc;
+using for_tests::DnaDriverRun;
 using for_tests::SampleData;
+using for_tests::reseed;
 using test_support::BatchFiles;
-
-void reseed(long seed) {
-    long s = seed;
-    ran3(&s);
-}
 
 // |s(n, k)| by their recursion, exact enough in extended precision.
 std::vector<std::vector<long double>> stirling(int nMax) {
@@ -59,24 +57,6 @@ double tajima_formula(int n, double pi, double S) {
     return (pi - S / a1) / std::sqrt(e1 * S + e2 * S * (S - 1));
 }
 
-// A DNA sample analysed by its driver with the given task bits.
-struct DnaRun {
-    SampleData data;
-    std::unique_ptr<PopulDNA> sample;
-    explicit DnaRun(const std::vector<for_tests::Entry>& entries, const char* name = "popA") {
-        sample = data.dna(entries);
-        sample->name = name;
-        data.run.dataType = DNA;
-        data.run.NumSimulFuTest = 0;
-        data.run.NumIterationsNeutralityTests = 0;
-    }
-    void run(long tasks) {
-        data.run.TaskNumber = tasks;
-        settings::old_message.clear();
-        test_support::ConsoleCapture console;
-        sample->test_methods(data.run);
-    }
-};
 
 const std::vector<for_tests::Entry> popA = {{3, "ACGTACGTAC"}, {1, "ACGTGCGTAC"}};
 const std::vector<for_tests::Entry> popB = {{3, "ACGTACGTAC"}, {2, "ACGAACGTTC"}};
@@ -223,7 +203,7 @@ TEST(SimulatedSample, HitListOfAnotherLengthPlacesNothing) {
 TEST(TajimaSection, RowsOfTheTwoSamples) {
     settings::input_file = "two.arp";
     BatchFiles files({"_TAJIMA_", "_FU_FS_"});
-    DnaRun a(popA, "popA"), b(popB, "popB");
+    DnaDriverRun a(popA, "popA"), b(popB, "popB");
     a.run(tajimaBit | fuBit);
     b.run(tajimaBit | fuBit);
     EXPECT_NEAR(a.sample->tajimaD, -0.612372, 5e-7);
@@ -244,7 +224,7 @@ TEST(TajimaSection, NullDistributionColumnsAndReproducibleRows) {
     for (int copy = 0; copy < 2; ++copy) {
         BatchFiles files({"_TAJIMA_", "_FU_FS_"});
         reseed(-2718);
-        DnaRun a(popA, "popA"), b(popB, "popB");
+        DnaDriverRun a(popA, "popA"), b(popB, "popB");
         a.data.run.NumSimulFuTest = b.data.run.NumSimulFuTest = 100;
         a.run(tajimaBit | fuBit);
         b.run(tajimaBit | fuBit);
@@ -274,7 +254,7 @@ TEST(TajimaSection, OneSimulationAndNoSegregatingSite) {
     settings::input_file = "one.arp";
     BatchFiles files({"_TAJIMA_", "_FU_FS_"});
     reseed(-3);
-    DnaRun a(popA, "popA");
+    DnaDriverRun a(popA, "popA");
     a.data.run.NumSimulFuTest = 1;
     a.run(tajimaBit | fuBit);
     EXPECT_TRUE(a.sample->tajimaDPValue == 0.0 || a.sample->tajimaDPValue == 1.0);
@@ -285,7 +265,7 @@ TEST(TajimaSection, OneSimulationAndNoSegregatingSite) {
     EXPECT_EQ(test_support::splitTable(fu[0])[0].back(), "1");
 
     // Monomorphic: D 0 without P-value, every simulated D 0 as well: P = 1.
-    DnaRun same({{5, "ACGTACGTAC"}}, "same");
+    DnaDriverRun same({{5, "ACGTACGTAC"}}, "same");
     same.data.run.NumSimulFuTest = 10;
     same.run(tajimaBit | fuBit);
     EXPECT_EQ(same.sample->tajimaD, 0.0);
@@ -299,7 +279,7 @@ TEST(FuSection, TwoCopiesOneDifferenceAtTenSites) {
     // Fs 0; a simulated sample has Fs <= 0 exactly when one mutation falls on
     // its two branches: with T ~ Exp(1) and 0.5 per unit, P = E[T e^-T] = 1/4.
     reseed(-1357);
-    DnaRun pair({{1, "AAAAAAAAAA"}, {1, "AAAAACAAAA"}}, "pair");
+    DnaDriverRun pair({{1, "AAAAAAAAAA"}, {1, "AAAAACAAAA"}}, "pair");
     const int nsim = 20000;
     pair.data.run.NumSimulFuTest = nsim;
     pair.run(fuBit);
@@ -312,7 +292,7 @@ TEST(FuSection, FsThatCannotBeComputedShowsZeroWithoutPValue) {
     settings::input_file = "big.arp";
     BatchFiles files({"_FU_FS_"});
     test_support::ReportCapture reports;
-    DnaRun big({{4999, "ACGTACGTAC"}, {1, "ACGTTCGTAC"}}, "big");
+    DnaDriverRun big({{4999, "ACGTACGTAC"}, {1, "ACGTTCGTAC"}}, "big");
     big.data.run.NumSimulFuTest = 5;
     big.sample->fuFs = 3;
     big.run(fuBit);
@@ -393,7 +373,7 @@ TEST(EwensWatterson, AgainstTheEnumeratedEwensDistribution) {
     EXPECT_NEAR(pS, 0.14210, 5e-6);
 
     reseed(-20);
-    DnaRun s({{10, "AAAAA"}, {5, "CAAAA"}, {3, "ACAAA"}, {2, "AACAA"}}, "four");
+    DnaDriverRun s({{10, "AAAAA"}, {5, "CAAAA"}, {3, "ACAAA"}, {2, "AACAA"}}, "four");
     const int nsim = 100000;
     s.data.run.NumIterationsNeutralityTests = nsim;
     s.run(ewensBit);
@@ -412,7 +392,7 @@ TEST(EwensWatterson, SmallConfigurationsAndTheRowsThatSayNo) {
     settings::input_file = "ew.arp";
     BatchFiles files({"_EWENS_WATTERSON_"});
     // Counts (3, 1): F 0.625; two alleles take c and 4 - c copies.
-    DnaRun two({{3, "AAAA"}, {1, "CAAA"}}, "two");
+    DnaDriverRun two({{3, "AAAA"}, {1, "CAAA"}}, "two");
     two.data.run.NumIterationsNeutralityTests = 0;
     two.run(ewensBit);
     EXPECT_DOUBLE_EQ(two.sample->ewObservedF, 0.625);
@@ -437,9 +417,9 @@ TEST(EwensWatterson, SmallConfigurationsAndTheRowsThatSayNo) {
     EXPECT_EQ(Fc, 2000.0);  // every F of two alleles is at most 0.625
     EXPECT_EQ(Sc, 2000.0);  // -2 ln 2 and -ln 3 (a tie) are both at most -ln 3
 
-    DnaRun different({{1, "AAAA"}, {1, "CAAA"}, {1, "ACAA"}}, "diff");
+    DnaDriverRun different({{1, "AAAA"}, {1, "CAAA"}, {1, "ACAA"}}, "diff");
     different.run(ewensBit);
-    DnaRun single({{4, "AAAA"}, {2, "AAAA"}}, "single");  // identical entries merged by the matrix
+    DnaDriverRun single({{4, "AAAA"}, {2, "AAAA"}}, "single");  // identical entries merged by the matrix
     single.data.run.InferHaplotypeDefinitionFromDistanceMatrix = 1;
     single.sample->origNumHaplotypes = 2;
     single.run(ewensBit);
@@ -454,7 +434,7 @@ TEST(EwensWatterson, SmallConfigurationsAndTheRowsThatSayNo) {
 TEST(Chakraborty, ProbabilityOfKOrMoreAlleles) {
     settings::input_file = "ch.arp";
     BatchFiles files({"_CHAKRABORTY_"});
-    DnaRun a(popA, "popA");
+    DnaDriverRun a(popA, "popA");
     a.run(chakrabortyBit);
     const double t = a.sample->thetaH;
     EXPECT_NEAR(t, 0.746568, 5e-7);
@@ -467,7 +447,7 @@ TEST(Chakraborty, ProbabilityOfKOrMoreAlleles) {
     EXPECT_NEAR(11 * t / product, 0.45693, 5e-6);
 
     // Every copy different: nothing.
-    DnaRun different({{1, "AAAA"}, {1, "CAAA"}}, "diff");
+    DnaDriverRun different({{1, "AAAA"}, {1, "CAAA"}}, "diff");
     different.run(chakrabortyBit);
     EXPECT_EQ(different.sample->chakrabortyPValue, -1.0);
 }
@@ -476,7 +456,7 @@ TEST(Chakraborty, FromTheClassesOfTheMatrix) {
     settings::input_file = "ch.arp";
     BatchFiles files({"_CHAKRABORTY_", "_EWENS_WATTERSON_"});
     // Two identical entries join one class: counts 3 + 1 and 2.
-    DnaRun s({{3, "AAAA"}, {2, "CAAA"}, {1, "AAAA"}}, "pooled");
+    DnaDriverRun s({{3, "AAAA"}, {2, "CAAA"}, {1, "AAAA"}}, "pooled");
     s.data.run.InferHaplotypeDefinitionFromDistanceMatrix = 1;
     s.data.run.NumIterationsNeutralityTests = 10;
     s.sample->origNumHaplotypes = 3;
