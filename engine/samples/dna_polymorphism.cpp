@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "foundation/errors.h"
 #include "run/settings.h"
@@ -118,24 +119,31 @@ int PopulDNA::compare_DNA_sequences() {
     }
     numObservedSites = n;
 
-    const long k = haplotypes.count();
-    for (std::size_t s = 0; s < sites; ++s) {
-        const char r = reference.c_str()[s];
-        if (r == missing || r == separator) {
+    // Sites the reference leaves out: missing data or a locus separator.
+    const char* r = reference.c_str();
+    for (std::size_t s = 0; s < sites; ++s)
+        if (r[s] == missing || r[s] == separator) {
             usableLocus[s] = 0;
-            if (r == separator) --numObservedSites;
-            continue;
+            if (r[s] == separator) --numObservedSites;
         }
-        double missingCopies = 0.0;
-        char transversionBase = '\0';
-        for (long j = 0; j < k; ++j) {
-            const char c = site_of(haplotypes[j]->haploDef, static_cast<int>(s), missing);
+    // Entry by entry, each sequence in order; a site's transversion base is
+    // remembered from one entry to the next during this comparison only.
+    std::vector<double> missingCopies(sites, 0.0);
+    std::vector<char> transversionBase(sites, '\0');
+    for (long j = 0; j < haplotypes.count(); ++j) {
+        const HaploDef* def = haplotypes[j]->haploDef;
+        const char* sequence = def != nullptr ? def->content.c_str() : "";
+        const std::size_t length = def != nullptr ? static_cast<std::size_t>(def->content.length()) : 0;
+        const double count = haplotypes[j]->count;
+        for (std::size_t s = 0; s < sites; ++s) {
+            // Beyond its end a sequence reads as missing data.
+            const char c = s < length ? sequence[s] : missing;
+            if (c == r[s] || !usableLocus[s]) continue;
             if (c == missing) {
-                missingCopies += haplotypes[j]->count;
+                missingCopies[s] += count;
                 continue;
             }
-            if (c == r) continue;
-            switch (compare_nucleotides(r, c)) {
+            switch (compare_nucleotides(r[s], c)) {
                 case 1: siteHasTransition[s] = 1; break;
                 case 3: siteHasIndel[s] = 1; break;
                 case 4: siteHasAmbiguityConflict[s] = 1; break;
@@ -143,11 +151,11 @@ int PopulDNA::compare_DNA_sequences() {
                     const bool plainBase = !is_ambiguity_code(ambiguityCodes, c);
                     if (siteTransversionState[s] == 0) {
                         siteTransversionState[s] = 1;
-                        if (plainBase) transversionBase = c;
+                        if (plainBase) transversionBase[s] = c;
                     } else if (plainBase) {
-                        if (transversionBase == '\0')
-                            transversionBase = c;
-                        else if (c != transversionBase)
+                        if (transversionBase[s] == '\0')
+                            transversionBase[s] = c;
+                        else if (c != transversionBase[s])
                             siteTransversionState[s] = 2;
                     }
                     break;
@@ -155,7 +163,10 @@ int PopulDNA::compare_DNA_sequences() {
                 default: break;
             }
         }
-        locusMissingFraction[s] = sampleSize != 0.0 ? missingCopies / sampleSize : 0.0;
+    }
+    for (std::size_t s = 0; s < sites; ++s) {
+        if (!usableLocus[s]) continue;
+        locusMissingFraction[s] = sampleSize != 0.0 ? missingCopies[s] / sampleSize : 0.0;
         if (!missing_share_allowed(locusMissingFraction[s], allowedMissingLevel)) usableLocus[s] = 0;
     }
 
