@@ -188,11 +188,13 @@ public:
     // simulation, and as the settings and the window's boxes ask, PAUP files
     // and their ".bat" list, the two tree files, the coalescence-time file,
     // node tables, proportion files and the coalescence maps. False, with a
-    // log line and a message box, when the sources do not suit a genetic
-    // simulation, the chromosome count does not read or is below 1, the
-    // output folder or a project file cannot be made, or a chromosome cannot
-    // be read; true otherwise (a refused sample file included). A missing
-    // required setting raises TException; the files written so far stay.
+    // log line, when the sources do not suit a genetic simulation (nothing
+    // is made); false, with a log line and the same text in a message box,
+    // when the chromosome count does not read or is below 1 (nothing is
+    // made), the output folder or a project file cannot be made, or a
+    // chromosome cannot be read; true otherwise, a refused sample file
+    // included. A missing required setting raises TException; the files
+    // written so far stay.
     bool SimulateGeneticData();
     // The first integer of GeneticFile's first line; -1 when the file cannot
     // be opened or its first line does not begin with one.
