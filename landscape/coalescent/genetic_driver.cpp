@@ -316,15 +316,25 @@ bool World::SimulateGeneticData() {
                     demes.writeNexusMatrix(paup, GeneticDataType);
                     writeNexusDataEnd(paup);
                     paup << "begin trees;\n";
+                    // Unlinked loci share one tree, so its texts are made once.
+                    std::string inGenerations, inMutations;
                     for (int l = 0; l < CurrentNumLoci; ++l) {
                         int generations = 0, mutations = 2;
+                        if (l == 0 || RecombinationActive) {
+                            std::ostringstream text;
+                            tree.writeNewick(text, generations, l);
+                            inGenerations = text.str();
+                            text.str("");
+                            if (GeneticDataType != SNP) tree.writeNewick(text, mutations, l);
+                            inMutations = text.str();
+                        }
                         writeNexusTreeLine(paup, s, l, generations, c);
-                        tree.writeNewick(paup, generations, l);
+                        paup << inGenerations;
                         writeNexusTreeLine(files.trueTrees, s, l, generations, c);
-                        tree.writeNewick(files.trueTrees, generations, l);
+                        files.trueTrees << inGenerations;
                         if (GeneticDataType != SNP) {
                             writeNexusTreeLine(files.mutTrees, s, l, mutations, c);
-                            tree.writeNewick(files.mutTrees, mutations, l);
+                            files.mutTrees << inMutations;
                         }
                     }
                     writeNexusBlockEnd(paup);
