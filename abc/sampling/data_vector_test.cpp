@@ -107,10 +107,10 @@ TEST_F(DataVectorTest, StatisticsFileAndDistances) {
 }
 
 TEST_F(DataVectorTest, SummaryStatisticsProgramsAndScripts) {
-    dir.write("s.txt", "a b c\n1 2 3\n");
+    dir.writeExecutable("writeStats", "#!/bin/sh\necho \"$*\" >> '" + path("calls.txt") + "'\nprintf 'a b c\\n1 2 3\\n' > \"$1\"\n");
     auto d = data({{"obsName", path("one.obs") + ";" + path("two.obs")},
                    {"sumStatFile", path("s.txt")},
-                   {"sumStatProgram", path("stats")},
+                   {"sumStatProgram", path("writeStats")},
                    {"sumStatParam", "SSFILENAME#SIMNUM"},
                    {"launchBeforeSS", path("stats")},
                    {"launchBeforeSSParam", "b1;b2"},
@@ -190,6 +190,8 @@ TEST_F(DataVectorTest, LinearCombinationDistances) {
 }
 
 TEST_F(DataVectorTest, SimulatedDataNamedAfterEachGroupsFirstTemplate) {
+    dir.writeExecutable("writeStats",
+                        "#!/bin/sh\necho \"$*\" >> calls.txt\nprintf 'a b c\\n1 2 3\\n' > summary_stats_temp.txt\n");
     dir.write("u.par", "p\n");
     dir.write("data/t-temp.arp", "");
     dir.write("data/deeper/u-temp.arp", "");
@@ -197,9 +199,8 @@ TEST_F(DataVectorTest, SimulatedDataNamedAfterEachGroupsFirstTemplate) {
     auto d = data({{"obsName", "one.obs;two.obs"},
                    {"simInputName", "t.par;u.par"},
                    {"simDataName", "SIMINPUTNAME.arp"},
-                   {"sumStatProgram", path("stats")},
+                   {"sumStatProgram", path("writeStats")},
                    {"sumStatParam", "SIMDATANAME"}});
-    dir.write("summary_stats_temp.txt", "a b c\n1 2 3\n");
     d->initializeDataObjects();
     EXPECT_EQ(dir.read("calls.txt"), "data/t-temp.arp\ndata/deeper/u-temp.arp\n");
 }

@@ -1,5 +1,8 @@
 #include "sampling/input_file_vector.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <sstream>
 #include <string>
 
@@ -213,7 +216,28 @@ void TInputFileVector::writeNewInputFiles(int simnum) {
     }
 }
 
+namespace {
+
+bool sameFile(const my_string& a, const my_string& b) {
+    struct stat x, y;
+    return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+}  // namespace
+
+void TInputFileVector::setFilesWrittenBySimulations(const std::vector<my_string>& files) {
+    filesWrittenBySimulations.clear();
+    for (const my_string& file : files) {
+        bool rewrittenInPlace = false;
+        for (const auto& group : vecInputFileObjects)
+            if (const auto* glm = dynamic_cast<const TGLM*>(group->getSimulationProgram()))
+                rewrittenInPlace = rewrittenInPlace || sameFile(glm->getOutputFilename(), file);
+        if (!rewrittenInPlace) filesWrittenBySimulations.push_back(file);
+    }
+}
+
 void TInputFileVector::performSimulations(int simnum) {
+    for (const my_string& file : filesWrittenBySimulations) unlink(file.c_str());
     for (auto& group : vecInputFileObjects) {
         // The simulation program always gets -1 for "SIMNUM"; the scripts get
         // the simulation number.

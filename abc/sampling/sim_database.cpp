@@ -1,5 +1,7 @@
 #include "sampling/sim_database.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -105,6 +107,19 @@ TSimDatabase::TSimDatabase(const my_string& fileName, int numSims, TDataVector* 
                            TLog* logFile)
     : TSimDatabase(numSims, data, inputFiles, logFile) {
     readFile(fileName);
+}
+
+void TSimDatabase::requireMemoryFor(const char* key, long long rows, const TDataVector* data,
+                                    const TInputFileVector* inputFiles) {
+    // A row holds every statistic, every simple prior and the distance.
+    double perRow = 8.0 * (data->numObsData + inputFiles->priors->numSimplePrior + 1);
+    double needed = perRow * static_cast<double>(rows);
+    double memory = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGESIZE));
+    if (memory > 0.0 && needed > memory)
+        throw error("The " + my_string(static_cast<long int>(rows)) + " simulations that '" + my_string(key) +
+                    "' asks for need " + my_string(static_cast<long int>(needed / 1048576.0)) +
+                    " MB, more than the " + my_string(static_cast<long int>(memory / 1048576.0)) +
+                    " MB of this machine!");
 }
 
 void TSimDatabase::allocate(int newsize) {
