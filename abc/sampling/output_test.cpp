@@ -31,7 +31,7 @@ protected:
     std::string path(const std::string& name) const { return (dir / name).string(); }
 
     void SetUp() override {
-        dir.write("model.est", "[PARAMETERS]\n1 n unif 12.7 12.7\n0 x unif 0.5 0.5\n");
+        dir.write("model.est", "[PARAMETERS]\n1 n unif 12 13\n0 x unif 0.5 0.5\n");
         dir.write("t.par", "n\n");
         dir.write("one.obs", "a b\n1 2\n");
         dir.write("two.obs", "c\n3\n");
