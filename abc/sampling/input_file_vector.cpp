@@ -8,6 +8,7 @@
 
 #include "sampling/exception.h"
 #include "sampling/glm.h"
+#include "sampling/number_text.h"
 #include "sampling/text_lines.h"
 
 namespace kestrune {
@@ -93,6 +94,16 @@ void TInputFile::initializeSimulationProgramm(const my_string& program, const my
         if (!simulationProgram.checkParameters())
             throw TException("The INTERNALGLM program requires model parameter tag as arguments!", _FATAL_ERROR);
         const std::vector<my_string>& values = simulationProgram.getValues();
+        // The parameter values follow the two file names; a word that names
+        // no parameter would be read as 0.
+        for (size_t i = 2; i < values.size(); ++i) {
+            double number;
+            if (!priors->getPriorFromName(values[i]) && values[i] != "SIMNUM" &&
+                !readNumber(std::string_view(values[i].c_str(), static_cast<size_t>(values[i].length())), number))
+                throw TException("The INTERNALGLM argument '" + shownInMessage(values[i].c_str()) +
+                                     "' is neither a model parameter nor a number!",
+                                 _FATAL_ERROR);
+        }
         simulationProgram.setRunner(
             std::make_unique<TGLM>(values.data(), static_cast<int>(values.size()), randomGenerator));
     } else {
