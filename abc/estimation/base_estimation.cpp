@@ -268,11 +268,14 @@ void TBaseEstimation::calculatePosterior(bool verbose) {
         meanExponent += e;
     }
     meanExponent /= n;
+    for (int j = 0; j < n; ++j) exponents[j] -= meanExponent;
+    // The weights are taken relative to the largest: every density built on
+    // them is normalised by its area, and weights far above the mean would
+    // leave the range of the single-precision characteristics and joint
+    // densities, or even of the doubles.
+    double largest = n > 0 ? *std::max_element(exponents.begin(), exponents.end()) : 0.0;
     kernelWeights.resize(n);
-    for (int j = 0; j < n; ++j) {
-        exponents[j] -= meanExponent;
-        kernelWeights[j] = std::exp(exponents[j]);
-    }
+    for (int j = 0; j < n; ++j) kernelWeights[j] = std::exp(exponents[j] - largest);
     if (verbose) {
         logfile->write(" done!");
         logfile->flush("   - calculating marginal posterior densities for " + my_string(q) + " parameters ...");
