@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the toolset builds and tests with, when missing.
-# With --bench also what the benchmarks' yardstick scripts need.
+# With --bench also what the benchmarks' yardstick scripts need; with --fuzz
+# the clang and libFuzzer of the fuzzing targets.
 set -euo pipefail
 
 packages=(cmake g++ make libnewmat10-dev libgtest-dev libgmock-dev libbenchmark-dev)
-if [ "${1:-}" = "--bench" ]; then
-  packages+=(python3-pandas)
-fi
+case "${1:-}" in
+  --bench) packages+=(python3-pandas) ;;
+  --fuzz) packages+=(clang libclang-rt-dev) ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

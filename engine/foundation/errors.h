@@ -36,6 +36,10 @@ public:
     void error(ErrorType level, my_string where, int code);
 
     bool log_is_open() const { return _log_open != 0; }
+    // The text of message `code`; empty outside the table.
+    const char* message_text(int code) const {
+        return code >= 0 && code < _messages.count() ? _messages[code].c_str() : "";
+    }
     const my_string& log_file_name() const { return _log_name; }
     // Not owned; null detaches.
     void set_result_stream(std::fstream* stream) { _result = stream; }

@@ -83,6 +83,22 @@ inline bool parse_report(const std::string& line, Report& r) {
     return true;
 }
 
+// The message codes of the reports a capture holds, in order; a text that
+// several codes share counts as the first of them.
+inline std::vector<int> report_codes(const ReportCapture& capture) {
+    std::vector<int> codes;
+    for (const std::string& line : capture.lines()) {
+        Report r;
+        if (!parse_report(line, r)) continue;
+        for (int code = 0; code < ombrecalc::Errors::message_count; ++code)
+            if (r.text == ombrecalc::E.message_text(code)) {
+                codes.push_back(code);
+                break;
+            }
+    }
+    return codes;
+}
+
 }  // namespace test_support
 
 #endif

@@ -1,0 +1,40 @@
+#ifndef BENCH_FUZZ_WORKSPACE_H
+#define BENCH_FUZZ_WORKSPACE_H
+
+// A private working folder for a fuzzing target, entered once per process;
+// the fixture files of tests/data/projects lie in it, so that EXTERN names
+// can find real files.
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fuzz {
+
+inline const std::string& workspace() {
+    static const std::string dir = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "ombrecalc-fuzz-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(std::string(FUZZ_DATA_DIR) + "/projects", ignored))
+            std::filesystem::copy_file(entry.path(), std::filesystem::path(pattern) / entry.path().filename(), ignored);
+        std::filesystem::current_path(pattern);
+        return pattern;
+    }();
+    return dir;
+}
+
+// The input written as a file of the workspace; its path.
+inline std::string input_file(const unsigned char* data, std::size_t size, const char* name) {
+    std::string path = workspace() + "/" + name;
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
+                                                                   static_cast<std::streamsize>(size));
+    return path;
+}
+
+}  // namespace fuzz
+
+#endif

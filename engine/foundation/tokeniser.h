@@ -1,0 +1,179 @@
+#ifndef OMBRECALC_TOKENISER_H
+#define OMBRECALC_TOKENISER_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <iosfwd>
+#include <string_view>
+
+#include "foundation/my_string.h"
+
+// The lexical rules of project files and the data files they name: how lines
+// are read, where comments and blocks end, how keywords are found and how a
+// line falls apart into tokens. Every project reader goes through them.
+
+namespace ombrecalc {
+
+// Which characters part tokens, and whether a second separator in a row
+// leaves an empty token between the two. Separators before the first token
+// and after the last one never make a token.
+class TokenPolicy {
+public:
+    constexpr TokenPolicy(std::string_view separators, bool empty_between) : _empty_between(empty_between) {
+        for (char c : separators) set(c);
+    }
+    // The same rule with one more separator (none for the zero byte).
+    constexpr TokenPolicy with(char extra) const {
+        TokenPolicy p = *this;
+        if (extra != '\0') p.set(extra);
+        return p;
+    }
+    constexpr bool is_separator(char c) const {
+        const unsigned char u = static_cast<unsigned char>(c);
+        return (_set[u >> 6] >> (u & 63)) & 1;
+    }
+    constexpr bool empty_between() const { return _empty_between; }
+
+private:
+    constexpr void set(char c) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        _set[u >> 6] |= std::uint64_t{1} << (u & 63);
+    }
+
+    // One bit per character value.
+    std::array<std::uint64_t, 4> _set{};
+    bool _empty_between;
+};
+
+// Blanks, tabs and carriage returns are one kind of blank everywhere, so
+// that a file with CRLF line ends reads as the same data.
+inline constexpr std::string_view blank_characters = " \t\r";
+
+// Key lines, haplotype lists, matrix rows and cleaned lines: a run of blanks
+// is one separator.
+inline constexpr TokenPolicy field_tokens{blank_characters, false};
+// Sample data lines: a doubled blank inside the line leaves an empty token,
+// which the data readers turn into an extra locus separator.
+inline constexpr TokenPolicy data_tokens{blank_characters, true};
+
+// Allelic contents: the loci are the non-empty pieces between locus
+// separators; a line end parts them too. Without a separator (0) only line
+// ends part them, and each character is one locus to the caller.
+constexpr TokenPolicy locus_tokens(char separator) { return TokenPolicy("\n", false).with(separator); }
+
+// Walks the tokens of one text. The text must outlive the tokeniser.
+class Tokeniser {
+public:
+    Tokeniser(std::string_view text, TokenPolicy policy);
+    Tokeniser(const my_string& text, TokenPolicy policy)
+        : Tokeniser(std::string_view(text.c_str(), static_cast<std::size_t>(text.length())), policy) {}
+
+    // The next token; false when none is left.
+    bool next(std::string_view& token);
+    // The next token that is not empty.
+    bool next_field(std::string_view& token);
+    // True when the last token taken ran to the end of the text, with not
+    // even a separator after it.
+    bool last_was_final() const { return _final; }
+    // True when no token is left.
+    bool done() const;
+    // The text after the last token taken (after the separator that ended
+    // it).
+    std::string_view rest() const { return _text.substr(_at); }
+
+private:
+    std::string_view _text;
+    TokenPolicy _policy;
+    std::size_t _at = 0;
+    bool _final = false;
+};
+
+// The walk is inlined: readers call it for every token of every line.
+inline Tokeniser::Tokeniser(std::string_view text, TokenPolicy policy) : _text(text), _policy(policy) {
+    while (_at < _text.size() && _policy.is_separator(_text[_at])) ++_at;
+}
+
+inline bool Tokeniser::done() const {
+    const char* p = _text.data();
+    const std::size_t n = _text.size();
+    std::size_t j = _at;
+    while (j < n && _policy.is_separator(p[j])) ++j;
+    return j == n;
+}
+
+inline bool Tokeniser::next(std::string_view& token) {
+    // Locals, so that scanning the characters needs no reload of the members.
+    const char* p = _text.data();
+    const std::size_t n = _text.size();
+    const TokenPolicy policy = _policy;
+    std::size_t at = _at;
+    if (at >= n) return false;
+    if (policy.is_separator(p[at])) {
+        // A separator right after the one that ended the last token.
+        std::size_t j = at;
+        while (j < n && policy.is_separator(p[j])) ++j;
+        if (j == n) {
+            _at = n;
+            return false;
+        }
+        if (policy.empty_between()) {
+            token = _text.substr(at, 0);
+            _at = at + 1;
+            _final = false;
+            return true;
+        }
+        at = j;
+    }
+    std::size_t start = at;
+    while (at < n && !policy.is_separator(p[at])) ++at;
+    token = _text.substr(start, at - start);
+    _final = at == n;
+    _at = at < n ? at + 1 : at;
+    return true;
+}
+
+// Joins the tokens of a text with single blanks; a text that begins with a
+// separator keeps one blank in front, and a text without tokens becomes
+// empty. This is the shape of every line of a cleaned project copy.
+my_string single_blanks(std::string_view text, TokenPolicy policy);
+// The same into a buffer of the caller's (emptied first).
+void single_blanks(std::string_view text, TokenPolicy policy, std::string& out);
+
+// True when the text, read in upper case, contains the keyword (given in
+// upper case). Keywords of project files are found anywhere in a line.
+bool has_keyword(std::string_view text, std::string_view upper_keyword);
+// The number of loci of an allelic content: its non-empty pieces, or its
+// length without a separator.
+int count_loci(std::string_view content, char separator);
+inline bool has_keyword(const my_string& line, std::string_view upper_keyword) {
+    return has_keyword(std::string_view(line.c_str(), static_cast<std::size_t>(line.length())), upper_keyword);
+}
+
+// Cuts the line at its first closing brace (which ends a block); true when
+// there was one.
+bool cut_at_closing_brace(my_string& line);
+// The text after the first opening brace of the line, or the whole line
+// when it has none (then found is false).
+std::string_view after_opening_brace(const my_string& line, bool& found);
+
+// The number a whole token spells (decimal, exponent, the standard parser's
+// other forms); false when characters are left over or the value is not
+// finite.
+bool token_number(std::string_view token, double& value);
+
+enum class LineRead { line, too_long };
+// The next line without its line end, as my_string::read_line gives it;
+// too_long when the line holds max_length characters or more (the stream is
+// then left failed). A read at the end of the input gives an empty line.
+LineRead read_file_line(std::istream& in, my_string& line);
+// Reports an overlong line (ERROR 101, and a detail line naming it).
+void report_overlong_line(const char* where, const char* file, int line_number);
+// The next line of a project or data file, counted and cut at its comment.
+// False for an overlong line, reported from `where` with the file named.
+bool read_project_line(std::istream& in, my_string& line, int& counter, const char* where, const char* file);
+
+}  // namespace ombrecalc
+
+#endif

@@ -1,0 +1,158 @@
+#include "project/allele_db.h"
+
+#include <cstring>
+#include <new>
+#include <ostream>
+#include <string>
+
+#include "foundation/errors.h"
+#include "foundation/owned_append.h"
+
+namespace ombrecalc {
+
+int TAllele::numPop = 0;
+int TAllele::numGroup = 0;
+
+TAllele& TAllele::operator=(const TAllele& other) {
+    if (this == &other) return *this;
+    name = other.name;
+    total = other.total;
+    locus_number = other.locus_number;
+    selected = other.selected;
+    locus_position = other.locus_position;
+    frequency = other.frequency;
+    pop_freqs = other.pop_freqs;
+    group_freqs = other.group_freqs;
+    work_freq = other.work_freq;
+    work_old_freq = other.work_old_freq;
+    return *this;
+}
+
+std::ostream& operator<<(std::ostream& out, const TAllele& allele) { return out << allele.name; }
+
+namespace {
+
+std::string_view view(const my_string& s) { return {s.c_str(), static_cast<std::size_t>(s.length())}; }
+
+void create_freq_vectors(TAlleleDB& db, const int& n, std::optional<std::vector<double>> TAllele::*arrays,
+                         int& length, const char* where) {
+    try {
+        for (long l = 0; l < db.count(); ++l) {
+            TLocus& locus = *db[l];
+            for (long a = 0; a < locus.count(); ++a) (locus[a]->*arrays).emplace(n < 0 ? 0 : n, 0.0);
+        }
+    } catch (const std::bad_alloc&) {
+        for (long l = 0; l < db.count(); ++l) {
+            TLocus& locus = *db[l];
+            for (long a = 0; a < locus.count(); ++a) (locus[a]->*arrays).reset();
+        }
+        E.error(MEMORY, where, 0);
+        return;
+    }
+    length = n;
+}
+
+}  // namespace
+
+TLocus& TLocus::operator=(const TLocus& other) {
+    name = other.name;
+    if (this != &other) {
+        Flush();
+        for (long a = 0; a < other.count(); ++a) append_or_end(*this, new TAllele(*other[a]), "TLocus::operator=()");
+    }
+    for (int i = 0; i < 10; ++i) amova[i] = other.amova[i];
+    return *this;
+}
+
+int TLocus::get_allele_index(const TAllele* allele) const {
+    for (long a = 0; a < count(); ++a)
+        if ((*this)[a] == allele) return static_cast<int>(a);
+    return -1;
+}
+
+TAllele* TLocus::find_allele_by_name(std::string_view name) const {
+    for (long a = 0; a < count(); ++a) {
+        TAllele* allele = (*this)[a];
+        if (view(allele->name) == name) return allele;
+    }
+    return nullptr;
+}
+
+TAllele* TLocus::find_allele_by_name(const my_string& name) const { return find_allele_by_name(view(name)); }
+
+int TLocus::is_polymorph(char missing) const {
+    if (count() < 3) return 0;
+    if (count() > 3) return 1;
+    const char text[2] = {missing, '\0'};
+    for (long a = 0; a < 3; ++a)
+        if ((*this)[a]->name == text) return 0;
+    return 1;
+}
+
+TAlleleDB& TAlleleDB::operator=(const TAlleleDB& other) {
+    if (this == &other) return *this;
+    destroy();
+    for (long l = 0; l < other.count(); ++l) {
+        TLocus* locus = new TLocus();
+        append_or_end(*this, locus, "TAlleleDB::operator=()");
+        *locus = *other[l];
+    }
+    return *this;
+}
+
+int TAlleleDB::InsertAllPos(int locus, std::string_view name, double weight) {
+    if (locus < 0) return -1;
+    while (count() <= locus) {
+        TLocus* fresh = new TLocus();
+        fresh->name = "Locus ";
+        fresh->name += std::to_string(count()).c_str();
+        append_or_end(*this, fresh, "TAlleleDB::InsertAllPos()");
+    }
+    TLocus& target = *(*this)[locus];
+    for (long a = 0; a < target.count(); ++a) {
+        TAllele* allele = target[a];
+        if (view(allele->name) == name) {
+            allele->total += weight;
+            return static_cast<int>(a);
+        }
+    }
+    TAllele* allele = new TAllele();
+    allele->name = std::string(name).c_str();
+    allele->total = weight;
+    allele->locus_number = locus;
+    append_or_end(target, allele, "TAlleleDB::InsertAllPos()");
+    return static_cast<int>(target.count() - 1);
+}
+
+int TAlleleDB::InsertAllPos(const int& locus, const my_string& name, double weight) {
+    return InsertAllPos(locus, view(name), weight);
+}
+
+int TAlleleDB::InsertAllPos(const int& locus, const my_string& name, double& weight, const int&) {
+    return InsertAllPos(locus, view(name), weight);
+}
+
+void TAlleleDB::create_pop_freq_vector(const int& n) {
+    create_freq_vectors(*this, n, &TAllele::pop_freqs, TAllele::numPop, "TAlleleDB::create_pop_freq_vector");
+}
+
+void TAlleleDB::create_group_freq_vector(const int& n) {
+    create_freq_vectors(*this, n, &TAllele::group_freqs, TAllele::numGroup, "TAlleleDB::create_group_freq_vector");
+}
+
+void TAlleleDB::reset_all_pop_freqs() {
+    for (long l = 0; l < count(); ++l) {
+        TLocus& locus = *(*this)[l];
+        for (long a = 0; a < locus.count(); ++a) locus[a]->pop_freqs.reset();
+    }
+}
+
+void TAlleleDB::destroy() { Flush(); }
+
+void TAlleleDB::resize(const int& n) {
+    long room = n < 0 ? 1 : static_cast<long>(n) + 1;
+    MY_TIArrayAsVector<TLocus>::operator=(MY_TIArrayAsVector<TLocus>(room - 1, 100));
+    if (capacity() < room) array_detail::out_of_memory("TAlleleDB::resize()");
+}
+
+}  // namespace ombrecalc

@@ -1,0 +1,106 @@
+#ifndef OMBRECALC_ALLELE_DB_H
+#define OMBRECALC_ALLELE_DB_H
+
+#include <iosfwd>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "foundation/my_array_as_vector.h"
+#include "foundation/my_string.h"
+
+namespace ombrecalc {
+
+// One allele of one locus. Everything that carries the allele points at this
+// object, so alleles compare by identity.
+class TAllele {
+public:
+    TAllele() = default;
+    TAllele(const TAllele& other) { *this = other; }
+    TAllele& operator=(const TAllele& other);
+
+    my_string name;
+    // The sum of the weights with which the allele was entered.
+    double total = 0.0;
+    // The requested locus index it was made for.
+    int locus_number = 0;
+    // 0 for an allele the current computation does not select.
+    int selected = 1;
+    // Its locus in the full data while it sits in a haplotype cut to some
+    // loci.
+    int locus_position = 0;
+    // Its relative frequency in the sample that last computed it.
+    double frequency = 0.0;
+    // Per sample (by sample index) and per group, each absent until made;
+    // each keeps its own length.
+    std::optional<std::vector<double>> pop_freqs;
+    std::optional<std::vector<double>> group_freqs;
+    // Working values of the frequency estimations.
+    double work_freq = 0.0;
+    double work_old_freq = 0.0;
+
+    // The length every per-sample or per-group array was last made with.
+    static int numPop;
+    static int numGroup;
+};
+
+std::ostream& operator<<(std::ostream& out, const TAllele& allele);
+
+// One locus: its alleles in the order they were entered; an allele's
+// position is its index for every user.
+class TLocus : public MY_TIArrayAsVector<TAllele> {
+public:
+    TLocus() : MY_TIArrayAsVector<TAllele>(0, 5) {}
+    TLocus(const TLocus&) = delete;
+    TLocus& operator=(const TLocus& other);
+
+    int get_allele_index(const TAllele* allele) const;
+    // The first allele of that name, or null.
+    TAllele* find_allele_by_name(const my_string& name) const;
+    TAllele* find_allele_by_name(std::string_view name) const;
+    // 1 with more than three alleles, or three none of which is the
+    // missing-data character alone; else 0.
+    int is_polymorph(char missing) const;
+
+    my_string name;
+    // Results of the locus-by-locus AMOVA.
+    double amova[10] = {};
+};
+
+// The alleles of a project (or of the whole process), locus by locus. It
+// owns its loci, each locus its alleles.
+class TAlleleDB : public MY_TIArrayAsVector<TLocus> {
+public:
+    // Room for `room` loci, growing by 100.
+    explicit TAlleleDB(long room = 11) : MY_TIArrayAsVector<TLocus>(room - 1, 100) {
+        not_found.name = "Allele not found";
+    }
+    TAlleleDB(const TAlleleDB&) = delete;
+    TAlleleDB& operator=(const TAlleleDB& other);
+
+    // Enters one occurrence of the allele at the locus, adding the weight to
+    // its total; loci up to the requested one are made first, each named
+    // "Locus " and its index. The allele's position in its locus.
+    int InsertAllPos(const int& locus, const my_string& name, double weight);
+    int InsertAllPos(const int& locus, const my_string& name, double& weight, const int& extra);
+    int InsertAllPos(int locus, std::string_view name, double weight);
+
+    // Zeroed per-sample (per-group) arrays of n values for every allele.
+    void create_pop_freq_vector(const int& n);
+    void create_group_freq_vector(const int& n);
+    void reset_all_pop_freqs();
+    // Deletes every locus.
+    void destroy();
+    // Deletes every locus and makes room for n + 1.
+    void resize(const int& n);
+
+    // The allele pointers get when a locus holds no such allele; no
+    // operation returns it as a found allele.
+    TAllele not_found;
+    // Set once the recessive allele has been entered at every locus.
+    int recessive_registered = 0;
+};
+
+}  // namespace ombrecalc
+
+#endif

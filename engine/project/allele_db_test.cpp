@@ -1,0 +1,118 @@
+#include "project/allele_db.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+using namespace ombrecalc;
+
+TEST(AlleleDatabase, InsertingSumsTheWeightsOfAnAllele) {
+    TAlleleDB db;
+    EXPECT_EQ(db.InsertAllPos(0, my_string("A"), 1.0), 0);
+    EXPECT_EQ(db.InsertAllPos(0, my_string("A"), 2.0), 0);
+    EXPECT_EQ(db.InsertAllPos(0, my_string("G"), 0.5), 1);
+    ASSERT_EQ(db.count(), 1);
+    const TLocus& locus = *db[0];
+    EXPECT_EQ(locus.name, "Locus 0");
+    ASSERT_EQ(locus.count(), 2);
+    EXPECT_EQ(locus[0]->name, "A");
+    EXPECT_DOUBLE_EQ(locus[0]->total, 3.0);
+    EXPECT_DOUBLE_EQ(locus[0]->frequency, 0.0);  // the relative frequency is a field apart
+    EXPECT_EQ(locus[0]->selected, 1);
+    EXPECT_DOUBLE_EQ(locus[1]->total, 0.5);
+}
+
+TEST(AlleleDatabase, ALocusBeyondTheLastAppendsEveryLocusUpToIt) {
+    TAlleleDB db;
+    db.InsertAllPos(0, my_string("A"), 1.0);
+    db.InsertAllPos(1, my_string("A"), 1.0);
+    EXPECT_EQ(db.InsertAllPos(5, my_string("T"), 1.0), 0);
+    ASSERT_EQ(db.count(), 6);
+    for (long l = 2; l < 5; ++l) {
+        EXPECT_EQ(db[l]->name, (std::string("Locus ") + std::to_string(l)).c_str());
+        EXPECT_EQ(db[l]->count(), 0);
+    }
+    EXPECT_EQ(db[5]->name, "Locus 5");
+    EXPECT_EQ((*db[5])[0]->locus_number, 5);
+    EXPECT_EQ(db.InsertAllPos(-1, my_string("T"), 1.0), -1);
+}
+
+TEST(AlleleDatabase, FindingAlleles) {
+    TAlleleDB db;
+    db.InsertAllPos(0, my_string("A"), 1.0);
+    db.InsertAllPos(1, my_string("C"), 1.0);
+    const TLocus& first = *db[0];
+    EXPECT_EQ(first.find_allele_by_name(my_string("A")), first[0]);
+    EXPECT_EQ(first.find_allele_by_name(my_string("C")), nullptr);
+    EXPECT_EQ(first.get_allele_index(first[0]), 0);
+    EXPECT_EQ(first.get_allele_index((*db[1])[0]), -1);
+    std::ostringstream out;
+    out << *first[0];
+    EXPECT_EQ(out.str(), "A");
+}
+
+TEST(AlleleDatabase, PolymorphicLoci) {
+    struct Case {
+        std::vector<const char*> alleles;
+        int polymorphic;
+    };
+    const Case cases[] = {
+        {{"A", "G"}, 0}, {{"?", "A", "G"}, 0}, {{"A", "G", "T"}, 1}, {{"A", "G", "?", "T"}, 1}, {{}, 0},
+    };
+    for (const Case& c : cases) {
+        TAlleleDB db;
+        db.InsertAllPos(0, my_string("x"), 0.0);  // a locus that the cases refill
+        db[0]->Flush();
+        for (const char* a : c.alleles) db.InsertAllPos(0, my_string(a), 1.0);
+        EXPECT_EQ(db[0]->is_polymorph('?'), c.polymorphic) << c.alleles.size();
+    }
+}
+
+TEST(AlleleDatabase, FrequencyArraysKeepTheirOwnLength) {
+    TAlleleDB db;
+    db.InsertAllPos(0, my_string("A"), 1.0);
+    db.InsertAllPos(0, my_string("G"), 1.0);
+    db.create_pop_freq_vector(3);
+    EXPECT_EQ(TAllele::numPop, 3);
+    TAllele& a = *(*db[0])[0];
+    ASSERT_TRUE(a.pop_freqs.has_value());
+    EXPECT_EQ(*a.pop_freqs, std::vector<double>({0, 0, 0}));
+    (*a.pop_freqs)[2] = 0.75;
+    db.create_group_freq_vector(2);
+
+    // Arrays made for another number of samples still copy whole.
+    TAlleleDB other;
+    other.InsertAllPos(0, my_string("T"), 1.0);
+    other.create_pop_freq_vector(5);
+    TAlleleDB copy;
+    copy = db;
+    ASSERT_EQ(copy.count(), 1);
+    const TAllele& c = *(*copy[0])[0];
+    EXPECT_NE(&c, &a);
+    EXPECT_EQ(*c.pop_freqs, std::vector<double>({0, 0, 0.75}));
+    EXPECT_EQ(c.group_freqs->size(), 2u);
+    EXPECT_DOUBLE_EQ(c.total, 1.0);
+
+    db.reset_all_pop_freqs();
+    EXPECT_FALSE(a.pop_freqs.has_value());
+    EXPECT_EQ(TAllele::numPop, 5);
+    db.create_pop_freq_vector(0);
+    EXPECT_TRUE(a.pop_freqs->empty());
+    EXPECT_EQ(TAllele::numPop, 0);
+}
+
+TEST(AlleleDatabase, ResizeAndDestroyEmptyTheDatabase) {
+    TAlleleDB db;
+    for (int l = 0; l < 10; ++l) db.InsertAllPos(l, my_string("A"), 1.0);
+    db.resize(4);
+    EXPECT_EQ(db.count(), 0);
+    EXPECT_EQ(db.capacity(), 5);
+    db.InsertAllPos(0, my_string("A"), 1.0);
+    db.destroy();
+    EXPECT_EQ(db.count(), 0);
+    EXPECT_EQ(db.not_found.name, "Allele not found");
+}
+
+}  // namespace

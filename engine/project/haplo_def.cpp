@@ -1,0 +1,132 @@
+#include "project/haplo_def.h"
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "foundation/errors.h"
+#include "foundation/owned_append.h"
+#include "foundation/tokeniser.h"
+
+namespace ombrecalc {
+
+namespace {
+
+void renew_alleles(MY_TIArrayAsVector<TAllele>& alleles, long room, long growth) {
+    alleles.MY_TIArrayAsVector<TAllele>::operator=(MY_TIArrayAsVector<TAllele>(room - 1, growth));
+    if (alleles.capacity() < room) array_detail::out_of_memory("HaploDef: allele list");
+}
+
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// What a data type makes of each character of a content: kept, passed
+// over, the comment that stops the content, or refused.
+enum Treatment : unsigned char { refused, kept, passed, stops };
+
+struct ContentRule {
+    Treatment treatment[256];
+    int code;
+};
+
+ContentRule rule_for(int type, char separator, char missing) {
+    ContentRule rule{};
+    rule.code = type == DNA ? 26 : type == RFLP ? 25 : 27;
+    for (int c = 0; c < 256; ++c) {
+        char ch = static_cast<char>(c);
+        bool allowed = type == DNA    ? is_letter(ch) || ch == '-'
+                       : type == RFLP ? ch == '0' || ch == '1' || ch == '-'
+                                      : ch >= '0' && ch <= '9';
+        rule.treatment[c] = allowed ? kept : ch == '#' ? stops : ch == ' ' ? passed : refused;
+    }
+    if (separator != '\0') rule.treatment[static_cast<unsigned char>(separator)] = kept;
+    if (missing != '\0') rule.treatment[static_cast<unsigned char>(missing)] = kept;
+    return rule;
+}
+
+}  // namespace
+
+// The allele list gets its room when it is built.
+HaploDef::HaploDef() : alleles(-1, 10) { alleles.set_owns(false); }
+
+HaploDef::HaploDef(const HaploDef& other) : HaploDef() { *this = other; }
+
+HaploDef& HaploDef::operator=(const HaploDef& other) {
+    if (this == &other) return *this;
+    id = other.id;
+    number = other.number;
+    content = other.content;
+    totalCount = other.totalCount;
+    renew_alleles(alleles, other.alleles.count() + 1, 10);
+    for (long l = 0; l < other.alleles.count(); ++l) append_or_end(alleles, other.alleles[l], "HaploDef::operator=()");
+    return *this;
+}
+
+int HaploDef::read_data(const my_string& line, const ProfileSettings& profile) {
+    switch (profile.DataType) {
+        case DNA:
+        case RFLP:
+        case MICROSAT: {
+            const ContentRule rule = rule_for(profile.DataType, profile.LocusSeparator, profile.MissingData);
+            std::string kept_text;
+            kept_text.reserve(static_cast<std::size_t>(line.length()));
+            bool stopped = false;
+            for (const char* p = line.c_str(); *p != '\0' && *p != '\n'; ++p) {
+                switch (rule.treatment[static_cast<unsigned char>(*p)]) {
+                    case kept:
+                        if (!stopped) kept_text += *p;
+                        break;
+                    case stops: stopped = true; break;
+                    case passed: break;
+                    case refused: E.error(ERROR, "HaploDef::read_data()", rule.code); return 0;
+                }
+            }
+            if (kept_text.empty()) return 0;
+            content = kept_text.c_str();
+            break;
+        }
+        case STANDARD: content = line; break;
+        case FREQUENCY: content = ""; return 1;
+        default: break;
+    }
+    int n = content.length();
+    if (n > 0 && content.c_str()[n - 1] == ' ') {
+        while (n > 0 && (content.c_str()[n - 1] == ' ' || content.c_str()[n - 1] == '\t')) --n;
+        content.remove(n, content.length() - n);
+    }
+    return 1;
+}
+
+void HaploDef::build_haplovect(TAlleleDB* db, const char& separator, int, double weight) {
+    if (db == nullptr) return;
+    std::string_view text(content.c_str(), static_cast<std::size_t>(content.length()));
+    // One slot per locus: the database always holds the locus it was asked
+    // for, so the fallback only guards against a position it did not give.
+    auto enter = [&](int locus, std::string_view name) {
+        int position = db->InsertAllPos(locus, name, weight);
+        TLocus& l = *(*db)[locus];
+        TAllele* allele = position >= 0 && position < l.count() ? l[position] : &db->not_found;
+        append_or_end(alleles, allele, "HaploDef::build_haplovect()");
+    };
+    if (separator == '\0') {
+        renew_alleles(alleles, static_cast<long>(text.size()) + 1, 10);
+        for (std::size_t p = 0; p < text.size(); ++p) enter(static_cast<int>(p), text.substr(p, 1));
+        return;
+    }
+    renew_alleles(alleles, db->count() + 1, 10);
+    Tokeniser pieces(text, locus_tokens(separator));
+    int locus = 0;
+    for (std::string_view piece; pieces.next(piece);) enter(locus++, piece);
+}
+
+int HaploDef::hasSameAllelicContent(const HaploDef& other) const {
+    for (long l = 0; l < alleles.count(); ++l)
+        if (l >= other.alleles.count() || other.alleles[l] != alleles[l]) return 0;
+    return 1;
+}
+
+std::ostream& operator<<(std::ostream& out, const HaploDef& def) {
+    if (def.content.is_null()) return out << ' ' << def.id;
+    return out << def.id << '\t' << def.content;
+}
+
+}  // namespace ombrecalc

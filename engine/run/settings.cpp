@@ -1,0 +1,11 @@
+#include "run/settings.h"
+
+namespace ombrecalc {
+
+my_string settings::input_file;
+my_string settings::message;
+double settings::global_work_to_do = 0.0;
+double settings::global_work_done = 0.0;
+int settings::num_proj_done = 0;
+
+}  // namespace ombrecalc

@@ -1,0 +1,93 @@
+#include "samples/population.h"
+
+#include <new>
+
+#include "foundation/errors.h"
+#include "foundation/owned_append.h"
+
+namespace ombrecalc {
+
+Population::Population() : haplotypes(9, 100), individualGametes(9, 100), currentHaplotypes(&haplotypes) {
+    initialize();
+}
+
+Population::Population(const my_string& sample_name) : Population() { name = sample_name; }
+
+Population::~Population() {
+    clean();
+    clear_table(nullptr);
+}
+
+void Population::test_methods(settings&) {}
+
+void Population::clean_bnum() {}
+
+void Population::initialize() {
+    name = "";
+    sampleIndex = -1;
+    numHaplotypes = 0;
+    sampleSize = 0.0;
+    permLength = 0;
+    gametesFromPhenotypes = 0;
+    ldDegreesOfFreedom = 0;
+    alleleDB = nullptr;
+    clean();
+}
+
+void Population::clean() {
+    DeletePermutationVectors();
+    phenotypes.destroy();
+    haplotypes.Flush();
+    individualGametes.Flush();
+    double all = 2.0;
+    haploFreqDB.cleanDB(all);
+    haploFreqDB.empty();
+    polymorphicLoci.clear();
+}
+
+void Population::DeletePermutationVectors() {
+    permCounts.clear();
+    permHaplotypeIds.clear();
+    permLength = 0;
+}
+
+void Population::clear_table(int* lastRow) {
+    if (contingencyTable == nullptr) return;
+    if (lastRow != nullptr && *lastRow >= -1)
+        for (int i = 0; i <= *lastRow + 1; ++i) delete[] contingencyTable[i];
+    delete[] contingencyTable;
+    contingencyTable = nullptr;
+}
+
+Population& Population::operator=(const Population& source) {
+    if (this == &source) return *this;
+    initialize();
+    name = source.name;
+    sampleIndex = source.sampleIndex;
+    numHaplotypes = source.numHaplotypes;
+    sampleSize = source.sampleSize;
+    inverseSampleSize = source.inverseSampleSize;
+    recessiveAlleles = source.recessiveAlleles;
+    ssdWithin = source.ssdWithin;
+    ssdWithinScaled = source.ssdWithinScaled;
+    ssdWithinIndividuals = source.ssdWithinIndividuals;
+    haploFreqDB = source.haploFreqDB;
+    phenotypes = source.phenotypes;
+    profile = source.profile;
+    ldDegreesOfFreedom = source.ldDegreesOfFreedom;
+    for (long i = 0; i < source.haplotypes.count(); ++i) {
+        PHaploDef* entry = new (std::nothrow) PHaploDef(*source.haplotypes[i]);
+        if (entry != nullptr && haplotypes.Add(entry) == 0) delete entry;  // a lost entry is dropped
+    }
+    if (source.haplotypes.count() > 0 && !source.polymorphicLoci.empty()) {
+        try {
+            polymorphicLoci = source.polymorphicLoci;
+        } catch (const std::bad_alloc&) {
+            polymorphicLoci.clear();
+            E.error(MEMORY, "Population::operator=()", 0);
+        }
+    }
+    return *this;
+}
+
+}  // namespace ombrecalc

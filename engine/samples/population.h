@@ -1,0 +1,136 @@
+#ifndef OMBRECALC_POPULATION_H
+#define OMBRECALC_POPULATION_H
+
+#include <fstream>
+#include <iosfwd>
+#include <vector>
+
+#include "foundation/my_array_as_vector.h"
+#include "foundation/my_string.h"
+#include "haplotypes/phenotype.h"
+#include "haplotypes/pop_haplotype.h"
+#include "project/allele_db.h"
+#include "project/haplo_def.h"
+#include "project/profile_settings.h"
+
+namespace ombrecalc {
+
+class Haplo_DB;
+class HaploContentIndex;
+class settings;
+
+// One haplotype of a sample: a definition of the project's haplotype list
+// (not owned) and the number of gene copies carrying it.
+struct PHaploDef {
+    HaploDef* haploDef = nullptr;
+    int count = 0;
+};
+
+using HaplotypeList = MY_TIArrayAsVector<PHaploDef>;
+
+// One population sample of a project: its data (haplotypes with counts, or
+// the phenotypes of genotypic data), its own copy of the profile, and the
+// working data of the readers and the population comparisons. The analyses
+// of the data types derive from it.
+class Population {
+public:
+    Population();
+    explicit Population(const my_string& name);
+    Population(const Population&) = delete;
+    virtual ~Population();
+    // The data of the other sample (a plain copy: no results, no gametes,
+    // no allele database).
+    Population& operator=(const Population& source);
+
+    // The analyses the run's task bits select; nothing here.
+    virtual void test_methods(settings& run);
+    virtual void clean_bnum();
+
+    // Empties the sample: no name, index -1, counts 0, no allele database.
+    void initialize();
+    // Empties the sample's data.
+    void clean();
+
+    // Reads the haplotype lines of one SampleData block, entering new
+    // haplotypes into the list. 1 when the block was read, 0 after an error
+    // (ERROR 194, 63, 144, 33, 31 or 69); the warnings 141, 146 and 174 do
+    // not stop it.
+    int New_read_gametic_data(std::istream& in, Haplo_DB& haplotypeList, int fromExternalFile, int& lineNumber,
+                              my_string& line);
+    // The same for the two-line individuals of genotypic data (ERROR 194,
+    // 149, 150 or 69; WARNING 148 and 174).
+    int New_read_genotypic_data(std::istream& in, int fromExternalFile, int& lineNumber, my_string& line);
+
+    // Adds the other sample's phenotypes, or its haplotypes (merged into an
+    // entry of the same alleles; definitions without alleles only with
+    // themselves).
+    Population& operator+=(const Population& other);
+    // The gene copies of the phenotypes become haplotype entries, their
+    // definitions found by content in the list or added to it.
+    void phen_to_gam(Haplo_DB* haplotypeList, ProfileSettings* profile, settings* runSettings);
+    void phen_to_gam(Haplo_DB* haplotypeList, HaploContentIndex& index, settings* runSettings);
+    // One entry per definition of the list, with its total count.
+    void haplotype_transf(Haplo_DB& haplotypeList);
+    // Merges entries of one definition into the first; 0 when memory runs out.
+    int check_phaplodef_redond();
+
+    int evaluate_nb_loci();
+    // Adds the sample's share of work units to the run's total.
+    void evaluate_work(settings* runSettings);
+    void DeletePermutationVectors();
+    void clear_table(int* lastRow);
+
+    // The phenotypes' relative frequencies and their gene copies as allele
+    // vectors of the sample's allele database, split at the separator (0:
+    // one character per locus). Always 1.
+    int build_allele_vectors(const char& separator);
+    // Once per allele database: the profile's recessive allele becomes the
+    // first allele of every locus.
+    void make_all_blanks(const char& separator);
+
+    std::vector<int> polymorphicLoci;
+    ProfileSettings profile;
+    my_string name;
+    int sampleIndex = -1;
+    HaplotypeList haplotypes;
+    HaplotypeList individualGametes;
+    HaplotypeList* currentHaplotypes;
+    TPhenDB phenotypes;
+    TAlleleDB* alleleDB = nullptr;
+    TPopHaploDB haploFreqDB;
+    double* assignmentFreqs = nullptr;
+    double ssdWithin = 0.0;
+    double ssdWithinScaled = 0.0;
+    double ssdWithinIndividuals = 0.0;
+    std::vector<double> permCounts;
+    std::vector<int> permHaplotypeIds;
+    int permLength = 0;
+    int permCapacity = 0;
+    int numHaplotypes = 0;
+    int origNumHaplotypes = 0;
+    double sampleSize = 0.0;
+    double inverseSampleSize = 1.0;
+    int ldDegreesOfFreedom = 0;
+    int gametesFromPhenotypes = 0;
+    // Rows of the exact tests' working table.
+    int** contingencyTable = nullptr;
+    int recessiveAlleles = 0;
+    int monomorphicTable = 0;
+    // Set on a sample that pools a whole group.
+    bool pooledSample = false;
+};
+
+// The pseudo-haplotypes of one phenotype: its two gene copies cut into
+// alleles of the allele database, one character per locus (0) or at the
+// separator (1). The context points at a record of the database and the
+// separator.
+void build_pseudo_hapl0(TPhenotype& phenotype, void* context);
+void build_pseudo_hapl1(TPhenotype& phenotype, void* context);
+
+// The sample as a SampleName, SampleSize and SampleData block of a project
+// file.
+std::ostream& operator<<(std::ostream& out, const Population& sample);
+
+}  // namespace ombrecalc
+
+#endif

@@ -1,0 +1,7 @@
+#include "simulation/tree.h"
+
+namespace ombrecalc {
+
+MY_TArrayAsVector<long> TNode::hits;
+
+}  // namespace ombrecalc
