@@ -81,10 +81,24 @@ TEST_F(KestruneBadInput, RunsThatCrashedOrOverflowed) {
     };
     expectFailures(cases);
     // Within the integers but beyond this machine's memory.
-    for (const char* input : {"mcmc.input", "pmc.input"}) {
-        std::string message = failure("calibrated", input, {"numCaliSims=2147483647"});
-        EXPECT_TRUE(std::regex_match(message, std::regex("The 2147483647 simulations that 'numCaliSims' asks for need "
-                                                         "[0-9]+ MB, more than the [0-9]+ MB of this machine!")))
+    struct Large {
+        const char* folder;
+        const char* input;
+        std::vector<std::string> overrides;
+        std::string what;
+    } large[] = {
+        {"calibrated", "mcmc.input", {"numCaliSims=2147483647"}, "'numCaliSims' asks for 2147483647 simulations"},
+        {"calibrated", "pmc.input", {"numCaliSims=2147483647"}, "'numCaliSims' asks for 2147483647 simulations"},
+        {"calibrated", "pmc.input", {"sampleSize=2000000000", "tolerance=1e-9"},
+         "'sampleSize' asks for 4000000000 simulations"},
+        {"estimation", "est.input", {"posteriorDensityPoints=2147483647"},
+         "'posteriorDensityPoints' asks for a grid of 2147483647 points"},
+        {"estimation", "est.input", {"jointPosteriors=2,3", "jointPosteriorDensityPoints=1000000"},
+         "'jointPosteriorDensityPoints' asks for a joint posterior grid of 1000000 points per parameter"},
+    };
+    for (const Large& l : large) {
+        std::string message = failure(l.folder, l.input, l.overrides);
+        EXPECT_TRUE(std::regex_match(message, std::regex(l.what + ": [0-9]+ MB, more than the [0-9]+ MB of this machine!")))
             << message;
     }
 }

@@ -11,6 +11,7 @@
 #include "estimation/output_file.h"
 #include "newmatap.h"
 #include "sampling/exception.h"
+#include "sampling/machine_memory.h"
 
 namespace kestrune {
 
@@ -50,6 +51,9 @@ void TBaseEstimation::readSettings(TParameters* parameters) {
     my_string params = parameters->getParameter("params", true);
     long maxReadSims = parameters->getIntegerParameter("maxReadSims", true, 1, LONG_MAX);
     mySimData = std::make_unique<TSimData>(simName, params, maxReadSims, myObsData.get(), logfile);
+    // The grid, and the posterior and the smoothed prior of every parameter.
+    requireMemory(8.0 * posteriorDensityPoints * (2.0 * mySimData->numParams + 1),
+                  "a grid of " + my_string(posteriorDensityPoints) + " points", "posteriorDensityPoints");
 
     parameters->getdoubleParameter("marginalSamples", false);
     samplesWithMCMC = parameters->getdoubleParameter("sampleMCMC", false) != 0.0;

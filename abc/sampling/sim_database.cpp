@@ -1,13 +1,12 @@
 #include "sampling/sim_database.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
 
 #include "sampling/exception.h"
+#include "sampling/machine_memory.h"
 #include "sampling/number_text.h"
 #include "sampling/text_lines.h"
 #include "sampling/tokenizer.h"
@@ -113,13 +112,7 @@ void TSimDatabase::requireMemoryFor(const char* key, long long rows, const TData
                                     const TInputFileVector* inputFiles) {
     // A row holds every statistic, every simple prior and the distance.
     double perRow = 8.0 * (data->numObsData + inputFiles->priors->numSimplePrior + 1);
-    double needed = perRow * static_cast<double>(rows);
-    double memory = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGESIZE));
-    if (memory > 0.0 && needed > memory)
-        throw error("The " + my_string(static_cast<long int>(rows)) + " simulations that '" + my_string(key) +
-                    "' asks for need " + my_string(static_cast<long int>(needed / 1048576.0)) +
-                    " MB, more than the " + my_string(static_cast<long int>(memory / 1048576.0)) +
-                    " MB of this machine!");
+    requireMemory(perRow * static_cast<double>(rows), my_string(static_cast<long int>(rows)) + " simulations", key);
 }
 
 void TSimDatabase::allocate(int newsize) {
