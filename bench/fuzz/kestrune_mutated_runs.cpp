@@ -7,7 +7,9 @@
 // leak and no error that is not kestrune's own. Runs that break this are
 // kept under the findings folder with the reason.
 //
-// usage: kestrune_mutated_runs <seconds> <findings folder> [seed] [seconds per run]
+// usage: kestrune_mutated_runs <seconds> <findings folder> [seed] [seconds per run] [run log]
+// The run log, when given, gets one line per run: its scenario and how it
+// ended (its ERROR line, or "completed").
 
 #include <algorithm>
 #include <chrono>
@@ -58,7 +60,7 @@ const std::vector<Scenario>& scenarios() {
         {"mcmc", "calibrated", with(lg, "mcmc.input"), with(lg, "mcmc.input"), "mcmc.input",
          "nbSims 300\nnumCaliSims 100\n"},
         {"mcmc-calibration-file", "calibrated", with(lg, "mcmc.input"), with(lg, "mcmc.input"), "mcmc.input",
-         "nbSims 300\nnumCaliSims 20\ncalName calibration_file.txt\nlinearCombName lc.txt\n"},
+         "nbSims 300\nnumCaliSims 20\ntolerance 0.25\ncalName calibration_file.txt\nlinearCombName lc.txt\n"},
         {"pmc", "calibrated", with(lg, "pmc.input"), with(lg, "pmc.input"), "pmc.input",
          "numInterations 2\nsampleSize 50\nlastSampleSize 20\nnumCaliSims 100\n"},
         {"suffstat", "calibrated", with(lg, "suffstat.input"), with(lg, "suffstat.input"), "suffstat.input",
@@ -206,13 +208,15 @@ std::string faultOf(const ProgramResult& r) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <seconds> <findings folder> [seed] [seconds per run]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <seconds> <findings folder> [seed] [seconds per run] [run log]\n", argv[0]);
         return 2;
     }
     const double seconds = std::atof(argv[1]);
     const fs::path findings = argv[2];
     const unsigned seed = argc > 3 ? static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10)) : 1;
     const double perRun = argc > 4 ? std::atof(argv[4]) : 60.0;
+    std::ofstream runLog;
+    if (argc > 5) runLog.open(argv[5]);
     fs::create_directories(findings);
     Mutator mutator(seed);
 
@@ -238,6 +242,12 @@ int main(int argc, char** argv) {
         ProgramResult r = test_support::runProgram(KESTRUNE_BIN, args, dir.path(), perRun);
         ++runs;
         if (r.status == 1) ++refused;
+        if (runLog.is_open()) {
+            size_t at = r.out.rfind("\nERROR: ");
+            runLog << scenario.name << '\t'
+                   << (at == std::string::npos ? "completed" : r.out.substr(at + 1, r.out.find('\n', at + 1) - at - 1))
+                   << '\n';
+        }
         std::string fault = faultOf(r);
         if (fault.empty()) continue;
         ++faults;
