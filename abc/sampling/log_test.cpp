@@ -8,22 +8,13 @@
 #include <sstream>
 
 #include "sampling/exception.h"
+#include "support/console_capture.h"
 
 namespace kestrune {
 
 namespace {
 
-// Captures what the log writes to the console.
-class ConsoleCapture {
-public:
-    ConsoleCapture() : old(std::cout.rdbuf(buffer.rdbuf())) {}
-    ~ConsoleCapture() { std::cout.rdbuf(old); }
-    std::string text() const { return buffer.str(); }
-
-private:
-    std::ostringstream buffer;
-    std::streambuf* old;
-};
+using test_support::ConsoleCapture;
 
 std::string readAll(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);

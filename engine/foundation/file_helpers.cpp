@@ -1,6 +1,10 @@
 #include "foundation/file_helpers.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <fstream>
@@ -13,12 +17,29 @@ int MY_CreateDirectory(const char* path) {
 }
 
 int MY_DeleteFile(const char* path) {
-    std::ofstream file(path, std::ios::out | std::ios::trunc);
-    if (file.is_open()) {
-        file.close();
+    // Opened for writing as a test only: emptying a file just before removing
+    // it would cost the file system a needless truncation.
+    int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        close(fd);
         std::remove(path);
     }
     return 1;
+}
+
+bool rewrite_file(const std::string& path, std::string_view content) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    std::size_t written = 0;
+    while (written < content.size()) {
+        ssize_t n = write(fd, content.data() + written, content.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        written += static_cast<std::size_t>(n);
+    }
+    bool ok = written == content.size();
+    ok = ftruncate(fd, static_cast<off_t>(written)) == 0 && ok;
+    return close(fd) == 0 && ok;
 }
 
 }  // namespace ombrecalc

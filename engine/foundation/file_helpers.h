@@ -1,6 +1,9 @@
 #ifndef OMBRECALC_FILE_HELPERS_H
 #define OMBRECALC_FILE_HELPERS_H
 
+#include <string>
+#include <string_view>
+
 namespace ombrecalc {
 
 // File-system helpers. Neither reports anything; callers learn of a failure
@@ -11,6 +14,13 @@ int MY_CreateDirectory(const char* path);
 // Removes the file when it can be opened for writing; a file that cannot
 // (no permission, missing folder) stays as it was. Always 1.
 int MY_DeleteFile(const char* path);
+
+// Makes the file hold exactly the content, creating it when absent: the
+// content is written over the old one and the file cut to its length. A file
+// rewritten once per run this way costs a fraction of emptying it first,
+// which file systems answer by writing the new content out at once. False
+// when the file cannot be opened or written.
+bool rewrite_file(const std::string& path, std::string_view content);
 
 }  // namespace ombrecalc
 

@@ -8,8 +8,10 @@
 #include <ctime>
 #include <fstream>
 #include <ostream>
+#include <string>
 
 #include "foundation/errors.h"
+#include "foundation/file_helpers.h"
 #include "foundation/numeric.h"
 
 namespace ombrecalc {
@@ -113,10 +115,7 @@ void initialize_ran3(const long& seed) {
         lidum = -std::labs(my_rand());
     }
     *_AOS_ << seed_line << lidum << std::endl;
-    {
-        std::ofstream record("randseed.txt", std::ios::out | std::ios::trunc);
-        record << seed_line << lidum << '\n';
-    }
+    rewrite_file("randseed.txt", std::string(seed_line) + std::to_string(lidum) + "\n");
     // Always a fresh sequence, also for a seed of 0 on a seeded generator.
     seed_table(lidum);
     draw();

@@ -4,14 +4,12 @@
 #include <iosfwd>
 #include <memory>
 
+#include "foundation/data_type.h"
 #include "foundation/my_string.h"
 
 namespace ombrecalc {
 
 class settings;
-
-// The data type of a project.
-enum TDataType { DNA = 0, RFLP = 1, MICROSAT = 2, STANDARD = 3, FREQUENCY = 4 };
 
 inline constexpr int DataTypeDefault = STANDARD;
 inline constexpr int GenotypicDataDefault = 0;

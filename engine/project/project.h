@@ -1,8 +1,10 @@
 #ifndef OMBRECALC_PROJECT_H
 #define OMBRECALC_PROJECT_H
 
+#include <fstream>
 #include <memory>
 
+#include "comparisons/amova_results.h"
 #include "comparisons/mantel.h"
 #include "project/allele_db.h"
 #include "project/dist_mat.h"
@@ -13,6 +15,12 @@
 #include "run/settings.h"
 
 namespace ombrecalc {
+
+class cleaner;
+
+// Report text in XML (true) or HTML; the run sets it from XMLOutput. No
+// report is written in this program.
+extern bool xmlOutput;
 
 // One project file in the engine: the data read from it (profile, haplotype
 // list, distance matrix, samples, group structure, Mantel section, allele
@@ -32,6 +40,57 @@ public:
     // at the profile's locus separator.
     void build_all_vectors(TAlleleDB& db);
 
+    // One complete run of the project named by settings::input_file with
+    // runSettings: cleaning, reading, the checks of the requested analyses,
+    // the group level and the population level as SumStat selects them,
+    // each appending its summary-statistics lines. 1 when the run went
+    // through; 0 while projectOpen is 0, when the project cannot be opened
+    // or read ("error" into "omr_pro.txt") or fails the checks. No file of
+    // the working folder is deleted but the cleaned copy.
+    int run();
+    // From settings::input_file: resultFileName and backupFileName (the path
+    // without its extension, with ".htm" and ".bac") and projectDirectory
+    // (the folder part of resultFileName, with its closing separator).
+    void build_res_bac_names();
+    // The checks of the requested analyses against the data, which also
+    // prepare the data for them: task bits and switches that do not apply
+    // are removed. 0 when the run cannot go on (no sample, ERROR 123; data
+    // that fail Samples::verify_data; ERROR 138).
+    int make_run_possible();
+    // One sample per group of the source structure, named "Group1",
+    // "Group2"..., pooling the group's samples, in one group of the flat
+    // structure "Pooled flat structure". Pooled and flat are empty on entry.
+    void poolSamplesInGroups(Samples& source, Structure& sourceStructure, Samples& pooled, Structure& flat);
+    // Classes of identical haplotype definitions (distance 0), counted into
+    // Samples::totalNbHaplotypes and, when the definitions were inferred
+    // from a distance matrix, merged within each sample. 0 when the list and
+    // the matrix cannot be matched.
+    int eliminate_redond_haplodef();
+    // Empties the project after a run; profile, mantel and amovaResults
+    // stay.
+    void clean();
+    // "error" and a line end into "omr_pro.txt" in the run directory.
+    void print_error_message();
+
+    // The structure analyses of a level: AMOVA, pairwise population
+    // distances, exact test of differentiation and Mantel test, as the task
+    // bits ask.
+    void GenStructCalculations(std::fstream* report);
+    // 1 when the current structure can carry an AMOVA: it has group
+    // memberships (WARNING 123 otherwise) and groups (124), and is not made
+    // of several groups of one sample each (125).
+    int IsAmovaStructure();
+    // A distance matrix between the haplotype definitions (of haploList, or
+    // of the given list) into distMat; 1 when one was computed.
+    int calc_dist_matrix(const int& method, const double& gammaA);
+    int calc_dist_matrix(Haplo_DB& list, const int& method, const double& gammaA);
+    // The scan for loci under selection, at the population level.
+    void detectSelectedLociFromFSTHetComparison(bool hierarchical);
+
+    // How the last run ended.
+    enum class RunEnd { done, not_run, not_opened, unreadable, failed_checks };
+    RunEnd lastRunEnd = RunEnd::not_run;
+
     ProfileSettings profile;
     Haplo_DB haploList;
     DistMat distMat;
@@ -48,6 +107,16 @@ public:
     // 1 when the project may be run.
     int projectOpen = 0;
     settings runSettings;
+    amova_results amovaResults;
+
+private:
+    void run_group_level(std::fstream& report);
+    void run_population_level(std::fstream& report);
+    void run_level_analyses(std::fstream& report);
+    void append_summary_lines();
+    // The end of a run that read the project: emptied, the cleaned copy
+    // removed.
+    int end_failed_run(cleaner& copy, RunEnd why);
 };
 
 }  // namespace ombrecalc

@@ -2,6 +2,7 @@
 #define OMBRECALC_SAMPLES_H
 
 #include <cstdint>
+#include <fstream>
 #include <iosfwd>
 
 #include "foundation/my_array_as_vector.h"
@@ -12,8 +13,10 @@
 
 namespace ombrecalc {
 
+class DistMat;
 class Haplo_DB;
 class settings;
+class Structure;
 class TAlleleDB;
 
 // The samples of a project in the order of the file, each of the class of
@@ -51,6 +54,39 @@ public:
     void phen_to_gam(Haplo_DB* haplotypes, ProfileSettings* profile, settings* run);
     // The run's progress total for the level that follows.
     void evaluate_work(settings& run);
+
+    // The analyses of one level: every sample's own analyses, between the
+    // opening and the closing of its block in the phase files when phase
+    // output is on, then the cross-sample summary tables. Always 1.
+    int compute_stuff(settings& run);
+    // The cross-sample summary tables of a level, into SumStat.
+    void WriteSummaryStatistics(settings& run);
+    // "PopNames.txt" and one "AllFreqLocus_<i>.txt" per locus of the global
+    // allele database in the folder of the result name, and
+    // "AllAlleleFreqs.txt" in the project's folder: every allele's frequency
+    // in every sample, alleles in byte order of their names. An allele
+    // without a frequency for a sample counts 0. A file that cannot be
+    // opened loses its lines silently.
+    void computeAndOutputAlleFreqPerPop(settings& run);
+    // DNA data with a transition weight: per sample, the substitution sites
+    // at which it alone varies. Otherwise the counts stay as they are.
+    void computeNumPrivateSubstSitesPerPop(settings& run);
+
+    // Classes of identical definitions (distance 0 through their matrix
+    // indices), each headed by its first definition; their number becomes
+    // totalNbHaplotypes. ERROR 135 and no change when the matrix is not
+    // constant and its size is not the number of definitions.
+    void print_out_haplo_cl(std::fstream* report, const DistMat& matrix, Haplo_DB* haplotypes);
+    // Within each sample, entries of definitions of one class (classOf, by
+    // list position) at distance 0 are merged into the first.
+    void IdentifyIdenticalHaplotypes(std::fstream* report, const DistMat& matrix, Haplo_DB* haplotypes,
+                                     int* classOf);
+    // This empty collection as the one-locus copies of the source samples
+    // that are members of the structure's groups, their alleles at the
+    // locus (from 0) entered as one-allele definitions into oneLocusList.
+    // 0 when the locus is beyond a sample's data or a sample has no data at
+    // it.
+    int build_one_loci_sample(int locus, Samples* source, Structure* structure, Haplo_DB* oneLocusList);
 
     ProfileSettings profile;
     MY_TIArrayAsVector<Population> pops;

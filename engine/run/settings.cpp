@@ -7,5 +7,9 @@ my_string settings::message;
 double settings::global_work_to_do = 0.0;
 double settings::global_work_done = 0.0;
 int settings::num_proj_done = 0;
+std::string settings::old_message;
+my_string settings::gibbs_BatchFilename{"none"};
+bool silentOmbrelin = false;
+std::string OmbrelinExeDirectory;
 
 }  // namespace ombrecalc

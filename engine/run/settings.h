@@ -2,6 +2,9 @@
 #define OMBRECALC_SETTINGS_H
 
 #include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "foundation/my_string.h"
 
@@ -96,6 +99,132 @@ public:
     int appendResults = 1;
     bool selectionScanRunning = false;
 
+    // The other keys of the settings file, each named after its key and
+    // starting at its value before the file is read.
+    int XMLOutput = 1;
+    double DeletionWeight = 1.0;
+    double TransitionWeight = 1.0;
+    double TranversionWeight = 1.0;
+    int ComputeSumStatsWithinGroups = 0;
+    int InferHaplotypeDefinitionFromDistanceMatrix = 0;
+    int EliminateRedondHaplodefs = 0;
+    double AllowedLevelOfMissingData = 0.05;
+    int GameticPhaseIsKnown = 0;
+    int HardyWeinbergTestType = 0;
+    double PrecisionOnPValueHW = 0.0;
+    int SignificanceLevelHW = 2;
+    int LinkageDisequilibriumTestType = 0;
+    double PrecisionOnPValueLD = 0.0;
+    double SignificanceLevelLD = 0.05;
+    int PrintFlagHistogramLD = 0;
+    int ComputeDvalues = 0;
+    int ComputeStandardDiversityIndices = 0;
+    bool ComputeAllAlleleFreqs = false;
+    int DistanceMethod = 0;
+    double GammaAValue = 0.0;
+    int PrintHaplDistMat = 0;
+    int ComputeTheta = 0;
+    int PrintPopDistMat = 0;
+    int MismatchDistanceMethod = 0;
+    int MismatchSpatialExpNumParams = 0;
+    double MismatchGammaAValue = 0.0;
+    int CompactHaplotypeDataBaseEM = 0;
+    int ComputeAllAllelesEM = 0;
+    int ComputeConventionalFST = 0;
+    int PopSpecificFST = 0;
+    int PopSpecificFIS = 0;
+    int ComputeDistanceMatrixAMOVA = 1;
+    int DistanceMethodAMOVA = 0;
+    double GammaAValueAMOVA = 0.0;
+    int PrintDistanceMatrix = 0;
+    int TestSignificancePairewiseFST = 0;
+    int Divergencetime = 0;
+    int ComputePairwiseFST = 0;
+    int ComputeDeltaMuSqr = 0;
+    double FSTSignifLevel = 0.05;
+    int TestSignificanceAMOVA = 0;
+    long NumDememoPopDiff = 10000;
+    double PrecProbPopDiff = 0.0;
+    int PrintHistoPopDiff = 1;
+    double SignLevelPopDiff = 0.05;
+    int UseHierarchicalIslandModel = 0;
+    int NumberOfGroupsForFDist2 = 10;
+    int NumberOfDemesForFDist2 = 100;
+    int UseSimFileForFDist2 = 0;
+    my_string SimFileNameForFDist2;
+    double TargetHetLowBound = 0.0;
+    double TargetHetHighBound = 1.0;
+    double MinDafFreq = 0.0;
+    int IterativeProcForFDist2 = 0;
+    int EwensWattersonHomozygosityTest = 0;
+    long NumPermMantel = 1000;
+    int IsFontKnown = 0;
+    int NbFrontSegments = 0;
+    double SegmentLength = 0.0;
+    int NumOfGroups = 1;
+    int DiffusionMode = 2;
+    int NbFrontPerm = 0;
+    int PrintFstVals = 0;
+    int PrintConcestryCoeff = 0;
+    int PrintSlatkinsDist = 0;
+    int PrintMissIntermatchs = 0;
+    int UnequalPopSizeDiv = 0;
+    int PrintMinSpannNetworkPop = 0;
+    int PrintMinSpannNetworkGlob = 0;
+    int KeepNullDistrib = 0;
+    int EMEstimateInbreedingCoeff = 0;
+    double EMInbreedingFixedVal = 0.0;
+    int EMInbreedingEachLocus = 0;
+    int EMCheckPhenRedundancy = 0;
+    int EMCompGamPhaseForAllInitConds = 0;
+    int GibbsSamplingInterval = 500;
+    double GibbsAlphaInitValue = 0.01;
+    double GibbsEpsilonValue = 0.01;
+    double GibbsGamma = 0.0;
+    int GibbsHetSiteInfluenceZone = 5;
+    double GibbsPercentageOfRecSteps = 0.0;
+    int GibbsOutputGamPhase = 0;
+
+    // Fields no key sets. The Hardy-Weinberg and linkage-disequilibrium
+    // tests hand their last p-values over here.
+    double hwPValue = 1.0;
+    int ldHistogramSwitch = 1;
+    double ldPValue = 1.0;
+    // Derived by read_settings: an EM or Gibbs estimation is asked for.
+    int emOrGibbsRequested = 1;
+    // Report text of the per-sample analyses on (1) or off.
+    int printResults = 1;
+    // The AMOVA null-distribution files (".va", ".vb", ".vc", ".vd").
+    my_string sigmHistoFileNames[4];
+    // The linkage-disequilibrium histogram file; emptied by the run.
+    my_string ldHistoFileName{"ld_dis.xl"};
+    // The phase files of the Gibbs estimation, one stream and one name per
+    // file (GibbsNumSamples + 1 of each) while phase output is on; made anew
+    // by each level.
+    std::vector<std::unique_ptr<std::ofstream>> gibbsPhaseStreams;
+    std::vector<my_string> gibbsPhaseFileNames;
+    // The project file's path without its extension, with ".htm" and ".bac";
+    // the settings file's path; the run directory; the report file names,
+    // the last of them the date and time of the run. The run empties the
+    // result name before the analyses.
+    my_string resultFileName;
+    my_string backupFileName;
+    my_string settingsFileName;
+    my_string programDirectory;
+    my_string reportFileNames[7];
+
+    // Reads every key of the settings file, in the order of the key table:
+    // keys 1 to 102 take the file's value (an absent key gives 0, 0.0,
+    // false or an empty text), keys 103 to 122 only when the file has them.
+    // The file is read once per call. Nothing is checked or reported.
+    void read_settings(const my_string& fileName);
+    // The progress line: the percentage done and "% : " while work is to
+    // do, then the message; written to standard output only when it differs
+    // from the last one and the program is not silent.
+    static void print_message();
+    // sigmHistoFileNames from resultFileName without its extension.
+    void build_sigm_histo_f_name();
+
     // What the analysis at hand works on. None of them owned.
     Samples* current_samples = nullptr;
     Structure* current_structure = nullptr;
@@ -112,7 +241,18 @@ public:
     static double global_work_done;
     // Projects finished in this batch.
     static int num_proj_done;
+    // The last progress line written.
+    static std::string old_message;
+    // The list file of the Gibbs phase files.
+    static my_string gibbs_BatchFilename;
 };
+
+// Set by the switch word "run_silent": no progress line is written.
+extern bool silentOmbrelin;
+// The run directory of the batch (empty, or ending with a separator), set by
+// the batch driver from the run-control file; the failure marker
+// "omr_pro.txt" is written there.
+extern std::string OmbrelinExeDirectory;
 
 }  // namespace ombrecalc
 

@@ -34,7 +34,7 @@ int lastGeneration(const StateOfDemes* history) {
 
 }  // namespace
 
-cell::cell() : states(new State[NumLayers]), sourceNumber(new int[NumLayers]()), layers(NumLayers) {}
+cell::cell() : layers(NumLayers) {}
 
 cell::~cell() { releaseMigrationRateByGeneration(); }
 

@@ -11,41 +11,49 @@ class StateOfDemes;
 
 // One grid cell: its place, its eight neighbours (null at the grid edge or
 // where no cell is), the map values read for it, its flags, one State per
-// layer and its stored history. Made with the layer count NumLayers in force
-// at that moment.
-class cell {
+// layer and its stored history. Made with the layer count NumLayers (1 or 2)
+// in force at that moment.
+class alignas(64) cell {
 public:
     cell();
     ~cell();
     cell(const cell&) = delete;
     cell& operator=(const cell&) = delete;
 
-    bool lddSearchMark = false;
+    // What every generation reads and writes of a cell and its orthogonal
+    // neighbours comes first, in the cell's first two cache lines (a cell is
+    // aligned to them): a generation then streams two lines a cell. The
+    // order of the fields is no caller's concern.
+    cell* north = nullptr;  // previous row
+    cell* west = nullptr;
+    cell* south = nullptr;
+    cell* east = nullptr;
     // Owned by StateDB; null until the histories are made.
     StateOfDemes* history = nullptr;
-    cell* east = nullptr;
-    cell* west = nullptr;
-    cell* north = nullptr;  // previous row
-    cell* south = nullptr;
+    // Running number among the cells that exist (row by row), the index of
+    // its history in StateDB.
+    int demeIndex = 0;
+    int row = 0, col = 0;
+    // May receive migrants (see the coast adaptation).
+    bool accessible = true;
+    bool colonized = false;
+    bool isLand = true;
+    bool isCoast = false;
+    // One per layer, held in the cell (a world has one or two layers).
+    static constexpr int MaxLayers = 2;
+    State states[MaxLayers];
+
     cell* northWest = nullptr;
     cell* northEast = nullptr;
     cell* southWest = nullptr;
     cell* southEast = nullptr;
-    std::unique_ptr<State[]> states;
-    int row = 0, col = 0;
-    // Running number among the cells that exist (row by row), the index of
-    // its history in StateDB.
-    int demeIndex = 0;
+    bool lddSearchMark = false;
     // Per layer: 1-based number of the source whose origin this is, 0 = none.
-    std::unique_ptr<int[]> sourceNumber;
+    int sourceNumber[MaxLayers] = {};
     // The source whose overflow reached this cell, 0 = none.
     int overflowSource = 0;
-    bool colonized = false;
-    bool isCoast = false;
     // 1 where the hydrology map holds a value other than its nodata value.
     int hydro = 0;
-    bool isLand = true;
-    bool accessible = true;
     float altitude = 0;
     float roughness = 0;
     int presentVegetation = 0;
@@ -78,6 +86,41 @@ public:
     // capacity below 0 counts as 0. What finds no free capacity in the
     // cells reachable from here is dropped with a log line. Always true.
     bool placeSourceWithOverflow(int count, int sourceNumber, const int& layer);
+
+    // The cell updates of one layer for one generation (cell_updates.cpp).
+    // Each grows the layer's population and sends emigrants to the
+    // orthogonal neighbours through the migration balances (BilanMigr) of
+    // sender and receivers, recording them as the receivers' immigrants at
+    // CurrentGeneration; the generation's closing pass applies the
+    // balances. True when the update ran to its end, false at its early
+    // exits (where it records zero emigrants).
+    //
+    // Beverton-Holt growth, emigrants E = n m shared by friction weights
+    // (neighbours of friction strictly between 0 and 1, weight 1/F) by
+    // floor with carried fractions; only accessible neighbours receive.
+    bool iterateDensity_friction_deterministic(const int& layer);
+    // The same with a Poisson draw of the grown count and of E (cut to the
+    // count) when stochastic, E shared by sequential binomial draws.
+    bool iterateDensity_friction_multinomial(const int& layer, bool stochastic);
+    // Growth capped at K, then per direction the m-map rate of the cell's
+    // mMapId times the count (floor, or Poisson when stochastic), to
+    // neighbours the rate toward is above 0; emigrants beyond the count are
+    // taken back from east, west, north, then south. A cell of capacity not
+    // above 0 is emptied when emptyWhenNoCapacity, else left alone.
+    bool iterateDensity_mMap(const int& layer, bool stochastic, bool emptyWhenNoCapacity);
+    // Growth plus diffusion flows from the eight neighbours, the whole next
+    // count going into BilanMigr (the closing pass sets the count to it).
+    // D = F 1000 / (s^2 1e-6): with the cell size s in metres, s^2 1e-6 is
+    // the cell's area in km^2 and F, the cell's friction, the diffusion
+    // coefficient in thousands of km^2 a generation. Flows are
+    // trunc(w D (N_neighbour - N)) with w = 2/3 orthogonally and 1/6
+    // diagonally, from neighbours of capacity above 0. Records no
+    // emigrants; always false.
+    bool iterateDensity_diffusion(const int& layer, bool stochastic);
+    // No growth: the count becomes K, then a Poisson number of emigrants of
+    // mean K m is shared as in the multinomial update (taken back as in the
+    // m-map update when it exceeds K).
+    bool iterateDensity_migration_only(const int& layer);
 
 private:
     int stored(int series, int generation, int layer) const;

@@ -1,5 +1,7 @@
 #include "world/globals.h"
 
+#include <ctime>
+
 namespace tarnwick {
 
 World* TheWorld = nullptr;
@@ -11,6 +13,8 @@ TSettings* GlobalSettings = nullptr;
 int CurrentGeneration = 0;
 int CurrentTime = 0;
 float* MigrationRateByGeneration = nullptr;
+
+double processorMilliseconds() { return static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER_SEC; }
 
 void releaseMigrationRateByGeneration() {
     delete[] MigrationRateByGeneration;

@@ -24,6 +24,9 @@ extern int CurrentGeneration;
 // Years; starts at RealBPTime and advances by GenerationTime a generation.
 extern int CurrentTime;
 
+// Processor time in milliseconds, for the durations of builds and runs.
+double processorMilliseconds();
+
 // Per generation, the lattice migration rate of a run with the efficient
 // lattice; null outside such a run.
 extern float* MigrationRateByGeneration;

@@ -1,8 +1,12 @@
 #include "world/import_export_utils.h"
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fstream>
 
 #include "world/cell.h"
+#include "world/state_db.h"
 #include "world/exception.h"
 #include "world/log_file.h"
 #include "world/tokeniser.h"
@@ -87,6 +91,189 @@ bool ImportExportUtils::readHydro(CellGrid& grid, TSettings& settings) {
 bool ImportExportUtils::readMMap(CellGrid& grid, TSettings& settings) {
     static const MapRules rules{"mMapFile", "Cannot read the m_MapFile", nullptr, nullptr};
     return readMap<int>(grid, settings, rules, noData.mMap, [](cell& c, int v) { c.mMapId = v; });
+}
+
+namespace {
+
+constexpr int MaxTableId = 10000;
+
+// The messages of one table reader.
+struct TableMessages {
+    const char* cannotOpen;
+    const char* idAbove;  // followed by 10000
+    const char* idBelow;
+    const char* problems;
+};
+
+const TableMessages KMessages{
+    "ImportExportUtils::readConversionTable_for_K() : Cannot read the conversion Table for K",
+    "ImportExportUtils::readConversionTable_for_K() : ERROR: one of the vegetation ID is greater than ",
+    "ImportExportUtils::readConversionTable_for_K() : ERROR: one of the vegetation ID is less than 0",
+    "ImportExportUtils::readConversionTable_for_K() : Problems with adding K values in vector"};
+const TableMessages FMessages{
+    "ImportExportUtils::readConversionTable_for_F() : Cannot read one of the conversion Tables",
+    "ImportExportUtils::readConversionTable_for_F() : WARNING: one of the vegetation ID is greater than ",
+    "ImportExportUtils::readConversionTable_for_F() : WARNING: one of the vegetation ID is less than 0",
+    "ImportExportUtils::readConversionTable_for_F() : Problems with adding F values in vector"};
+const TableMessages MMessages{
+    "ImportExportUtils::readConversionTable_for_m() : Cannot read one of the conversion Tables",
+    "ImportExportUtils::readConversionTable_for_m() : WARNING: one of the vegetation ID is greater than ",
+    "ImportExportUtils::readConversionTable_for_m() : WARNING: one of the vegetation ID is less than 0",
+    "ImportExportUtils::readConversionTable_for_m() : Problems with adding m values in vector"};
+
+// An ID the table has no entry for gets its line; true when it has one.
+bool inTable(int id, std::size_t tableSize, const TableMessages& messages) {
+    if (id >= 0 && id <= MaxTableId && static_cast<std::size_t>(id) < tableSize) return true;
+    if (id < 0)
+        logFile << messages.idBelow << std::endl;
+    else
+        logFile << messages.idAbove << MaxTableId << std::endl;
+    return false;
+}
+
+// What follows a table line's numbers, up to its line end.
+std::string restOfLine(std::istream& in) { return readPiece(in, Separators::Line, my_string::max_length); }
+
+// A carrying capacity as its line gives it: the text cut at its first blank,
+// then at its first tab, its sign and digits as an integer (0 when there are
+// none); a fractional part is dropped.
+int capacityOf(const std::string& rest) {
+    std::string value = rest.substr(0, rest.find(' '));
+    value = value.substr(0, value.find('\t'));
+    errno = 0;
+    long v = std::strtol(value.c_str(), nullptr, 10);
+    if (errno == ERANGE || v > INT_MAX) return v < 0 ? INT_MIN : INT_MAX;
+    return v < INT_MIN ? INT_MIN : static_cast<int>(v);
+}
+
+// The friction and migration readers: `Values` numbers after the ID, then a
+// description; out-of-table IDs are skipped with their warning.
+template <int Values, class Store>
+bool readValueTable(const my_string& fileName, const TableMessages& messages, std::size_t tableSize, Store store) {
+    std::ifstream in(fileName.c_str(), std::ios::binary);
+    if (!in) {
+        logFile << messages.cannotOpen << std::endl;
+        return false;
+    }
+    int id = 0;
+    while (readNumber(in, id)) {
+        std::array<float, Values> values{};
+        bool read = true;
+        for (float& v : values) read = read && readNumber(in, v);
+        if (!read || restOfLine(in).empty()) break;
+        if (inTable(id, tableSize, messages)) store(id, values);
+    }
+    if (in.bad()) {
+        logFile << messages.problems << std::endl;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ImportExportUtils::readConversionTable_for_K(const my_string& fileName, std::vector<int>& table) {
+    std::ifstream in(fileName.c_str(), std::ios::binary);
+    if (!in) {
+        logFile << KMessages.cannotOpen << std::endl;
+        return false;
+    }
+    int id = 0;
+    while (readNumber(in, id)) {
+        std::string rest = restOfLine(in);
+        if (rest.empty()) break;
+        if (!inTable(id, table.size(), KMessages)) {
+            logFile << KMessages.problems << std::endl;
+            return false;
+        }
+        table[id] = capacityOf(rest);
+    }
+    return true;
+}
+
+bool ImportExportUtils::readConversionTable_for_F(const my_string& fileName, std::vector<float>& table) {
+    return readValueTable<1>(fileName, FMessages, table.size(),
+                             [&](int id, const std::array<float, 1>& v) { table[id] = v[0]; });
+}
+
+bool ImportExportUtils::readConversionTable_for_m(const my_string& fileName,
+                                                  std::vector<std::array<float, 4>>& table) {
+    return readValueTable<4>(fileName, MMessages, table.size(),
+                             [&](int id, const std::array<float, 4>& v) { table[id] = v; });
+}
+
+bool ImportExportUtils::loadPopulationSources(TSettings& settings) {
+    const my_string file = settings.getParameter("PopDensityFile", true);
+    const int read = PopVector.readPopVector(file, settings);
+    settings.numberOfSources = PopVector.numSources;
+    return read > 0;
+}
+
+cell* ImportExportUtils::nextSourceCell(CellGrid& grid, const TGridHeader& header) {
+    if (PopVector.nextSource < 0 || PopVector.nextSource >= PopVector.numSources) return nullptr;
+    const PopulationSource& s = PopVector[PopVector.nextSource++];
+    const bool inside = s.longitude >= header.xllcorner && s.longitude <= header.xmax &&
+                        s.latitude >= header.yllcorner && s.latitude <= header.ymax && header.cellsize > 0;
+    if (!inside) {
+        logFile << " ERROR: {ImportExportUtils::readGeoPopDensity(...)} [the population '" << s.name
+                << "' is out of World coordinates!]" << std::endl;
+        return nullptr;
+    }
+    int col = static_cast<int>((s.longitude - header.xllcorner) / header.cellsize);
+    int fromBottom = static_cast<int>((s.latitude - header.yllcorner) / header.cellsize);
+    // The east and north edges belong to the last column and the first row.
+    if (col >= header.ncols) col = header.ncols - 1;
+    if (fromBottom >= header.nrows) fromBottom = header.nrows - 1;
+    cell* here = grid.at(header.nrows - 1 - fromBottom, col);
+    if (here == nullptr)
+        logFile << "ERROR: {ImportExportUtils::readGeoPopDensity(...)} [the population '" << s.name
+                << "' is on water!]" << std::endl;
+    return here;
+}
+
+bool ImportExportUtils::placePopulationSources(CellGrid& grid, TSettings& settings, bool overflow) {
+    cell* here = nextSourceCell(grid, settings.gridHeader);
+    if (here == nullptr) return false;
+    const int number = PopVector.nextSource;
+    PopulationSource& s = PopVector[number - 1];
+    if (s.layer < 0 || s.layer >= here->numLayers()) return false;
+    here->sourceNumber[s.layer] = number;
+    s.cellDemeIndex = here->demeIndex;
+    if (overflow) {
+        here->placeSourceWithOverflow(s.initialSize, number, s.layer);
+        here->overflowSource = 0;
+    } else {
+        here->states[s.layer]._N_POP = s.initialSize;
+    }
+    return true;
+}
+
+bool ImportExportUtils::generateSourceFromOtherLayer(CellGrid& grid, TSettings& settings) {
+    cell* here = nextSourceCell(grid, settings.gridHeader);
+    if (here == nullptr) return false;
+    PopulationSource& s = PopVector[PopVector.nextSource - 1];
+    const int layer = s.layer, other = 1 - s.layer;
+    if (here->numLayers() < 2 || layer < 0 || layer > 1) return false;
+    const int t = s.expansionTime;
+    const int before = here->states[other]._N_POP;
+    const int current = here->states[layer]._N_POP;
+    s.cellDemeIndex = here->demeIndex;
+    const int moved = s.initialSize < before ? s.initialSize : before;
+    if (moved >= 1)
+        logFile << "New source " << s.name << " is generated from " << moved << " individuals from layer " << other
+                << " at time " << t << " (Ancestral density before: " << before;
+    else
+        logFile << "New source " << s.name << " can't be generated because the number of individuals from layer "
+                << other << " is equal to " << moved << " at time " << t << " (Ancestral density before: " << before;
+    here->states[layer]._N_POP = current + moved;
+    here->states[other]._N_POP = before - moved;
+    if (StateOfDemes* history = here->history) {
+        history->layers[layer].individuals.set(here->states[layer]._N_POP, t);
+        history->set_migrBetweenDemes(other, layer, moved, t);
+        history->layers[other].individuals.set(here->states[other]._N_POP, t);
+    }
+    logFile << ", after: " << here->states[other]._N_POP << " )" << std::endl;
+    return true;
 }
 
 template <class ValueOf>

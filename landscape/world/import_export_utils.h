@@ -1,7 +1,11 @@
 #ifndef TARNWICK_IMPORT_EXPORT_UTILS_H
 #define TARNWICK_IMPORT_EXPORT_UTILS_H
 
+#include <array>
+#include <vector>
+
 #include "world/cell_grid.h"
+#include "world/population_source.h"
 #include "world/settings.h"
 #include "world/world_observer.h"
 
@@ -25,6 +29,8 @@ public:
     explicit ImportExportUtils(WorldObserver* observer = nullptr);
 
     MapNoDataValues noData;
+    // The population sources of the current run.
+    PopulationVector PopVector;
 
     // Each reads the map its setting names into every cell of the grid,
     // after a header that must agree with the first map's (a differing or
@@ -40,6 +46,35 @@ public:
     // hydro = 1 where the value differs from the map's nodata value.
     bool readHydro(CellGrid& grid, TSettings& settings);
     bool readMMap(CellGrid& grid, TSettings& settings);
+
+    // Conversion tables, one entry a line: the ID (0 .. 10000), then the
+    // value(s); the first line not of that form ends the table and the IDs it
+    // does not list keep their entries. A carrying-capacity line needs
+    // nothing after its value and stores its integer part; a friction line
+    // (one value) and a migration line (four: north, east, south, west) need
+    // a description after their values. An ID outside 0 .. 10000 fails a
+    // carrying-capacity table and is skipped with a warning elsewhere. False,
+    // with a log line, when the file cannot be opened or read.
+    bool readConversionTable_for_K(const my_string& fileName, std::vector<int>& table);
+    bool readConversionTable_for_F(const my_string& fileName, std::vector<float>& table);
+    bool readConversionTable_for_m(const my_string& fileName, std::vector<std::array<float, 4>>& table);
+
+    // Reads the sources of the file PopDensityFile names (required) and sets
+    // the settings' numberOfSources to their count; true when there is at
+    // least one and every one passed its checks.
+    bool loadPopulationSources(TSettings& settings);
+    // The source at nextSource (which advances, placed or not) into its
+    // cell's layer: with overflow by placeSourceWithOverflow, else replacing
+    // the cell's count. Numbers the cell's source and the source's cell.
+    // False, with a log line, for a place outside the grid or without a
+    // cell. A place on the grid's east or north edge lies in the last column
+    // or the first row.
+    bool placePopulationSources(CellGrid& grid, TSettings& settings, bool overflow);
+    // The source at nextSource takes up to its initial size from the other
+    // layer of its cell at the end of generation expansionTime, and both
+    // layers' counts and the move are stored at that generation, with a log
+    // line. False as above.
+    bool generateSourceFromOtherLayer(CellGrid& grid, TSettings& settings);
 
     // "ascii/density_g<generation>.asc", or with two layers
     // "ascii/density_P<layer + 1>_g<generation>.asc": the six header lines,
@@ -58,6 +93,10 @@ private:
     template <class ValueOf>
     void writeRaster(CellGrid& grid, TSettings& settings, const char* kind, int generation, int layer,
                      ValueOf value);
+
+    // The cell of the source at nextSource, which advances; null, with a
+    // log line, outside the grid or without a cell.
+    cell* nextSourceCell(CellGrid& grid, const TGridHeader& header);
 
     WorldObserver* observer;
 };

@@ -259,4 +259,10 @@ char* my_strcat(char* dst, const char* src) {
     return dst;
 }
 
+my_string decimalText(int value) {
+    my_string text;
+    text = value;
+    return text;
+}
+
 }  // namespace tarnwick

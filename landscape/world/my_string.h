@@ -86,6 +86,9 @@ private:
     int room;
 };
 
+// A number as its decimal digits ("%d").
+my_string decimalText(int value);
+
 my_string operator+(const my_string& a, const my_string& b);
 my_string operator+(const my_string& a, const char* b);
 

@@ -1,5 +1,6 @@
 // Allocation failures: this test program replaces the nothrow forms of
-// operator new, so that a test can make the n-th of them fail.
+// operator new (plain, array and aligned), so that a test can make the n-th
+// of them fail.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include "support/tarnwick_world.h"
 #include "world/cell.h"
+#include "world/population_source.h"
 #include "world/random_numbers.h"
 
 namespace {
@@ -34,6 +36,16 @@ void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
     if (refuseThisOne()) return nullptr;
     try {
         return ::operator new[](n);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// Cells are aligned to cache lines.
+void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+    if (refuseThisOne()) return nullptr;
+    try {
+        return ::operator new(n, a);
     } catch (...) {
         return nullptr;
     }
@@ -66,8 +78,9 @@ TEST(OutOfMemory, HistoriesThatCannotBeMadeFailTheBuild) {
         const char* what;
         long failing;
     };
-    // Five usable cells: five histories, then five series each.
-    for (Case c : {Case{"a history", 3}, Case{"a series", 5 + 7}}) {
+    // Five usable cells: five histories, then a block for each of the five
+    // series that every history has a column of.
+    for (Case c : {Case{"a history", 3}, Case{"a series", 5 + 3}}) {
         test_support::WorldDirectory dir;
         dir.fixture("world_2x3.txt");
         dir.fixture("present_2x3.asc");
@@ -118,6 +131,23 @@ TEST(OutOfMemory, GammaWeightsEndTheProgramWithStatusOne) {
         },
         ::testing::ExitedWithCode(1), "");
     EXPECT_TRUE(contains(dir.log(), "Memory allocation error, exiting ...\nMemory allocation error, exiting ...\n"));
+}
+
+TEST(OutOfMemory, AnArrayOfSourcesEndsTheProgramWithStatusOne) {
+    test_support::WorldDirectory dir;
+    dir.write("sources.txt", "2\nA 3 1.5 0.5 0 0 0 0 0 0\nB 4 0.5 1.5 0 0 0 0 0 0\n");
+    TSettings settings;
+    settings.mapParameter["EndTime"] = "3";
+    PopulationVector sources;
+    const my_string name("sources.txt");
+    EXPECT_EXIT(
+        {
+            failNothrowAllocation(1);
+            sources.readPopVector(name, settings);
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_TRUE(contains(dir.log(), "The number of population source is 2\n\nUnable to allocate memory for Pop_vector ...\n"));
+    EXPECT_EQ(sources.readPopVector(name, settings), 2);
 }
 
 }  // namespace

@@ -7,10 +7,35 @@ namespace tarnwick {
 
 class cell;
 
+// A real number truncated toward zero into a count, held within the int
+// range; not a number gives 0.
+inline int truncatedCount(double x) {
+    if (x > -2147483648.0 && x < 2147483648.0) return static_cast<int>(x);
+    return x != x ? 0 : x < 0 ? INT32_MIN : INT32_MAX;
+}
+
+// The same, rounded down.
+inline int flooredCount(double x) {
+    if (x >= 0 && x < 2147483648.0) return static_cast<int>(x);
+    if (x > -2147483648.0 && x < 0) {
+        const int t = static_cast<int>(x);
+        return t == x ? t : t - 1;
+    }
+    return x != x ? 0 : x < 0 ? INT32_MIN : INT32_MAX;
+}
+
 // The carry rule for fractional individuals: carry + fraction above 1.0
 // (strictly) adds exactly one to count and keeps the excess; otherwise the
 // sum is carried. One call never adds more than one individual.
-void applyCarry(float& carry, int& count, const float& fraction);
+inline void applyCarry(float& carry, int& count, const float& fraction) {
+    const float sum = carry + fraction;
+    if (sum > 1.0f) {
+        ++count;
+        carry = sum - 1.0f;
+    } else {
+        carry = sum;
+    }
+}
 
 // One population (layer) in one cell during the generation being computed.
 struct State {
@@ -32,7 +57,12 @@ struct State {
     // Add: _N_POP += BilanMigr; Set: _N_POP = BilanMigr. The balance becomes
     // 0; a negative count is logged (naming owner's position) and becomes 0.
     // Gives the new count.
-    int add_BilanMigr_to_N(const cell& owner, BalanceForm form = BalanceForm::Add);
+    int add_BilanMigr_to_N(const cell& owner, BalanceForm form = BalanceForm::Add) {
+        _N_POP = form == BalanceForm::Add ? _N_POP + BilanMigr : BilanMigr;
+        BilanMigr = 0;
+        if (_N_POP < 0) return negativeCount(owner);
+        return _N_POP;
+    }
 
     void addCarryNorth(int& count, const float& fraction) { applyCarry(carryNorth, count, fraction); }
     void addCarryWest(int& count, const float& fraction) { applyCarry(carryWest, count, fraction); }
@@ -42,6 +72,10 @@ struct State {
         applyCarry(carryToOtherLayer, countTo, fractionTo);
         applyCarry(carryFromOtherLayer, countFrom, fractionFrom);
     }
+
+private:
+    // Logs the negative count, makes it 0 and gives 0.
+    int negativeCount(const cell& owner);
 };
 
 }  // namespace tarnwick

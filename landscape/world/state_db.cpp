@@ -1,5 +1,8 @@
 #include "world/state_db.h"
 
+#include <climits>
+#include <cstdint>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -10,13 +13,15 @@
 
 namespace tarnwick {
 
-bool StatesOfCell::allocate(int generations, bool useShort) {
-    for (TimeStoFull* series :
-         {&immigrantsFromNorth, &immigrantsFromSouth, &immigrantsFromEast, &immigrantsFromWest, &individuals})
-        if (!series->AllocateTimeStoFullMemory(generations, useShort)) return false;
+TimeStoFull* StatesOfCell::series(int k) {
+    TimeStoFull* all[5] = {&immigrantsFromNorth, &immigrantsFromSouth, &immigrantsFromEast, &immigrantsFromWest,
+                           &individuals};
+    return all[k];
+}
+
+void StatesOfCell::resetLongDistance(int generations) {
     generationsStored = generations + 1;
     longDistance.clear();
-    return true;
 }
 
 const MigrantPairList& StatesOfCell::longDistanceImmigrants(int generation) const {
@@ -40,14 +45,6 @@ StateOfDemes::StateOfDemes(cell* owner)
       migrBetweenDemes(NumLayers > 1 ? new TimeStoFull[(NumLayers - 1) * NumLayers] : nullptr),
       owner(owner),
       layerCount(NumLayers) {}
-
-bool StateOfDemes::allocate(int generations, bool useShort) {
-    for (int l = 0; l < layerCount; ++l)
-        if (!layers[l].allocate(generations, useShort)) return false;
-    for (int k = 0; k < (layerCount - 1) * layerCount; ++k)
-        if (!migrBetweenDemes[k].AllocateTimeStoFullMemory(generations, useShort)) return false;
-    return true;
-}
 
 const TimeStoFull* StateOfDemes::between(int i, int j) const {
     if (i < 0 || j < 0 || i >= layerCount || j >= layerCount || layerCount < 2) return nullptr;
@@ -77,12 +74,77 @@ StateDB::StateDB(World* world) : world(world), histories(1000, 500) {}
 
 StateDB::StateDB(World* world, int rows, int cols) : world(world), histories(1000, 500), numRows(rows), numCols(cols) {}
 
+namespace {
+
+// The series of a history in block order: each layer's five, then the
+// between-layer ones.
+template <class Visit>
+void eachSeries(StateOfDemes& h, Visit visit) {
+    int block = 0;
+    for (int l = 0; l < h.numLayers(); ++l)
+        for (int k = 0; k < 5; ++k) visit(block++, *h.layers[l].series(k));
+    for (int k = 0; k < (h.numLayers() - 1) * h.numLayers(); ++k) visit(block++, h.migrBetweenDemes[k]);
+}
+
+template <class Count>
+bool makeBlocks(std::vector<std::unique_ptr<Count[]>>& blocks, int count, long long entries) {
+    if (entries <= 0 || static_cast<unsigned long long>(entries) > SIZE_MAX / sizeof(Count)) return false;
+    for (int b = 0; b < count; ++b) {
+        Count* block = new (std::nothrow) Count[entries]();
+        if (block == nullptr) return false;
+        blocks.emplace_back(block);
+    }
+    return true;
+}
+
+}  // namespace
+
 bool StateDB::allocateStateStores(const int& generations) {
     bool useShort = GlobalSettings && GlobalSettings->parameterExists("AllowShortIntForNumberOfIndividuals") &&
                     GlobalSettings->getintParameter("AllowShortIntForNumberOfIndividuals", false) == 1;
-    for (long k = 0; k < histories.count(); ++k)
-        if (!histories[k]->allocate(generations, useShort)) return false;
+    const long n = histories.count();
+    for (long k = 0; k < n; ++k) eachSeries(*histories[k], [](int, TimeStoFull& s) { s.clear(); });
+    blocks32.clear();
+    blocks16.clear();
+    columns = length = layersStored = 0;
+    lastRows = EmigrantRows();
+    if (n == 0) return true;
+    const int layers = histories[0]->numLayers();
+    const int count = 5 * layers + (layers - 1) * layers;
+    const long long entries = static_cast<long long>(generations) + 1;
+    const bool made = entries > 0 && entries <= INT_MAX &&
+                      (useShort ? makeBlocks(blocks16, count, entries * n) : makeBlocks(blocks32, count, entries * n));
+    if (!made) {
+        blocks32.clear();
+        blocks16.clear();
+        logFile << "ERROR{TimeStoFull::AllocateTimeStoFullMemory}: Cannot allocate memory!" << std::endl;
+        return false;
+    }
+    for (long k = 0; k < n; ++k) {
+        StateOfDemes& h = *histories[k];
+        eachSeries(h, [&](int b, TimeStoFull& s) {
+            s.useColumn(useShort ? nullptr : blocks32[b].get() + k, useShort ? blocks16[b].get() + k : nullptr,
+                        static_cast<int>(entries), n);
+        });
+        for (int l = 0; l < h.numLayers(); ++l) h.layers[l].resetLongDistance(generations);
+    }
+    columns = n;
+    length = static_cast<int>(entries);
+    layersStored = layers;
     return true;
+}
+
+StateDB::SeriesRow StateDB::row(Series series, int layer, int generation) const {
+    SeriesRow r;
+    if (layer < 0 || layer >= layersStored || generation < 0 || generation >= length) return r;
+    const long at = static_cast<long>(generation) * columns;
+    const int block = 5 * layer + series;
+    if (blocks16.empty())
+        r.row32 = blocks32[block].get() + at;
+    else
+        r.row16 = blocks16[block].get() + at;
+    r.columns = static_cast<unsigned long>(columns);
+    return r;
 }
 
 namespace {
@@ -94,12 +156,13 @@ StatesOfCell* layerHistory(cell* c, int layer) {
 
 }  // namespace
 
-void StateDB::recordEmigrants(const int& generation, cell* c, const int& layer, const int& toNorth,
-                              const int& toSouth, const int& toEast, const int& toWest) {
-    if (StatesOfCell* h = layerHistory(c->north, layer)) h->immigrantsFromSouth.set(toNorth, generation);
-    if (StatesOfCell* h = layerHistory(c->south, layer)) h->immigrantsFromNorth.set(toSouth, generation);
-    if (StatesOfCell* h = layerHistory(c->east, layer)) h->immigrantsFromWest.set(toEast, generation);
-    if (StatesOfCell* h = layerHistory(c->west, layer)) h->immigrantsFromEast.set(toWest, generation);
+void StateDB::refreshEmigrantRows(int layer, int generation) {
+    lastRows.layer = layer;
+    lastRows.generation = generation;
+    lastRows.fromNorth = row(FromNorth, layer, generation);
+    lastRows.fromSouth = row(FromSouth, layer, generation);
+    lastRows.fromEast = row(FromEast, layer, generation);
+    lastRows.fromWest = row(FromWest, layer, generation);
 }
 
 void StateDB::recordMigrantPair(const int& generation, cell* source, cell* target, const int& count,

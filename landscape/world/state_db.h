@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "world/cell.h"
 #include "world/my_array_as_vector.h"
 #include "world/time_sto.h"
 
@@ -30,7 +31,9 @@ public:
     TimeStoFull immigrantsFromWest;
 
     // The five series, in the order north, south, east, west, individuals.
-    bool allocate(int generations, bool useShort);
+    TimeStoFull* series(int k);
+    // Empty long-distance lists for generations 0 .. generations.
+    void resetLongDistance(int generations);
 
     // The long-distance migrants received in a generation, in the order
     // recorded; an empty list where none was recorded. The lists take no
@@ -67,8 +70,6 @@ public:
     // i (n-1) + j.
     static int seriesIndex(int i, int j, int n) { return j > i ? i * (n - 1) + j - 1 : i * (n - 1) + j; }
 
-    bool allocate(int generations, bool useShort);
-
     // i == j logs its line and gives 0 / stores nothing; a pair outside the
     // layers reads 0 and is not stored.
     int get_migrBetweenDemes(const int& i, const int& j, const int& generation) const;
@@ -82,6 +83,30 @@ private:
 // The store of the histories of every usable cell, in demeIndex order.
 class StateDB {
 public:
+    // The series of a layer, in the order of their blocks.
+    enum Series { FromNorth, FromSouth, FromEast, FromWest, Individuals };
+
+    // One generation of one series of a layer, for every history: the
+    // count of a cell's history is written by the cell's demeIndex. Writes
+    // nothing for a cell without a history, or when the store holds no such
+    // layer or generation.
+    class SeriesRow {
+    public:
+        void set(const cell& c, int value) const {
+            if (!c.history || static_cast<unsigned long>(c.demeIndex) >= columns) return;
+            if (row32)
+                row32[c.demeIndex] = value;
+            else if (row16)
+                row16[c.demeIndex] = static_cast<int16_t>(static_cast<uint16_t>(value));
+        }
+
+    private:
+        friend class StateDB;
+        int32_t* row32 = nullptr;
+        int16_t* row16 = nullptr;
+        unsigned long columns = 0;
+    };
+
     explicit StateDB(World* world);
     StateDB(World* world, int rows, int cols);
     StateDB(const StateDB&) = delete;
@@ -98,17 +123,50 @@ public:
 
     // Allocates every series of every history for generations + 1 entries,
     // in 16 bits when AllowShortIntForNumberOfIndividuals is 1 in
-    // GlobalSettings. False at the first series that cannot be had.
+    // GlobalSettings: one block per series of a layer (or pair of layers)
+    // holding every history's counts of a generation together, the history
+    // at index k in column k. False, with the series' log line and no
+    // series left, when a block cannot be had.
     bool allocateStateStores(const int& generations);
 
     // What c sent to each neighbour, as that neighbour's immigrants from c's
     // side; a missing neighbour is skipped.
     void recordEmigrants(const int& generation, cell* c, const int& layer, const int& toNorth, const int& toSouth,
-                         const int& toEast, const int& toWest);
+                         const int& toEast, const int& toWest) {
+        const EmigrantRows& rows = emigrantRows(layer, generation);
+        if (c->north) rows.fromSouth.set(*c->north, toNorth);
+        if (c->south) rows.fromNorth.set(*c->south, toSouth);
+        if (c->east) rows.fromWest.set(*c->east, toEast);
+        if (c->west) rows.fromEast.set(*c->west, toWest);
+    }
+    // The row of a series of a layer at a generation.
+    SeriesRow row(Series series, int layer, int generation) const;
     // Appends (source, count) to target's long-distance list of that
     // generation and layer.
     void recordMigrantPair(const int& generation, cell* source, cell* target, const int& count, const int& layer);
     void setMigrBetweenDemes(const int& generation, cell* c, const int& i, const int& j, const int& count);
+
+private:
+    // The immigrant rows of the layer and generation recordEmigrants wrote
+    // last: every cell of a pass writes the same four.
+    struct EmigrantRows {
+        int layer = -1, generation = -1;
+        SeriesRow fromNorth, fromSouth, fromEast, fromWest;
+    };
+    const EmigrantRows& emigrantRows(int layer, int generation) {
+        if (lastRows.layer != layer || lastRows.generation != generation) refreshEmigrantRows(layer, generation);
+        return lastRows;
+    }
+    void refreshEmigrantRows(int layer, int generation);
+    EmigrantRows lastRows;
+
+    // The blocks the series are columns of: one row of `columns` counts a
+    // generation, `length` generations, for `layersStored` layers.
+    std::vector<std::unique_ptr<int32_t[]>> blocks32;
+    std::vector<std::unique_ptr<int16_t[]>> blocks16;
+    long columns = 0;
+    int length = 0;
+    int layersStored = 0;
 };
 
 }  // namespace tarnwick

@@ -8,11 +8,24 @@
 namespace tarnwick {
 
 void TimeStoFull::release() {
-    delete[] values32;
-    delete[] values16;
+    if (owned) {
+        delete[] values32;
+        delete[] values16;
+    }
     values32 = nullptr;
     values16 = nullptr;
     length = 0;
+    stride = 1;
+    owned = false;
+}
+
+void TimeStoFull::useColumn(int32_t* base32, int16_t* base16, int entries, long columns) {
+    release();
+    values32 = base32;
+    values16 = base16;
+    useShort = base16 != nullptr;
+    length = entries;
+    stride = columns;
 }
 
 bool TimeStoFull::AllocateTimeStoFullMemory(const int& generations, bool wantShort) {
@@ -30,6 +43,7 @@ bool TimeStoFull::AllocateTimeStoFullMemory(const int& generations, bool wantSho
     }
     length = static_cast<int>(entries);
     useShort = wantShort;
+    owned = true;
     return true;
 }
 

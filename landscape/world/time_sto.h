@@ -9,7 +9,9 @@ namespace tarnwick {
 // One series of counts indexed by generation, held in 32 or 16 bits. A
 // 16-bit series keeps the low 16 bits of a count and reads them back as a
 // signed number (40000 reads as -25536). A generation outside the series
-// reads 0 and is not written.
+// reads 0 and is not written. A series either owns its entries or is one
+// column of a block that the history store owns, generation by generation,
+// so that one generation of every cell lies together.
 class TimeStoFull {
 public:
     TimeStoFull() = default;
@@ -17,20 +19,27 @@ public:
     TimeStoFull& operator=(const TimeStoFull&) = delete;
     ~TimeStoFull() { release(); }
 
-    // generations + 1 zeroed entries in the chosen width. On failure (or a
-    // negative count) logs its line, keeps nothing and gives false.
+    // generations + 1 zeroed entries of its own in the chosen width. On
+    // failure (or a negative count) logs its line, keeps nothing and gives
+    // false.
     bool AllocateTimeStoFullMemory(const int& generations, bool useShort);
+    // The entries of generations 0 .. length - 1 at base[g x stride] of a
+    // block owned elsewhere (one of the two bases null), in place of any
+    // entries before.
+    void useColumn(int32_t* base32, int16_t* base16, int entries, long stride);
+    // No entries any more.
+    void clear() { release(); }
 
     void set(const int& value, const int& generation) {
         if (generation < 0 || generation >= length) return;
         if (useShort)
-            values16[generation] = static_cast<int16_t>(static_cast<uint16_t>(value));
+            values16[generation * stride] = static_cast<int16_t>(static_cast<uint16_t>(value));
         else
-            values32[generation] = value;
+            values32[generation * stride] = value;
     }
     int get(const int& generation) const {
         if (generation < 0 || generation >= length) return 0;
-        return useShort ? values16[generation] : values32[generation];
+        return useShort ? values16[generation * stride] : values32[generation * stride];
     }
 
     int getLength() const { return length; }
@@ -43,6 +52,8 @@ private:
     int16_t* values16 = nullptr;
     int length = 0;
     bool useShort = false;
+    long stride = 1;
+    bool owned = false;
 };
 
 // A step table of values by time (times ascending): the value at k - 1

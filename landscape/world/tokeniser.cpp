@@ -71,6 +71,19 @@ std::string readPiece(std::istream& in, Separators rule, std::size_t limit) {
             if (c == 255) in.get();
             break;
         }
+        case Separators::Field: {
+            int c = in.peek();
+            while (c == ' ' || c == '\t' || c == CarriageReturn || c == LineFeed) {
+                in.get();
+                c = in.peek();
+            }
+            for (; !isEnd(c); c = in.peek()) {
+                if (c == ' ' || c == '\t' || c == CarriageReturn || c == LineFeed) break;
+                keep(piece, in.get(), limit);
+            }
+            if (c == 255) in.get();
+            break;
+        }
     }
     // Reaching the end is no failure of the piece just read.
     if (in.eof()) in.clear(std::ios::eofbit);

@@ -21,6 +21,10 @@ enum class Separators {
     // up to a blank or carriage return (consumed) or a line feed, which stays
     // in the stream for the next line-oriented read. A tab is part of a word.
     Word,
+    // A field of a file of white-space separated fields: blanks, tabs,
+    // carriage returns and line feeds are skipped; up to the next of them,
+    // which stays in the stream.
+    Field,
 };
 
 // The next piece of text by the rule; characters past `limit` are read and

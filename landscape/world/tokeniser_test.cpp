@@ -48,6 +48,10 @@ TEST(Tokeniser, PiecesByRule) {
         {"word ends at a lone CR", "a\rb", Separators::Word, "a", "b"},
         {"word stops skipping at a line feed", "  \nx", Separators::Word, "", "\nx"},
         {"word ends at byte 255", "ab\xff" "cd", Separators::Word, "ab", "cd"},
+        {"field skips every kind of white space", " \t\r\n\nS1 12", Separators::Field, "S1", " 12"},
+        {"field leaves its line feed", "S1\r\n12", Separators::Field, "S1", "\r\n12"},
+        {"a field runs to the end", "last", Separators::Field, "last", ""},
+        {"field of white space only", " \n ", Separators::Field, "", ""},
     };
     for (const PieceCase& c : cases) {
         std::istringstream in(c.input);

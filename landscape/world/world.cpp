@@ -11,12 +11,6 @@ namespace tarnwick {
 
 namespace {
 
-my_string decimal(int value) {
-    my_string text;
-    text = value;
-    return text;
-}
-
 constexpr std::array<float, 4> NoMigrationEntry{-1.0f, -1.0f, -1.0f, -1.0f};
 
 }  // namespace
@@ -118,9 +112,9 @@ bool World::RemoveNoDataCells() {
         }
     NumUsableCells = NumRows * NumCols - NumRemovedCells;
     if (Observer->outputsViewerExists()) {
-        Observer->setNbActiveCells(decimal(NumUsableCells));
-        Observer->setActivNbrRow(decimal(NumRows));
-        Observer->setActivNbrCol(decimal(NumCols));
+        Observer->setNbActiveCells(decimalText(NumUsableCells));
+        Observer->setActivNbrRow(decimalText(NumRows));
+        Observer->setActivNbrCol(decimalText(NumCols));
     }
     return true;
 }

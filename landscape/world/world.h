@@ -31,6 +31,8 @@ class World {
 public:
     static constexpr int MaxVegetationId = 10000;
     static constexpr int MaxListEntries = 200;
+    // Carrying capacity, friction and migration of layer 0, then of layer 1.
+    static constexpr int NumConversionLists = 6;
 
     // A null observer stands for a NullWorldObserver.
     explicit World(WorldObserver* observer = nullptr);
@@ -104,6 +106,81 @@ public:
     bool BeginCoastAdaptation();
     bool EndCoastAdaptation();
 
+    // Building (world_build.cpp), from the settings read for it: sizes the
+    // grid from the present-vegetation map, makes the tables, the store and
+    // the cells, reads the maps, the table lists and the tables, removes the
+    // cells without data, makes the histories and links, marks the coasts
+    // (and starts their adaptation), and sets each layer's friction,
+    // carrying capacity and coast and river factors. RealBPTime becomes
+    // -(GenerationTime x EndTime). False at the first step that fails (a map
+    // that cannot be read shows its message box); missing settings, a table
+    // list that cannot be read and inconsistent friction settings raise
+    // TException. The sources are read by each run, not here.
+    bool BuildWorld();
+    // The maps the settings name, in their order, into the cells.
+    bool ReadInputMaps();
+    // Each usable cell's K of the layer from its present vegetation, or its
+    // LGM vegetation when there is an LGM map. Always true.
+    bool SetInitialK(const int& layer);
+    // Reads the generation-indexed lists of tables (Veg2KFile, and when
+    // given Veg2FFile and Veg2mFile; the _P2_ ones of a second layer) and
+    // makes each setting name its list's first table. Raises TException for
+    // a list that cannot be opened or read, of more than 200 entries, or
+    // whose generations do not increase. Always true otherwise.
+    bool LoadDynamicConversionTables();
+    // Reads the tables the settings now name into each layer's Veg2K, and
+    // Veg2F and Veg2m when named; every read is tried, true when all read.
+    bool LoadConversionTables();
+
+    // Friction, coasts and rivers (world_friction.cpp). Checks the friction
+    // settings (TException for an inconsistency), then sets every cell's F
+    // of the layer from the vegetation (FrictionChoice 0), the roughness (1)
+    // or their mean (2); 0.5 everywhere without any friction setting.
+    bool computeInitialFNonStochastic(const int& layer);
+    // A land cell is coastal when a neighbour is under water, or missing
+    // strictly inside the grid (the map's outer rows and columns are its
+    // edge, not sea). Always true.
+    bool AssignIsCoastToCells();
+    // The Coast... and River...FrictionChangeFactor and CarCapChangeFactor
+    // settings, when given, multiply F and K of coastal cells and of river
+    // cells off the coast. Always true.
+    bool SetKandFValuesForCoast(const int& layer);
+    bool SetKandFValuesForRiver(const int& layer);
+
+    // Climate and sea level (world_climate.cpp).
+    bool AllocateAndLoadAllVostokData(const int& layer);
+    bool LoadSeaLevelData();
+
+    // Population sources of a run (world_sources.cpp): read them, sort them
+    // by expansion time (an exchange sort; a source's number is its 1-based
+    // place after it), and place those due at a generation: at 0 into their
+    // cells (with overflow when AllowSourcePopulationOverflow is 0), later
+    // split off the other layer of their cell.
+    bool UpdateSources();
+    bool SortSourcesByExpansionTime();
+    bool CheckSource(int time);
+
+    // A demographic run (world_run.cpp) on the world as the last successful
+    // build left it, or as the run before left it: places the sources,
+    // stores generation 0 and simulates every generation to EndTime,
+    // switching the tables of the lists at their generations and ending the
+    // coast adaptation when due, with the window told the progress. The
+    // duration in seconds goes into `seconds`. False when the sources do
+    // not read, a table switch or a generation fails; refused (false, with
+    // a log line and a message box, nothing touched) when the last build
+    // failed or never ran, or when the settings read since give another
+    // layer count or number of generations.
+    bool SimulateWorld(float& seconds);
+    // Every cell's count of the layer into its history at CurrentGeneration,
+    // with its row and column, and (but for the diffusion models) zero
+    // emigrants. Always true.
+    bool StoreStatesInHistory(const int& layer);
+    // One generation of every layer under ChosenDemographicModel, then the
+    // closing pass that applies every balance and stores the new counts.
+    // False, with a log line and a message box, for a model it does not
+    // know.
+    bool IterateCells();
+
     // The per-layer tables for NumLayers layers, every entry "no entry".
     void CreateConversionTables();
     void AllocateConversionTables(int layer);
@@ -120,8 +197,49 @@ public:
     std::array<float, 4> vegetationM(int layer, int id) const;
 
 private:
+    enum class TableKind { K, F, M };
+    // One generation-indexed list of tables, in the World's members.
+    struct ConversionList {
+        const char* setting;
+        TableKind kind;
+        int layer;
+        std::array<int, MaxListEntries>& generations;
+        std::array<my_string, MaxListEntries>& files;
+        int& count;
+    };
+    // 0 .. 5: K, F, m of layer 0, then of layer 1.
+    ConversionList conversionList(int k);
+    void readConversionList(int k);
+    // The table the layer's setting of that kind names, into its table.
+    bool readConversionTable(TableKind kind, int layer);
+    // The lists' entries due at the start of this generation, in list order.
+    bool switchConversionTables(std::array<int, NumConversionLists>& position);
+
+    bool applyKandFFactors(const int& layer, const char* frictionKey, const char* capacityKey, bool coast);
+    // The climate of CurrentTime for every layer: at the start of a run, or
+    // at a climate step (sea level first).
+    bool applyClimate(bool atStart);
+
+    // Whether the world may be simulated as it is; logs and shows why not.
+    bool readyToRun();
+    // The update of every usable cell of a layer (those that need none
+    // record zero emigrants), with the closing step of each cell two rows
+    // behind when `closing` is given.
+    struct Closing;
+    template <class Update>
+    void updateCells(int layer, bool always, Update update, const Closing* closing);
+
     void init();
+
+    // What the last build made: whether it succeeded, with how many layers
+    // and generations.
+    bool lastBuildSucceeded = false;
+    int builtLayers = 0;
+    int builtEndTime = 0;
 };
+
+// CurrentTime advances by the required GenerationTime.
+void UpdateCurrentTime();
 
 }  // namespace tarnwick
 

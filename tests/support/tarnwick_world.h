@@ -6,6 +6,7 @@
 // window, maps and settings of small worlds, and the build's steps up to the
 // neighbour links.
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -34,6 +35,11 @@ public:
 
     // Copies tests/data/landscape/<name> into the directory.
     void fixture(const std::string& name) const { copyFixture("landscape/" + name); }
+    // Copies the files of the folder tests/data/landscape/<name> into the
+    // directory itself.
+    void fixtureFiles(const std::string& name) const { copyFixture("landscape/" + name, "."); }
+    // Appends lines to a file of the directory (later settings lines win).
+    void append(const std::string& name, const std::string& lines) const { write(name, read(name) + lines); }
 
     // The log so far.
     std::string log() const {
@@ -116,15 +122,7 @@ inline bool buildUpToNoDataRemoval(tarnwick::World& world, const std::string& se
     world.CreateConversionTables();
     world.StateDataBase.reset(new tarnwick::StateDB(&world, world.NumRows, world.NumCols));
     if (!world.AllocateCells()) return false;
-    tarnwick::TSettings& s = world.Settings;
-    tarnwick::ImportExportUtils& io = world.IOUtils;
-    if (s.parameterExists("AltitudeTopoFile") && !io.readAltitudeTopo(world.WorldMatrix, s)) return false;
-    if (s.parameterExists("RoughnessTopoFile") && !io.readRoughnessTopo(world.WorldMatrix, s)) return false;
-    if (!io.readPresentVegetation(world.WorldMatrix, s)) return false;
-    if (s.parameterExists("LGMVegetationFile") && !io.readLGMVegetation(world.WorldMatrix, s)) return false;
-    if (s.parameterExists("HydroFile") && !io.readHydro(world.WorldMatrix, s)) return false;
-    if (s.parameterExists("mMapFile") && !io.readMMap(world.WorldMatrix, s)) return false;
-    return world.RemoveNoDataCells();
+    return world.ReadInputMaps() && world.RemoveNoDataCells();
 }
 
 // ... then the histories and the neighbour links.
@@ -145,6 +143,40 @@ inline bool buildFromMap(const ScratchDir& dir, tarnwick::World& world, const st
                          int endTime, const std::string& more = "") {
     writeWorld(dir, rows, endTime, more);
     return buildUpToNeighbours(world, "settings.txt");
+}
+
+// Reads the settings file for a build, as the window does, and builds.
+inline bool buildWorld(tarnwick::World& world, const std::string& settingsFile = "settings.txt") {
+    world.Settings.readInputFile(settingsFile.c_str(), 1);
+    return world.BuildWorld();
+}
+
+// A demographic run on the world.
+inline bool simulateWorld(tarnwick::World& world) {
+    float seconds = -1;
+    return world.SimulateWorld(seconds);
+}
+
+// The value rows of the raster that the writer of `kind` ("density",
+// "migration", "occupation") writes for a generation and layer.
+inline std::vector<std::string> rasterRows(const ScratchDir& dir, tarnwick::World& world, const std::string& kind,
+                                           int generation, int layer = 0) {
+    std::filesystem::create_directories(dir / "ascii");
+    tarnwick::ImportExportUtils& io = world.IOUtils;
+    if (kind == "density") io.writeDensityASCII(world.WorldMatrix, world.Settings, generation, layer);
+    if (kind == "migration") io.writeMigrationASCII(world.WorldMatrix, world.Settings, generation, layer);
+    if (kind == "occupation") io.writeOccupationASCII(world.WorldMatrix, world.Settings, generation, layer);
+    std::string name = "ascii/" + kind;
+    if (tarnwick::NumLayers > 1) name += "_P" + std::to_string(layer + 1);
+    std::vector<std::string> lines = splitLines(dir.read(name + "_g" + std::to_string(generation) + ".asc"));
+    return lines.size() > 6 ? std::vector<std::string>(lines.begin() + 6, lines.end()) : std::vector<std::string>();
+}
+
+// Whether the text holds the line, whole.
+inline bool hasLine(const std::vector<std::string>& lines, const std::string& line) {
+    for (const std::string& l : lines)
+        if (l == line) return true;
+    return false;
 }
 
 }  // namespace test_support

@@ -1,0 +1,191 @@
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/errors.h"
+#include "foundation/owned_append.h"
+#include "project/dist_mat.h"
+#include "project/haplo_db.h"
+#include "project/samples.h"
+#include "project/structure.h"
+#include "run/settings.h"
+
+namespace ombrecalc {
+
+namespace {
+
+// The distance between two definitions, looked up through their matrix
+// indices.
+double distance(const DistMat& matrix, const HaploDef* a, const HaploDef* b) {
+    return matrix.matrix(a->number, b->number);
+}
+
+bool fits(const DistMat& matrix, long definitions) {
+    return matrix.matrix.constant_mode() || matrix.size == definitions;
+}
+
+void add_entry(HaplotypeList& list, HaploDef* def, int count) {
+    append_or_end(list, new PHaploDef{def, count}, "Samples::build_one_loci_sample(..)");
+}
+
+// The one-allele definition of the list whose allele has that name, made and
+// appended when there is none.
+HaploDef* definition_of(TAllele* allele, Haplo_DB& list) {
+    for (long i = 0; i < list.count(); ++i) {
+        const HaploDef* def = list[i];
+        if (def->alleles.count() > 0 && std::strcmp(def->alleles[0]->name.c_str(), allele->name.c_str()) == 0)
+            return list[i];
+    }
+    auto* def = new HaploDef();
+    def->alleles.Add(allele);
+    def->number = static_cast<int>(list.count());
+    def->id = std::string("h").append(std::to_string(list.count())).c_str();
+    def->content = allele->name;
+    def->totalCount = 0;
+    if (!list.add(def)) {
+        delete def;
+        array_detail::out_of_memory("Samples::build_one_loci_sample(..)");
+    }
+    return def;
+}
+
+void too_large_locus() {
+    *_AOS_ << "\t\tSamples::build_one_loci_sample(..): ERROR the selected loci is too large\n";
+}
+
+}  // namespace
+
+void Samples::print_out_haplo_cl(std::fstream*, const DistMat& matrix, Haplo_DB* haplotypes) {
+    const long n = haplotypes->count();
+    if (!fits(matrix, n)) {
+        E.error(ERROR, " Samples::print_out_haplo_cl()", 135);
+        return;
+    }
+    std::vector<bool> assigned(static_cast<std::size_t>(n), false);
+    int classes = 0;
+    for (long i = 0; i < n; ++i) {
+        if (assigned[static_cast<std::size_t>(i)]) continue;
+        ++classes;
+        assigned[static_cast<std::size_t>(i)] = true;
+        for (long j = 0; j < n; ++j)
+            if (!assigned[static_cast<std::size_t>(j)] && distance(matrix, (*haplotypes)[i], (*haplotypes)[j]) == 0.0)
+                assigned[static_cast<std::size_t>(j)] = true;
+    }
+    totalNbHaplotypes = classes;
+}
+
+void Samples::IdentifyIdenticalHaplotypes(std::fstream*, const DistMat& matrix, Haplo_DB* haplotypes, int* classOf) {
+    // classOf is by list position; an entry's definition is found there.
+    std::unordered_map<const HaploDef*, long> position;
+    if (haplotypes != nullptr)
+        for (long i = 0; i < haplotypes->count(); ++i) position.emplace((*haplotypes)[i], i);
+    auto class_of = [&](const HaploDef* def) {
+        auto at = position.find(def);
+        return classOf[at != position.end() ? at->second : def->number];
+    };
+    for (long p = 0; p < count(); ++p) {
+        Population& sample = *pops[p];
+        HaplotypeList& e = sample.haplotypes;
+        const long m = e.count();
+        for (long a = 0; a + 1 < m; ++a)
+            for (long b = a + 1; b < m; ++b) {
+                HaploDef* t = e[a]->haploDef;
+                HaploDef* u = e[b]->haploDef;
+                if (class_of(t) != class_of(u) || distance(matrix, t, u) != 0.0) continue;
+                e[a]->count += e[b]->count;
+                t->totalCount += u->totalCount;
+                u->totalCount = 0;
+                e[b]->count = 0;
+            }
+        sample.origNumHaplotypes = static_cast<int>(m);
+        keep_if(e, [](const PHaploDef& entry) { return entry.count != 0; });
+        sample.numHaplotypes = static_cast<int>(e.count());
+    }
+}
+
+int Samples::build_one_loci_sample(int locus, Samples* source, Structure* structure, Haplo_DB* oneLocusList) {
+    constexpr const char* where = "Samples::build_one_loci_sample(..)";
+    const char missingText[2] = {source->profile.MissingData, '\0'};
+    auto missing = [&](const TAllele* a) { return a == nullptr || a->name == missingText; };
+    profile = source->profile;
+    for (long s = 0; s < source->count(); ++s) {
+        const Population& from = *(*source)[s];
+        if (!structure->has_population(&from)) continue;
+        auto copy = std::make_unique<Population>();
+        copy->initialize();
+        copy->profile = profile;
+        copy->name = from.name;
+        copy->sampleIndex = from.sampleIndex;
+        copy->alleleDB = from.alleleDB;
+        long entries = 0;
+        if (from.profile.GenotypicData) {
+            const settings* run = from.profile.run_settings;
+            const bool individualLevel = run != nullptr && run->IncludeIndividualLevel;
+            for (long p = 0; p < from.phenotypes.count(); ++p) {
+                const TPhenotype& phenotype = *from.phenotypes[p];
+                if (!(phenotype.abs_freq > 0)) continue;
+                if (phenotype.hapl1 == nullptr || locus >= phenotype.hapl1->alleles.count()) {
+                    too_large_locus();
+                    return 0;
+                }
+                TAllele* a1 = phenotype.hapl1->alleles[locus];
+                // A second gamete shorter than the first is missing where it ends.
+                TAllele* a2 = phenotype.hapl2 != nullptr && locus < phenotype.hapl2->alleles.count()
+                                  ? phenotype.hapl2->alleles[locus]
+                                  : nullptr;
+                const long repeats = static_cast<long>(std::ceil(phenotype.abs_freq));
+                for (long r = 0; r < repeats; ++r) {
+                    if ((missing(a1) || missing(a2)) && individualLevel) continue;
+                    HaploDef* defs[2] = {nullptr, nullptr};
+                    TAllele* pair[2] = {a1, a2};
+                    for (int g = 0; g < 2; ++g) {
+                        if (missing(pair[g])) continue;
+                        defs[g] = definition_of(pair[g], *oneLocusList);
+                        ++defs[g]->totalCount;
+                        add_entry(copy->haplotypes, defs[g], 1);
+                        ++entries;
+                    }
+                    for (HaploDef* def : defs) {
+                        if (def == nullptr) continue;
+                        add_entry(copy->individualGametes, def, 1);
+                        copy->sampleSize += 1.0;
+                    }
+                }
+            }
+            copy->origNumHaplotypes = static_cast<int>(entries);
+        } else {
+            for (long h = 0; h < from.haplotypes.count(); ++h) {
+                const PHaploDef& entry = *from.haplotypes[h];
+                if (entry.haploDef == nullptr || locus >= entry.haploDef->alleles.count()) {
+                    too_large_locus();
+                    return 0;
+                }
+                TAllele* allele = entry.haploDef->alleles[locus];
+                if (missing(allele)) continue;
+                add_entry(copy->haplotypes, definition_of(allele, *oneLocusList), entry.count);
+                entries += entry.count;
+            }
+            copy->origNumHaplotypes = static_cast<int>(entries);
+            copy->sampleSize = static_cast<double>(entries);
+        }
+        if (copy->sampleSize > 0.0) copy->inverseSampleSize = 1.0 / copy->sampleSize;
+        copy->check_phaplodef_redond();
+        copy->numHaplotypes = static_cast<int>(copy->haplotypes.count());
+        Population* kept = copy.release();
+        append_or_end(pops, kept, where);
+        if (entries == 0) {
+            E.error(WARNING, where, 208);
+            *_AOS_ << "\t\tSamples::build_one_loci_sample(..): Population '" << from.name
+                   << "' does not contain any data at locus #" << locus + 1
+                   << ".\n\t\tIt is therefore impossible to make an AMOVA for this locus" << std::endl;
+            return 0;
+        }
+    }
+    return 1;
+}
+
+}  // namespace ombrecalc

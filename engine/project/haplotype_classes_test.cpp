@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "project/dist_mat.h"
+#include "project/haplo_db.h"
+#include "project/project.h"
+#include "project/project_for_tests.h"
+#include "project/samples.h"
+#include "support/report_capture.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+using namespace ombrecalc;
+using test_support::parse_report;
+using test_support::Report;
+using test_support::ReportCapture;
+using test_support::ScratchDir;
+
+// Definitions named by the identifiers, in that order, without alleles.
+void define(Haplo_DB& list, const std::vector<const char*>& ids) {
+    for (const char* id : ids) {
+        auto* def = new HaploDef();
+        def->id = id;
+        list.add(def);
+    }
+}
+
+// A matrix with the labels in their order and the lower triangle row by row.
+void fill(DistMat& m, const std::vector<const char*>& labels, const std::vector<double>& lower) {
+    const int n = static_cast<int>(labels.size());
+    m.initializeMatrixAndArrays(n);
+    for (int i = 0; i < n; ++i) m.labels[static_cast<std::size_t>(i)] = labels[static_cast<std::size_t>(i)];
+    std::size_t k = 0;
+    for (int i = 1; i < n; ++i)
+        for (int j = 0; j < i; ++j) m.matrix(i, j) = lower[k++];
+}
+
+std::vector<std::string> codes(const ReportCapture& capture) {
+    std::vector<std::string> found;
+    for (const std::string& line : capture.lines()) {
+        Report r;
+        if (parse_report(line, r)) found.push_back(r.level + " " + r.where);
+    }
+    return found;
+}
+
+TEST(HaplotypeClasses, IdenticalDefinitionsShareAClass) {
+    struct Case {
+        std::vector<const char*> labels;  // the matrix's rows
+        std::vector<double> lower;
+        int classes;
+    };
+    const Case cases[] = {
+        {{"h1", "h2", "h3"}, {1, 0, 1}, 2},  // h1 and h3 at distance 0
+        {{"h1", "h2", "h3"}, {1, 1, 1}, 3},
+        {{"h1", "h2", "h3"}, {0, 0, 0}, 1},
+        // h3 first: h1 and h3 are rows 1 and 0, looked up through their indices
+        {{"h3", "h1", "h2"}, {0, 2, 2}, 2},
+        {{"h2", "h3", "h1"}, {2, 2, 0}, 2},  // d(h2,h3) = 2, d(h2,h1) = 2, d(h3,h1) = 0
+    };
+    for (const Case& c : cases) {
+        Haplo_DB list;
+        define(list, {"h1", "h2", "h3"});
+        DistMat m;
+        fill(m, c.labels, c.lower);
+        ASSERT_EQ(list.associate_with1(m), 1);
+        Samples samples;
+        samples.print_out_haplo_cl(nullptr, m, &list);
+        EXPECT_EQ(samples.totalNbHaplotypes, c.classes) << c.labels[0] << " " << c.lower[0];
+    }
+}
+
+TEST(HaplotypeClasses, MatrixOfAnotherSizeChangesNothing) {
+    Haplo_DB list;
+    define(list, {"h1", "h2", "h3"});
+    DistMat m;
+    fill(m, {"h1", "h2"}, {0});
+    Samples samples;
+    samples.totalNbHaplotypes = 7;
+    ReportCapture capture;
+    samples.print_out_haplo_cl(nullptr, m, &list);
+    EXPECT_EQ(samples.totalNbHaplotypes, 7);
+    EXPECT_EQ(codes(capture), (std::vector<std::string>{"ERROR  Samples::print_out_haplo_cl()"}));
+
+    m.matrix.set_constant_mode(1);  // a constant matrix fits any list: all differ
+    ASSERT_EQ(list.associate_with2(m), 1);
+    samples.print_out_haplo_cl(nullptr, m, &list);
+    EXPECT_EQ(samples.totalNbHaplotypes, 3);
+}
+
+TEST(HaplotypeClasses, IdenticalEntriesOfOneClassMerge) {
+    Haplo_DB list;
+    define(list, {"A", "A2", "B"});
+    DistMat m;
+    fill(m, {"A", "A2", "B"}, {0, 0, 0});  // all at distance 0
+    ASSERT_EQ(list.associate_with2(m), 1);
+    int classOf[] = {0, 0, 2};  // B in a class of its own
+    for (long i = 0; i < 3; ++i) list[i]->totalCount = 10 * static_cast<int>(i + 1);
+
+    Samples samples;
+    auto* sample = new Population(my_string("s"));
+    for (auto [def, count] : std::vector<std::pair<long, int>>{{0, 3}, {1, 2}, {2, 1}})
+        sample->haplotypes.Add(new PHaploDef{list[def], count});
+    samples.pops.Add(sample);
+    samples.IdentifyIdenticalHaplotypes(nullptr, m, &list, classOf);
+
+    ASSERT_EQ(sample->haplotypes.count(), 2);
+    EXPECT_EQ(sample->haplotypes[0]->haploDef, list[0]);
+    EXPECT_EQ(sample->haplotypes[0]->count, 5);
+    EXPECT_EQ(sample->haplotypes[1]->haploDef, list[2]);
+    EXPECT_EQ(sample->origNumHaplotypes, 3);
+    EXPECT_EQ(sample->numHaplotypes, 2);
+    EXPECT_EQ(list[0]->totalCount, 30);
+    EXPECT_EQ(list[1]->totalCount, 0);
+    EXPECT_EQ(list[2]->totalCount, 30);
+}
+
+// One-locus copies of fixture projects read and prepared as a run does.
+class OneLocusSamples : public ::testing::Test {
+protected:
+    ScratchDir dir;
+    Project project;
+    Samples oneLocus;
+    Haplo_DB list;
+
+    void SetUp() override { dir.enter(); }
+    void TearDown() override { oneLocus.clean(); }
+    void load(const std::string& fixture) {
+        dir.copyFixture("ombrecalc/" + fixture);
+        ASSERT_EQ(for_tests::read_project(project, dir.file(fixture)), 1);
+        ASSERT_EQ(for_tests::prepare_project(project), 1);
+    }
+    int build(int locus) { return oneLocus.build_one_loci_sample(locus, project.samples.get(), project.structure.get(), &list); }
+};
+
+// Definition content and count of each entry of a list.
+std::vector<std::string> entries(const HaplotypeList& list) {
+    std::vector<std::string> out;
+    for (long i = 0; i < list.count(); ++i)
+        out.push_back(std::string(list[i]->haploDef->content.c_str()) + ":" + std::to_string(list[i]->count));
+    return out;
+}
+
+TEST_F(OneLocusSamples, HaploidEntriesKeepTheirCounts) {
+    load("three_sites.omp");
+    ASSERT_EQ(build(1), 1);
+    ASSERT_EQ(oneLocus.count(), 1);  // "outside" is in no group
+    const Population& copy = *oneLocus[0];
+    EXPECT_STREQ(copy.name.c_str(), "west");
+    EXPECT_EQ(entries(copy.haplotypes), (std::vector<std::string>{"C:3", "T:1"}));
+    EXPECT_EQ(copy.origNumHaplotypes, 4);
+    EXPECT_EQ(copy.sampleSize, 4);
+    EXPECT_EQ(copy.numHaplotypes, 2);
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_STREQ(list[0]->id.c_str(), "h0");
+    EXPECT_STREQ(list[1]->id.c_str(), "h1");
+    EXPECT_EQ(list[1]->number, 1);
+    EXPECT_EQ(list[0]->totalCount, 0);
+}
+
+TEST_F(OneLocusSamples, LocusBeyondTheData) {
+    load("three_sites.omp");
+    test_support::MessageStreamCapture notices;
+    EXPECT_EQ(build(3), 0);
+    EXPECT_EQ(notices.text(), "\t\tSamples::build_one_loci_sample(..): ERROR the selected loci is too large\n");
+}
+
+TEST_F(OneLocusSamples, SampleWithoutDataAtTheLocus) {
+    load("three_sites.omp");
+    Structure both;
+    both.groups.reset(new TGroup[1]);
+    both.groupSizes.reset(new int[1]{2});
+    both.groups[0].Add((*project.samples)[0]);
+    both.groups[0].Add((*project.samples)[1]);
+    both.nbGroups = 1;
+    test_support::MessageStreamCapture notices;
+    EXPECT_EQ(oneLocus.build_one_loci_sample(1, project.samples.get(), &both, &list), 0);
+    ASSERT_EQ(oneLocus.count(), 2);  // the empty copy stays
+    EXPECT_EQ(oneLocus[1]->haplotypes.count(), 0);
+    EXPECT_EQ(notices.text(),
+              "\t\tSamples::build_one_loci_sample(..): Population 'outside' does not contain any data at locus #2.\n"
+              "\t\tIt is therefore impossible to make an AMOVA for this locus\n");
+    both.reset();
+}
+
+TEST_F(OneLocusSamples, DiploidIndividualsGiveTheirGeneCopies) {
+    load("diploid_microsat.omp");
+    EXPECT_EQ(build(0), 0);  // "pond" has no data at the first locus
+    ASSERT_EQ(oneLocus.count(), 2);
+    const Population& lake = *oneLocus[0];
+    // i1 (count 2) gives 12 and 14 twice, i2 (count 1.5) 16 and 18 twice
+    EXPECT_EQ(entries(lake.individualGametes),
+              (std::vector<std::string>{"12:1", "14:1", "12:1", "14:1", "16:1", "18:1", "16:1", "18:1"}));
+    EXPECT_EQ(entries(lake.haplotypes), (std::vector<std::string>{"12:2", "14:2", "16:2", "18:2"}));
+    EXPECT_EQ(lake.origNumHaplotypes, 8);
+    EXPECT_EQ(lake.numHaplotypes, 4);
+    EXPECT_EQ(lake.sampleSize, 8);
+    EXPECT_EQ(list[0]->totalCount, 2);
+}
+
+TEST_F(OneLocusSamples, MissingGeneCopyAndTheIndividualLevel) {
+    load("diploid_microsat.omp");
+    for (int individualLevel : {0, 1}) {
+        oneLocus.clean();
+        list.reset();
+        project.runSettings.IncludeIndividualLevel = individualLevel;
+        ASSERT_EQ(build(1), 1);
+        const Population& lake = *oneLocus[0];
+        if (individualLevel) {
+            // i1 misses its second copy: left out
+            EXPECT_EQ(entries(lake.individualGametes), (std::vector<std::string>{"20:1", "22:1", "20:1", "22:1"}));
+        } else {
+            EXPECT_EQ(entries(lake.individualGametes),
+                      (std::vector<std::string>{"20:1", "20:1", "20:1", "22:1", "20:1", "22:1"}));
+        }
+        EXPECT_EQ(oneLocus[1]->sampleSize, 2);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+#include "run/settings_file.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "support/scratch_dir.h"
+#include "support/text_tables.h"
+
+namespace {
+
+using namespace ombrecalc;
+using test_support::ScratchDir;
+
+struct Lookup {
+    std::string text;
+    const char* key;
+    int size;
+    bool found;
+    std::string value;
+};
+
+TEST(SettingsFile, Lookups) {
+    const std::string longKey = "TaskNumber";  // 10 characters
+    const Lookup cases[] = {
+        {"[Setting for Calculations]\nTaskNumber=8\n", "TaskNumber", 100, true, "8"},
+        {"TaskNumber = 8\n", "TaskNumber", 100, true, " 8"},
+        {"TaskNumber=8\r\n", "TaskNumber", 100, true, "8\r"},
+        {"TaskNumber=a=b\n", "TaskNumber", 100, true, "a=b"},
+        {"x=1 TaskNumber\n", "TaskNumber", 100, true, "1 TaskNumber"},
+        {"tasknumber=8\n", "TaskNumber", 100, false, ""},
+        {"TaskNumber\n", "TaskNumber", 100, false, ""},
+        {"ComputeTheta=\nComputeTheta=15\n", "ComputeTheta", 100, true, "15"},
+        // the first line that contains the key wins, even inside a longer key
+        {"MismatchDistanceMethod=1\nDistanceMethod=0\n", "DistanceMethod", 100, true, "1"},
+        {"DistanceMethod=0\nMismatchDistanceMethod=1\n", "DistanceMethod", 100, true, "0"},
+        {"DistanceMethod=0\nMismatchDistanceMethod=1\n", "MismatchDistanceMethod", 100, true, "1"},
+        {"GibbsEpsilonValue=0.5\nEpsilonValue=1e-7\n", "EpsilonValue", 100, true, "0.5"},
+        {"# no EMNumZipRandOrders here, but EMLociRandOrder=1\nEMNumZipRandOrders=3\n", "EMNumZipRandOrders", 100,
+         true, "1"},
+        {"#[comment]\n\nKeepNullDistrib=1", "KeepNullDistrib", 100, true, "1"},  // no last line end
+        {longKey + "=" + std::string(120, '7') + "\n", "TaskNumber", 100, true, std::string(89, '7')},
+        {std::string(98, ' ') + "TaskNumber\n" + "TaskNumber=5\n", "TaskNumber", 100, true, "5"},
+        {std::string(98, 'x') + "=1 TaskNumber\n", "TaskNumber", 100, true, "1"},
+        {std::string(99, 'x') + "=1 TaskNumber\n", "TaskNumber", 100, false, ""},
+        {"SimFileNameForFDist2=" + std::string(500, 'f') + "\n", "SimFileNameForFDist2", 400, true,
+         std::string(379, 'f')},
+        {"", "TaskNumber", 100, false, ""},
+        {"TaskNumber=8\n", "", 100, false, ""},
+    };
+    ScratchDir folder;
+    std::string file = folder.file("omr_run.oms");
+    for (const Lookup& c : cases) {
+        std::ofstream(file, std::ios::trunc) << c.text;
+        SettingsFile settingsFile(file.c_str());
+        my_string value("stale");
+        EXPECT_EQ(settingsFile.lookup(c.key, c.size, value), c.found) << c.text;
+        EXPECT_EQ(std::string(value.c_str()), c.value) << c.text;
+        my_string again;
+        EXPECT_EQ(GetPrivateProfileString("Setting for Calculations", c.key, "", again, c.size, file.c_str()),
+                  c.found ? 1 : 0);
+        EXPECT_EQ(std::string(again.c_str()), c.value);
+    }
+}
+
+TEST(SettingsFile, OverlongLineEndsTheText) {
+    ScratchDir folder;
+    std::string file = folder.file("omr_run.oms");
+    std::ofstream(file) << "A=1\n" << std::string(149998, 'x') << "B=2" << "\nC=3\n";
+    SettingsFile settingsFile(file.c_str());
+    my_string value;
+    EXPECT_TRUE(settingsFile.lookup("A", 100, value));
+    EXPECT_FALSE(settingsFile.lookup("B", 100, value));  // beyond the first 149999 characters
+    EXPECT_FALSE(settingsFile.lookup("C", 100, value));  // after the overlong line
+}
+
+TEST(SettingsFile, MissingFile) {
+    ScratchDir folder;
+    SettingsFile settingsFile(folder.file("absent.oms").c_str());
+    EXPECT_FALSE(settingsFile.opened());
+    my_string value("x");
+    EXPECT_FALSE(settingsFile.lookup("TaskNumber", 100, value));
+    EXPECT_TRUE(value.is_null());
+}
+
+}  // namespace

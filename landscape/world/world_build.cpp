@@ -1,0 +1,72 @@
+#include <fstream>
+#include <string>
+
+#include "world/cell.h"
+#include "world/globals.h"
+#include "world/log_file.h"
+#include "world/world.h"
+
+namespace tarnwick {
+
+bool World::BuildWorld() {
+    lastBuildSucceeded = false;
+    FreshBuild = true;
+    const double started = processorMilliseconds();
+    Settings.numberOfSources = 0;
+    DesAllocateCells();
+
+    {
+        std::ifstream first(Settings.getParameter("PresVegetationFile", true).c_str(), std::ios::binary);
+        // A header that does not read leaves the grid's size unknown: the
+        // map is refused as one that cannot be read.
+        if (!first || !Settings.gridHeader.readGridHeader(first, true)) {
+            Observer->messageBox("Cannot read the input vegetation map", "ERROR: reading input maps");
+            return false;
+        }
+    }
+    const long long start = -static_cast<long long>(Settings.getintParameter("GenerationTime", true)) *
+                            Settings.getintParameter("EndTime", true);
+    Settings.mapParameter["RealBPTime"] = std::to_string(start).c_str();
+    NumRows = Settings.gridHeader.nrows;
+    NumCols = Settings.gridHeader.ncols;
+    CreateConversionTables();
+    StateDataBase.reset(new StateDB(this, NumRows, NumCols));
+    if (!AllocateCells() || !ReadInputMaps() || !LoadDynamicConversionTables() || !LoadConversionTables() ||
+        !RemoveNoDataCells() || !CreateCellHistories() || !LinkNeighbours() || !AssignIsCoastToCells())
+        return false;
+    if (Settings.parameterExists("CoastAdaptationDuration") && !BeginCoastAdaptation()) return false;
+    for (int layer = 0; layer < NumLayers; ++layer)
+        if (!computeInitialFNonStochastic(layer) || !SetInitialK(layer) || !SetKandFValuesForCoast(layer) ||
+            !SetKandFValuesForRiver(layer))
+            return false;
+    if (Settings.hasLGMVegetation) {
+        for (int layer = 0; layer < NumLayers; ++layer)
+            if (!AllocateAndLoadAllVostokData(layer)) return false;
+        if (!LoadSeaLevelData()) return false;
+    }
+    logFile << "Duration of BuildWorld function: " << (processorMilliseconds() - started) * 0.001 << " sec.\n";
+    builtLayers = NumLayers;
+    builtEndTime = Settings.getintParameter("EndTime", true);
+    lastBuildSucceeded = true;
+    return true;
+}
+
+bool World::ReadInputMaps() {
+    TSettings& s = Settings;
+    ImportExportUtils& io = IOUtils;
+    if (s.parameterExists("AltitudeTopoFile") && !io.readAltitudeTopo(WorldMatrix, s)) return false;
+    if (s.parameterExists("RoughnessTopoFile") && !io.readRoughnessTopo(WorldMatrix, s)) return false;
+    if (!io.readPresentVegetation(WorldMatrix, s)) return false;
+    if (s.parameterExists("LGMVegetationFile") && !io.readLGMVegetation(WorldMatrix, s)) return false;
+    if (s.parameterExists("HydroFile") && !io.readHydro(WorldMatrix, s)) return false;
+    if (s.parameterExists("mMapFile") && !io.readMMap(WorldMatrix, s)) return false;
+    return true;
+}
+
+bool World::SetInitialK(const int& layer) {
+    const bool lgm = Settings.hasLGMVegetation != 0;
+    for (cell* c : UsableCells) c->states[layer].K = vegetationK(layer, lgm ? c->lgmVegetation : c->presentVegetation);
+    return true;
+}
+
+}  // namespace tarnwick

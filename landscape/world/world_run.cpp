@@ -1,0 +1,256 @@
+#include "world/cell.h"
+#include "world/efficient_lattice.h"
+#include "world/generation_settings.h"
+#include "world/globals.h"
+#include "world/log_file.h"
+#include "world/world.h"
+
+namespace tarnwick {
+
+namespace {
+
+bool isDiffusion(int model) { return model == 77 || model == 78; }
+
+enum class Update { Unknown, FrictionDeterministic, FrictionMultinomial, MMap, MigrationOnly, Diffusion };
+
+// One row of the dispatch table: the update of a model and its arguments.
+// A local update reads and writes no cell beyond the one updated and its
+// eight neighbours, in its own layer only: the closing pass may then follow
+// two rows behind the updates, while the cells are at hand.
+struct DispatchRow {
+    int model;
+    Update update;
+    bool stochastic;
+    bool emptyWhenNoCapacity;
+    bool local;
+};
+
+constexpr DispatchRow Dispatch[] = {
+    {1, Update::FrictionDeterministic, false, false, true},
+    {2, Update::FrictionMultinomial, false, false, true},
+    {3, Update::FrictionMultinomial, true, false, true},
+    {4, Update::FrictionDeterministic, false, false, true},
+    {5, Update::MigrationOnly, false, false, true},
+    {10, Update::MMap, false, false, true},
+    {11, Update::MMap, true, false, true},
+    {12, Update::MMap, false, true, true},
+    {13, Update::MMap, true, true, true},
+    {77, Update::Diffusion, false, false, true},
+    {78, Update::Diffusion, true, false, true},
+};
+
+DispatchRow dispatchRow(int model) {
+    for (const DispatchRow& row : Dispatch)
+        if (row.model == model) return row;
+    return {model, Update::Unknown, false, false, false};
+}
+
+// Frees the lattice table however the run ends.
+struct LatticeTable {
+    ~LatticeTable() { releaseMigrationRateByGeneration(); }
+};
+
+}  // namespace
+
+void UpdateCurrentTime() { CurrentTime += GlobalSettings->getintParameter("GenerationTime", true); }
+
+bool World::readyToRun() {
+    if (lastBuildSucceeded && builtLayers == NumLayers && builtEndTime == Settings.getintParameter("EndTime", true))
+        return true;
+    logFile << "ERROR{World::SimulateWorld}: the world must be built again before it is simulated (its last build "
+               "failed or never ran, or the settings read since give it another number of layers or of "
+               "generations)"
+            << std::endl;
+    Observer->messageBox("The world must be built again before it can be simulated.", "ERROR: simulating the world");
+    return false;
+}
+
+bool World::StoreStatesInHistory(const int& layer) {
+    const bool emigrants = !isDiffusion(Settings.getintParameter("ChosenDemographicModel", true));
+    for (cell* c : UsableCells) {
+        StateOfDemes* h = c->history;
+        h->cellCol = c->col;
+        h->cellRow = c->row;
+        h->layers[layer].individuals.set(c->states[layer]._N_POP, CurrentGeneration);
+        if (emigrants) StateDataBase->recordEmigrants(CurrentGeneration, c, layer, 0, 0, 0, 0);
+        if (NumLayers > 1) StateDataBase->setMigrBetweenDemes(CurrentGeneration, c, layer, 1 - layer, 0);
+    }
+    return true;
+}
+
+bool World::switchConversionTables(std::array<int, NumConversionLists>& position) {
+    for (int k = 0; k < NumConversionLists; ++k) {
+        ConversionList list = conversionList(k);
+        if (list.layer >= NumLayers) break;
+        int& at = position[k];
+        if (at >= list.count || CurrentGeneration - 1 != list.generations[at]) continue;
+        Settings.mapParameter[list.setting] = list.files[at];
+        if (!readConversionTable(list.kind, list.layer)) return false;
+        if (list.kind == TableKind::K)
+            for (cell* c : UsableCells) c->states[list.layer].K = vegetationK(list.layer, c->presentVegetation);
+        if (list.kind == TableKind::F && !computeInitialFNonStochastic(list.layer)) return false;
+        ++at;
+    }
+    return true;
+}
+
+bool World::SimulateWorld(float& seconds) {
+    if (!readyToRun()) return false;
+    // Generation 0 of this run is stored before the loop starts counting:
+    // a further run must not write it over the last run's last generation.
+    CurrentGeneration = 0;
+    PopulationVector& sources = IOUtils.PopVector;
+    sources.nextSource = 0;
+    if (!UpdateSources()) return false;
+    SortSourcesByExpansionTime();
+    CheckSource(0);
+    for (int layer = 0; layer < NumLayers; ++layer) StoreStatesInHistory(layer);
+
+    std::array<int, NumConversionLists> position;
+    position.fill(1);
+    int sinceVegetationChange = 0, sinceCoastAdaptation = 0, progress = 0;
+    bool coastAdapted = false;
+    LatticeTable lattice;
+    if (UseEfficientLattice) buildMigrationRateByGeneration();
+    const double start = processorMilliseconds();
+    CurrentGeneration = 0;
+    if (!FreshBuild) {
+        // A further run starts from where the last one ended.
+        for (cell* c : UsableCells)
+            for (int layer = 0; layer < NumLayers; ++layer) {
+                State& s = c->states[layer];
+                const int K = s.K;
+                const float F = s.F;
+                s = State();
+                s.K = K;
+                s.F = F;
+                s._N_POP = c->history->layers[layer].individuals.get(0);
+            }
+        if (Settings.parameterExists("CoastAdaptationDuration")) BeginCoastAdaptation();
+    }
+    if (Settings.hasLGMVegetation && !applyClimate(true)) return false;
+
+    while (Settings.getintParameter("EndTime", true) > CurrentGeneration) {
+        ++CurrentGeneration;
+        UpdateCurrentTime();
+        if (Settings.hasLGMVegetation) {
+            sinceVegetationChange += Settings.getintParameter("GenerationTime", true);
+            if (Settings.getintParameter("DynamicVegetationChangeTime", false) <= sinceVegetationChange) {
+                sinceVegetationChange = 0;
+                if (!applyClimate(false)) return false;
+            }
+        }
+        if (!switchConversionTables(position)) return false;
+        if (Settings.parameterExists("CoastAdaptationDuration") && !coastAdapted) {
+            sinceCoastAdaptation += Settings.getintParameter("GenerationTime", true);
+            if (Settings.getintParameter("CoastAdaptationDuration", false) <= sinceCoastAdaptation) {
+                EndCoastAdaptation();
+                coastAdapted = true;
+            }
+        }
+        Observer->processMessages();
+        if (!IterateCells()) return false;
+        if (10 * ++progress >= Settings.getintParameter("EndTime", true)) {
+            progress = 0;
+            Observer->progressStepBy(Observer->progressMaximum() / 10);
+            if (Observer->outputsViewerExists()) Observer->setDisplTime(decimalText(CurrentGeneration));
+        }
+        if (CurrentGeneration > 0 && sources.nextSource < Settings.numberOfSources) CheckSource(CurrentGeneration);
+    }
+
+    seconds = static_cast<float>((processorMilliseconds() - start) * 0.001);
+    logFile << "Duration of SimulateWorld function: " << seconds << " sec.\n";
+    releaseMigrationRateByGeneration();
+    Observer->setProgressPosition(Observer->progressMaximum());
+    Observer->setSimulDurationCaption(decimalText(static_cast<int>(seconds)));
+    Observer->enableGenerateDensityBitmapButton();
+    FreshBuild = false;
+    return true;
+}
+
+// The closing step of one cell and layer: the balance applied (added, or for
+// the diffusion models made the count), the first arrival marked and the
+// count stored.
+struct World::Closing {
+    int layer;
+    State::BalanceForm form;
+    StateDB::SeriesRow individuals;
+
+    void operator()(cell& c) const {
+        const int v = c.states[layer].add_BilanMigr_to_N(c, form);
+        if (v > 0) c.colonized = true;
+        individuals.set(c, v);
+    }
+};
+
+template <class Apply>
+void World::updateCells(int layer, bool always, Apply update, const Closing* closing) {
+    const std::size_t n = UsableCells.size();
+    std::size_t closed = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        cell* c = UsableCells[i];
+        // Nobody from this row on sends to a cell two rows up, nor reads it.
+        if (closing)
+            while (closed < i && UsableCells[closed]->row + 1 < c->row) (*closing)(*UsableCells[closed++]);
+        CurrentCell = c;
+        if (always || c->states[layer]._N_POP > 0)
+            update(*c);
+        else
+            StateDataBase->recordEmigrants(CurrentGeneration, c, layer, 0, 0, 0, 0);
+    }
+    if (closing)
+        while (closed < n) (*closing)(*UsableCells[closed++]);
+}
+
+bool World::IterateCells() {
+    const int model = Settings.getintParameter("ChosenDemographicModel", true);
+    const DispatchRow row = dispatchRow(model);
+    if (row.update == Update::Unknown) {
+        logFile << " Problems with the choice of the demographic model in World::IterateCells()"
+                << " --> model " << model << " unknown!" << std::endl;
+        Observer->messageBox("The ID of the demographic model is not known!", "ERROR: demographic model ID ");
+        return false;
+    }
+    CellUpdateSettings.forget();
+    const State::BalanceForm form = isDiffusion(model) ? State::BalanceForm::Set : State::BalanceForm::Add;
+    auto closingOf = [&](int layer) {
+        return Closing{layer, form, StateDataBase->row(StateDB::Individuals, layer, CurrentGeneration)};
+    };
+    const bool s = row.stochastic, empty = row.emptyWhenNoCapacity;
+    for (int layer = 0; layer < NumLayers; ++layer) {
+        const Closing fused = closingOf(layer);
+        const Closing* closing = row.local ? &fused : nullptr;
+        switch (row.update) {
+            case Update::FrictionDeterministic:
+                updateCells(
+                    layer, false, [&](cell& c) { c.iterateDensity_friction_deterministic(layer); }, closing);
+                break;
+            case Update::FrictionMultinomial:
+                updateCells(
+                    layer, false, [&](cell& c) { c.iterateDensity_friction_multinomial(layer, s); }, closing);
+                break;
+            case Update::MMap:
+                updateCells(
+                    layer, false, [&](cell& c) { c.iterateDensity_mMap(layer, s, empty); }, closing);
+                break;
+            case Update::MigrationOnly:
+                updateCells(
+                    layer, false, [&](cell& c) { c.iterateDensity_migration_only(layer); }, closing);
+                break;
+            case Update::Diffusion:
+                updateCells(
+                    layer, true, [&](cell& c) { c.iterateDensity_diffusion(layer, s); }, closing);
+                break;
+            case Update::Unknown: break;
+        }
+    }
+    // The closing pass after every layer's updates.
+    if (!row.local)
+        for (int layer = 0; layer < NumLayers; ++layer) {
+            const Closing close = closingOf(layer);
+            for (cell* c : UsableCells) close(*c);
+        }
+    return true;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,118 @@
+#include <fstream>
+
+#include "world/exception.h"
+#include "world/tokeniser.h"
+#include "world/world.h"
+
+namespace tarnwick {
+
+namespace {
+
+// The texts of one list's exceptions.
+struct ListMessages {
+    const char* cannotOpen;
+    const char* problems;
+    const char* notIncreasing;
+};
+
+const ListMessages Messages[World::NumConversionLists] = {
+    {"Unable to open the dynamic conversion table Veg2K file. Check its name in the settings file and retry.",
+     "Problems with adding K values in vector",
+     "Error: the generations in the corresponding table for K are not in an increasing order!"},
+    {"Unable to open the dynamic conversion table Veg2F file. Check its name in the settings file and retry.",
+     "Problems with adding F values in vector",
+     "Error: the generations in the corresponding table for F are not in an increasing order!"},
+    {"Unable to open the dynamic conversion table Veg2m file. Check its name in the settings file and retry.",
+     "Problems with adding m values in vector",
+     "Error: the generations in the corresponding table for m are not in an increasing order!"},
+    {"Unable to open the dynamic conversion table Veg2K file for POP2. Check its name in the settings file and "
+     "retry.",
+     "Problems with adding K values in vector P2",
+     "Error: the generations in the corresponding table for K of P2 are not in an increasing order!"},
+    {"Unable to open the dynamic conversion table Veg2F file for P2. Check its name in the settings file and retry.",
+     "Problems with adding F values in vector for P2",
+     "Error: the generations in the corresponding table for F of P2 are not in an increasing order!"},
+    {"Unable to open the dynamic conversion table Veg2m_P2 file for P2. Check its name in the settings file and "
+     "retry.",
+     "Problems with adding m values in vector for P2",
+     "Error: the generations in the corresponding table for m of P2 are not in an increasing order!"},
+};
+
+const char* const ListSettings[World::NumConversionLists] = {"Veg2KFile",     "Veg2FFile",     "Veg2mFile",
+                                                             "Veg2K_P2_File", "Veg2F_P2_File", "Veg2m_P2_File"};
+
+// The members that hold each list.
+struct ListMembers {
+    std::array<int, World::MaxListEntries> World::*generations;
+    std::array<my_string, World::MaxListEntries> World::*files;
+    int World::*count;
+};
+
+const ListMembers Members[World::NumConversionLists] = {
+    {&World::Veg2KGenerations, &World::Veg2KFiles, &World::NumVeg2KEntries},
+    {&World::Veg2FGenerations, &World::Veg2FFiles, &World::NumVeg2FEntries},
+    {&World::Veg2mGenerations, &World::Veg2mFiles, &World::NumVeg2mEntries},
+    {&World::Veg2KGenerations_P2, &World::Veg2KFiles_P2, &World::NumVeg2KEntries_P2},
+    {&World::Veg2FGenerations_P2, &World::Veg2FFiles_P2, &World::NumVeg2FEntries_P2},
+    {&World::Veg2mGenerations_P2, &World::Veg2mFiles_P2, &World::NumVeg2mEntries_P2},
+};
+
+}  // namespace
+
+World::ConversionList World::conversionList(int k) {
+    const ListMembers& m = Members[k];
+    return {ListSettings[k], static_cast<TableKind>(k % 3), k / 3, this->*m.generations, this->*m.files,
+            this->*m.count};
+}
+
+void World::readConversionList(int k) {
+    ConversionList list = conversionList(k);
+    const ListMessages& messages = Messages[k];
+    std::ifstream in(Settings.getParameter(list.setting, true).c_str(), std::ios::binary);
+    if (!in) throw TException(messages.cannotOpen, _FATAL_ERROR);
+    int n = 0;
+    if (!readNumber(in, n) || n < 0 || n > MaxListEntries) throw TException(messages.problems, _FATAL_ERROR);
+    list.count = n;
+    for (int e = 0; e < n; ++e) {
+        // The generation, the file name (a tab does not end it), and whatever
+        // the line holds after it.
+        if (!readNumber(in, list.generations[e])) throw TException(messages.problems, _FATAL_ERROR);
+        list.files[e] = readPiece(in, Separators::Word, my_string::max_length).c_str();
+        skipLine(in);
+    }
+    for (int e = 1; e < n; ++e)
+        if (list.generations[e] <= list.generations[e - 1]) throw TException(messages.notIncreasing, _FATAL_ERROR);
+    Settings.mapParameter[list.setting] = n > 0 ? list.files[0] : my_string();
+}
+
+bool World::LoadDynamicConversionTables() {
+    for (int k = 0; k < NumConversionLists; ++k) {
+        const bool secondLayer = k >= 3;
+        if (secondLayer && NumLayers < 2) break;
+        const bool required = k % 3 == 0;
+        if (required || Settings.parameterExists(ListSettings[k])) readConversionList(k);
+    }
+    return true;
+}
+
+bool World::readConversionTable(TableKind kind, int layer) {
+    const my_string file = Settings.getParameter(ListSettings[3 * layer + static_cast<int>(kind)], true);
+    switch (kind) {
+        case TableKind::K: return IOUtils.readConversionTable_for_K(file, Veg2K[layer]);
+        case TableKind::F: return IOUtils.readConversionTable_for_F(file, Veg2F[layer]);
+        default: return IOUtils.readConversionTable_for_m(file, Veg2m[layer]);
+    }
+}
+
+bool World::LoadConversionTables() {
+    bool all = true;
+    for (int layer = 0; layer < NumLayers && layer < conversionTableLayers(); ++layer) {
+        all = readConversionTable(TableKind::K, layer) && all;
+        for (TableKind optional : {TableKind::F, TableKind::M})
+            if (Settings.parameterExists(ListSettings[3 * layer + static_cast<int>(optional)]))
+                all = readConversionTable(optional, layer) && all;
+    }
+    return all;
+}
+
+}  // namespace tarnwick
