@@ -70,8 +70,8 @@ TEST_F(DataTest, ObservedDataFileWithoutAValueForEveryName) {
         {"a b\n5abc 1\n", "The value '5abc' in column 'a' on line 2 of the .obs file '" + file + "' is not a number!"},
     };
     for (const Case& c : cases) EXPECT_EQ(thrownMessage([&] { observed(c.text); }), c.message) << c.text;
-    EXPECT_EQ(thrownMessage([&] { TData(my_string(dir.path().c_str()), &log); }),
-              "'" + dir.path().string() + "' is a directory, not a file!");
+    const std::string folder = dir.path().string();
+    EXPECT_EQ(thrownMessage([&] { TData(my_string(folder.c_str()), &log); }), "'" + folder + "' is a directory, not a file!");
 }
 
 TEST_F(DataTest, ColumnsAreMatchedByNameThenReadByPosition) {

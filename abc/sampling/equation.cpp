@@ -1,7 +1,9 @@
 #include "sampling/equation.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "sampling/exception.h"
 #include "sampling/number_text.h"
@@ -15,6 +17,14 @@ bool isWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
 bool isOperator(char c) { return c == '*' || c == '+' || c == '-' || c == '/'; }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The parts as one text; appended one by one, which the optimiser does not
+// take for overlapping copies as it does literal-plus-string sums.
+std::string joined(std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (std::string_view part : parts) text += part;
+    return text;
+}
 
 bool isFunction(const std::string& name) {
     return name == "log" || name == "log10" || name == "exp" || name == "pow10" || name == "abs" ||
@@ -53,19 +63,19 @@ public:
         while (nextToken()) {
             if (isOperatorToken()) {
                 if (expectOperand)
-                    fault("operator '" + token + "' where an operand is expected");
+                    fault(joined({"operator '", token, "' where an operand is expected"}));
                 pending = token[0];
                 expectOperand = true;
                 continue;
             }
-            if (!expectOperand) fault("'" + shown() + "' follows an operand without an operator");
+            if (!expectOperand) fault(joined({"'", shown(), "' follows an operand without an operator"}));
             double value = operandValue();
             result = any ? combine(result, pending, value) : value;
             any = true;
             expectOperand = false;
         }
         if (!any) fault("no operand");
-        if (expectOperand) fault("operator '" + std::string(1, pending) + "' without a second operand");
+        if (expectOperand) fault(joined({"operator '", std::string_view(&pending, 1), "' without a second operand"}));
         return result;
     }
 
@@ -82,7 +92,7 @@ private:
 
     [[noreturn]] void fault(const std::string& reason) const { throw Fault{text, reason}; }
 
-    std::string shown() const { return hasGroup ? token + "(...)" : token; }
+    std::string shown() const { return hasGroup ? joined({token, "(...)"}) : token; }
     bool isOperatorToken() const { return !hasGroup && token.size() == 1 && isOperator(token[0]); }
 
     // A sign after "2.5e" continues the number when a digit follows, unless
@@ -126,7 +136,7 @@ private:
             if (text[close] == ')' && --depth == 0) break;
         }
         if (close >= text.size()) fault("closing bracket missing");
-        if (!token.empty() && !isFunction(token)) fault("function '" + token + "' not known");
+        if (!token.empty() && !isFunction(token)) fault(joined({"function '", token, "' not known"}));
         std::string inner = text.substr(pos + 1, close - pos - 1);
         if (inner.find_first_not_of(" \t\n\v\f\r") == std::string::npos) fault("empty brackets");
         group = Evaluator(inner, isName, lookup, namesUsed).run();
@@ -143,7 +153,7 @@ private:
             if (namesUsed) namesUsed->push_back(name);
             return value;
         }
-        if (!readNumber(token, value)) fault("'" + token + "' is neither a parameter nor a number");
+        if (!readNumber(token, value)) fault(joined({"'", token, "' is neither a parameter nor a number"}));
         return value;
     }
 
