@@ -179,7 +179,13 @@ TEST_F(KestruneBadInput, LongValuesAreRefusedNotCut) {
     dir.write("long.input", "samplerType standard\nsimParam " + std::string(10001, '#') + "\n");
     EXPECT_EQ(failure("sampling", "long.input", {}),
               "The value of the parameter 'simParam' in the input file 'long.input' is longer than 10000 characters!");
+    // Short enough to be kept, too long for the table's name made from it.
+    EXPECT_EQ(failure("sampling", "glm.input", {"outName=" + std::string(9995, 'r')}),
+              "The value of the parameter 'outName' is longer than a path can be (4095 characters)!");
+    EXPECT_EQ(failure("estimation", "est.input", {"outputPrefix=" + std::string(4096, 'p')}),
+              "The value of the parameter 'outputPrefix' is longer than a path can be (4095 characters)!");
     EXPECT_FALSE(dir.exists("1.txt"));
+    EXPECT_FALSE(dir.exists("_Obs0.txt"));
 }
 
 TEST_F(KestruneBadInput, DirectoriesAndByteOrderMarks) {

@@ -41,7 +41,7 @@ void TBaseEstimation::readSettings(TParameters* parameters) {
     if (posteriorDensityPoints == 0) posteriorDensityPoints = 100;
     if (posteriorDensityPoints < 2) fail("'posteriorDensityPoints' has to be set to 2 or more!");
     writeSmoothedsimsUsed = parameters->getdoubleParameter("writeRetained", false) != 0.0;
-    outputPrefix = parameters->getParameter("outputPrefix", false);
+    outputPrefix = parameters->getPathPrefixParameter("outputPrefix", false);
     if (outputPrefix.empty()) outputPrefix = "ABC_GLM_";
     standardizeStats = parameters->getdoubleParameter("standardizeStats", false) != 0.0;
 

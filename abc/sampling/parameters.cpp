@@ -143,6 +143,14 @@ double TParameters::getFiniteParameter(const my_string& name, bool required) {
     return value;
 }
 
+my_string TParameters::getPathPrefixParameter(const my_string& name, bool required) {
+    my_string value = getParameter(name, required);
+    if (value.length() >= PATH_MAX)
+        throw fatal("The value of the parameter '" + name + "' is longer than a path can be (" +
+                    my_string(PATH_MAX - 1) + " characters)!");
+    return value;
+}
+
 int TParameters::getIntParameter(const my_string& name, bool required, int lowest, int absent) {
     return static_cast<int>(getIntegerParameter(name, required, lowest, INT_MAX, absent));
 }

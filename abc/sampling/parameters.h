@@ -39,6 +39,10 @@ public:
     // The whole value as a finite number; nan, inf and anything that is no
     // number raise an error naming the key and the value.
     double getFiniteParameter(const my_string& name, bool required = true);
+    // A value that begins the names of files: refused when longer than a
+    // path can be, for then the names made from it would outgrow a
+    // my_string and lose their start.
+    my_string getPathPrefixParameter(const my_string& name, bool required = true);
     my_string getListOfUnusedParameters() const;
 
 private:
