@@ -169,6 +169,38 @@ TEST_F(DataVectorTest, StatisticsFromTheBuiltInSimulator) {
     EXPECT_FALSE(dir.exists("glm.txt"));
 }
 
+TEST_F(DataVectorTest, FilesOfTheSimulationAreRemovedBeforeEachRunButTheBuiltInSimulatorsOwn) {
+    InDirectory inside(dir.path());
+    // The set-up run of an outside program left its statistics file, which
+    // is then removed before every run of the simulation programs.
+    dir.write("summary_stats_temp.txt", "a b\n4 6\n");
+    {
+        auto outside = data({{"obsName", path("one.obs")}});
+        outside->initializeDataObjects();
+        groups->performSimulations(0);
+        EXPECT_FALSE(dir.exists("summary_stats_temp.txt"));
+        EXPECT_EQ(thrownMessage([&] { outside->calculateSumStats(0); }),
+                  "The file containing the computed summary statistics 'summary_stats_temp.txt' could not be opened!");
+    }
+
+    // The built-in simulator rewrites its statistics file in place.
+    dir.write("glm.obs", "Stat_2 Stat_1\n3 4\n");
+    dir.write("glm.txt", "Stat_1\tStat_2\n0\t0\n");
+    auto glm = data({{"obsName", path("glm.obs")},
+                     {"simulationProgram", "INTERNALGLM"},
+                     {"simParam", path("glm.def") + "#glm.txt#p"},
+                     {"sumStatFile", "glm.txt"}});
+    glm->initializeDataObjects();
+    // A second name of the file sees the rewrite only if the file stays.
+    std::filesystem::create_hard_link(dir / "glm.txt", dir / "glm_link.txt");
+    groups->createNewInputFiles(0);
+    groups->performSimulations(0);
+    EXPECT_EQ(std::filesystem::hard_link_count(dir / "glm.txt"), 2u);
+    EXPECT_EQ(dir.read("glm_link.txt"), dir.read("glm.txt"));
+    glm->calculateSumStats(0);
+    EXPECT_NE(*glm->pointersToSimData[0], 0.0);
+}
+
 TEST_F(DataVectorTest, LinearCombinationDistances) {
     dir.write("summary_stats_temp.txt", "a b\n4 6\n");
     dir.write("lc.txt", "a 0 1 1 0\nb 0 1 0 2\n");
