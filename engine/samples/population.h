@@ -15,6 +15,7 @@
 
 namespace ombrecalc {
 
+class DistMat;
 class Haplo_DB;
 class HaploContentIndex;
 class settings;
@@ -74,10 +75,39 @@ public:
     // Merges entries of one definition into the first; 0 when memory runs out.
     int check_phaplodef_redond();
 
+    // The relative frequency of every allele of the sample, locus by locus
+    // over the loci of its allele database, into the alleles' frequency;
+    // from the phenotypes of unphased genotypic data, else from the
+    // haplotype list. A locus without alleles or weight stops it (ERROR
+    // 158).
+    void update_allele_freq();
+    // Genotypic data: observed and expected heterozygosity at the locus over
+    // the individuals typed there, and their number.
+    void compute_locus_heterozygosity(const int& locus, double& observed, double& expected, int& typed);
+
     int evaluate_nb_loci();
     // Adds the sample's share of work units to the run's total.
     void evaluate_work(settings* runSettings);
+    // The permutation vectors of the AMOVA: permCounts (permCapacity
+    // counts, one per haplotype id of the distance matrix) and the ids
+    // present, ascending, in permHaplotypeIds[0 .. permLength - 1].
+    // CreatePermutationVectors makes both for K ids with no gene copy
+    // (MEMORY 0 when they cannot be had: the sample is then left without
+    // them); DeletePermutationVectors frees them.
+    void CreatePermutationVectors(const int& K);
     void DeletePermutationVectors();
+    // Recounts the vectors from the sample's block of gene copies, one
+    // haplotype id each. An id outside 0 .. K - 1 is reported (MEMORY 1)
+    // and not counted.
+    void SetUpVectorsAfterPermutation(const int* block, int length);
+    // The sums over the pairs of gene copies of the current arrangement, with
+    // the distances of the matrix. Within the sample: ssdWithin is the pair
+    // sum, ssdWithinScaled that sum divided by the gene copies; each
+    // operation sets both and returns a pointer to the one it is named for.
+    double* ComputeSSDWP(const DistMat& distances);
+    double* SSDWP_div_freq(const DistMat& distances);
+    // Between this sample and the other: the sum over the cross pairs.
+    double ComputeSSDAP(const Population* other, const DistMat& distances) const;
     void clear_table(int* lastRow);
 
     // The phenotypes' relative frequencies and their gene copies as allele
@@ -99,6 +129,9 @@ public:
     TAlleleDB* alleleDB = nullptr;
     TPopHaploDB haploFreqDB;
     double* assignmentFreqs = nullptr;
+    // The AMOVA's sums: within the sample over pairs of gene copies, that
+    // sum per gene copy, and the sum of squared deviations within its
+    // individuals.
     double ssdWithin = 0.0;
     double ssdWithinScaled = 0.0;
     double ssdWithinIndividuals = 0.0;
