@@ -3,6 +3,7 @@
 // brought to each sample cell.
 
 #include <fstream>
+#include <memory>
 #include <new>
 #include <ostream>
 #include <string>
@@ -79,12 +80,8 @@ void World::DrawNumCoalPerSimulation(const int& simulation, const int& chromosom
 
 void World::DrawMRCADensity2() {
     const long rows = NumRows > 0 ? NumRows : 0, cols = NumCols > 0 ? NumCols : 0;
-    std::vector<int> table;
-    try {
-        table.assign(static_cast<std::size_t>(rows * cols), 0);
-    } catch (const std::bad_alloc&) {
-        coalescentOutOfMemory("TFrictionForm::DrawMRCADensity2() : Memory allocation problem. Exiting program");
-    }
+    std::unique_ptr<int[]> table(new (std::nothrow) int[rows * cols > 0 ? rows * cols : 1]());
+    if (!table) coalescentOutOfMemory("TFrictionForm::DrawMRCADensity2() : Memory allocation problem. Exiting program");
     // One ancestor per simulation and chromosome made; an entry of a tree
     // that was not finished (or recombined) stays -1 and counts nowhere.
     long entries = static_cast<long>(Settings.getintParameter("NumGeneticSimulations", true)) *

@@ -529,6 +529,12 @@ TEST_F(Driver, CoalescenceTimesNodeTablesAndMaps) {
     for (int entry : demes.mrcaLocations) EXPECT_EQ(entry, source->demeIndex);
     expectMap(BmpImage(read("square_s_TotMRCADensity.bmp")), w,
               [&](const cell& c) { return &c == source ? rgb(0, 250, 0) : colours::white; });
+    // Settings that promise more trees than were made read no further
+    // than the entries there are.
+    world->Settings.mapParameter["NumGeneticSimulations"] = "40";
+    world->DrawMRCADensity2();
+    expectMap(BmpImage(read("square_s_TotMRCADensity.bmp")), w,
+              [&](const cell& c) { return &c == source ? rgb(0, 250, 0) : colours::white; });
     const BmpImage perTree(read("square_s_NumCoal_sim2_chrom2.bmp"));
     EXPECT_EQ(colourText(perTree.pixel(13, 1)), colourText(colours::seaBlue));
 }
@@ -637,5 +643,58 @@ TEST_F(Driver, TwoLayersWithoutPropFileThrow) {
               "The parameter 'PropFile' is not defined in the inputfile!");
     EXPECT_FALSE(logHas("Genetic simulation done."));
 }
+TEST_F(Driver, EveryLineageRecombinesIntoProductsThatShareItsLoci) {
+    // Rates of 1 between three loci: every span of two loci or more breaks;
+    // a first product takes its lineage's place and is not visited again,
+    // a second one joins the end of the list and is.
+    make("deme.txt", "1\nA 2 0 0.5 0.5\n", "1\n#chromosome\n1\nMICROSAT 3 1 0.01 0 0\n");
+    test_support::GeneticRun genetic(*world);
+    ASSERT_TRUE(genetic.setUp());
+    TDemeCollection& demes = world.demes();
+    CurrentDemeCollection = &demes;
+    TDeme& deme = *demes.demeAt(demes.sampleDemes[0].cell, 0);
+    deme.setSize(100);
+    const int before = demes.tree().nodeCount();
+    const int added = deme.recombination_per_lineage(7, demes.tree());
+    EXPECT_GE(added, 2);
+    EXPECT_LE(added, 4);
+    EXPECT_EQ(deme.curNumLineages, 2 + added);
+    EXPECT_EQ(demes.tree().nodeCount(), before + 2 * added);
+    std::vector<int> carriers(3, 0);
+    int position = 0;
+    for (TNode* lineage : deme.lineages) {
+        int carried = 0;
+        for (int l = 0; l < 3; ++l)
+            if (lineage->carries(l)) {
+                ++carried;
+                ++carriers[l];
+                EXPECT_GE(l, lineage->firstLocus);
+                EXPECT_LE(l, lineage->lastLocus);
+            }
+        EXPECT_EQ(carried, lineage->lastLocus - lineage->firstLocus + 1);
+        // Only a product in its lineage's place keeps two loci.
+        if (position >= 2) {
+            EXPECT_EQ(carried, 1) << position;
+        }
+        EXPECT_EQ(lineage->isInternal, 2);
+        EXPECT_EQ(lineage->time, 7);
+        EXPECT_EQ(lineage->right, nullptr);
+        ++position;
+    }
+    EXPECT_EQ(carriers, (std::vector<int>{2, 2, 2}));
+    for (int tip = 0; tip < 2; ++tip) {
+        const TNode* t = demes.tree().node(tip);
+        ASSERT_NE(t->recombinationPartner, nullptr);
+        EXPECT_EQ(t->ancestor, t->secondAncestor);
+        EXPECT_EQ(t->ancestor->left, t);
+        EXPECT_EQ(t->recombinationPartner->left, t);
+    }
+    // A lone lineage never recombines, nor does a deme of size 0.
+    deme.setSize(0);
+    EXPECT_EQ(deme.recombination_per_lineage(8, demes.tree()), 0);
+    EXPECT_TRUE(logHas("TDeme::recombination_per_lineage(CoalNode,time,GeneTree,pos) : deme size of population 0 is "
+                       "zero !"));
+}
+
 }  // namespace
 }  // namespace tarnwick
