@@ -135,8 +135,10 @@ CoalescentWorld& oneSourceWorld() {
     return w;
 }
 
-void GeneTree(benchmark::State& state, const std::string& genes) {
-    CoalescentWorld& w = sharedWorld();
+// One tree an iteration by the walk `build` of the collection, with its
+// mutations and the reset of the demes.
+void timeTrees(benchmark::State& state, CoalescentWorld& w, const std::string& genes,
+               int (TDemeCollection::*build)(int&)) {
     if (!w.ready || !w.setUp(genes)) {
         state.SkipWithError("the world or its samples could not be made");
         return;
@@ -145,7 +147,7 @@ void GeneTree(benchmark::State& state, const std::string& genes) {
     long generations = 0, mutations = 0, moves = 0;
     int simulation = 1;
     for (auto _ : state) {
-        if (demes.buildTree(simulation) != 1) {
+        if ((demes.*build)(simulation) != 1) {
             state.SkipWithError("a tree was not finished");
             break;
         }
@@ -171,6 +173,10 @@ void GeneTree(benchmark::State& state, const std::string& genes) {
     state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+void GeneTree(benchmark::State& state, const std::string& genes) {
+    timeTrees(state, sharedWorld(), genes, &TDemeCollection::buildTree);
+}
+
 // One genetic simulation through the driver, every file written.
 void Driver(benchmark::State& state, const std::string& genes, int nexus) {
     CoalescentWorld& w = oneSourceWorld();
@@ -192,29 +198,7 @@ void Driver(benchmark::State& state, const std::string& genes, int nexus) {
 // The tree of the one-source walk and its mutations alone, as the driver
 // makes them.
 void OneSourceTree(benchmark::State& state, const std::string& genes) {
-    CoalescentWorld& w = oneSourceWorld();
-    if (!w.ready || !w.setUp(genes)) {
-        state.SkipWithError("the world or its samples could not be made");
-        return;
-    }
-    TDemeCollection& demes = w.world->Demes;
-    int simulation = 1;
-    for (auto _ : state) {
-        if (demes.buildTreeOneOriginOneLayerRecombination(simulation) != 1) {
-            state.SkipWithError("a tree was not finished");
-            break;
-        }
-        int loci = demes.numLoci, range = 0;
-        float shape = 0, factor = 1, transitions = 0.6f;
-        demes.sprinkleMutations(loci, &demes.dataTypes, shape, factor, factor, transitions, range);
-        demes.resetLocusArrays();
-        demes.restoreInitialDemes();
-        state.PauseTiming();
-        demes.readGeneticParams(0);
-        NumLoci = demes.numLoci;
-        demes.tree().resetTipLoci();
-        state.ResumeTiming();
-    }
+    timeTrees(state, oneSourceWorld(), genes, &TDemeCollection::buildTreeOneOriginOneLayerRecombination);
 }
 
 std::string microsatellites(const char* rate) {

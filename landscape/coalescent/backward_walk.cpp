@@ -221,6 +221,31 @@ bool TDemeCollection::startWalk(Walk& walk) {
     return true;
 }
 
+int TDemeCollection::endWalk(Walk& walk, int simulationNumber) {
+    WorldObserver& window = *world->Observer;
+    if (window.geneticBitmapChecked()) window.writeGeneticBmpSeries(0);
+    --walk.c;
+    removeEmptyDemes();
+    activateNewDemes();
+    window.setShownGeneration(walk.g < 1 ? 0 : walk.g);
+    showStatus(walk);
+    rereadRefreshRate(walk);
+    if (totalRecombinationRate == 0.0) {
+        if (walk.lineages > 1) {
+            logFile << "num_lineages = " << walk.lineages << std::endl;
+            return 0;
+        }
+    } else if (walk.lineages > 1) {
+        return 1;
+    }
+    if (window.coalescentTreeChecked() && totalRecombinationRate == 0.0)
+        window.drawCoalescentTree(simulationNumber, geneTree, 0);
+    redrawCoalescenceMap();
+    window.showCoalescencePage();
+    CurrentGeneration = world->Settings.getintParameter("EndTime", true);
+    return 1;
+}
+
 int TDemeCollection::buildTree(int& simulationNumber) {
     Walk walk;
     walk.simulation = simulationNumber;
@@ -260,27 +285,7 @@ int TDemeCollection::buildTree(int& simulationNumber) {
         ++walk.c;
     }
 
-    if (window.geneticBitmapChecked()) window.writeGeneticBmpSeries(0);
-    --walk.c;
-    removeEmptyDemes();
-    activateNewDemes();
-    window.setShownGeneration(walk.g < 1 ? 0 : walk.g);
-    showStatus(walk);
-    rereadRefreshRate(walk);
-    if (totalRecombinationRate == 0.0) {
-        if (walk.lineages > 1) {
-            logFile << "num_lineages = " << walk.lineages << std::endl;
-            return 0;
-        }
-    } else if (walk.lineages > 1) {
-        return 1;
-    }
-    if (window.coalescentTreeChecked() && totalRecombinationRate == 0.0)
-        window.drawCoalescentTree(simulationNumber, geneTree, 0);
-    redrawCoalescenceMap();
-    window.showCoalescencePage();
-    CurrentGeneration = settings.getintParameter("EndTime", true);
-    return 1;
+    return endWalk(walk, simulationNumber);
 }
 
 }  // namespace tarnwick

@@ -209,6 +209,11 @@ private:
     // line, without lineages.
     bool startWalk(Walk& walk);
     void coalescenceStep(TDeme& deme, Walk& walk);
+    // The end of either walk: the last list upkeep and window updates; 0,
+    // with the log line, when lineages are left without recombination, 1
+    // otherwise, after the tree is drawn (when asked for and nothing
+    // recombines) and the coalescence page is shown.
+    int endWalk(Walk& walk, int simulationNumber);
     // One generation of every active deme over the stored counts: sizes (at
     // generation 0 and above), coalescence, recombination when asked for,
     // migration and the list upkeep.

@@ -283,27 +283,7 @@ int TDemeCollection::buildTreeOneOriginOneLayerRecombination(int& simulationNumb
     }
     if (window.geneticBitmapChecked()) window.writeGeneticBmpSeries(walk.g);
     window.processMessages();
-    if (window.geneticBitmapChecked()) window.writeGeneticBmpSeries(0);
-    --walk.c;
-    removeEmptyDemes();
-    activateNewDemes();
-    window.setShownGeneration(walk.g < 1 ? 0 : walk.g);
-    showStatus(walk);
-    rereadRefreshRate(walk);
-    if (totalRecombinationRate == 0.0) {
-        if (walk.lineages > 1) {
-            logFile << "num_lineages = " << walk.lineages << std::endl;
-            return 0;
-        }
-    } else if (walk.lineages > 1) {
-        return 1;
-    }
-    if (window.coalescentTreeChecked() && totalRecombinationRate == 0.0)
-        window.drawCoalescentTree(simulationNumber, geneTree, 0);
-    redrawCoalescenceMap();
-    window.showCoalescencePage();
-    CurrentGeneration = walk.endTime;
-    return 1;
+    return endWalk(walk, simulationNumber);
 }
 
 }  // namespace tarnwick
