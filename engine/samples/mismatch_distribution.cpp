@@ -27,6 +27,17 @@ long class_of(double d, long classes) {
     return static_cast<long>(d);
 }
 
+// What the sample hands to a fit besides its starting values; only the
+// number of replicates changes what the fit computes.
+void hand_over(ann_missmatch& fit, const PopGenetics& sample, const settings& s) {
+    fit.sample_name = sample.name;
+    fit.mutation_model = 2;
+    fit.confidence_level = 0.05;
+    fit.rate_fraction = 0.33;
+    fit.num_replicates = s.NumBootExpDem;
+    fit.num_polymorphic_sites = sample.numPolymorphicLoci;
+}
+
 }  // namespace
 
 int PopGenetics::compute_mm_distr(std::fstream&, settings&) {
@@ -115,13 +126,8 @@ int PopGenetics::compute_mm_distr(std::fstream&, settings&) {
 
 int PopGenetics::fit_sudden_expansion(settings* s, std::fstream& report) {
     ann_missmatch fit(this, s);
-    fit.sample_name = name;
-    fit.mutation_model = 2;
     fit.init_data(0.0, 0.0, 0.0, 1.0);
-    fit.confidence_level = 0.05;
-    fit.rate_fraction = 0.33;
-    fit.num_replicates = s->NumBootExpDem;
-    fit.num_polymorphic_sites = numPolymorphicLoci;
+    hand_over(fit, *this, *s);
     fit.solve_least_square_rh(report);
     if (std::ofstream* row = batch_row(_MISMATCH_, ofs_mismatch))
         *row << fit.theta0 << "\t" << fit.tau << "\t" << fit.theta1 << "\t";
@@ -145,13 +151,8 @@ int PopGenetics::fit_sudden_expansion(settings* s, std::fstream& report) {
 
 int PopGenetics::fit_spatial_expansion(settings* s, std::fstream& report) {
     mismatchSpatialExpansion fit(this, s);
-    fit.sample_name = name;
-    fit.mutation_model = 2;
     fit.init_data(0.0, 0.0, 0.0, 0.0, 1.0);
-    fit.confidence_level = 0.05;
-    fit.rate_fraction = 0.33;
-    fit.num_replicates = s->NumBootExpDem;
-    fit.num_polymorphic_sites = numPolymorphicLoci;
+    hand_over(fit, *this, *s);
     switch (s->MismatchSpatialExpNumParams) {
     case 3:
         fit.solve_least_square_spatial_expansion_3_par(report);

@@ -10,6 +10,7 @@
 #include "foundation/errors.h"
 #include "foundation/my_array_as_vector.h"
 #include "foundation/rect_mat.h"
+#include "foundation/tri_mat.h"
 #include "haplotypes/genot_sample.h"
 #include "project/allele_db.h"
 #include "project/haplo_def.h"
@@ -124,6 +125,28 @@ public:
     // sampling, frequencies by EM.
     int comp_gam_phase_Gibbs(settings& run);
     int comp_gam_phase_EM(settings& run);
+
+    // Linkage disequilibrium of haplotypes (engine/haplotypes/): the exact
+    // test of every pair of polymorphic loci (when MakeExactTestLD is on),
+    // the histogram of linked loci, and the coefficients of every pair.
+    void calc_all_gam_des(std::fstream& result, long chainLength, settings& run);
+    // The pair's two-locus table of gene copies into contingencyTable; 1 and
+    // pair[0], pair[1] its rows and columns when it has at least 2 of each.
+    int make_all_table(int* pair);
+    // One step of the chain over the tables of the same margins; the ratio
+    // of the new table's probability to the old one's (1 when unchanged).
+    double swap_in_table(int* dims, long& seed);
+    // The P-value of a pair by the chain of interleaved batches (up to
+    // 100000 steps) or by independent batches of 20000 steps (above); into
+    // ldPValue and PrecisionOnPValueLD. 1 for a pair not testable (steps 0),
+    // -1000 after a stop.
+    double calc_gam_des_prob2(int* pair, long& chainLength, settings& run, long& stepsDone);
+    double calc_gam_des_prob3(int* pair, long& chainLength, settings& run, long& stepsDone);
+    // D', R, r2 and Hedrick's summaries of the pair; the batch row. 1.
+    int calc_d_sd_values(int* pair, settings& run);
+    // The numbers of loci linked to each polymorphic locus by thresholds on
+    // the minor allele's count: the batch rows and the named side file.
+    void print_ld_histo(int numLoci, int* lociIndices, TriMat& pValues, settings& run, std::fstream& result);
 
     // The mismatch distribution: mmObserved, the pairs of gene copies in
     // each class of distance (truncated) from the haplotype list and the

@@ -24,11 +24,13 @@ const char* const ann_missmatch::glob_res_header =
 
 namespace {
 
-// The equilibrium frequency of j differences, theta^j / (theta + 1)^(j + 1).
+// The equilibrium frequency of j differences, theta^j / (theta + 1)^(j + 1),
+// as the chain of products that fills the tables of the sums of squares.
 double equilibrium(double theta, int j) {
-    const double first = 1.0 / (theta + 1.0);
-    if (j == 0) return first;
-    return std::exp(j * std::log(theta / (theta + 1.0))) * first;
+    const double r = theta / (theta + 1.0);
+    double f = 1.0 / (theta + 1.0);
+    for (int i = 1; i <= j; ++i) f *= r;
+    return f;
 }
 
 }  // namespace
@@ -87,10 +89,9 @@ void ann_missmatch::prepare_terms(int last) {
     auto fill = [size](std::vector<double>& f, double& cachedTheta, double theta) {
         if (f.size() >= size && cachedTheta == theta) return;
         f.resize(std::max(size, f.size()));
-        const double lnRatio = std::log(theta / (theta + 1.0));
-        const double first = 1.0 / (theta + 1.0);
-        f[0] = first;
-        for (std::size_t j = 1; j < f.size(); ++j) f[j] = std::exp(static_cast<double>(j) * lnRatio) * first;
+        const double r = theta / (theta + 1.0);
+        f[0] = 1.0 / (theta + 1.0);
+        for (std::size_t j = 1; j < f.size(); ++j) f[j] = f[j - 1] * r;
         cachedTheta = theta;
     };
     fill(_before, _before_theta, theta0);
