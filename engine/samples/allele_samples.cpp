@@ -8,11 +8,7 @@
 namespace ombrecalc {
 
 int PopGenetics::scan_alleles(const settings& run) {
-    allowedMissingLevel = run.AllowedLevelOfMissingData;
-    if (profile.GenotypicData == 0 || profile.GameticPhase != 0 || gametesFromPhenotypes != 0)
-        compare_haplotypes();
-    else
-        compare_phenotypes();
+    if (!scan_phenotypes_instead(run)) compare_haplotypes();
     return 1;
 }
 

@@ -18,25 +18,20 @@ namespace ombrecalc {
 
 void PopulDNA::test_methods(settings& s) {
     DriverCall call(*this, s);
-    run_driver(call, {
-        .diversityGate = s.RecessiveAllelesEM == 0,
-        .diversity =
-            [this](DriverCall& c) {
-                set_weights(c.run);
-                return diversity_indices(c, c.run.InferHaplotypeDefinitionFromDistanceMatrix != 0 &&
-                                                profile.GenotypicData == 0);
-            },
-        .molecularText = "Computing molecular diversity indices ...",
-        .molecular = [this](DriverCall& c) { return molecular_diversity_section(c); },
-        .mismatchGate = call.phased_or_haploid(),
-        .mismatch = [this](DriverCall& c) { return mismatch_section(c); },
-        .haplotypeText = "Computing haplotype frequencies ... \n",
-        .matrix = [this](DriverCall& c) { distance_matrix_section(c); },
-        .tajima = [this](DriverCall& c) { return tajima_section(c); },
-        .fu = [this](DriverCall& c) { return fu_section(c); },
-        .ewensWattersonStopCheck = true,
-        .listMatrix = [this](DriverCall& c) { list_matrix(c); },
-    });
+    DriverPlan plan = common_plan(call);
+    plan.diversity = [this, shared = plan.diversity](DriverCall& c) {
+        set_weights(c.run);
+        return shared(c);
+    };
+    plan.molecularText = "Computing molecular diversity indices ...";
+    plan.molecular = [this](DriverCall& c) { return molecular_diversity_section(c); };
+    plan.mismatch = [this](DriverCall& c) { return mismatch_section(c); };
+    plan.haplotypeText = "Computing haplotype frequencies ... \n";
+    plan.matrix = [this](DriverCall& c) { distance_matrix_section(c); };
+    plan.tajima = [this](DriverCall& c) { return tajima_section(c); };
+    plan.fu = [this](DriverCall& c) { return fu_section(c); };
+    plan.listMatrix = [this](DriverCall& c) { list_matrix(c); };
+    run_driver(call, plan);
 }
 
 void PopulDNA::set_weights(const settings& s) {

@@ -17,17 +17,8 @@ namespace ombrecalc {
 PopGenetics::SimulatedStatistics PopulDNA::analyse_simulated_sample(settings& s, bool fuWeights) {
     Haplo_DB list;
     PopulDNA sim;
-    sim.profile = profile;
-    sim.profile.GenotypicData = 0;
-    sim.read_simulated_sample(tree, list, NUCLEOTIDE_MUTATION);
-    sim.sampleSize = static_cast<int>(sampleSize);
-    sim.check_data();
-    sim.allowedMissingLevel = s.AllowedLevelOfMissingData;
-    if (sim.profile.GenotypicData == 0 || sim.profile.GameticPhase != 0 || sim.gametesFromPhenotypes != 0) {
-        if (sim.build_arbitrary_haplotype()) sim.compare_DNA_sequences();
-    } else {
-        sim.compare_phenotypes();
-    }
+    read_tips_into(sim, list, NUCLEOTIDE_MUTATION, s);
+    if (sim.build_arbitrary_haplotype()) sim.compare_DNA_sequences();
     sim.deletionWeight = fuWeights ? s.DeletionWeight : 0.0;
     sim.transitionWeight = s.TransitionWeight;
     sim.transversionWeight = s.TranversionWeight;

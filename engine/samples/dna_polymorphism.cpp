@@ -26,29 +26,10 @@ char site_of(const HaploDef* def, int site, char missing) {
 
 }  // namespace
 
-int PopulDNA::check_data() {
-    constexpr const char* where = "PopulDNA::check_data()";
-    const long k = haplotypes.count();
-    if (k == 0) return 1;
-    const bool warned = !check_counts(where, WARNING);
-    const HaploDef* first = haplotypes[0]->haploDef;
-    const int length = first != nullptr ? first->content.length() : 0;
-    for (long i = 1; i < k; ++i) {
-        const HaploDef* def = haplotypes[i]->haploDef;
-        if ((def != nullptr ? def->content.length() : 0) != length) {
-            E.error(WARNING, where, 161);
-            return 0;
-        }
-    }
-    return warned ? 0 : 1;
-}
+int PopulDNA::check_data() { return check_counts_and_lengths("PopulDNA::check_data()", 161); }
 
 int PopulDNA::evaluate_polymorphism(const settings& run) {
-    allowedMissingLevel = run.AllowedLevelOfMissingData;
-    if (profile.GenotypicData != 0 && profile.GameticPhase == 0 && gametesFromPhenotypes == 0) {
-        compare_phenotypes();
-        return 1;
-    }
+    if (scan_phenotypes_instead(run)) return 1;
     if (!build_arbitrary_haplotype()) return 0;
     compare_DNA_sequences();
     return 1;
@@ -239,10 +220,7 @@ int PopulDNA::compute_molecular_diversity(settings& run) {
     // Per-site distances cover the usable sites.
     if (distanceMethod >= 1 && distanceMethod <= 6) S *= numUsableLoci;
     const MolecularDiversity d = molecular_diversity(S, sampleSize, numUsableLoci);
-    meanPairwiseDiff = d.pi;
-    meanPairwiseDiffSd = d.piSd;
-    meanGeneDiversity = d.perLocus;
-    meanGeneDiversitySd = d.perLocusSd;
+    d.store(meanPairwiseDiff, meanPairwiseDiffSd, meanGeneDiversity, meanGeneDiversitySd);
     return 1;
 }
 

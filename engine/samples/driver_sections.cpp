@@ -156,6 +156,16 @@ bool PopGenetics::fu_test(DriverCall& call, const std::function<void(DriverCall&
     return fu_null_distribution(call, k, model, analyse);
 }
 
+DriverPlan PopGenetics::common_plan(const DriverCall& call) {
+    DriverPlan plan;
+    plan.diversityGate = call.run.RecessiveAllelesEM == 0;
+    plan.diversity = [this](DriverCall& c) {
+        return diversity_indices(c, c.run.InferHaplotypeDefinitionFromDistanceMatrix != 0 && profile.GenotypicData == 0);
+    };
+    plan.mismatchGate = call.phased_or_haploid();
+    return plan;
+}
+
 bool PopGenetics::diversity_indices(DriverCall& call, bool origColumn) {
     settings& s = call.run;
     call.check_data();

@@ -161,34 +161,60 @@ double Population::swap_in_table2(int* pair, long& seed) {
     return x;
 }
 
+namespace {
+
+// The test's results into the settings, and its table freed.
+double finish_test(Population& sample, int k, settings& s, double P, double sd) {
+    int last = k;
+    sample.clear_table(&last);
+    s.hwPValue = P;
+    s.PrecisionOnPValueHW = sd;
+    return P;
+}
+
+// What both chains do first: the table of pair[1] and, when no chain is to
+// run, the result 1 (false); else the layout B, R of a chain of T steps.
+bool start_chain(Population& sample, long T, settings& s, int* pair, long& B, long& R) {
+    sample.make_hw_table(pair);
+    if (sample.contingencyTable == nullptr) {
+        // A sample without individuals spends the chain's work all the same.
+        if (!sample.monomorphicTable && T >= 1) settings::global_work_done += static_cast<double>(T) * 0.001;
+        s.PrecisionOnPValueHW = 0.0;
+        return false;
+    }
+    if (T < 1) {
+        finish_test(sample, pair[0], s, 1.0, 0.0);
+        return false;
+    }
+    batch_layout(T, B, R);
+    return true;
+}
+
+// After a batch: its progress, and true on a stop request (the table
+// freed).
+bool batch_done(Population& sample, int k, const settings& s, long steps) {
+    settings::global_work_done += static_cast<double>(steps) * 0.001;
+    settings::print_message();
+    if (s.stopRequested == 0) return false;
+    int last = k;
+    sample.clear_table(&last);
+    return true;
+}
+
+}  // namespace
+
 double Population::make_hw_test2(const long& steps, double& zero, settings& s, long& stepsDone, int* pair) {
     zero = 0.0;
     stepsDone = 0;
-    const long T = steps;
-    make_hw_table(pair);
-    const int k = pair[0];
-    auto done = [&](double p, double sd) {
-        int last = k;
-        clear_table(&last);
-        s.hwPValue = p;
-        s.PrecisionOnPValueHW = sd;
-        return p;
-    };
-    if (contingencyTable == nullptr) {
-        // A sample without individuals spends the chain's work all the same.
-        if (!monomorphicTable && T >= 1) settings::global_work_done += static_cast<double>(T) * 0.001;
-        s.PrecisionOnPValueHW = 0.0;
-        return 1.0;
-    }
-    if (T < 1) return done(1.0, 0.0);
     long B = 0, R = 0;
-    batch_layout(T, B, R);
+    if (!start_chain(*this, steps, s, pair, B, R)) return 1.0;
+    const int k = pair[0];
     std::vector<long> countedAt;
     try {
         countedAt.assign(static_cast<std::size_t>(B), 0);
     } catch (const std::bad_alloc&) {
         E.error(MEMORY, "Population::make_hw_test2()", 0);
-        done(1.0, 0.0);
+        finish_test(*this, k, s, 1.0, 0.0);
         return 0.0;
     }
     ChainLog chain{*this, pair};
@@ -202,16 +228,9 @@ double Population::make_hw_test2(const long& steps, double& zero, settings& s, l
                 ++countedAt[static_cast<std::size_t>(p)];
             }
         }
-        settings::global_work_done += static_cast<double>(B) * 0.001;
-        settings::print_message();
-        if (s.stopRequested != 0) {
-            int last = k;
-            clear_table(&last);
-            return -1000.0;
-        }
+        if (batch_done(*this, k, s, B)) return -1000.0;
     }
-    const double total = static_cast<double>(B) * static_cast<double>(R);
-    const double P = static_cast<double>(counted) / total;
+    const double P = static_cast<double>(counted) / (static_cast<double>(B) * static_cast<double>(R));
     double sd = 0.0;
     if (B >= 2) {
         double sum = 0.0;
@@ -222,37 +241,22 @@ double Population::make_hw_test2(const long& steps, double& zero, settings& s, l
         sd = std::sqrt(sum / (static_cast<double>(B) * static_cast<double>(B - 1)));
     }
     stepsDone = B * R;
-    return done(P, sd);
+    return finish_test(*this, k, s, P, sd);
 }
 
 double Population::make_hw_test3(const long& steps, double& zero, settings& s, long& stepsDone, int* pair) {
     zero = 0.0;
     stepsDone = 0;
-    const long T = steps;
     const double precision = s.PrecisionOnPValueHW;
-    make_hw_table(pair);
-    const int k = pair[0];
-    auto done = [&](double p, double sd) {
-        int last = k;
-        clear_table(&last);
-        s.hwPValue = p;
-        s.PrecisionOnPValueHW = sd;
-        return p;
-    };
-    if (contingencyTable == nullptr) {
-        if (!monomorphicTable && T >= 1) settings::global_work_done += static_cast<double>(T) * 0.001;
-        s.PrecisionOnPValueHW = 0.0;
-        return 1.0;
-    }
-    if (T < 1) return done(1.0, 0.0);
     long B = 0, R = 0;
-    batch_layout(T, B, R);
+    if (!start_chain(*this, steps, s, pair, B, R)) return 1.0;
+    const int k = pair[0];
     std::vector<double> values;
     try {
         values.reserve(static_cast<std::size_t>(B));
     } catch (const std::bad_alloc&) {
         E.error(MEMORY, "Population::make_hw_test3()", 0);
-        done(1.0, 0.0);
+        finish_test(*this, k, s, 1.0, 0.0);
         return 0.0;
     }
     long counted = 0, stepsCounted = 0;
@@ -275,23 +279,18 @@ double Population::make_hw_test3(const long& steps, double& zero, settings& s, l
         counted += inBatch;
         stepsCounted += R;
         P = static_cast<double>(counted) / static_cast<double>(stepsCounted);
+        // The s.d. of the mean of the batches run so far.
         const auto n = static_cast<double>(values.size());
         if (values.size() >= 3) {
             double sum = 0.0;
             for (double v : values) sum += (v - P) * (v - P);
             sd = std::sqrt(sum / (n * (n - 1.0)));
         }
-        settings::global_work_done += static_cast<double>(R) * 0.001;
-        settings::print_message();
-        if (s.stopRequested != 0) {
-            int last = k;
-            clear_table(&last);
-            return -1000.0;
-        }
+        if (batch_done(*this, k, s, R)) return -1000.0;
         if (values.size() >= 3 && sd < precision) break;
     }
     stepsDone = stepsCounted;
-    return done(P, sd);
+    return finish_test(*this, k, s, P, sd);
 }
 
 void Population::make_all_hw(std::fstream&, const TPhenDB& individuals, const long& steps, settings& s) {

@@ -19,24 +19,13 @@ void PopulMicrosat::test_methods(settings& s) {
         distanceMethod = method;
         compute_distance_matrix(nullptr, &c.run, 0);
     };
-    run_driver(call, {
-        .diversityGate = s.RecessiveAllelesEM == 0,
-        .diversity =
-            [this](DriverCall& c) {
-                return diversity_indices(c, c.run.InferHaplotypeDefinitionFromDistanceMatrix != 0 &&
-                                                profile.GenotypicData == 0);
-            },
-        .molecularText = nullptr,
-        .molecular = [this](DriverCall& c) { return molecular_diversity_section(c); },
-        .mismatchGate = call.phased_or_haploid(),
-        .mismatch = [this](DriverCall& c) { return mismatch_section(c); },
-        .haplotypeText = "Computing haplotype frequencies ... ",
-        .matrix = [matrix_of](DriverCall& c) { matrix_of(c, c.run.DistanceMethodAMOVA); },
-        .tajima = nullptr,
-        .fu = nullptr,
-        .ewensWattersonStopCheck = true,
-        .listMatrix = [matrix_of](DriverCall& c) { matrix_of(c, 0); },
-    });
+    DriverPlan plan = common_plan(call);
+    plan.molecular = [this](DriverCall& c) { return molecular_diversity_section(c); };
+    plan.mismatch = [this](DriverCall& c) { return mismatch_section(c); };
+    plan.haplotypeText = "Computing haplotype frequencies ... ";
+    plan.matrix = [matrix_of](DriverCall& c) { matrix_of(c, c.run.DistanceMethodAMOVA); };
+    plan.listMatrix = [matrix_of](DriverCall& c) { matrix_of(c, 0); };
+    run_driver(call, plan);
 }
 
 bool PopulMicrosat::molecular_diversity_section(DriverCall& call) {

@@ -11,6 +11,14 @@ struct MolecularDiversity {
     double piSd = 0.0;
     double perLocus = 0.0;
     double perLocusSd = 0.0;
+
+    // The four estimates into a sample's fields.
+    void store(double& mean, double& meanSd, double& meanPerLocus, double& meanPerLocusSd) const {
+        mean = pi;
+        meanSd = piSd;
+        meanPerLocus = perLocus;
+        meanPerLocusSd = perLocusSd;
+    }
 };
 
 // From S, the distances summed over all pairs of the n gene copies, and L

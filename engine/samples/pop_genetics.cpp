@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "run/settings.h"
+
 namespace ombrecalc {
 
 BnumMat PopGenetics::BMat;
@@ -91,6 +93,29 @@ bool PopGenetics::check_counts(const char* where, ErrorType level) {
         }
     }
     return !reported;
+}
+
+int PopGenetics::check_counts_and_lengths(const char* where, int lengthCode) {
+    const long k = haplotypes.count();
+    if (k == 0) return 1;
+    const bool consistent = check_counts(where, WARNING);
+    auto length = [this](long i) {
+        const HaploDef* def = haplotypes[i]->haploDef;
+        return def != nullptr ? def->content.length() : 0;
+    };
+    for (long i = 1; i < k; ++i)
+        if (length(i) != length(0)) {
+            E.error(WARNING, where, lengthCode);
+            return 0;
+        }
+    return consistent ? 1 : 0;
+}
+
+bool PopGenetics::scan_phenotypes_instead(const settings& run) {
+    allowedMissingLevel = run.AllowedLevelOfMissingData;
+    if (profile.GenotypicData == 0 || profile.GameticPhase != 0 || gametesFromPhenotypes != 0) return false;
+    compare_phenotypes();
+    return true;
 }
 
 double PopGenetics::pair_distance_sum() const {

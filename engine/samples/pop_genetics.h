@@ -181,6 +181,10 @@ public:
     // states 0 to 3) added to the list. 1, or 0 when the counts miss the
     // sample size (ERROR 147).
     int read_simulated_sample(TTree& genealogy, Haplo_DB& list, const Mut_Type& model);
+    // `sim` made the haploid sample of this one's profile and size at the
+    // tips of this sample's genealogy, its data checked and its allowed
+    // missing level that of the settings, ready for its site scan.
+    void read_tips_into(PopGenetics& sim, Haplo_DB& list, const Mut_Type& model, const settings& run);
     // Watterson's homozygosity test and Slatkin's exact test on the
     // frequency list, against NumIterationsNeutralityTests configurations of
     // Ewens' sampling distribution with as many alleles; the ew... fields
@@ -349,6 +353,14 @@ protected:
     // known phase; another disagreement is reported at `level` with code 111
     // and left in place. False when either was reported.
     bool check_counts(const char* where, ErrorType level);
+    // The data check of site data (DNA, RFLP): the counts, then every
+    // entry's string of the first one's length, `lengthCode` (a WARNING)
+    // reported at the first that differs. 1 when consistent.
+    int check_counts_and_lengths(const char* where, int lengthCode);
+    // allowedMissingLevel from the settings, then, for unphased genotypes
+    // not yet turned into gametes, the polymorphic loci of the phenotypes:
+    // true when these stand for the scan of the haplotypes.
+    bool scan_phenotypes_instead(const settings& run);
     // The sum over the pairs of entries t > i of count_t count_i times their
     // distance in distanceMatrix (0 without a matrix).
     double pair_distance_sum() const;
@@ -357,6 +369,11 @@ protected:
     // those the data type makes its own given by the plan. Sets
     // recessiveAlleles.
     void run_driver(DriverCall& call, const DriverPlan& plan);
+    // The plan's parts that most data types share: section 1 without
+    // recessive data, its row's origNumHaplotypes column for haploid data
+    // with haplotypes inferred from the matrix; section 4 on haploid or
+    // phased data.
+    DriverPlan common_plan(const DriverCall& call);
     // The frequency list of the neutrality tests from the classes of the
     // matrix that `matrix` makes, after the data check and the polymorphism
     // evaluation.

@@ -55,10 +55,7 @@ int PopulMicrosat::compute_molecular_diversity(settings& run) {
     // Only distances of differing loci are summed.
     if (!allele_molecular_diversity(run, "PopulMicrosat::compute_molecular_diversity()", distanceMethod == 0, d, result))
         return result;
-    meanPairwiseDiff = d.pi;
-    meanPairwiseDiffSd = d.piSd;
-    meanGeneDiversity = d.perLocus;
-    meanGeneDiversitySd = d.perLocusSd;
+    d.store(meanPairwiseDiff, meanPairwiseDiffSd, meanGeneDiversity, meanGeneDiversitySd);
     return 1;
 }
 

@@ -34,10 +34,7 @@ int PopulStandard::compute_molecular_diversity(settings& run) {
     int result = 0;
     if (!allele_molecular_diversity(run, "PopulStandard::compute_molecular_diversity()", true, d, result))
         return result;
-    meanPairwiseAlleleDiff = d.pi;
-    meanPairwiseAlleleDiffSd = d.piSd;
-    meanGeneDiversity = d.perLocus;
-    meanGeneDiversitySd = d.perLocusSd;
+    d.store(meanPairwiseAlleleDiff, meanPairwiseAlleleDiffSd, meanGeneDiversity, meanGeneDiversitySd);
     return 1;
 }
 

@@ -29,28 +29,17 @@ double whole_part_weight(double w) {
 
 void PopulRFLP::test_methods(settings& s) {
     DriverCall call(*this, s);
-    const bool recessive = s.RecessiveAllelesEM != 0;
-    run_driver(call, {
-        .diversityGate = !recessive,
-        .diversity =
-            [this](DriverCall& c) {
-                return diversity_indices(c, c.run.InferHaplotypeDefinitionFromDistanceMatrix != 0 &&
-                                                profile.GenotypicData == 0);
-            },
-        .molecularText = nullptr,
-        .molecular = [this](DriverCall& c) { return molecular_diversity_section(c); },
-        .mismatchGate = call.phased_or_haploid(),
-        .mismatch = [this](DriverCall& c) { return mismatch_section(c); },
-        .haplotypeText = "Computing  haplotype frequencies ...\n",
-        .matrix =
-            [this](DriverCall& c) {
-                matrix_of(c.run, c.run.DistanceMethodAMOVA, c.run.DeletionWeight, c.run.DistanceMethodAMOVA != 0);
-            },
-        .tajima = [this](DriverCall& c) { return tajima_section(c); },
-        .fu = [this](DriverCall& c) { return fu_section(c); },
-        .ewensWattersonStopCheck = true,
-        .listMatrix = [this](DriverCall& c) { matrix_of(c.run, 0, 1.0, 0); },
-    });
+    DriverPlan plan = common_plan(call);
+    plan.molecular = [this](DriverCall& c) { return molecular_diversity_section(c); };
+    plan.mismatch = [this](DriverCall& c) { return mismatch_section(c); };
+    plan.haplotypeText = "Computing  haplotype frequencies ...\n";
+    plan.matrix = [this](DriverCall& c) {
+        matrix_of(c.run, c.run.DistanceMethodAMOVA, c.run.DeletionWeight, c.run.DistanceMethodAMOVA != 0);
+    };
+    plan.tajima = [this](DriverCall& c) { return tajima_section(c); };
+    plan.fu = [this](DriverCall& c) { return fu_section(c); };
+    plan.listMatrix = [this](DriverCall& c) { matrix_of(c.run, 0, 1.0, 0); };
+    run_driver(call, plan);
 }
 
 void PopulRFLP::matrix_of(settings& s, int method, double weight, int scaleByLoci) {
@@ -104,12 +93,7 @@ bool PopulRFLP::fu_section(DriverCall& call) {
 PopGenetics::SimulatedStatistics PopulRFLP::analyse_simulated_sample(settings& s) {
     Haplo_DB list;
     PopulRFLP sim;
-    sim.profile = profile;
-    sim.profile.GenotypicData = 0;
-    sim.read_simulated_sample(tree, list, TWO_STATE_MUTATION);
-    sim.sampleSize = static_cast<int>(sampleSize);
-    sim.check_data();
-    sim.allowedMissingLevel = s.AllowedLevelOfMissingData;
+    read_tips_into(sim, list, TWO_STATE_MUTATION, s);
     if (sim.build_arbitrary_haplotype()) sim.compare_RFLP_haplotypes();
     sim.compute_distance_matrix(nullptr, &s, 0);
     sim.compute_molecular_diversity(s);

@@ -23,26 +23,10 @@ long length_of(const PHaploDef* entry) { return entry->haploDef != nullptr ? ent
 
 }  // namespace
 
-int PopulRFLP::check_data() {
-    constexpr const char* where = "PopulRFLP::check_data()";
-    const long k = haplotypes.count();
-    if (k == 0) return 1;
-    const bool consistent = check_counts(where, WARNING);
-    const long length = length_of(haplotypes[0]);
-    for (long i = 1; i < k; ++i)
-        if (length_of(haplotypes[i]) != length) {
-            E.error(WARNING, where, 139);
-            return 0;
-        }
-    return consistent ? 1 : 0;
-}
+int PopulRFLP::check_data() { return check_counts_and_lengths("PopulRFLP::check_data()", 139); }
 
 int PopulRFLP::evaluate_polymorphism(const settings& run) {
-    allowedMissingLevel = run.AllowedLevelOfMissingData;
-    if (profile.GenotypicData != 0 && profile.GameticPhase == 0 && gametesFromPhenotypes == 0) {
-        compare_phenotypes();
-        return 1;
-    }
+    if (scan_phenotypes_instead(run)) return 1;
     if (!build_arbitrary_haplotype()) return 0;
     compare_RFLP_haplotypes();
     return 1;
@@ -239,10 +223,7 @@ int PopulRFLP::compute_molecular_diversity(settings& run) {
     // Proportions become numbers of differing sites.
     if (distanceMethod == 1) S *= numUsableLoci;
     const MolecularDiversity d = molecular_diversity(S, sampleSize, numUsableLoci);
-    meanPairwiseDiff = d.pi;
-    meanPairwiseDiffSd = d.piSd;
-    meanGeneDiversity = d.perLocus;
-    meanGeneDiversitySd = d.perLocusSd;
+    d.store(meanPairwiseDiff, meanPairwiseDiffSd, meanGeneDiversity, meanGeneDiversitySd);
     return 1;
 }
 

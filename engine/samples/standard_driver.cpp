@@ -19,27 +19,23 @@ bool PopulStandard::frequency_data() const { return profile.DataType == FREQUENC
 void PopulStandard::test_methods(settings& s) {
     DriverCall call(*this, s);
     auto matrix = [this](DriverCall& c) { compute_distance_matrix(nullptr, &c.run, 0); };
-    run_driver(call, {
-        // Recessive data show the progress line and honour a stop, but
-        // nothing is computed.
-        .diversityGate = true,
-        .diversity =
-            [this](DriverCall& c) {
-                if (c.run.RecessiveAllelesEM != 0) return true;
-                return diversity_indices(c, c.run.InferHaplotypeDefinitionFromDistanceMatrix != 0 &&
-                                                profile.GenotypicData == 0 && !frequency_data());
-            },
-        .molecularText = nullptr,
-        .molecular = [this](DriverCall& c) { return molecular_diversity_section(c); },
-        .mismatchGate = call.phased_or_haploid() && !frequency_data(),
-        .mismatch = [this](DriverCall& c) { return mismatch_section(c); },
-        .haplotypeText = "Computing ML haplotype frequencies ... ",
-        .matrix = matrix,
-        .tajima = nullptr,
-        .fu = nullptr,
-        .ewensWattersonStopCheck = false,
-        .listMatrix = matrix,
-    });
+    DriverPlan plan = common_plan(call);
+    // Recessive data show the progress line and honour a stop, but nothing
+    // is computed.
+    plan.diversityGate = true;
+    plan.diversity = [this](DriverCall& c) {
+        if (c.run.RecessiveAllelesEM != 0) return true;
+        return diversity_indices(c, c.run.InferHaplotypeDefinitionFromDistanceMatrix != 0 &&
+                                        profile.GenotypicData == 0 && !frequency_data());
+    };
+    plan.molecular = [this](DriverCall& c) { return molecular_diversity_section(c); };
+    plan.mismatchGate = call.phased_or_haploid() && !frequency_data();
+    plan.mismatch = [this](DriverCall& c) { return mismatch_section(c); };
+    plan.haplotypeText = "Computing ML haplotype frequencies ... ";
+    plan.matrix = matrix;
+    plan.ewensWattersonStopCheck = false;
+    plan.listMatrix = matrix;
+    run_driver(call, plan);
 }
 
 bool PopulStandard::molecular_diversity_section(DriverCall& call) {
