@@ -107,9 +107,13 @@ int Population::make_hw_table(int* pair) {
         monomorphicTable = 1;
         return 0;
     }
-    const int size = k + 2;
-    contingencyTable = new int*[static_cast<std::size_t>(size)];
-    for (int i = 0; i < size; ++i) contingencyTable[i] = new int[static_cast<std::size_t>(size)]();
+    try {
+        allocate_table(k + 2, k + 2);
+    } catch (const std::bad_alloc&) {
+        E.error(MEMORY, "Population::make_hw_table()", 0);
+        pair[0] = 0;
+        return 0;
+    }
     // Cells beyond half the int range are cut, so that no step can overflow.
     constexpr long long cellLimit = INT_MAX / 2;
     for (const Typed& t : individuals) {

@@ -145,7 +145,12 @@ public:
     double* SSDWP_div_freq(const DistMat& distances);
     // Between this sample and the other: the sum over the cross pairs.
     double ComputeSSDAP(const Population* other, const DistMat& distances) const;
+    // Frees contingencyTable: rows 0 .. *lastRow + 1, or without a row
+    // given the rows allocate_table made.
     void clear_table(int* lastRow);
+    // A new zeroed contingencyTable of `rows` rows of `columns` cells in
+    // place of any earlier one; std::bad_alloc leaves none.
+    void allocate_table(int rows, int columns);
 
     // The phenotypes' relative frequencies and their gene copies as allele
     // vectors of the sample's allele database, split at the separator (0:
@@ -234,6 +239,8 @@ public:
     int gametesFromPhenotypes = 0;
     // Rows of the exact tests' working table.
     int** contingencyTable = nullptr;
+    // Rows of the table allocate_table made.
+    int contingencyRows = 0;
     int recessiveAlleles = 0;
     int monomorphicTable = 0;
     // Set on a sample that pools a whole group.
