@@ -201,7 +201,9 @@ TEST_F(OtherDataTypes, HardyWeinbergTestReachesOnlyTheReport) {
     EXPECT_TRUE(printed("Testing Hardy-Weinberg equilibrium ...")) << last.out;
     EXPECT_EQ(tested, plain);
     EXPECT_EQ(dir.read("batch/hw.sum"), hwHeader);
-    EXPECT_NE(hwHeader.find("Ombrelin batch run summary file"), std::string::npos);
+    // Its banner and header, no row.
+    EXPECT_EQ(hwHeader, "\n\n" + std::string(67, '-') +
+                            "\nOmbrelin batch run summary file\"\nHardy-Weinberg equilibrium indices\tfile_name\tpop_name\n");
 }
 
 }  // namespace
