@@ -7,9 +7,11 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/nested_amova.h"
 #include "support/ombrecalc_inputs.h"
 #include "support/scratch_dir.h"
 #include "support/text_tables.h"
@@ -204,6 +206,48 @@ TEST_F(OtherDataTypes, HardyWeinbergTestReachesOnlyTheReport) {
     // Its banner and header, no row.
     EXPECT_EQ(hwHeader, "\n\n" + std::string(67, '-') +
                             "\nOmbrelin batch run summary file\"\nHardy-Weinberg equilibrium indices\tfile_name\tpop_name\n");
+}
+
+// Two samples of the haplotypes hA, hB and hC in one group, as a frequency
+// project and as a standard project of one locus with the same alleles.
+std::string two_samples(const std::string& type, const std::string& profile, const std::string& alleleA,
+                        const std::string& alleleB, const std::string& alleleC) {
+    auto lines = [&](int a, int b, int c) {
+        return "hA " + std::to_string(a) + alleleA + "\nhB " + std::to_string(b) + alleleB + "\nhC " + std::to_string(c) +
+               alleleC + "\n";
+    };
+    return "[Profile]\nTitle=\"two\"\nNbSamples=2\nDataType=" + type + "\n" + profile + "[Data]\n[[Samples]]\n" +
+           test_support::sampleBlock("popA", 6, lines(3, 1, 2)) + test_support::sampleBlock("popB", 6, lines(1, 4, 1)) +
+           "[[Structure]]\nStructureName=\"s\"\nNbGroups=1\nGroup={ \"popA\" \"popB\" }\n";
+}
+
+TEST_F(OtherDataTypes, FrequencyProjectWithAConstantMatrixWritesNoMissingDataFile) {
+    // The textbook FST of the two samples, haplotypes one apart.
+    std::vector<test_support::GeneCopy> copies;
+    const int counts[2][3] = {{3, 1, 2}, {1, 4, 1}};
+    for (int pop = 0; pop < 2; ++pop)
+        for (int h = 0; h < 3; ++h)
+            for (int c = 0; c < counts[pop][h]; ++c) copies.push_back({0, pop, 0, h});
+    const test_support::NestedAmova textbook = test_support::nested_amova(
+        copies, [](int a, int b) { return a == b ? 0.0 : 1.0; }, test_support::Hierarchy::populations);
+    std::ostringstream fst;
+    fst << textbook.fst;
+    ASSERT_EQ(fst.str(), "0.111111");
+
+    dir.write("ssdefs.txt", "POP_LEVEL\nGLOBAL_FSTAT\n");
+    const std::map<std::string, std::string> keys = {
+        {"TaskNumber", "1536"}, {"HaplAMOVA", "1"}, {"NumPermutationsAMOVA", "0"}, {"NumPermutationsFST", "0"}};
+    // Without a matrix in the project the frequency data take the
+    // conventional matrix, held as two constants.
+    auto m = run(two_samples("FREQUENCY", "GenotypicData=0\n", "", "", ""), keys);
+    EXPECT_EQ(m["FST"], fst.str());
+    EXPECT_FALSE(dir.exists("MissDataPerLocus.txt"));
+
+    // The full matrix of the same alleles as standard data writes it.
+    m = run(two_samples("STANDARD", "GenotypicData=0\nLocusSeparator=WHITESPACE\nMissingData='?'\n", " A", " B", " C"),
+            keys);
+    EXPECT_EQ(m["FST"], fst.str());
+    EXPECT_EQ(dir.read("MissDataPerLocus.txt"), "Locus#\tFreq. missing data\n1\t0\n");
 }
 
 }  // namespace
