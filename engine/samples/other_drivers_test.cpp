@@ -206,8 +206,11 @@ TEST(MicrosatelliteDriver, OnlyThetaHomAndItsRow) {
     ASSERT_EQ(rows.size(), 2u);
     std::ostringstream value;
     value << std::setprecision(6) << thetaH;
-    EXPECT_EQ(rows[0], "\"" + std::string(settings::input_file.c_str()) + "\"\t\"pop\"\t" + value.str() + "\t(Hom)\t");
-    EXPECT_EQ(rows[1], "\"" + std::string(settings::input_file.c_str()) + "\"\t\"pop\"\t0.75\t(Hom)\t");
+    std::string prefix = "\"";
+    prefix += settings::input_file.c_str();
+    prefix += "\"\t\"pop\"\t";
+    EXPECT_EQ(rows[0], prefix + value.str() + "\t(Hom)\t");
+    EXPECT_EQ(rows[1], prefix + "0.75\t(Hom)\t");
 }
 
 TEST(MicrosatelliteDriver, MismatchClassesOfTheChosenDistanceWithoutFitsOrRows) {
