@@ -104,7 +104,8 @@ private:
     static LateSources lateSources(PopulationVector& sources);
     // Whether the tip's walk up the tree meets the split of a late source.
     bool descendsFromLateSource(const TNode* tip, const LateSources& late) const;
-    void newick(std::ostream& out, const TNode* node, const TNode* parent, int kind, int locus) const;
+    // `mutations`: the locus's mutations on the branch above the node.
+    void newick(std::ostream& out, const TNode* node, const TNode* parent, int kind, int locus, int mutations) const;
     void deleteNodesFrom(int position);
 
     std::vector<TNode*> nodes;
