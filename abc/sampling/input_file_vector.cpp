@@ -1,6 +1,5 @@
 #include "sampling/input_file_vector.h"
 
-#include <sstream>
 #include <string>
 
 #include "sampling/exception.h"
@@ -21,16 +20,6 @@ TInputFile::TInputFile(const my_string& names, TPriorVector* priors) : priors(pr
         name.trim_blanks();
         if (!name.empty()) simulationProgramInputFiles.emplace_back(name, priors);
     }
-}
-
-void TInputFile::writeNamesToLogfile(TLog* logFile) const {
-    for (const auto& file : simulationProgramInputFiles)
-        logFile->write("  - '" + file.simulationProgramInputFilename + "'");
-}
-
-void TInputFile::writeNewNamesToLogfile(TLog* logFile) const {
-    for (const auto& file : simulationProgramInputFiles)
-        logFile->write("  - '" + file.newSimulationProgramInputFilename + "'");
 }
 
 void TInputFile::setOutputFile(int descriptor) {
@@ -211,27 +200,6 @@ void TInputFileVector::writeNewInputFiles(int simnum) {
         if (launchScriptBeforeSimulation) group->launchScriptBeforeSimulations(simnum);
         group->createNewInputFile();
     }
-}
-
-void TInputFileVector::performSimulations(int simnum) {
-    for (auto& group : vecInputFileObjects) {
-        // The simulation program always gets -1 for "SIMNUM"; the scripts get
-        // the simulation number.
-        if (group->performSimulation(-1) < 0) logSimulationFailure();
-        if (launchScriptAfterSimulation) group->launchScriptAfterSimulations(simnum);
-    }
-}
-
-void TInputFileVector::logSimulationFailure() {
-    logFile->warning("Simulation program returned an error!");
-    if (!logFile->hasFile()) return;
-    std::ostringstream names, values;
-    priors->writeHeader(names);
-    priors->writeParameters(values);
-    logFile->writeFileOnly("The following parameters were used:");
-    logFile->flushFileOnly("Parameter names:" + names.str());
-    logFile->writeFileOnly("Values:");
-    logFile->writeFileOnly(values.str());
 }
 
 std::vector<my_string> TInputFileVector::getVectorOfInputFileNames() const {
