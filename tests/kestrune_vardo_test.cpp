@@ -146,7 +146,8 @@ TEST(OlderBuild, SamplingReadersTakeARunOfSeparatorsAsOne) {
         const char* kestruneError;  // null: kestrune reads the file the same way
     } cases[] = {
         {"one.est", "[PARAMETERS]\n0\tA  unif\t\t0  1\n", "Unknown prior type (Line: '0\tA  unif\t\t0  1')!"},
-        {"one.obs", "s\t\tt\n0.5\t\t0.25\n", nullptr},
+        {"one.obs", "s\t\tt\n0.5\t\t0.25\n",
+         "The value '' in column 't' on line 2 of the .obs file 'one.obs' is not a number!"},
         {"echo.sh", "#!/bin/sh\necho x > sim.txt\nprintf 's\\t\\tt\\n%s\\t\\t0.25\\n' \"$1\" > summary_stats_temp.txt\n",
          nullptr},
     };

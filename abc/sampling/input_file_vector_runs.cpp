@@ -1,5 +1,7 @@
 // The groups' log lines and the loop over their simulation programs, apart
 // from the groups' set-up so that a build may report in its own way.
+#include <unistd.h>
+
 #include <sstream>
 
 #include "sampling/input_file_vector.h"
@@ -17,6 +19,7 @@ void TInputFile::writeNewNamesToLogfile(TLog* logFile) const {
 }
 
 void TInputFileVector::performSimulations(int simnum) {
+    for (const my_string& file : filesWrittenBySimulations) unlink(file.c_str());
     for (auto& group : vecInputFileObjects) {
         // The simulation program always gets -1 for "SIMNUM"; the scripts get
         // the simulation number.

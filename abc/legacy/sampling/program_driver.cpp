@@ -3,11 +3,11 @@
 // with an addition only; the estimation chosen here.
 #include "sampling/program_driver.h"
 
-#include <cmath>
 #include <ctime>
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "estimation/independant_measures_estimation.h"
@@ -34,8 +34,13 @@ const char* const bannerRule = "**************";
 std::unique_ptr<TParameters> readParameters(int argc, char** argv) {
     my_string fileName(argv[1]);
     std::cout << "- Reading inputfile '" << argv[1] << "' ..." << std::flush;
-    std::vector<my_string> overrides(argv + 2, argv + argc);
-    auto parameters = std::make_unique<TParameters>(fileName, static_cast<int>(overrides.size()), overrides.data());
+    // A name too long for a my_string would arrive empty.
+    if (fileName.empty() && argv[1][0] != '\0')
+        throw TException("The name of the input file is longer than " + my_string(my_string::maxLength - 1) +
+                             " characters!",
+                         _FATAL_ERROR);
+    std::vector<std::string> overrides(argv + 2, argv + argc);
+    auto parameters = std::make_unique<TParameters>(fileName, overrides);
     std::cout << " done!" << std::endl;
     return parameters;
 }
@@ -55,8 +60,11 @@ std::unique_ptr<TLog> openRunLog(TParameters& parameters, const my_string& input
 std::unique_ptr<TRandomGenerator> seedGenerator(TLog& log, TParameters& parameters) {
     log.flush("- Initializing random generator ...");
     long int addition = 0;
+    // The addition and the clock's seconds, multiplied by at most 10 in
+    // single precision, stay within a 64-bit integer.
+    constexpr long int largestAddition = 100000000000000000L;
     if (parameters.parameterExists("addToSeed"))
-        addition = static_cast<long int>(std::trunc(parameters.getdoubleParameter("addToSeed")));
+        addition = parameters.getIntegerParameter("addToSeed", true, -largestAddition, largestAddition);
     auto generator = std::make_unique<TRandomGenerator>(addition);
     log.write(" done with seed " + my_string(generator->getUsedSeed()) + "!");
     return generator;

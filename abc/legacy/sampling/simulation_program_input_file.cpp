@@ -32,6 +32,7 @@ TSimulationProgramInputFile::TSimulationProgramInputFile(const my_string& name, 
       priors(priors) {}
 
 void TSimulationProgramInputFile::createNewSimulationProgramInputFile() const {
+    refuseDirectory(simulationProgramInputFilename.c_str());
     std::ifstream in(simulationProgramInputFilename.c_str());
     if (!in.is_open())
         throw TException("The simulation program input file '" + simulationProgramInputFilename + "' could not be read!",
