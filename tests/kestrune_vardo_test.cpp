@@ -179,4 +179,141 @@ TEST(OlderBuild, SamplingReadersTakeARunOfSeparatorsAsOne) {
     }
 }
 
+// A sampling that draws the same value every time (A is always 0.5), so
+// that both builds record the same table. The simulation program writes
+// what it is given as the statistic s, then does `tail`.
+std::map<std::string, std::string> fixedSampling(const std::string& tail = "", const std::string& extraInput = "") {
+    return {
+        {"one.est", "[PARAMETERS]\n0 A unif 0.5 0.5\n"},
+        {"one.tpl", "a A\n"},
+        {"one.obs", "s\n0.25\n"},
+        {"echo.sh", "#!/bin/sh\necho x > sim.txt\nprintf 's\\t\\n%s\\t\\n' \"$1\" > summary_stats_temp.txt\n" + tail},
+        {"one.input", "samplerType standard\nestName one.est\nsimInputName one.tpl\nsimulationProgram ./echo.sh\n"
+                      "simParam A\nobsName one.obs\nsimDataName sim.txt\noutName one\nnbSims 3\nwriteHeader 1\n"
+                      "logFile run.log\naddDistanceToOutputfile 1\n" +
+                          extraInput},
+    };
+}
+
+// kestrune's run log as the older build writes it: the error and run-time
+// lines only on standard output, the failure warning without "!" and its
+// parameter block closed by an empty line.
+std::string olderRunLog(std::string log, const std::vector<std::string>& templates) {
+    log = olderSamplingLog(log, templates);
+    log = std::regex_replace(log, std::regex("(ERROR: [^\n]*\n)?Program terminated in #min!\n$"), "");
+    log = replaced(log, "Simulation program returned an error!\n", "Simulation program returned an error\n");
+    return std::regex_replace(log, std::regex("(Values:\n[^\n]*\n)"), "$1\n");
+}
+
+std::string olderStdout(std::string out, const std::vector<std::string>& templates) {
+    out = olderSamplingLog(out, templates);
+    return replaced(out, "Simulation program returned an error!\n", "Simulation program returned an error\n");
+}
+
+TEST(OlderBuild, ChildProgramsEndedBySignalOrWithAStatus) {
+    struct Case {
+        const char* tail;
+        int warnings;  // one per run of the program
+    } cases[] = {{"kill -9 $$\n", 4}, {"exit 3\n", 0}, {"exit 0\n", 0}};
+    for (const Case& k : cases) {
+        BuildComparison c = compareBuilds({}, fixedSampling(k.tail), {"one.input"});
+        EXPECT_EQ(c.differences(), (Names{"stdout", "run.log"})) << k.tail;
+        EXPECT_EQ(c.older.result.status, 0);
+        EXPECT_EQ(c.older.result.out, olderStdout(c.kestrune.result.out, {"one.tpl"})) << k.tail;
+        EXPECT_EQ(c.older.files["run.log"], olderRunLog(c.kestrune.files["run.log"], {"one.tpl"})) << k.tail;
+        std::string block = "WARNING: Simulation program returned an error\nThe following parameters were used:\n"
+                            "Parameter names:\tAValues:\n\t0.5\n\n";
+        size_t found = 0;
+        for (size_t at = c.older.files["run.log"].find(block); at != std::string::npos;
+             at = c.older.files["run.log"].find(block, at + 1))
+            ++found;
+        EXPECT_EQ(found, static_cast<size_t>(k.warnings)) << k.tail;
+        // The parameter block goes to the log file only.
+        EXPECT_EQ(c.older.result.out.find("The following parameters were used:"), std::string::npos);
+    }
+}
+
+TEST(OlderBuild, ChildrenWriteToTheProgramsOwnOutputAndChildOutputNameIsNotUsed) {
+    BuildComparison c = compareBuilds(
+        {}, fixedSampling("echo child says hi\necho child warns >&2\n", "childOutputName children.txt\n"), {"one.input"});
+    EXPECT_EQ(c.differences(), (Names{"stdout", "stderr", "run.log", "children.txt"}));
+    EXPECT_EQ(c.older.files.count("children.txt"), 0u);
+    std::string fourRuns;
+    for (int i = 0; i < 4; ++i) fourRuns += "child says hi\nchild warns\n";
+    EXPECT_EQ(c.kestrune.files["children.txt"], fourRuns);
+    EXPECT_EQ(c.older.result.err, "child warns\nchild warns\nchild warns\nchild warns\n");
+    EXPECT_EQ(c.kestrune.result.err, "");
+    std::string out = c.older.result.out;
+    EXPECT_NE(out.find("The following parameters were not used: childOutputName!\n"), std::string::npos);
+    out = replaced(out, "child says hi\n", "");
+    out = replaced(out, "The following parameters were not used: childOutputName!\n", "");
+    std::string shared = replaced(c.kestrune.result.out, "  - output of child processes is written to 'children.txt'\n", "");
+    EXPECT_EQ(out, olderStdout(shared, {"one.tpl"}));
+}
+
+TEST(OlderBuild, AMissingProgramIsAnError) {
+    std::map<std::string, std::string> files = fixedSampling();
+    files.erase("echo.sh");
+    BuildComparison c = compareBuilds({}, files, {"one.input"});
+    EXPECT_EQ(c.differences(), (Names{"stdout", "run.log"}));
+    EXPECT_EQ(c.older.result.status, 1);
+    EXPECT_NE(c.older.result.out.find("ERROR: Unable to start program './echo.sh': No such file or directory!\n"),
+              std::string::npos);
+    EXPECT_EQ(c.older.result.out, olderStdout(c.kestrune.result.out, {"one.tpl"}));
+    EXPECT_EQ(c.older.files["run.log"], olderRunLog(c.kestrune.files["run.log"], {"one.tpl"}));
+}
+
+TEST(OlderBuild, TemplatesAreReadBeforeEverySimulation) {
+    std::map<std::string, std::string> files =
+        fixedSampling("", "launchBeforeSim ./before.sh\nlaunchBeforeSimParam SIMNUM\n");
+    files["before.sh"] = "#!/bin/sh\nprintf 'a A %s\\n' \"$1\" > one.tpl\n";
+    BuildComparison c = compareBuilds({}, files, {"one.input"});
+    EXPECT_EQ(c.differences(), (Names{"stdout", "run.log", "one-temp.tpl"}));
+    // The before-script wrote the template anew for the last simulation.
+    EXPECT_EQ(c.older.files["one-temp.tpl"], "a 0.5 2\n");
+    EXPECT_EQ(c.kestrune.files["one-temp.tpl"], "a 0.5\n");
+    EXPECT_EQ(c.older.result.out, olderStdout(c.kestrune.result.out, {"one.tpl"}));
+}
+
+TEST(OlderBuild, AMissingTemplateAndAListOfTwoWithBlanks) {
+    BuildComparison c = compareBuilds({}, fixedSampling(), {"one.input", "simInputName=absent.tpl"});
+    EXPECT_EQ(c.differences(), (Names{"stdout", "run.log"}));
+    EXPECT_NE(c.older.result.out.find("ERROR: The simulation program input file 'absent.tpl' could not be read!\n"),
+              std::string::npos);
+    std::map<std::string, std::string> files = fixedSampling();
+    files["two.par"] = "b  A\n";
+    c = compareBuilds({}, files, {"one.input", "simInputName= one.tpl \t# two.par "});
+    EXPECT_EQ(c.differences(), (Names{"stdout", "run.log"}));
+    EXPECT_EQ(c.older.result.out, olderStdout(c.kestrune.result.out, {"one.tpl", "two.par"}));
+    EXPECT_EQ(c.older.files["two-temp.par"], "b 0.5\n");
+    EXPECT_NE(c.older.result.out.find("  - 'one.tpl\n  - 'two.par\n"), std::string::npos);
+    EXPECT_NE(c.older.result.out.find("  - 'one-temp.tpl\n  - 'two-temp.par\n"), std::string::npos);
+}
+
+TEST(OlderBuild, TheStandardTableHasNoLinearCombinationColumns) {
+    std::map<std::string, std::string> files = fixedSampling("", "linearCombName lc.txt\nrunsPerParameterVector 3\n");
+    files["lc.txt"] = "s 0.25 2 1 -1\n";
+    for (const char* distance : {"addDistanceToOutputfile=1", "addDistanceToOutputfile=0"}) {
+        BuildComparison c = compareBuilds({}, files, {"one.input", distance});
+        EXPECT_EQ(c.differences(), (Names{"stdout", "run.log", "one_sampling1.txt"}));
+        EXPECT_EQ(c.older.result.out, olderStdout(c.kestrune.result.out, {"one.tpl"}));
+        EXPECT_NE(c.older.result.out.find("- performing simulations ... done in #min!\n"), std::string::npos);
+        Table older = splitTable(c.older.files["one_sampling1.txt"]);
+        Table shared = splitTable(c.kestrune.files["one_sampling1.txt"]);
+        ASSERT_EQ(older.size(), 10u);
+        ASSERT_EQ(shared.size(), 10u);
+        bool withDistance = std::string(distance).back() == '1';
+        std::vector<std::string> header = {"Sim", "A", "s"};
+        if (withDistance) header.push_back("Distance");
+        EXPECT_EQ(older[0], header);
+        for (size_t row = 1; row < older.size(); ++row) {
+            EXPECT_EQ(older[row][0], std::to_string((row - 1) / 3));
+            // kestrune's table less its two combination columns.
+            std::vector<std::string> expected = shared[row];
+            expected.erase(expected.begin() + 3, expected.begin() + 5);
+            EXPECT_EQ(older[row], expected);
+        }
+    }
+}
+
 }  // namespace
