@@ -4,6 +4,7 @@
 // any other difference fails it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -314,6 +315,154 @@ TEST(OlderBuild, TheStandardTableHasNoLinearCombinationColumns) {
             EXPECT_EQ(older[row], expected);
         }
     }
+}
+
+// A small table of three parameters and two statistics, two observed data
+// sets and their true parameters.
+std::map<std::string, std::string> estimationFiles(const std::string& extraInput) {
+    std::mt19937 rng(42);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    std::string table = "Sim\ta\tb\tc\tx\ty\n";
+    char line[200];
+    for (int i = 0; i < 300; ++i) {
+        double a = 10 * u(rng), b = 5 * u(rng), c = u(rng);
+        std::snprintf(line, sizeof line, "%d\t%.6g\t%.6g\t%.6g\t%.6g\t%.6g\n", i + 1, a, b, c, a + b + noise(rng),
+                      a - 2 * b + c + noise(rng));
+        table += line;
+    }
+    return {{"sims.txt", table},
+            {"obs.obs", "x\ty\n6\t-2\n4\t1\n"},
+            {"true.txt", "c\ta\n0.5\t3.2\n0.5\t2.8\n"},
+            {"est.input", "estimationType standard\nobsName obs.obs\nsimName sims.txt\nparams 2-4\nmaxReadSims 100000\n"
+                          "numRetained 100\nposteriorDensityPoints 50\noutputPrefix run_\nlogFile est.log\n" +
+                              extraInput}};
+}
+
+void showDifferences(const BuildComparison& c) {
+    for (const std::string& name : c.differences()) {
+        std::cout << "=== " << name << "\n--- older\n";
+        if (name == "stdout") std::cout << c.older.result.out << "--- kestrune\n" << c.kestrune.result.out;
+        else if (name == "status") std::cout << c.older.result.status << " " << c.kestrune.result.status << "\n";
+        else {
+            auto o = c.older.files.find(name), k = c.kestrune.files.find(name);
+            std::cout << (o == c.older.files.end() ? "(none)" : o->second) << "--- kestrune\n"
+                      << (k == c.kestrune.files.end() ? "(none)" : k->second);
+        }
+    }
+}
+
+const std::string jointRequest = "jointPosteriors 2,4\njointPosteriorDensityPoints 5\njointSamples 10\n";
+
+// A joint-posterior file of the older build against kestrune's: the same
+// grid, densities and HPD values equal up to single-precision rounding, HPD
+// between 0 and 1 and 1 at the lowest density.
+void expectSameJointPosterior(const std::string& older, const std::string& shared) {
+    Table o = splitTable(older), k = splitTable(shared);
+    ASSERT_EQ(o.size(), k.size());
+    ASSERT_EQ(o.size(), 26u);
+    EXPECT_EQ(o[0], (std::vector<std::string>{"number", "a", "c", "density", "HPD"}));
+    EXPECT_EQ(o[0], k[0]);
+    size_t lowest = 1;
+    for (size_t row = 1; row < o.size(); ++row) {
+        for (size_t col = 0; col < 3; ++col) EXPECT_EQ(o[row][col], k[row][col]);
+        double d = std::stod(o[row][3]), hpd = std::stod(o[row][4]);
+        EXPECT_NEAR(d, std::stod(k[row][3]), 1e-5 * d);
+        EXPECT_NEAR(hpd, std::stod(k[row][4]), 1e-5);
+        EXPECT_GE(hpd, 0.0);
+        EXPECT_LE(hpd, 1.0 + 1e-6);
+        if (d < std::stod(o[lowest][3])) lowest = row;
+    }
+    EXPECT_NEAR(std::stod(o[lowest][4]), 1.0, 1e-6);
+}
+
+TEST(OlderBuild, EstimationWithJointPosteriorsTrueParametersAndRetainedValidation) {
+    BuildComparison c = compareBuilds(
+        {}, estimationFiles("trueParamName true.txt\n" + jointRequest + "retainedValidation 3\njointPosteriorDensityFromMCMC 1\n"),
+        {"est.input"});
+    Names differences = c.differences();
+    // The joint-posterior files may agree to the last digit written.
+    for (const char* rounded : {"run_jointPosterior_1_3_Obs0.txt", "run_jointPosterior_1_3_Obs1.txt"}) {
+        if (differences.erase(rounded)) std::cout << rounded << " differs by rounding\n";
+        expectSameJointPosterior(c.older.files[rounded], c.kestrune.files[rounded]);
+    }
+    EXPECT_EQ(differences, (Names{"stdout", "est.log", "run_jointPosteriorHDIOfTrueParameters.txt",
+                                  "run_jointPosteriorSamples_1_3_Obs0.txt", "run_jointPosteriorSamples_1_3_Obs1.txt"}));
+    EXPECT_EQ(c.older.result.status, 0) << c.older.result.out;
+    EXPECT_EQ(c.older.files.count("run_jointPosteriorHDIOfTrueParameters.txt"), 0u);
+    // Other draws from the same joint posterior.
+    for (const char* samples : {"run_jointPosteriorSamples_1_3_Obs0.txt", "run_jointPosteriorSamples_1_3_Obs1.txt"}) {
+        Table o = splitTable(c.older.files[samples]), k = splitTable(c.kestrune.files[samples]);
+        ASSERT_EQ(o.size(), 11u);
+        ASSERT_EQ(k.size(), 11u);
+        EXPECT_EQ(o[0], k[0]);
+        for (size_t row = 1; row < o.size(); ++row) {
+            EXPECT_EQ(o[row][0], std::to_string(row - 1));
+            EXPECT_NE(o[row], k[row]);
+        }
+    }
+    std::string log = c.older.files["est.log"];
+    EXPECT_NE(log.find("The following parameters were not used: jointPosteriorDensityFromMCMC!\n"), std::string::npos);
+    for (int set = 0; set < 2; ++set) {
+        size_t start = log.find("- performing estimations for observed data set " + std::to_string(set) + ":\n");
+        ASSERT_NE(start, std::string::npos);
+        size_t joint = log.find("   - calculating joint posterior densities for parameters 1,3:\n", start);
+        size_t marginal = log.find("   - marginal density: ", start);
+        EXPECT_LT(joint, marginal);
+        EXPECT_TRUE(std::regex_search(log.substr(marginal), std::regex("^   - marginal density: [0-9]+\\.[0-9]{6}\n")));
+        size_t files = log.find("   - write file(s) with joint posterior estimates ... done!\n", start);
+        size_t samples = log.find("   - generating 10 random samples from the joint posterior for parameters 1,3 ... done!\n", start);
+        EXPECT_LT(files, samples);
+    }
+    EXPECT_NE(log.find("   - calculating posterior densities for 3 parameters ... done!\n"), std::string::npos);
+    EXPECT_EQ(log.find("performing local linear regression"), std::string::npos);
+    EXPECT_EQ(log.find("Program terminated"), std::string::npos);
+    // Standard output: the banner, the log's lines and the run-time line;
+    // nothing of the estimation's own.
+    EXPECT_EQ(c.older.result.out.find("Start TStandardEstimation"), std::string::npos);
+    EXPECT_NE(c.kestrune.result.out.find("Start TStandardEstimation\n"), std::string::npos);
+    std::string logLines = log.substr(log.find("- Initializing random generator"));
+    EXPECT_EQ(c.older.result.out, "\n" + bannerLines + "\n- Reading inputfile 'est.input' ... done!\n"
+                                  "- Writing output to 'est.log\n" + logLines + "Program terminated in #min!\n");
+}
+
+TEST(OlderBuild, JointSamplesByMCMCWithAndWithoutBurnin) {
+    for (const char* burnin : {"", "sampleMCMCBurnin 500\n"}) {
+        BuildComparison c = compareBuilds({}, estimationFiles("sampleMCMC 1\n" + jointRequest + burnin), {"est.input"});
+        ASSERT_EQ(c.older.result.status, 0) << c.older.result.out;
+        const std::string& log = c.older.files["est.log"];
+        std::string steps = *burnin ? "500" : "100";
+        EXPECT_NE(log.find("      - starting burnin of " + steps + " ... done!\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("      - starting chain at radom location within the parameter range\n"), std::string::npos);
+        EXPECT_NE(log.find("      - starting chain of 91 and sampling every 10th step ... (10%)"), std::string::npos);
+        EXPECT_NE(log.find("\r      - starting chain of 91 and sampling every 10th step ... done in #min!" +
+                           std::string(44, ' ') + "\n"),
+                  std::string::npos);
+        EXPECT_EQ(log.find("acceptance"), std::string::npos);
+        EXPECT_NE(c.kestrune.files["est.log"].find("acceptance rate was"), std::string::npos);
+        Table samples = splitTable(c.older.files["run_jointPosteriorSamples_1_3_Obs0.txt"]);
+        ASSERT_EQ(samples.size(), 11u);
+        EXPECT_EQ(samples[10][0], "90");
+    }
+}
+
+TEST(OlderBuild, ASingularRegressionEndsWithTheMatrixLibrarysMessage) {
+    std::map<std::string, std::string> files = estimationFiles("");
+    std::string& sims = files["sims.txt"];
+    sims = "Sim\ta\tb\tc\tx\ty\n";
+    // y = 2 x: the statistics' residual covariance is singular.
+    for (int i = 1; i <= 40; ++i)
+        sims += std::to_string(i) + "\t" + std::to_string(i % 7) + "\t" + std::to_string(i % 5) + "\t" +
+                std::to_string(i % 3) + "\t" + std::to_string(i) + "\t" + std::to_string(2 * i) + "\n";
+    files["est.input"] = replaced(files["est.input"], "numRetained 100", "numRetained 20");
+    BuildComparison c = compareBuilds({}, files, {"est.input"});
+    EXPECT_EQ(c.older.result.status, 1);
+    EXPECT_NE(c.older.result.out.find("ERROR: \n\nAn exception has been thrown\nRuntime error:- detected by Newmat: "
+                                      "matrix is singular\n"),
+              std::string::npos)
+        << c.older.result.out;
+    EXPECT_NE(c.kestrune.result.out.find("\nERROR: Regression failed! Matrix seems singular!\n"), std::string::npos);
+    EXPECT_EQ(c.older.files["est.log"].find("ERROR"), std::string::npos);
 }
 
 }  // namespace
