@@ -383,7 +383,7 @@ TEST(OlderBuild, EstimationWithJointPosteriorsTrueParametersAndRetainedValidatio
     Names differences = c.differences();
     // The joint-posterior files may agree to the last digit written.
     for (const char* rounded : {"run_jointPosterior_1_3_Obs0.txt", "run_jointPosterior_1_3_Obs1.txt"}) {
-        if (differences.erase(rounded)) std::cout << rounded << " differs by rounding\n";
+        differences.erase(rounded);
         expectSameJointPosterior(c.older.files[rounded], c.kestrune.files[rounded]);
     }
     EXPECT_EQ(differences, (Names{"stdout", "est.log", "run_jointPosteriorHDIOfTrueParameters.txt",
@@ -463,6 +463,23 @@ TEST(OlderBuild, ASingularRegressionEndsWithTheMatrixLibrarysMessage) {
         << c.older.result.out;
     EXPECT_NE(c.kestrune.result.out.find("\nERROR: Regression failed! Matrix seems singular!\n"), std::string::npos);
     EXPECT_EQ(c.older.files["est.log"].find("ERROR"), std::string::npos);
+}
+
+// A row of the built-in simulator's matrix C that mixes a tab and a blank:
+// the older build takes the first number and the rest as one field, whose
+// leading number counts, so the row is one value short.
+TEST(OlderBuild, InternalGlmRowsSplitAtTheSeparatorThatComesFirst) {
+    std::map<std::string, std::string> files = {
+        {"glm.def", "C\n0.001 2 0.5\n1\t2 3\n0 3 1\nc0\n5 1 9\nSigma\n0.1 0 0\n0 0.1 0\n0 0 0.1\n"},
+        {"glm3.obs", "Stat_1\tStat_2\tStat_3\n1\t2\t3\n"}};
+    BuildComparison c = compareBuilds({"sampling/glm.est", "sampling/glm.tpl", "sampling/glm.input"}, files,
+                                      {"glm.input", "nbSims=2", "obsName=glm3.obs"});
+    EXPECT_NE(c.older.result.out.find("ERROR: The file with the definitions of the matrices 'glm.def' contains unequal "
+                                      "number of values on the different lines specifying the matrix C!\n"),
+              std::string::npos)
+        << c.older.result.out;
+    EXPECT_EQ(c.kestrune.result.status, 0) << c.kestrune.result.out;
+    EXPECT_EQ(c.older.result.status, 1);
 }
 
 }  // namespace
