@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <iostream>
 #include <map>
 #include <regex>
 #include <set>
@@ -337,19 +336,6 @@ std::map<std::string, std::string> estimationFiles(const std::string& extraInput
             {"est.input", "estimationType standard\nobsName obs.obs\nsimName sims.txt\nparams 2-4\nmaxReadSims 100000\n"
                           "numRetained 100\nposteriorDensityPoints 50\noutputPrefix run_\nlogFile est.log\n" +
                               extraInput}};
-}
-
-void showDifferences(const BuildComparison& c) {
-    for (const std::string& name : c.differences()) {
-        std::cout << "=== " << name << "\n--- older\n";
-        if (name == "stdout") std::cout << c.older.result.out << "--- kestrune\n" << c.kestrune.result.out;
-        else if (name == "status") std::cout << c.older.result.status << " " << c.kestrune.result.status << "\n";
-        else {
-            auto o = c.older.files.find(name), k = c.kestrune.files.find(name);
-            std::cout << (o == c.older.files.end() ? "(none)" : o->second) << "--- kestrune\n"
-                      << (k == c.kestrune.files.end() ? "(none)" : k->second);
-        }
-    }
 }
 
 const std::string jointRequest = "jointPosteriors 2,4\njointPosteriorDensityPoints 5\njointSamples 10\n";
