@@ -159,6 +159,9 @@ private:
     void readDistanceFiles(TParameters* parameters);
     void writePosteriorDensityTable(const my_string& name, const NEWMAT::Matrix& densities,
                                     const std::vector<double>& areas);
+    // Proposal ranges of the joint-posterior chain: the spread of each
+    // parameter's marginal posterior times sampleMCMCRangeProp.
+    std::vector<float> proposalWidths(const TJointPosteriorStorage& storage) const;
     void runMCMCStep(TJointPosteriorStorage& storage, const NEWMAT::Matrix& T_G_inv, const std::vector<float>& width,
                      NEWMAT::ColumnVector& y, float& d_old, long& accepted);
 };

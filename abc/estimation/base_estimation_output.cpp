@@ -312,6 +312,27 @@ ColumnVector TBaseEstimation::getSampleMCMCStart(TJointPosteriorStorage* storage
     return start;
 }
 
+std::vector<float> TBaseEstimation::proposalWidths(const TJointPosteriorStorage& storage) const {
+    int g = storage.numParams();
+    std::vector<float> width(g);
+    for (int a = 0; a < g; ++a) {
+        int p = storage.parameters()[a];
+        float sum = 0.0f, weighted = 0.0f;
+        for (int k = 1; k <= posteriorDensityPoints; ++k) {
+            float w = static_cast<float>(posteriorMatrix(k, p));
+            sum += w;
+            weighted += w * static_cast<float>(k - 1) * step;
+        }
+        float mean = weighted / sum, var = 0.0f;
+        for (int k = 1; k <= posteriorDensityPoints; ++k) {
+            float x = static_cast<float>(k - 1) * step - mean;
+            var += static_cast<float>(posteriorMatrix(k, p)) * x * x;
+        }
+        width[a] = std::sqrt(var / sum) * sampleMCMCRangeProp;
+    }
+    return width;
+}
+
 void TBaseEstimation::runMCMCStep(TJointPosteriorStorage& storage, const Matrix& T_G_inv,
                                   const std::vector<float>& width, ColumnVector& y, float& d_old, long& accepted) {
     int g = storage.numParams();

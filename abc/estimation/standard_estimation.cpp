@@ -45,6 +45,27 @@ void TStandardEstimation::standardize() {
     }
 }
 
+void TStandardEstimation::performEstimations() {
+    logfile->write("ABC-GLM Estimations:");
+    logfile->write("--------------------");
+    standardize();
+    preparePosteriorDensityPoints();
+    if (trueParamsAvailable) openAccuracyFiles();
+    for (int i = 0; i < myObsData->numObsDataSets; ++i) {
+        logfile->write("- performing estimations for observed data set " + my_string(i) + ":");
+        makeRejection(i, true);
+        my_string monomorphic = mySimData->checkIfstatsArePolymorphic();
+        if (!monomorphic.empty())
+            logfile->warning("   - the statistic '" + monomorphic +
+                             "' is monomorphic among the retained simulations -> Skipping this dataset!");
+        else
+            estimateDataSet(i);
+        logfile->write("   - finished estimations for data set " + my_string(i) + "!");
+    }
+    if (numSimsRandomValidation > 0) performRandomValidation("");
+    closeFiles();
+}
+
 void TStandardEstimation::makeRejection(int i, bool verbose) {
     std::vector<float> distances(mySimData->numReadSims);
     if (distFromDifferentStats)

@@ -1,6 +1,7 @@
 #include "sampling/input_file_vector.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -232,6 +233,16 @@ void TInputFileVector::setFilesWrittenBySimulations(const std::vector<my_string>
             if (const auto* glm = dynamic_cast<const TGLM*>(group->getSimulationProgram()))
                 rewrittenInPlace = rewrittenInPlace || sameFile(glm->getOutputFilename(), file);
         if (!rewrittenInPlace) filesWrittenBySimulations.push_back(file);
+    }
+}
+
+void TInputFileVector::performSimulations(int simnum) {
+    for (const my_string& file : filesWrittenBySimulations) unlink(file.c_str());
+    for (auto& group : vecInputFileObjects) {
+        // The simulation program always gets -1 for "SIMNUM"; the scripts get
+        // the simulation number.
+        if (group->performSimulation(-1) < 0) logSimulationFailure();
+        if (launchScriptAfterSimulation) group->launchScriptAfterSimulations(simnum);
     }
 }
 

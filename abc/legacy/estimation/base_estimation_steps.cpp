@@ -39,22 +39,7 @@ void TBaseEstimation::runJointSampleMCMC(std::ofstream* out, TJointPosteriorStor
     logfile->write("      - starting an MCMC run with range proportion " + my_string(sampleMCMCRangeProp));
     ColumnVector y = getSampleMCMCStart(storage);
     int g = storage->numParams();
-    std::vector<float> width(g);
-    for (int a = 0; a < g; ++a) {
-        int p = storage->parameters()[a];
-        float sum = 0.0f, weighted = 0.0f;
-        for (int k = 1; k <= posteriorDensityPoints; ++k) {
-            float w = static_cast<float>(posteriorMatrix(k, p));
-            sum += w;
-            weighted += w * static_cast<float>(k - 1) * step;
-        }
-        float mean = weighted / sum, var = 0.0f;
-        for (int k = 1; k <= posteriorDensityPoints; ++k) {
-            float x = static_cast<float>(k - 1) * step - mean;
-            var += static_cast<float>(posteriorMatrix(k, p)) * x * x;
-        }
-        width[a] = std::sqrt(var / sum) * sampleMCMCRangeProp;
-    }
+    std::vector<float> width = proposalWidths(*storage);
     Matrix T_G_inv = storage->get_T_j_sub(T_j).i();
     float d_old = getJointPosteriorDensity(T_G_inv, y, *storage);
     long accepted = 0;

@@ -1,4 +1,4 @@
-// The standard estimation's loop over the observed data sets, its files and
+// The standard estimation's steps for one observed data set, its files and
 // log lines, apart from its set-up and measures so that a build may order
 // and word them in its own way.
 #include <iostream>
@@ -19,27 +19,6 @@ const char* const accuracyFileNames[5] = {"quantilesOfTrueParameters.txt", "accu
 }  // namespace
 
 void TStandardEstimation::announceStart() { std::cout << "Start TStandardEstimation" << std::endl; }
-
-void TStandardEstimation::performEstimations() {
-    logfile->write("ABC-GLM Estimations:");
-    logfile->write("--------------------");
-    standardize();
-    preparePosteriorDensityPoints();
-    if (trueParamsAvailable) openAccuracyFiles();
-    for (int i = 0; i < myObsData->numObsDataSets; ++i) {
-        logfile->write("- performing estimations for observed data set " + my_string(i) + ":");
-        makeRejection(i, true);
-        my_string monomorphic = mySimData->checkIfstatsArePolymorphic();
-        if (!monomorphic.empty())
-            logfile->warning("   - the statistic '" + monomorphic +
-                             "' is monomorphic among the retained simulations -> Skipping this dataset!");
-        else
-            estimateDataSet(i);
-        logfile->write("   - finished estimations for data set " + my_string(i) + "!");
-    }
-    if (numSimsRandomValidation > 0) performRandomValidation("");
-    closeFiles();
-}
 
 void TStandardEstimation::estimateDataSet(int i) {
     prepareDiracPeaks(false);

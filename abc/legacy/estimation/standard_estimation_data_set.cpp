@@ -18,27 +18,6 @@ const char* const accuracyFileNames[5] = {"quantilesOfTrueParameters.txt", "accu
 
 void TStandardEstimation::announceStart() {}
 
-void TStandardEstimation::performEstimations() {
-    logfile->write("ABC-GLM Estimations:");
-    logfile->write("--------------------");
-    standardize();
-    preparePosteriorDensityPoints();
-    if (trueParamsAvailable) openAccuracyFiles();
-    for (int i = 0; i < myObsData->numObsDataSets; ++i) {
-        logfile->write("- performing estimations for observed data set " + my_string(i) + ":");
-        makeRejection(i, true);
-        my_string monomorphic = mySimData->checkIfstatsArePolymorphic();
-        if (!monomorphic.empty())
-            logfile->warning("   - the statistic '" + monomorphic +
-                             "' is monomorphic among the retained simulations -> Skipping this dataset!");
-        else
-            estimateDataSet(i);
-        logfile->write("   - finished estimations for data set " + my_string(i) + "!");
-    }
-    if (numSimsRandomValidation > 0) performRandomValidation("");
-    closeFiles();
-}
-
 void TStandardEstimation::estimateDataSet(int i) {
     prepareDiracPeaks(false);
     preparePrior(true);

@@ -1,7 +1,5 @@
-// The groups' log lines and the loop over their simulation programs, apart
-// from the groups' set-up so that a build may report in its own way.
-#include <unistd.h>
-
+// The groups' log lines and the report of a failed simulation program,
+// apart from the groups so that a build may word them in its own way.
 #include <sstream>
 
 #include "sampling/input_file_vector.h"
@@ -16,16 +14,6 @@ void TInputFile::writeNamesToLogfile(TLog* logFile) const {
 void TInputFile::writeNewNamesToLogfile(TLog* logFile) const {
     for (const auto& file : simulationProgramInputFiles)
         logFile->write("  - '" + file.newSimulationProgramInputFilename + "'");
-}
-
-void TInputFileVector::performSimulations(int simnum) {
-    for (const my_string& file : filesWrittenBySimulations) unlink(file.c_str());
-    for (auto& group : vecInputFileObjects) {
-        // The simulation program always gets -1 for "SIMNUM"; the scripts get
-        // the simulation number.
-        if (group->performSimulation(-1) < 0) logSimulationFailure();
-        if (launchScriptAfterSimulation) group->launchScriptAfterSimulations(simnum);
-    }
 }
 
 void TInputFileVector::logSimulationFailure() {
