@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <regex>
 #include <set>
@@ -123,6 +124,27 @@ TEST(OlderBuild, TheSeedDiscardsTheFirstNumberAndAFixedSeedLineIsNotUsed) {
     Table last = splitTable(c.older.files["one_sampling1.txt"]);
     EXPECT_EQ(c.older.files["one-temp.tpl"], "a " + last.back()[1] + "\n");
     EXPECT_EQ(c.older.files["summary_stats_temp.txt"], "s\t\n" + last.back()[1] + "\t\n");
+}
+
+// The older build's seed for second t after 2007-12-23 and the addition a.
+long olderSeed(long t, long a) {
+    long raw = static_cast<long>(static_cast<float>(t % 11) * static_cast<float>(a + t));
+    if (raw == 0) raw = static_cast<long>(static_cast<float>(t % 11) * static_cast<float>(t));
+    if (raw < 0) raw = -raw;
+    if (raw > 161803398) raw %= 161803397;
+    return raw;
+}
+
+TEST(OlderBuild, TheReportedSeedIsTheClocksForItsSecond) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        long before = static_cast<long>(std::time(nullptr)) - 1198368000;
+        BuildComparison c = compareBuilds({}, {{"in.input", "addToSeed 1234\n"}}, {"in.input"});
+        long after = static_cast<long>(std::time(nullptr)) - 1198368000;
+        if (before != after) continue;  // the second changed during the run
+        EXPECT_EQ(c.seed, olderSeed(before, 1234));
+        return;
+    }
+    GTEST_SKIP() << "the clock's second changed during every attempt";
 }
 
 TEST(OlderBuild, AnEstimationWritesNoLineOfItsOwnToStandardOutput) {
@@ -466,6 +488,38 @@ TEST(OlderBuild, InternalGlmRowsSplitAtTheSeparatorThatComesFirst) {
         << c.older.result.out;
     EXPECT_EQ(c.kestrune.result.status, 0) << c.kestrune.result.out;
     EXPECT_EQ(c.older.result.status, 1);
+}
+
+// The estimation's tables with every separator doubled: kestrune stops at
+// the first empty field, the older build reads them as the plain ones.
+TEST(OlderBuild, EstimationReadersTakeARunOfSeparatorsAsOne) {
+    std::map<std::string, std::string> plain = estimationFiles("trueParamName true.txt\nwriteRetained 1\n");
+    std::map<std::string, std::string> doubled = plain;
+    for (const char* file : {"sims.txt", "obs.obs", "true.txt"}) doubled[file] = replaced(plain[file], "\t", "\t\t");
+    BuildComparison c = compareBuilds({}, doubled, {"est.input"});
+    BuildComparison reference = compareBuilds({}, plain, {"est.input"});
+    EXPECT_EQ(c.older.result.status, 0) << c.older.result.out;
+    EXPECT_EQ(c.kestrune.result.status, 1);
+    EXPECT_NE(c.kestrune.result.out.find("\nERROR: "), std::string::npos);
+    for (const auto& [name, contents] : reference.older.files) {
+        if (name == "est.log" || plain.count(name)) continue;
+        EXPECT_EQ(c.older.files[name], contents) << name;
+    }
+    EXPECT_GT(reference.older.files.size(), plain.size() + 5);
+}
+
+// A linear-combination file with its separators doubled.
+TEST(OlderBuild, LinearCombinationFilesTakeARunOfSeparatorsAsOne) {
+    std::map<std::string, std::string> files = fixedSampling("", "linearCombName lc.txt\n");
+    files["lc.txt"] = "s\t\t0.25\t\t2\t\t1\n";
+    BuildComparison c = compareBuilds({}, files, {"one.input"});
+    EXPECT_EQ(c.older.result.status, 0) << c.older.result.out;
+    EXPECT_EQ(c.kestrune.result.status, 1);
+    Table older = splitTable(c.older.files["one_sampling1.txt"]);
+    ASSERT_EQ(older.size(), 4u);
+    // The distance over the one combination (0.5 - 0.25) / 2 against the
+    // observed (0.25 - 0.25) / 2.
+    EXPECT_EQ(older[1], (std::vector<std::string>{"0", "0.5", "0.5", "0.125"}));
 }
 
 }  // namespace
