@@ -55,11 +55,13 @@ TEST(OlderSeed, TheClockSeedOfTheSecondAndTheFirstNumberDiscarded) {
         if (raw < 0) raw = -raw;
         if (raw > 161803398) raw %= 161803397;
         EXPECT_EQ(generator.getUsedSeed(), raw);
+        // A seed of 0 does not initialise a table that this process has
+        // initialised already (a program's first generator always does).
+        if (raw == 0) return;
         double second = generator.getRand();
         long int idum = -raw;
-        TRandomGenerator fresh(4);
-        fresh.ran3(&idum);
-        EXPECT_EQ(second, fresh.ran3(&idum));
+        generator.ran3(&idum);
+        EXPECT_EQ(second, generator.ran3(&idum));
         return;
     }
     GTEST_SKIP() << "the clock's second changed during every attempt";
