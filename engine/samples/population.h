@@ -118,6 +118,56 @@ public:
     // first allele of every locus.
     void make_all_blanks(const char& separator);
 
+    // Haplotype-frequency estimation (engine/haplotypes/).
+    // The EM estimate of the phenotypes' haplotype frequencies into the
+    // database, from `runs` random starts (see em_estimator.h); the best
+    // run's log-likelihood. `maxima` receives the number of distinct maxima;
+    // with `inbreeding` on, F is estimated when it is 0 (and then receives
+    // the best run's estimate) and fixed otherwise. `previous` and
+    // `previousMask` constrain the resolutions (zipper), `compact` drops the
+    // monomorphic loci.
+    double calc_ML_hapl_freq_hill95_LD(TPhenDB& phenotypes, TPopHaploDB& haplotypes, settings& run, int& maxima,
+                                       const int& inbreeding, double& F, TPopHaploDB* previous, int* previousMask,
+                                       const int& compact, const int& runs, const int& maxIterations,
+                                       const double& epsilon);
+    // Bootstrap standard deviations of the frequencies of `estimates` (an
+    // estimate for `phenotypes`) into their sd_freq: numReplicates samples
+    // drawn from the estimate, each estimated with NumInitCondBootstrapEM
+    // runs. Fewer than 2 replicates set none. `runs` is not used.
+    void calc_sd_hapl_freq(TPhenDB& phenotypes, TPopHaploDB& estimates, settings& run, const int& runs,
+                           const int& numReplicates, const int& maxIterations, const double& epsilon);
+    // The estimate and its bootstrap for the listed loci (loci[0] of them);
+    // only the report shows it.
+    void calc_subset_hapl_freq(std::fstream& report, const int* loci, const TPhenDB& phenotypes, settings& run,
+                               const int& runs, const int& numReplicates, const int& maxIterations,
+                               const double& epsilon);
+    // calc_subset_hapl_freq for every locus, and for every pair of loci.
+    void calc_all_sites(std::fstream& report, const TPhenDB& phenotypes, settings& run, const int& runs,
+                        const int& numReplicates, const int& maxIterations, const double& epsilon);
+    void calc_all_pairs(std::fstream& report, const TPhenDB& phenotypes, settings& run, const int& runs,
+                        const int& numReplicates, const int& maxIterations, const double& epsilon);
+
+    // Linkage disequilibrium of unphased genotypes (engine/haplotypes/):
+    // every pair of loci by a likelihood-ratio test against permutations (or
+    // resampling, with recessive alleles), the numbers of linked loci into
+    // the named histogram file. `initialConditions` is not used: each EM run
+    // makes InitialCondEMLD runs.
+    void calc_all_link_dis(std::fstream& result, const TPhenDB& phenotypes, settings& run,
+                           const int& initialConditions, const long& numPermutations, const int& maxIterations,
+                           const double& epsilon);
+    // One pair {2, a, b}: the P-value (also into ldPValue, its s.d. into
+    // PrecisionOnPValueLD), 1 for a pair not tested, -1000 after a stop.
+    double calc_link_dis_prob(int* pair, const TPhenDB& phenotypes, settings& run, long& permutationsDone,
+                              double& chiSquare, double& lnLikelihoodLD, double& lnLikelihoodLE,
+                              const int& initialConditions, const long& numPermutations, const int& maxIterations,
+                              const double& epsilon);
+    double calc_link_dis_recess(int* pair, const TPhenDB& phenotypes, settings& run, long& permutationsDone,
+                                double& chiSquare, double& lnLikelihoodLD, double& lnLikelihoodLE,
+                                const int& initialConditions, const long& numPermutations, const int& maxIterations,
+                                const double& epsilon);
+    // Appends the sample's histogram of linked loci to the file.
+    void make_xl_file(const char* fileName, int numLoci, const int* linkedCounts);
+
     std::vector<int> polymorphicLoci;
     ProfileSettings profile;
     my_string name;
