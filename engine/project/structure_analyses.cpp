@@ -133,7 +133,7 @@ void Project::GenStructCalculations(std::fstream* report) {
             LocusByLocusAMOVA(report);
         }
     }
-    if (s.TaskNumber & exactTestBit) DiffInterPop(s, *samples, 0).make_all_tests();
+    if (s.TaskNumber & exactTestBit) DiffInterPop(&s, samples.get()).make_all_tests();
 }
 
 int Project::AMOVA(DistMat& matrix, Haplo_DB& list, Samples& collection, Structure& groups, TAlleleDB& database,
