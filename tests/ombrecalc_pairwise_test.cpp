@@ -34,13 +34,13 @@ struct Sample {
 
 std::string project_text(const std::vector<Sample>& samples, const std::string& dataType, const std::string& tail = "") {
     const bool microsat = dataType == "MICROSAT";
-    std::string text = "[Profile]\nTitle=\"pairs\"\nNbSamples=" + std::to_string(samples.size()) + "\nDataType=" + dataType +
+    std::string text = std::string("[Profile]\nTitle=\"pairs\"\nNbSamples=").append(std::to_string(samples.size())) + "\nDataType=" + dataType +
                        "\nGenotypicData=0\nLocusSeparator=" + (microsat ? "WHITESPACE" : "NONE") +
                        "\nMissingData='?'\n[Data]\n[[Samples]]\n";
     int id = 0;
     for (const Sample& s : samples) {
-        text += "SampleName=\"" + s.name + "\"\nSampleSize=" + std::to_string(s.copies.size()) + "\nSampleData={\n";
-        for (const std::string& c : s.copies) text += "h" + std::to_string(++id) + " 1 " + c + "\n";
+        text += "SampleName=\"" + s.name + std::string("\"\nSampleSize=").append(std::to_string(s.copies.size())) + "\nSampleData={\n";
+        for (const std::string& c : s.copies) text += std::string("h").append(std::to_string(++id)) + " 1 " + c + "\n";
         text += "}\n";
     }
     text += "[[Structure]]\nStructureName=\"s\"\nNbGroups=1\nGroup={";
@@ -200,9 +200,9 @@ TEST_F(PairwiseProgram, PairwiseValuesColumnsAndBatchRows) {
     ASSERT_EQ(table.size(), 2u);
     std::vector<std::string> names, values;
     for (std::size_t i = 1; i < n; ++i)
-        for (std::size_t j = 0; j < i; ++j) names.push_back("FST_" + std::to_string(i + 1) + "_" + std::to_string(j + 1));
+        for (std::size_t j = 0; j < i; ++j) names.push_back(std::string("FST_").append(std::to_string(i + 1)) + std::string("_").append(std::to_string(j + 1)));
     for (std::size_t i = 1; i < n; ++i)
-        for (std::size_t j = 0; j < i; ++j) names.push_back("PI_" + std::to_string(i + 1) + "_" + std::to_string(j + 1));
+        for (std::size_t j = 0; j < i; ++j) names.push_back(std::string("PI_").append(std::to_string(i + 1)) + std::string("_").append(std::to_string(j + 1)));
     for (std::size_t i = 1; i < n; ++i)
         for (std::size_t j = 0; j < i; ++j) values.push_back(g(e.pairs[i][j].fst));
     for (std::size_t i = 1; i < n; ++i)

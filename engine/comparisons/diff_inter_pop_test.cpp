@@ -73,7 +73,7 @@ struct HaplotypeTables {
         for (std::size_t r = 0; r < table.size(); ++r) {
             std::vector<int> copies;
             for (std::size_t c = 0; c < table[r].size(); ++c) copies.insert(copies.end(), table[r][c], static_cast<int>(c));
-            in.add_sample("pop" + std::to_string(r), copies);
+            in.add_sample(std::string("pop").append(std::to_string(r)), copies);
         }
         in.run.NumPermutPopDiff = 100000;
         in.run.NumDememoPopDiff = 1000;
@@ -94,7 +94,7 @@ struct GenotypeTables {
     GenotypeTables(const Table& table, const std::vector<std::pair<std::string, std::string>>& genotypes) {
         in.genotypic(false);
         for (std::size_t r = 0; r < table.size(); ++r) {
-            Population& p = in.add_sample("pop" + std::to_string(r), {});
+            Population& p = in.add_sample(std::string("pop").append(std::to_string(r)), {});
             p.alleleDB = &alleles;
             for (std::size_t c = 0; c < table[r].size(); ++c) {
                 if (table[r][c] == 0) continue;

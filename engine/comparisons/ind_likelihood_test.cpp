@@ -37,7 +37,7 @@ struct AssignmentCase {
         in.run.InitialConditionsEM = 3;
         in.run.MaximumNumOfIterationsEM = 200;
         for (std::size_t s = 0; s < data.size(); ++s) {
-            Population& p = in.add_sample("pop" + std::to_string(s), {});
+            Population& p = in.add_sample(std::string("pop").append(std::to_string(s)), {});
             p.alleleDB = &alleles;
             p.profile.MissingData = '?';
             for (const Individual& ind : data[s]) {

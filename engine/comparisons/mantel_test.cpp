@@ -41,7 +41,7 @@ struct MantelCase {
         mantel.Y.create(n);
         fst.create(n);
         for (int i = 0; i < n; ++i) {
-            const my_string name(("s" + std::to_string(i)).c_str());
+            const my_string name((std::string("s").append(std::to_string(i))).c_str());
             samples.push_back(std::make_unique<Population>(name));
             array.push_back(samples.back().get());
             mantel.labels.push_back(name);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 #include <new>
 #include <ostream>
 #include <tuple>
@@ -198,6 +199,7 @@ int Amova::compare_pairs(std::vector<Population*>& byIndex, PairMatrices& m) {
         g->computeMeanAlleleSizes();
         return &g->meanAlleleSizes;
     };
+    std::vector<int> pooled;
     for (int a = 0; a < n; ++a) {
         Population* X = byIndex[static_cast<std::size_t>(a)];
         const MY_TArrayAsVector<double>* muX = deltaMu ? mean_sizes(X) : nullptr;
@@ -211,6 +213,12 @@ int Amova::compare_pairs(std::vector<Population*>& byIndex, PairMatrices& m) {
                 fill_bipop_vector(X, Y, genes.data());
                 X->SetUpVectorsAfterPermutation(genes.data(), la);
                 Y->SetUpVectorsAfterPermutation(genes.data() + la, lb);
+                // Every arrangement of the pair holds these ids: the
+                // permutations list their ids from them without sorting.
+                pooled.clear();
+                std::set_union(X->permHaplotypeIds.begin(), X->permHaplotypeIds.begin() + X->permLength,
+                               Y->permHaplotypeIds.begin(), Y->permHaplotypeIds.begin() + Y->permLength,
+                               std::back_inserter(pooled));
                 c = N > 2 ? 1.0 / (N - 2) : 100000.0;
                 nc = N - (na * na + nb * nb) / N;
                 n_coef[0] = nc;
@@ -289,8 +297,8 @@ int Amova::compare_pairs(std::vector<Population*>& byIndex, PairMatrices& m) {
                         std::swap(genes[static_cast<std::size_t>(j)], genes[static_cast<std::size_t>(x)]);
                     }
                 }
-                X->SetUpVectorsAfterPermutation(genes.data(), la);
-                Y->SetUpVectorsAfterPermutation(genes.data() + la, lb);
+                X->SetUpVectorsAfterPermutation(genes.data(), la, pooled.data(), static_cast<int>(pooled.size()));
+                Y->SetUpVectorsAfterPermutation(genes.data() + la, lb, pooled.data(), static_cast<int>(pooled.size()));
                 const double sx = *X->SSDWP_div_freq(*dist_mat), sy = *Y->SSDWP_div_freq(*dist_mat);
                 const double S2 = sx + sy;
                 const double W2 = X->ssdWithin + Y->ssdWithin;

@@ -86,7 +86,7 @@ struct Pairs {
     }
     static void fill_input(AmovaInput& in, const std::vector<std::vector<int>>& samples, bool genotypic, bool phaseKnown) {
         if (genotypic) in.genotypic(phaseKnown);
-        for (std::size_t i = 0; i < samples.size(); ++i) in.add_sample("pop" + std::to_string(i + 1), samples[i]);
+        for (std::size_t i = 0; i < samples.size(); ++i) in.add_sample(std::string("pop").append(std::to_string(i + 1)), samples[i]);
         std::vector<int> all(samples.size());
         std::iota(all.begin(), all.end(), 0);
         in.set_groups({all});
@@ -421,7 +421,7 @@ TEST(PairwiseComparisons, DeltaMuSquaredOverTheLociBothSamplesHold) {
             sample->profile.MissingData = '?';
             data.fill(*sample, *entries, ' ');
             sample->sampleIndex = static_cast<int>(collection.count());
-            sample->name = ("m" + std::to_string(collection.count())).c_str();
+            sample->name = (std::string("m").append(std::to_string(collection.count()))).c_str();
             collection.pops.Add(sample);
         }
         Structure structure;
