@@ -125,14 +125,7 @@ std::vector<double> pairwise_engine(bool shared, bool divergence) {
     for_tests::PairBatchFiles files(dir.path().string() + "/");
     for_tests::AmovaInput in(data.K, [&](int a, int b) { return data.at(a, b); });
     for (int s = 0; s < numSamples; ++s) in.add_sample(std::string("pop").append(std::to_string(s + 1)), data.samples[static_cast<std::size_t>(s)]);
-    std::vector<int> all(numSamples);
-    std::iota(all.begin(), all.end(), 0);
-    in.set_groups({all});
-    in.run.TaskNumber = task::pairwiseDistances;
-    in.run.HaplAMOVA = 0;
-    in.run.ComputePairwiseFST = 1;
-    in.run.PrintFstVals = 1;
-    in.run.PrintMissIntermatchs = 1;
+    for_tests::pairwise_only(in);
     in.run.NumPermutationsFST = fstPermutations;
     in.run.UnequalPopSizeDiv = divergence ? 1 : 0;
     in.run_amova();

@@ -11,7 +11,9 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "comparisons/amova_for_tests.h"
 #include "run/batch_streams.h"
 #include "run/settings.h"
 
@@ -61,6 +63,21 @@ private:
     std::string _folder;
     std::unique_ptr<std::ofstream> _streams[count];
 };
+
+// The pairwise comparisons alone over every sample of the input, in one
+// group: FST and the mean differences computed and written, no
+// permutations.
+inline void pairwise_only(AmovaInput& in) {
+    std::vector<std::vector<int>> group(1);
+    for (long i = 0; i < in.samples.count(); ++i) group[0].push_back(static_cast<int>(i));
+    in.set_groups(group);
+    in.run.TaskNumber = task::pairwiseDistances;
+    in.run.HaplAMOVA = 0;
+    in.run.ComputePairwiseFST = 1;
+    in.run.PrintFstVals = 1;
+    in.run.PrintMissIntermatchs = 1;
+    in.run.NumPermutationsFST = 0;
+}
 
 }  // namespace ombrecalc::for_tests
 

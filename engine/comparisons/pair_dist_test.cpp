@@ -87,15 +87,7 @@ struct Pairs {
     static void fill_input(AmovaInput& in, const std::vector<std::vector<int>>& samples, bool genotypic, bool phaseKnown) {
         if (genotypic) in.genotypic(phaseKnown);
         for (std::size_t i = 0; i < samples.size(); ++i) in.add_sample(std::string("pop").append(std::to_string(i + 1)), samples[i]);
-        std::vector<int> all(samples.size());
-        std::iota(all.begin(), all.end(), 0);
-        in.set_groups({all});
-        in.run.TaskNumber = task::pairwiseDistances;
-        in.run.HaplAMOVA = 0;
-        in.run.ComputePairwiseFST = 1;
-        in.run.PrintFstVals = 1;
-        in.run.PrintMissIntermatchs = 1;
-        in.run.NumPermutationsFST = 0;
+        for_tests::pairwise_only(in);
     }
     void run() { in.run_amova(); }
     std::string text(const std::string& name) { return files.text(name); }
