@@ -6,6 +6,7 @@
 // of the exact test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -249,9 +250,32 @@ TEST_F(PairwiseProgram, PairwiseValuesColumnsAndBatchRows) {
             EXPECT_LE(p, 1.0);
         }
     }
-    // a and d share nothing and d is the smallest sample: the pair is
-    // strongly differentiated.
-    EXPECT_LT(fstP[3][0], 0.1);
+    // The pair of a and d is small enough to try every split of its six
+    // gene copies into two and four: the P value lies within four standard
+    // errors of the share of splits whose Va reaches the observed one.
+    {
+        std::vector<std::string> pooled = dna[3].copies;
+        pooled.insert(pooled.end(), dna[0].copies.begin(), dna[0].copies.end());
+        auto va = [&](const std::vector<bool>& inD) {
+            std::vector<GeneCopy> copies;
+            for (std::size_t k = 0; k < pooled.size(); ++k) copies.push_back({0, inD[k] ? 1 : 0, 0, static_cast<int>(k)});
+            return test_support::nested_amova(
+                       copies, [&](int x, int y) { return differences(pooled[static_cast<std::size_t>(x)], pooled[static_cast<std::size_t>(y)]); },
+                       Hierarchy::populations)
+                .var[0];
+        };
+        std::vector<bool> inD(pooled.size(), false);
+        inD[0] = inD[1] = true;
+        const double observed = va(inD);
+        int reached = 0, splits = 0;
+        do {
+            const double v = va(inD);
+            ++splits;
+            reached += std::fabs(v - observed) < 1e-10 || v > observed;
+        } while (std::prev_permutation(inD.begin(), inD.end()));
+        const double exact = static_cast<double>(reached) / splits;
+        EXPECT_NEAR(fstP[3][0], exact, 4 * std::sqrt(exact * (1 - exact) / 110) + 1.0 / 111);
+    }
 
     // pairdiff.sum: PiX on the diagonal, PiXY above, the corrected value
     // below; then the P values of PiXY and of the corrected value, multiples
