@@ -1,5 +1,6 @@
 #include "world/state_db.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <new>
@@ -170,6 +171,16 @@ void StateDB::recordMigrantPair(const int& generation, cell* source, cell* targe
     StatesOfCell* h = layerHistory(target, layer);
     if (h == nullptr) throw std::out_of_range("no long-distance history for layer " + std::to_string(layer));
     h->recordLongDistanceImmigrants(generation, source, count);
+}
+
+void StateDB::forgetMoves() {
+    const long n = histories.count();
+    for (long k = 0; k < n; ++k)
+        for (int l = 0; l < histories[k]->numLayers(); ++l) histories[k]->layers[l].clearLongDistance();
+    const std::size_t entries = static_cast<std::size_t>(columns) * length;
+    const std::size_t first = 5 * static_cast<std::size_t>(layersStored);
+    for (std::size_t b = first; b < blocks32.size(); ++b) std::fill(blocks32[b].get(), blocks32[b].get() + entries, 0);
+    for (std::size_t b = first; b < blocks16.size(); ++b) std::fill(blocks16[b].get(), blocks16[b].get() + entries, 0);
 }
 
 void StateDB::setMigrBetweenDemes(const int& generation, cell* c, const int& i, const int& j, const int& count) {

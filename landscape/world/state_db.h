@@ -34,6 +34,8 @@ public:
     TimeStoFull* series(int k);
     // Empty long-distance lists for generations 0 .. generations.
     void resetLongDistance(int generations);
+    // Every long-distance list empty, the generations kept.
+    void clearLongDistance() { longDistance.clear(); }
 
     // The long-distance migrants received in a generation, in the order
     // recorded; an empty list where none was recorded. The lists take no
@@ -145,6 +147,10 @@ public:
     // generation and layer.
     void recordMigrantPair(const int& generation, cell* source, cell* target, const int& count, const int& layer);
     void setMigrBetweenDemes(const int& generation, cell* c, const int& i, const int& j, const int& count);
+    // Empties every history's long-distance lists and zeroes its
+    // between-layer series: what a run records of moves, before a further
+    // run records its own.
+    void forgetMoves();
 
 private:
     // The immigrant rows of the layer and generation recordEmigrants wrote

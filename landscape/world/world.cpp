@@ -78,8 +78,14 @@ bool World::AllocateCells() {
     return true;
 }
 
+void World::ResetLDDSearchMarks() {
+    for (cell* c : lddMarked) c->lddSearchMark = false;
+    lddMarked.clear();
+}
+
 bool World::DesAllocateCells() {
     UsableCells.clear();
+    lddMarked.clear();
     if (!WorldMatrix.release()) return false;
     InitialFMatrix.clear();
     return true;
@@ -87,6 +93,7 @@ bool World::DesAllocateCells() {
 
 bool World::RemoveNoDataCells() {
     UsableCells.clear();
+    lddMarked.clear();
     NumRemovedCells = 0;
     const MapNoDataValues& noData = IOUtils.noData;
     const bool altitudeMap = Settings.parameterExists("AltitudeTopoFile");

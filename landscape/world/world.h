@@ -101,6 +101,10 @@ public:
     bool CreateCellHistories();
     // Sets every cell's eight neighbour links; nothing wraps. Always true.
     bool LinkNeighbours();
+    // Clears the marks of the last walk along coasts or rivers (the walk
+    // notes each cell it marks): the marks of no cell stay set.
+    void ResetLDDSearchMarks();
+    void noteLDDSearchMark(cell& c) { lddMarked.push_back(&c); }
     // Coast adaptation: non-coastal cells stop, then resume, receiving
     // migrants.
     bool BeginCoastAdaptation();
@@ -147,9 +151,44 @@ public:
     bool SetKandFValuesForCoast(const int& layer);
     bool SetKandFValuesForRiver(const int& layer);
 
-    // Climate and sea level (world_climate.cpp).
+    // Climate and sea level (world_climate.cpp), for a world with an LGM
+    // vegetation map. A cell's capacity and friction lie between their
+    // present values (present vegetation) and their glacial ones (LGM
+    // vegetation) by r = Vostok value at the time / Vostok value at -66600.
+    //
+    // Makes the two climate matrices, fills VostokKMatrix with the layer's
+    // present capacity (its LGM one where the present vegetation is its
+    // map's nodata value) and loads the Vostok series. False, with a log
+    // line, when the matrices cannot be had or the series does not load.
     bool AllocateAndLoadAllVostokData(const int& layer);
+    // NumRows x NumCols climate matrices in place of those before; false,
+    // with a log line, when they cannot be had.
+    bool allocateVostokMatrix();
+    // Reads the pairs (time, value) of VostokFile into VostokSeries (emptied
+    // first; times truncated to whole years), VostokTimes, VostokValues and
+    // NumVostokRecords, and shows each pair on the window's chart. False,
+    // with a log line naming the problem, when the file cannot be opened,
+    // holds no pair or gives 0 at -66600.
+    bool load_VostokTimeData();
+    // The climate matrices of a layer at a time (years): K and F from the
+    // present and glacial values of each cell's vegetation by r (r = 0 the
+    // present, 1 the glacial values; not clamped), a cell without present
+    // vegetation taking the glacial ones. The friction follows
+    // FrictionChoice: vegetation (0), roughness (1, unchanged by the
+    // climate) or their mean (2); 0.5 everywhere without any friction
+    // setting. Always true.
+    bool GenerateVostok(const int& time, const int& layer);
+    // The matrices into every cell's K, and F, of the layer; false, K with a
+    // log line, when the matrices do not fit the grid.
+    bool ChangeGlobalK(const int& layer);
+    bool ChangeGlobalF(const int& layer);
+    // Reads the pairs (time, level) of SeaLevelFile into SeaLevelSeries
+    // (emptied first). False when the file cannot be opened (quietly) or
+    // holds no pair (with a log line).
     bool LoadSeaLevelData();
+    // Every usable cell is land where the sea level at the time is not above
+    // its altitude; the coasts are marked again. Always true.
+    bool ApplySeaLevel(const int& time);
 
     // Population sources of a run (world_sources.cpp): read them, sort them
     // by expansion time (an exchange sort; a source's number is its 1-based
@@ -226,10 +265,19 @@ private:
     // record zero emigrants), with the closing step of each cell two rows
     // behind when `closing` is given.
     struct Closing;
+    enum class UpdateWhen { LayerPopulated, EitherLayerPopulated, Always };
+    // A cell that needs no update records zero emigrants: for its layer, or
+    // for every layer when either layer's count decides.
     template <class Update>
-    void updateCells(int layer, bool always, Update update, const Closing* closing);
+    void updateCells(int layer, UpdateWhen when, Update update, const Closing* closing);
+    // A model of two populations on a world of one: logs the refusal, as
+    // `operation`, and shows it.
+    bool refuseOnOneLayer(int model, const char* operation);
 
     void init();
+
+    // The cells the last walk marked.
+    std::vector<cell*> lddMarked;
 
     // What the last build made: whether it succeeded, with how many layers
     // and generations.
