@@ -214,6 +214,38 @@ public:
     // with its row and column, and (but for the diffusion models) zero
     // emigrants. Always true.
     bool StoreStatesInHistory(const int& layer);
+    // Summaries of the last run (world_summaries.cpp), from the histories
+    // of the existing cells; arrival times are cell::getArrivalTime's.
+    //
+    // The latest arrival of the layer, 0 when nobody arrived after
+    // generation 0.
+    int GetEntireColonizationDate(const int& layer);
+    // The earliest arrival after generation 0 in a cell at the grid's edge
+    // (an orthogonal neighbour missing); 32766 when none.
+    int GetEdgeColonizationDate(const int& layer);
+    // The immigrants from the four sides at EndTime, over the cells.
+    float GetMeanMigrants(const int& layer);
+    // Of two layers: the individuals that passed from the first to the
+    // second in generations 0 .. EndTime - 1, over the cells, leaving out
+    // the cell of the second source (of the sorted sources; none with fewer
+    // than two).
+    float GetMeanInterdemeMigrants();
+    // Of two layers: the generations 0 .. EndTime - 1 in which a cell held
+    // both, over the cells.
+    float GetMeanCohabitationTime();
+    // The arrival generations of the places that ArrivalCellFile lists: a
+    // count of places on its first line, then per line a name, a layer, a
+    // northing, an easting and a number not used. Written to the text of
+    // the setting before its first ".col" (or its folder, without one, or
+    // with one at its start) followed by "_output.txt": "TIMES OF ARRIVAL",
+    // then "name : arrival" a place on the map. A place off the map is
+    // logged and skipped. False, with a log line and the lines before kept,
+    // for a layer that does not exist, a place on a removed cell, a place
+    // line that does not hold its five fields, or fewer place lines than
+    // the count; true otherwise, also when the file cannot be opened (with
+    // a log line) or the output cannot be created.
+    bool ReadAndWriteArrivalCell();
+
     // One generation of every layer under ChosenDemographicModel, then the
     // closing pass that applies every balance and stores the new counts.
     // False, with a log line and a message box, for a model it does not
