@@ -81,17 +81,17 @@ bool World::load_VostokTimeData() {
             VostokTimes[k] = pairs[k].first;
             VostokValues[k] = pairs[k].second;
         }
-        if (VostokSeries.getValue(GlacialTime) == 0.0f) {
-            logFile << "ERROR: {World::load_VostokTimeData()} [the Vostok File '" << name
-                    << "' gives the value 0 at time " << GlacialTime << ", by which the climate is scaled]"
-                    << std::endl;
-            return false;
-        }
     } catch (const std::bad_alloc&) {
         logFile << "ERROR: {World::load_VostokTimeData()} [problem with memory allocation]" << std::endl;
         return false;
     }
     for (int k = 0; k < NumVostokRecords; ++k) Observer->addVostokPoint(VostokTimes[k], VostokValues[k], "", {0, 128, 0});
+    // r divides by this value.
+    if (VostokSeries.getValue(GlacialTime) == 0.0f) {
+        logFile << "ERROR: {World::load_VostokTimeData()} [the Vostok File '" << name << "' gives the value 0 at time "
+                << GlacialTime << ", by which the climate is scaled]" << std::endl;
+        return false;
+    }
     return true;
 }
 
