@@ -29,34 +29,11 @@ struct FixedSeed {
     ~FixedSeed() { fixRandomSeed(0); }
 };
 
-// A rows x cols world, every cell of capacity 100 and friction 0.5 in each
-// layer and m-map rates of 0.25 each way, built up to its links, for
-// calling one cell's update at generation 1.
-struct UpdateWorld {
-    test_support::WorldDirectory dir;
-    World world;
+// One cell's update in a world of UpdateWorld, with its long-distance
+// records at generation 1.
+struct UpdateWorld : test_support::UpdateWorld {
+    using test_support::UpdateWorld::UpdateWorld;
 
-    UpdateWorld(int rows, int cols, const std::string& settings) {
-        std::string row;
-        for (int c = 0; c < cols; ++c) row += "1 ";
-        EXPECT_TRUE(test_support::buildFromMap(dir, world, Rows(rows, row), 1,
-                                               "GrowthRate = 0.5\nGrowthRate_P2 = 0.5\nMigrationRate = 0.5\n"
-                                               "MigrRate_P1_to_P2 = 0\nMigrRate_P2_to_P1 = 0\n" +
-                                                   settings));
-        for (cell* c : world.UsableCells)
-            for (int l = 0; l < c->numLayers(); ++l) {
-                c->states[l].K = 100;
-                c->states[l].F = 0.5f;
-                world.Veg2m[l][0] = {0.25f, 0.25f, 0.25f, 0.25f};
-            }
-        CurrentGeneration = 1;
-        CellUpdateSettings.forget();
-    }
-    ~UpdateWorld() {
-        CurrentGeneration = 0;
-        NumLayers = 1;
-    }
-    cell& at(int r, int c) { return *world.WorldMatrix(r, c); }
     const MigrantPairList& pairs(const cell& c, int layer) const {
         return c.history->layers[layer].longDistanceImmigrants(1);
     }
