@@ -287,8 +287,9 @@ const std::string SecondLayer = "DoublePopulationMode = 1\nVeg2K_P2_File = k_lis
                                 "MigrRate_P2_to_P1 = 0.2\n";
 
 TEST(FarRuns, AFixedSeedRepeatsARunExactly) {
-    for (const char* model : {"6", "7", "8", "9", "14", "15", "16", "19", "33", "34"}) {
-        const bool two = std::string(model) == "33" || std::string(model) == "34";
+    // And model 32, which sends nobody far.
+    for (const std::string model : {"6", "7", "8", "9", "14", "15", "16", "19", "32", "33", "34"}) {
+        const bool two = model == "32" || model == "33" || model == "34";
         std::string runs[3];
         const long seeds[3] = {5, 5, 6};
         int pairs = 0;
@@ -305,7 +306,7 @@ TEST(FarRuns, AFixedSeedRepeatsARunExactly) {
         }
         EXPECT_EQ(runs[0], runs[1]) << model;
         EXPECT_NE(runs[0], runs[2]) << model;
-        EXPECT_GT(pairs, 0) << model;
+        EXPECT_EQ(pairs > 0, model != "32") << model;
     }
 }
 

@@ -128,15 +128,17 @@ TEST_F(Summaries, ArrivalCellFileProblems) {
 // Two layers under model 21 without migration and growth, mixing with both
 // factors 1. NW holds 10 and 10 (sources S1, S2), NE 10 and 30 (S3, S4);
 // S2, the second source, leaves NW out of the interdeme migrants.
+const std::string TwoLayerSources =
+    "4\nS1 10 1.5 0.5 0 0 0 0 0 0\nS2 10 1.5 0.5 0 0 0 0 1 0\nS3 10 1.5 1.5 0 0 0 0 0 0\nS4 30 1.5 1.5 0 0 0 0 1 0\n";
+const std::string TwoLayerSettings =
+    "DoublePopulationMode = 1\nVeg2K_P2_File = k_list.txt\nMigrationRate = 0\nMigrationRate_P2 = 0\n"
+    "GrowthRate = 0\nGrowthRate_P2 = 0\nMigrRate_P1_to_P2 = 1\nMigrRate_P2_to_P1 = 1\n";
+
 struct TwoLayerSummaries : Summaries {
     void SetUp() override {
         Summaries::SetUp();
-        dir.write("sources.txt",
-                  "4\nS1 10 1.5 0.5 0 0 0 0 0 0\nS2 10 1.5 0.5 0 0 0 0 1 0\nS3 10 1.5 1.5 0 0 0 0 0 0\n"
-                  "S4 30 1.5 1.5 0 0 0 0 1 0\n");
-        run("DoublePopulationMode = 1\nVeg2K_P2_File = k_list.txt\nChosenDemographicModel = 21\nMigrationRate = 0\n"
-            "MigrationRate_P2 = 0\nGrowthRate = 0\nGrowthRate_P2 = 0\nMigrRate_P1_to_P2 = 1\n"
-            "MigrRate_P2_to_P1 = 1\n");
+        dir.write("sources.txt", TwoLayerSources);
+        run(TwoLayerSettings + "ChosenDemographicModel = 21\n");
     }
     void TearDown() override { NumLayers = 1; }
 };
@@ -160,6 +162,21 @@ TEST_F(TwoLayerSummaries, InterdemeMigrantsAndCohabitationByHand) {
     EXPECT_EQ(world.GetMeanInterdemeMigrants(), 3.0f);
     // NW and NE hold both in generations 0, 1 and 2: 6 / 4.
     EXPECT_EQ(world.GetMeanCohabitationTime(), 1.5f);
+}
+
+TEST(TwoLayerRuns, WithoutGrowthTheSharedCapacityModelsMixAlike) {
+    for (const char* model : {"22", "23"}) {
+        test_support::WorldDirectory dir;
+        dir.fixtureFiles("run_2x2");
+        dir.write("sources.txt", TwoLayerSources);
+        dir.append("settings.txt", TwoLayerSettings + "ChosenDemographicModel = " + model + "\n");
+        World world;
+        ASSERT_TRUE(test_support::buildWorld(world)) << model;
+        ASSERT_TRUE(test_support::simulateWorld(world)) << model;
+        EXPECT_EQ(world.GetMeanInterdemeMigrants(), 3.0f) << model;
+        EXPECT_EQ(world.GetMeanCohabitationTime(), 1.5f) << model;
+        NumLayers = 1;
+    }
 }
 
 TEST_F(TwoLayerSummaries, FewerThanTwoSourcesLeaveOutNoCell) {
