@@ -34,7 +34,7 @@ struct FixedSeed {
 struct UpdateWorld : test_support::UpdateWorld {
     using test_support::UpdateWorld::UpdateWorld;
 
-    const MigrantPairList& pairs(const cell& c, int layer) const {
+    MigrantPairList pairs(const cell& c, int layer) const {
         return c.history->layers[layer].longDistanceImmigrants(1);
     }
     long long balances(int layer) const {

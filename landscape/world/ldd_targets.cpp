@@ -44,8 +44,10 @@ cell* chooseLDDTarget(cell& source, const int& layerOf, int targetMode) {
         const double u1 = ran3(&idum);
         const double u2 = ran3(&idum);
         const GridPlace p = lddJumpPlace(source.row, source.col, d, u1, u2);
+        // Every cell holds the layers of the world (the layer count is at
+        // the cell's far end: not read here).
         cell* target = grid.at(p.row, p.col);
-        if (target == nullptr || layer >= target->numLayers()) continue;
+        if (target == nullptr) continue;
         const State& s = target->states[layer];
         if (s.K == 0 || !target->accessible) continue;
         if (targetMode == 0 && s._N_POP > 0) continue;
@@ -88,8 +90,7 @@ cell* Find_LDD_target_cell(cell& start, int steps, const int& layerOf, bool rese
         cell* found[4];
         int n = 0;
         for (cell* c : {at->north, at->east, at->south, at->west})
-            if (c && (alongCoast ? c->isCoast : c->hydro != 0) && !c->lddSearchMark && layer < c->numLayers() &&
-                c->states[layer].K > 0)
+            if (c && (alongCoast ? c->isCoast : c->hydro != 0) && !c->lddSearchMark && c->states[layer].K > 0)
                 found[n++] = c;
         step.count = n;
         if (n == 2) {

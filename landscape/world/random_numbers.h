@@ -13,9 +13,32 @@ namespace tarnwick {
 // sequence.
 extern long idum;
 
+namespace random_detail {
+
+// The subtractive generator's state.
+struct SubtractiveState {
+    int ma[56] = {};
+    int inext = 0;
+    int inextp = 0;
+    int iff = 0;
+};
+extern SubtractiveState generator;
+void seedGenerator(long* seed);
+
+}  // namespace random_detail
+
 // Uniform in [0, 1). A negative *seed (or the first call) reinitialises the
 // generator from it and sets *seed to 1; any other value continues.
-double ran3(long* seed);
+inline double ran3(long* seed) {
+    random_detail::SubtractiveState& g = random_detail::generator;
+    if (*seed < 0 || g.iff == 0) random_detail::seedGenerator(seed);
+    if (++g.inext == 56) g.inext = 1;
+    if (++g.inextp == 56) g.inextp = 1;
+    int mj = g.ma[g.inext] - g.ma[g.inextp];
+    if (mj < 0) mj += 1000000000;
+    g.ma[g.inext] = mj;
+    return mj * 1.0e-9;
+}
 
 // A seed from the clock: the calendar time plus a runtime random number
 // times the processor milliseconds, taken modulo 2000000 minus that number.
@@ -57,6 +80,8 @@ struct BinomialMemory {
     int lastTrials = -1;
     Real lastProbability = -1;
     Real trials = 0, logGammaTrials = 0, complement = 0, logP = 0, logComplement = 0;
+    // exp(-n p) of the last small mean.
+    Real lastMean = -1, expMinusMean = 0;
 };
 // The binomial deviate of bnldev in precision Real, its uniforms on *seed.
 template <class Real>

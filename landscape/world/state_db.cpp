@@ -22,23 +22,30 @@ TimeStoFull* StatesOfCell::series(int k) {
 
 void StatesOfCell::resetLongDistance(int generations) {
     generationsStored = generations + 1;
-    longDistance.clear();
+    clearLongDistance();
+    farGenerations.shrink_to_fit();
+    farPairs.shrink_to_fit();
 }
 
-const MigrantPairList& StatesOfCell::longDistanceImmigrants(int generation) const {
-    static const MigrantPairList none;
-    if (generation < 0 || static_cast<std::size_t>(generation) >= longDistance.size()) return none;
-    const std::unique_ptr<MigrantPairList>& list = longDistance[generation];
-    return list ? *list : none;
+MigrantPairList StatesOfCell::longDistanceImmigrants(int generation) const {
+    const auto [lo, hi] = std::equal_range(farGenerations.begin(), farGenerations.end(), generation);
+    if (lo == hi) return {};
+    return {farPairs.data() + (lo - farGenerations.begin()), static_cast<std::size_t>(hi - lo)};
 }
 
 void StatesOfCell::recordLongDistanceImmigrants(int generation, cell* source, int count) {
     if (generation < 0 || generation >= generationsStored)
         throw std::out_of_range("no long-distance list for generation " + std::to_string(generation));
-    if (longDistance.empty()) longDistance.resize(generationsStored);
-    std::unique_ptr<MigrantPairList>& list = longDistance[generation];
-    if (!list) list = std::make_unique<MigrantPairList>();
-    list->push_back({source, count});
+    if (farGenerations.empty() || farGenerations.back() <= generation) {
+        farGenerations.push_back(generation);
+        farPairs.push_back({source, count});
+        return;
+    }
+    // An earlier generation than the last recorded: after its own pairs.
+    const auto at = std::upper_bound(farGenerations.begin(), farGenerations.end(), generation);
+    const std::ptrdiff_t k = at - farGenerations.begin();
+    farGenerations.insert(at, generation);
+    farPairs.insert(farPairs.begin() + k, {source, count});
 }
 
 StateOfDemes::StateOfDemes(cell* owner)

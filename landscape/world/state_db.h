@@ -19,7 +19,24 @@ struct MigrantPair {
     cell* source;
     int count;
 };
-using MigrantPairList = std::vector<MigrantPair>;
+// The pairs a cell received in one generation, in the order recorded: a
+// view into the cell's history, valid until the next pair is recorded
+// there.
+class MigrantPairList {
+public:
+    MigrantPairList() = default;
+    MigrantPairList(const MigrantPair* first, std::size_t count) : first(first), count(count) {}
+
+    const MigrantPair* begin() const { return first; }
+    const MigrantPair* end() const { return first + count; }
+    std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    const MigrantPair& operator[](std::size_t k) const { return first[k]; }
+
+private:
+    const MigrantPair* first = nullptr;
+    std::size_t count = 0;
+};
 
 // The history of one layer in one cell, for generations 0 .. EndTime.
 class StatesOfCell {
@@ -35,19 +52,24 @@ public:
     // Empty long-distance lists for generations 0 .. generations.
     void resetLongDistance(int generations);
     // Every long-distance list empty, the generations kept.
-    void clearLongDistance() { longDistance.clear(); }
+    void clearLongDistance() {
+        farGenerations.clear();
+        farPairs.clear();
+    }
 
     // The long-distance migrants received in a generation, in the order
-    // recorded; an empty list where none was recorded. The lists take no
-    // room until a first pair is recorded.
-    const MigrantPairList& longDistanceImmigrants(int generation) const;
+    // recorded; an empty list where none was recorded.
+    MigrantPairList longDistanceImmigrants(int generation) const;
     // Appends a pair; a generation outside the stored ones throws
     // std::out_of_range.
     void recordLongDistanceImmigrants(int generation, cell* source, int count);
 
 private:
     int generationsStored = 0;
-    std::vector<std::unique_ptr<MigrantPairList>> longDistance;
+    // Every pair received, by generation (a run records them in the order
+    // of its generations), the generation of each beside it.
+    std::vector<int> farGenerations;
+    std::vector<MigrantPair> farPairs;
 };
 
 // The history of one cell: one StatesOfCell per layer and, with several
