@@ -56,17 +56,21 @@ public:
         fs::remove_all(folder);
     }
 
-    // Every cell of every layer below its capacity of 1000, in a pattern,
-    // balances 0, no long-distance migrants recorded.
+    // Every cell below its capacity of 1000, in a pattern, balances 0, no
+    // long-distance migrants recorded. With two layers (which share the
+    // capacity in the models that compete) each holds half of what one
+    // would.
     void populate() {
         int k = 0;
-        for (cell* c : world->UsableCells)
+        for (cell* c : world->UsableCells) {
             for (int layer = 0; layer < NumLayers; ++layer) {
                 State& s = c->states[layer];
-                s._N_POP = 100 + (k++ * 37) % 800;
+                s._N_POP = (100 + (k * 37 + layer * 400) % 800) / NumLayers;
                 s.BilanMigr = 0;
                 c->history->layers[layer].clearLongDistance();
             }
+            ++k;
+        }
     }
 
     std::unique_ptr<World> world;

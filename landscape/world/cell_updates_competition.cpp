@@ -35,8 +35,7 @@ void admixAndGrow(cell& c) {
         if (c21 > N1) c21 = N1;
         Y0 = N0 - c12 + c21;
         Y1 = N1 + c12 - c21;
-        StateDBPtr->setMigrBetweenDemes(CurrentGeneration, &c, 0, 1, c12);
-        StateDBPtr->setMigrBetweenDemes(CurrentGeneration, &c, 1, 0, c21);
+        StateDBPtr->recordMixing(CurrentGeneration, c, c12, c21);
     }
     const int K0 = s0.K, K1 = s1.K;
     if (K0 != 0 || K1 != 0) {

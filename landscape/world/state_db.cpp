@@ -116,6 +116,7 @@ bool StateDB::allocateStateStores(const int& generations) {
     blocks16.clear();
     columns = length = layersStored = 0;
     lastRows = EmigrantRows();
+    mixingRows = MixingRows();
     if (n == 0) return true;
     const int layers = histories[0]->numLayers();
     const int count = 5 * layers + (layers - 1) * layers;
@@ -145,14 +146,30 @@ bool StateDB::allocateStateStores(const int& generations) {
 StateDB::SeriesRow StateDB::row(Series series, int layer, int generation) const {
     SeriesRow r;
     if (layer < 0 || layer >= layersStored || generation < 0 || generation >= length) return r;
+    return blockRow(5 * layer + series, generation);
+}
+
+StateDB::SeriesRow StateDB::betweenRow(int i, int j, int generation) const {
+    const int n = layersStored;
+    if (i < 0 || j < 0 || i >= n || j >= n || i == j || generation < 0 || generation >= length) return SeriesRow();
+    return blockRow(5 * n + StateOfDemes::seriesIndex(i, j, n), generation);
+}
+
+StateDB::SeriesRow StateDB::blockRow(int block, int generation) const {
+    SeriesRow r;
     const long at = static_cast<long>(generation) * columns;
-    const int block = 5 * layer + series;
     if (blocks16.empty())
         r.row32 = blocks32[block].get() + at;
     else
         r.row16 = blocks16[block].get() + at;
     r.columns = static_cast<unsigned long>(columns);
     return r;
+}
+
+void StateDB::refreshMixingRows(int generation) {
+    mixingRows.generation = generation;
+    mixingRows.toSecond = betweenRow(0, 1, generation);
+    mixingRows.toFirst = betweenRow(1, 0, generation);
 }
 
 namespace {
@@ -173,11 +190,33 @@ void StateDB::refreshEmigrantRows(int layer, int generation) {
     lastRows.fromWest = row(FromWest, layer, generation);
 }
 
-void StateDB::recordMigrantPair(const int& generation, cell* source, cell* target, const int& count,
-                                const int& layer) {
+void StateDB::recordMigrantPairNow(int generation, cell* source, cell* target, int count, int layer) {
     StatesOfCell* h = layerHistory(target, layer);
     if (h == nullptr) throw std::out_of_range("no long-distance history for layer " + std::to_string(layer));
     h->recordLongDistanceImmigrants(generation, source, count);
+}
+
+void StateDB::endPass(bool record) {
+    passing = false;
+    if (!record) pendingPairs.clear();
+    if (pendingPairs.empty()) return;
+    // A stable counting sort by target.
+    const long n = histories.count();
+    pairsBefore.assign(n + 1, 0);
+    for (const PendingPair& p : pendingPairs)
+        if (p.target >= 0 && p.target < n) ++pairsBefore[p.target + 1];
+    for (long k = 0; k < n; ++k) pairsBefore[k + 1] += pairsBefore[k];
+    sortedPairs.resize(pairsBefore[n]);
+    for (const PendingPair& p : pendingPairs)
+        if (p.target >= 0 && p.target < n) sortedPairs[pairsBefore[p.target]++] = p;
+    pendingPairs.clear();
+    for (const PendingPair& p : sortedPairs) {
+        StateOfDemes& h = *histories[p.target];
+        // A pass records its own generation and layers only.
+        if (p.layer >= 0 && p.layer < h.numLayers() && p.generation >= 0 && p.generation < length)
+            h.layers[p.layer].recordLongDistanceImmigrants(p.generation, p.source, p.count);
+    }
+    sortedPairs.clear();
 }
 
 void StateDB::forgetMoves() {

@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "world/cell.h"
 #include "world/distribution.h"
 #include "world/exception.h"
@@ -292,6 +294,8 @@ bool World::IterateCells() {
     const bool coast = row.alongCoast, rivers = row.alongRivers;
     const int mode = row.targetMode;
     const UpdateWhen populated = UpdateWhen::LayerPopulated, either = UpdateWhen::EitherLayerPopulated;
+    std::optional<StateDB::Pass> far;
+    if (sendsFar(row.update)) far.emplace(*StateDataBase);
     for (int layer = 0; layer < NumLayers; ++layer) {
         const Closing fused = closingOf(layer);
         const Closing* closing = row.local ? &fused : nullptr;
@@ -345,6 +349,7 @@ bool World::IterateCells() {
             case Update::Unknown: break;
         }
     }
+    if (far) far->finish();
     // The closing pass after every layer's updates.
     if (!row.local)
         for (int layer = 0; layer < NumLayers; ++layer) {
