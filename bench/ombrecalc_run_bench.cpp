@@ -5,10 +5,6 @@
 // only reads the same project file (cat to /dev/null), spawned the same way:
 // the difference is ombrecalc's own cost per simulation.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <fstream>
@@ -17,10 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "support/program_run.h"
 #include "support/scratch_dir.h"
 #include "support/text_tables.h"
-
-extern char** environ;
 
 namespace {
 
@@ -61,25 +56,6 @@ std::string settingsFile() {
     return text;
 }
 
-// Spawns the program with its standard output and error to /dev/null and
-// waits for it; its exit status.
-int spawnAndWait(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed) throw std::runtime_error("cannot start " + args[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-}
-
 class Work {
 public:
     Work() {
@@ -97,15 +73,15 @@ private:
 void WholeOmbrecalcProcess(benchmark::State& state) {
     Work work;
     const std::vector<std::string> args = {OMBRECALC_BIN, "bench.omp", "stats.txt", "0", "1", "run_silent"};
-    if (spawnAndWait(args) != 0) state.SkipWithError("ombrecalc failed");
-    for (auto _ : state) spawnAndWait(args);
+    if (test_support::spawnQuietly(args) != 0) state.SkipWithError("ombrecalc failed");
+    for (auto _ : state) test_support::spawnQuietly(args);
 }
 BENCHMARK(WholeOmbrecalcProcess)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void ReadOnlyProcess(benchmark::State& state) {
     Work work;
     const std::vector<std::string> args = {"/bin/cat", "bench.omp"};
-    for (auto _ : state) spawnAndWait(args);
+    for (auto _ : state) test_support::spawnQuietly(args);
 }
 BENCHMARK(ReadOnlyProcess)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -53,12 +53,14 @@ TEST(KestruneWithOmbrecalc, SamplingTableHoldsTheStatisticsColumns) {
         double theta = std::stod(rows[i][1]);
         EXPECT_GE(theta, 1);
         EXPECT_LE(theta, 10);
-        // no statistic of these columns is computed yet: each reads 0
+        // the simulation program always receives -1 for SIMNUM, so every
+        // simulation is project2.omp: K 2 and 1, gene diversity 3/5 and 2/5
+        // at two of 8 sites, S 1 and 0
         EXPECT_EQ(std::vector<std::string>(rows[i].begin() + 2, rows[i].end()),
-                  (std::vector<std::string>{"0", "0", "0", "0"}));
+                  (std::vector<std::string>{"1.5", "0.707107", "0.125", "0.5"}));
     }
     // the statistics file of the last simulation, exactly as ombrecalc wrote it
-    EXPECT_EQ(dir.read("summary_stats_temp.txt"), "mean_K\tsd_K\ttot_H\tmean_S\t\n0\t0\t0\t0\t\n");
+    EXPECT_EQ(dir.read("summary_stats_temp.txt"), "mean_K\tsd_K\ttot_H\tmean_S\t\n1.5\t0.707107\t0.125\t0.5\t\n");
     EXPECT_EQ(test_support::splitLines(dir.read("omr_run.txt")).at(2), "simulated.omp");
 }
 

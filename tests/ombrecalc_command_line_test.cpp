@@ -79,7 +79,9 @@ TEST_F(OmbrecalcRun, ProjectPathOfTheRunControlFile) {
 }
 
 TEST_F(OmbrecalcRun, HeaderModesAndAppendFlags) {
-    const std::string header = "mean_K\ttot_H\t\n", values = "0\t0\t\n", old = "old\n";
+    // islands.omp: K 2, 2 and 1; pooled gene diversity 7/15, 16/45 and
+    // 16/45 at three of its ten sites.
+    const std::string header = "mean_K\ttot_H\t\n", values = "1.66667\t0.117778\t\n", old = "old\n";
     struct Case {
         std::vector<std::string> flags;
         std::string after;
@@ -120,8 +122,11 @@ TEST_F(OmbrecalcRun, Levels) {
     };
     const Case cases[] = {
         {"POP_LEVEL\n", "\n\n"},
-        {"GROUP_LEVEL\nPOP_LEVEL\nMEAN_K\nALL_K\n", "gr_mean_K\tmean_K\t\n0\t0\t\n"},
-        {"GROUP_LEVEL  # the groups alone\nSD_H\n", "gr_sd_H\t\n0\t\n"},
+        // groups: north and east pooled (3 haplotypes), south (1)
+        {"GROUP_LEVEL\nPOP_LEVEL\nMEAN_K\nALL_K\n",
+         "gr_K_1\tgr_K_2\tgr_mean_K\tK_1\tK_2\tK_3\tmean_K\t\n3\t1\t2\t2\t2\t1\t1.66667\t\n"},
+        // gene diversities 16/21 and 0
+        {"GROUP_LEVEL  # the groups alone\nSD_H\n", "gr_sd_H\t\n0.538748\t\n"},
         {"MEAN_K\n", ""},
     };
     for (const Case& c : cases) {
@@ -134,7 +139,7 @@ TEST_F(OmbrecalcRun, Levels) {
 
 TEST_F(OmbrecalcRun, ProgressLinesOrSilence) {
     ProgramResult r = ombrecalc({"islands.omp", "out.txt", "0", "1"});
-    EXPECT_EQ(r.out, "Opening Project...\n Computations are over\n");
+    EXPECT_EQ(r.out, "Opening Project...\nComputing standard diversity indices ...\n Computations are over\n");
     for (const char* word : {"run_silent", "Run_Silent", "RUN_SILENT"}) {
         r = ombrecalc({"islands.omp", "out.txt", "0", "1", word});
         EXPECT_EQ(r.status, 0);
@@ -148,10 +153,10 @@ TEST_F(OmbrecalcRun, SwitchWordsTakeTheirPositions) {
     ProgramResult r = ombrecalc({"islands.omp", "run_silent"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "Running ombrecalc in silent mode ...\n");
-    EXPECT_EQ(dir.read("run_silent"), "old\n0\t0\t\n");
+    EXPECT_EQ(dir.read("run_silent"), "old\n1.66667\t0.117778\t\n");
     // as the append flag: rewritten, values line only
     r = ombrecalc({"islands.omp", "out.txt", "run_silent"});
-    EXPECT_EQ(dir.read("out.txt"), "0\t0\t\n");
+    EXPECT_EQ(dir.read("out.txt"), "1.66667\t0.117778\t\n");
 }
 
 TEST_F(OmbrecalcRun, ProjectAloneWritesNoStatisticsFile) {
@@ -176,7 +181,7 @@ TEST_F(OmbrecalcRun, LongPathsHaveNoLimit) {
     std::ofstream(deep / "glbstreams.txt") << batch << "\n_THETA_\n";
     ProgramResult r = test_support::runProgram(OMBRECALC_BIN, {"data/islands.omp", "out.txt", "0", "1"}, deep);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(test_support::readFile(deep / "out.txt"), "mean_K\ttot_H\t\n0\t0\t\n");
+    EXPECT_EQ(test_support::readFile(deep / "out.txt"), "mean_K\ttot_H\t\n1.66667\t0.117778\t\n");
     EXPECT_GT(test_support::splitLines(test_support::readFile(deep / "omr_run.txt")).at(0).size(), 480u);
     EXPECT_TRUE(fs::exists(deep / "theta.sum"));
 }

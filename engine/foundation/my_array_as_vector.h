@@ -240,6 +240,8 @@ public:
     long capacity() const { return _capacity; }
     long delta() const { return _delta; }
     bool owns() const { return _owns != 0; }
+    // The elements' slots, count() of them, for tight loops.
+    T* const* data() const { return _items; }
     // An array that lists elements owned elsewhere deletes none of them.
     void set_owns(bool owns) { _owns = owns ? 1 : 0; }
 
@@ -309,6 +311,7 @@ class MY_TIArrayAsVector : private array_detail::PointerSlots<T> {
 public:
     using Base::capacity;
     using Base::count;
+    using Base::data;
     using Base::delta;
     using Base::not_found;
     using Base::operator[];

@@ -2,8 +2,10 @@
 
 #include <climits>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -20,6 +22,16 @@ long loci_of(const TPopHaplotype* h) { return h == nullptr ? 0 : h->alleles.coun
 
 // The locus's first allele, which stands for its recessive allele; null for
 // a locus the database does not hold or that holds no allele.
+struct PairHash {
+    std::size_t operator()(const std::pair<const TPopHaplotype*, const TPopHaplotype*>& p) const {
+        return std::hash<const void*>()(p.first) * 31 + std::hash<const void*>()(p.second);
+    }
+};
+
+std::pair<const TPopHaplotype*, const TPopHaplotype*> ordered_pair(const TPopHaplotype* a, const TPopHaplotype* b) {
+    return std::less<const TPopHaplotype*>()(a, b) ? std::make_pair(a, b) : std::make_pair(b, a);
+}
+
 TAllele* recessive_allele(TAlleleDB* alleles, int locus) {
     if (alleles == nullptr || locus < 0 || locus >= alleles->count()) return nullptr;
     TLocus& l = *(*alleles)[locus];
@@ -27,6 +39,67 @@ TAllele* recessive_allele(TAlleleDB* alleles, int locus) {
 }
 
 }  // namespace
+
+namespace {
+
+// The blocks of resolution records and the free list through them. A record
+// of another size (none so far) comes from the heap.
+class GenotypePool {
+public:
+    void* take() {
+        if (_free == nullptr) grow();
+        Free* f = _free;
+        _free = f->next;
+        return f;
+    }
+    void give(void* p) {
+        Free* f = static_cast<Free*>(p);
+        f->next = _free;
+        _free = f;
+    }
+
+private:
+    union Free {
+        Free* next;
+        alignas(TGenotype) unsigned char record[sizeof(TGenotype)];
+    };
+    static constexpr std::size_t per_block = 4096;
+    void grow() {
+        _blocks.push_back(std::make_unique<Free[]>(per_block));
+        Free* block = _blocks.back().get();
+        for (std::size_t i = per_block; i > 0; --i) give(&block[i - 1]);
+    }
+    std::vector<std::unique_ptr<Free[]>> _blocks;
+    Free* _free = nullptr;
+};
+
+// Made once and never destroyed, so that records freed by other objects'
+// destructors at exit still have their pool.
+GenotypePool& genotype_pool() {
+    static GenotypePool* pool = new GenotypePool;
+    return *pool;
+}
+
+// Under the address sanitizer every record comes from the heap, where it
+// watches them.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool pooled = false;
+#else
+constexpr bool pooled = true;
+#endif
+
+}  // namespace
+
+void* TGenotype::operator new(std::size_t size) {
+    if (!pooled || size != sizeof(TGenotype)) return ::operator new(size);
+    return genotype_pool().take();
+}
+
+void TGenotype::operator delete(void* p, std::size_t size) noexcept {
+    if (p == nullptr) return;
+    if (!pooled || size != sizeof(TGenotype)) return ::operator delete(p);
+    genotype_pool().give(p);
+}
 
 TPhenotype::TPhenotype() : name("UNKNOWN"), genotypes(15, 50) {}
 
@@ -128,54 +201,111 @@ bool TPhenotype::has_resolution(const TPopHaplotype* a, const TPopHaplotype* b) 
     return false;
 }
 
+bool TPhenotype::plan_passes(const int& recessive, long maxHet, const char* where, Passes& passes) {
+    const long L = hapl1->alleles.count();
+    passes.het.clear();
+    for (long l = 0; l < L; ++l)
+        if (hapl1->alleles[l] != hapl2->alleles[l]) passes.het.push_back(l);
+    const long m = static_cast<long>(passes.het.size());
+    num_het_loci = static_cast<int>(m);
+    single_genotype = m == 0 && recessive == 0 ? 1 : 0;
+    passes.recessive = recessive != 0 && m < L;
+    // The pass count must fit a 64-bit count.
+    if ((passes.recessive && L > 62) || (!passes.recessive && m > maxHet)) {
+        E.error(ERROR, where, 114);
+        return false;
+    }
+    passes.count = passes.recessive ? (std::int64_t{1} << L) : m < 2 ? 1 : (std::int64_t{1} << (m - 1));
+    passes.digits.assign(static_cast<std::size_t>(L + 6), 0);
+    return true;
+}
+
+void TPhenotype::recessive_pass(const std::vector<int>& digits, TPopHaplotype& t1, TPopHaplotype& t2,
+                                TAlleleDB* alleles, bool by_position) const {
+    const long L = hapl1->alleles.count();
+    for (long l = 0; l < L; ++l) {
+        t1.alleles[l] = hapl1->alleles[l];
+        t2.alleles[l] = hapl2->alleles[l];
+    }
+    t1.recessive_subst = 0;
+    t2.recessive_subst = 0;
+    for (long l = 0; l < L; ++l) {
+        if (digits[static_cast<std::size_t>(l)] != 1) continue;
+        TAllele* a = t1.alleles[l];
+        TAllele* b = t2.alleles[l];
+        const int locus = by_position ? static_cast<int>(l) : a == nullptr ? -1 : a->locus_number;
+        TAllele* r = recessive_allele(alleles, locus);
+        if (a == b && a != r) {
+            t2.alleles[l] = r;
+            t2.recessive_subst = 1;
+        } else {
+            std::swap(t1.alleles[l], t2.alleles[l]);
+        }
+    }
+}
+
 void TPhenotype::build_genotypes(TPopHaploDB& db, TAlleleDB* alleles, const int& recessive, bool by_position) {
     if (hapl1 == nullptr || hapl2 == nullptr) return;
     const long L = hapl1->alleles.count();
-    std::vector<long> het;
-    for (long l = 0; l < L; ++l)
-        if (hapl1->alleles[l] != hapl2->alleles[l]) het.push_back(l);
+    Passes plan;
+    if (!plan_passes(recessive, 32, "TPhenotype::build_genotypes()", plan)) return;
+    const std::vector<long>& het = plan.het;
     const long m = static_cast<long>(het.size());
-    num_het_loci = static_cast<int>(m);
-    single_genotype = m == 0 && recessive == 0 ? 1 : 0;
-    const bool recessive_mode = recessive != 0 && m < L;
-    // The pass count must fit a 64-bit count.
-    if (m > 32 || (recessive_mode && L >= 63)) {
-        E.error(ERROR, "TPhenotype::build_genotypes()", 114);
-        return;
-    }
-    const std::int64_t passes = recessive_mode ? (std::int64_t{1} << L) : m < 2 ? 1 : (std::int64_t{1} << (m - 1));
-    std::vector<int> digits(static_cast<std::size_t>(L + 6), 0);
+    const bool recessive_mode = plan.recessive;
+    std::vector<int>& digits = plan.digits;
 
+    // The two working copies are made once. Phase passes follow the counter
+    // incrementally: a digit that turns swaps its locus, and the index's hash
+    // of each copy follows the swap. Phase passes never repeat a pair (each
+    // keeps hapl1's allele at the first heterozygous locus and differs from
+    // the others somewhere), so only recessive passes look for repeats,
+    // through a set of pairs.
+    TPopHaplotype t1(*hapl1);
+    TPopHaplotype t2(*hapl2);
+    t1.recessive_subst = 0;
+    t2.recessive_subst = 0;
+    std::unordered_set<std::pair<const TPopHaplotype*, const TPopHaplotype*>, PairHash> seen;
+    for (long g = 0; g < genotypes.count(); ++g) seen.insert(ordered_pair(genotypes[g]->hapl1, genotypes[g]->hapl2));
     num_genotypes = 0;
-    for (std::int64_t pass = 0; pass < passes; ++pass) {
-        TPopHaplotype t1(*hapl1);
-        TPopHaplotype t2(*hapl2);
-        t1.recessive_subst = 0;
-        t2.recessive_subst = 0;
-        if (!recessive_mode) {
-            for (long i = 1; i < m; ++i)
-                if (digits[static_cast<std::size_t>(i - 1)] == 1) std::swap(t1.alleles[het[i]], t2.alleles[het[i]]);
-        } else {
-            for (long l = 0; l < L; ++l) {
-                if (digits[static_cast<std::size_t>(l)] != 1) continue;
-                TAllele* a = t1.alleles[l];
-                TAllele* b = t2.alleles[l];
-                int locus = by_position ? static_cast<int>(l) : a == nullptr ? -1 : a->locus_number;
-                TAllele* r = recessive_allele(alleles, locus);
-                if (a == b && a != r) {
-                    t2.alleles[l] = r;
-                    t2.recessive_subst = 1;
-                } else {
-                    std::swap(t1.alleles[l], t2.alleles[l]);
-                }
-            }
-        }
-        TPopHaplotype* a2 = db.insert(t2, 1.0);
-        TPopHaplotype* a1 = db.insert(t1, 1.0);
-        if (!has_resolution(a1, a2)) {
+    auto add = [&](TPopHaplotype* a1, TPopHaplotype* a2) {
+        if ((!recessive_mode && seen.empty()) || seen.insert(ordered_pair(a1, a2)).second) {
             append_or_end(genotypes, new TGenotype{a1, a2, 0.0, 0.0}, "TPhenotype::build_genotypes()");
             ++num_genotypes;
         }
+    };
+    if (!recessive_mode) {
+        std::uint64_t hash1 = TPopHaploDB::tuple_hash(t1), hash2 = TPopHaploDB::tuple_hash(t2);
+        auto swap_at = [&](long l) {
+            TAllele* a = t1.alleles[l];
+            TAllele* b = t2.alleles[l];
+            const std::uint64_t ha = TPopHaploDB::allele_hash(a, l), hb = TPopHaploDB::allele_hash(b, l);
+            hash1 += hb - ha;
+            hash2 += ha - hb;
+            t1.alleles[l] = b;
+            t2.alleles[l] = a;
+        };
+        for (std::int64_t pass = 0; pass < plan.count; ++pass) {
+            TPopHaplotype* a2 = db.insert_hashed(t2, hash2, 1.0);
+            TPopHaplotype* a1 = db.insert_hashed(t1, hash1, 1.0);
+            add(a1, a2);
+            // The counter's next value: digit i swaps locus het[i + 1].
+            long i = 0;
+            for (; i < m - 1 && digits[static_cast<std::size_t>(i)] == 1; ++i) {
+                digits[static_cast<std::size_t>(i)] = 0;
+                swap_at(het[static_cast<std::size_t>(i) + 1]);
+            }
+            if (i < m - 1) {
+                digits[static_cast<std::size_t>(i)] = 1;
+                swap_at(het[static_cast<std::size_t>(i) + 1]);
+            }
+        }
+        return;
+    }
+    for (std::int64_t pass = 0; pass < plan.count; ++pass) {
+        recessive_pass(digits, t1, t2, alleles, by_position);
+        TPopHaplotype* a2 = db.insert(t2, 1.0);
+        TPopHaplotype* a1 = db.insert(t1, 1.0);
+        add(a1, a2);
         binary_inc(digits.data(), static_cast<int>(L));
     }
 }

@@ -1,7 +1,9 @@
 #ifndef OMBRECALC_PHENOTYPE_H
 #define OMBRECALC_PHENOTYPE_H
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "foundation/my_array_as_vector.h"
 #include "foundation/my_string.h"
@@ -21,6 +23,11 @@ struct TGenotype {
     TPopHaplotype* hapl2 = nullptr;
     double exp_freq = 0.0;
     double prob = 0.0;
+
+    // Resolutions come by the ten thousand: they are taken from blocks that
+    // the program keeps and reuses rather than from the heap one by one.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 };
 
 // One unphased multi-locus genotype: its two gene copies as read and as
@@ -52,6 +59,12 @@ public:
     // 32 heterozygous loci, or 63 loci or more in recessive mode, are
     // refused (ERROR 114) without resolutions.
     void build_genotypes(TPopHaploDB& db, TAlleleDB* alleles, const int& recessive, bool by_position);
+    // The resolutions whose two haplotypes, cut to the loci the mask selects
+    // (by locus number), are both in `previous` with a frequency above the
+    // threshold; their haplotypes are entered into db. A pass count beyond
+    // 64 bits is refused (ERROR 114) without resolutions.
+    void build_compatible_genotypes(TPopHaploDB& previous, const int* mask, TPopHaploDB& db, TAlleleDB* alleles,
+                                    const int& recessive, const double& threshold);
     // Adds one to a binary counter kept least significant digit first.
     static void binary_inc(int* digits, const int& n);
 
@@ -80,6 +93,25 @@ public:
     int single_genotype = 0;
 
 private:
+    // The enumeration of resolutions: the heterozygous loci and the number of
+    // passes, in phase mode or, with recessive alleles and a homozygous locus,
+    // in recessive mode.
+    struct Passes {
+        std::vector<long> het;
+        bool recessive = false;
+        std::int64_t count = 0;
+        // The binary counter over the loci, least significant digit first.
+        std::vector<int> digits;
+    };
+    // Sets num_het_loci and single_genotype and plans the passes; false
+    // (ERROR 114 from `where`) for more than maxHet heterozygous loci in
+    // phase mode or more than 62 loci in recessive mode.
+    bool plan_passes(const int& recessive, long maxHet, const char* where, Passes& passes);
+    // The gene copies as recessive pass `digits` makes them: at each locus
+    // whose digit is 1 a homozygote for a dominant allele hides the locus's
+    // recessive allele in t2, any other pair of alleles is swapped.
+    void recessive_pass(const std::vector<int>& digits, TPopHaplotype& t1, TPopHaplotype& t2, TAlleleDB* alleles,
+                        bool by_position) const;
     using HaplotypeCut = TPopHaplotype& (TPopHaplotype::*)(const int*, const TPopHaplotype&);
     // This phenotype as src cut by `cut` (which reports `where` when memory
     // runs out), without resolutions, with het_loci heterozygous loci.

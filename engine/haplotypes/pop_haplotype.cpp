@@ -17,6 +17,11 @@ constexpr long allele_growth = 50;
 
 // An empty non-owning allele list with room for `room` alleles.
 void renew_allele_list(MY_TIArrayAsVector<TAllele>& alleles, long room) {
+    // A list with room enough is only emptied (it owns nothing).
+    if (!alleles.owns() && alleles.capacity() >= room) {
+        alleles.Flush();
+        return;
+    }
     alleles.MY_TIArrayAsVector<TAllele>::operator=(MY_TIArrayAsVector<TAllele>(room - 1, allele_growth));
     if (alleles.capacity() < room) array_detail::out_of_memory("TPopHaplotype: allele list");
 }
@@ -35,8 +40,23 @@ TPopHaplotype::TPopHaplotype(long loci) : name("UNKNOWN"), alleles(loci < 1 ? 0 
     alleles.set_owns(false);
 }
 
-TPopHaplotype::TPopHaplotype(const TPopHaplotype& other) : TPopHaplotype(other.alleles.count() + 1) {
-    *this = other;
+TPopHaplotype::TPopHaplotype(const TPopHaplotype& other)
+    : name(other.name),
+      freq(other.freq),
+      old_freq(other.old_freq),
+      sd_freq(other.sd_freq),
+      sum_freq(other.sum_freq),
+      alleles(other.alleles.count(), allele_growth),
+      locus_separator(other.locus_separator),
+      recessive_subst(other.recessive_subst),
+      inbred_share(other.inbred_share),
+      matched(other.matched),
+      out_number(other.out_number) {
+    alleles.set_owns(false);
+    const long n = other.alleles.count();
+    if (alleles.capacity() < n + 1) array_detail::out_of_memory("TPopHaplotype: allele list");
+    TAllele* const* source = other.alleles.data();
+    for (long l = 0; l < n; ++l) alleles[l] = source[l];  // within the room: each write counts the slot
 }
 
 void TPopHaplotype::take_fields(const TPopHaplotype& src, long room) {
@@ -61,9 +81,12 @@ TPopHaplotype& TPopHaplotype::operator=(const TPopHaplotype& other) {
 }
 
 int TPopHaplotype::operator==(const TPopHaplotype& other) const {
-    if (alleles.count() != other.alleles.count()) return 0;
-    for (long l = 0; l < alleles.count(); ++l)
-        if (alleles[l] != other.alleles[l]) return 0;
+    const long n = alleles.count();
+    if (n != other.alleles.count()) return 0;
+    TAllele* const* a = alleles.data();
+    TAllele* const* b = other.alleles.data();
+    for (long l = 0; l < n; ++l)
+        if (a[l] != b[l]) return 0;
     return 1;
 }
 
@@ -123,6 +146,7 @@ void TPopHaploDB::append_copy(const TPopHaplotype& h) {
 
 TPopHaploDB& TPopHaploDB::operator=(const TPopHaploDB& other) {
     if (this == &other) return *this;
+    index_search(false);
     destroy_haplotypes();
     for (long i = 0; i < other.count(); ++i) append_copy(*other[i]);
     delete _ref;
@@ -132,6 +156,7 @@ TPopHaploDB& TPopHaploDB::operator=(const TPopHaploDB& other) {
 }
 
 void TPopHaploDB::empty() {
+    index_search(false);
     destroy_haplotypes();
     _marks.clear();
     delete _ref;
@@ -139,20 +164,106 @@ void TPopHaploDB::empty() {
 }
 
 TPopHaplotype* TPopHaploDB::find(const TPopHaplotype& h) const {
+    if (_indexed) return index_find(h, tuple_hash(h));
     for (long i = 0; i < count(); ++i)
         if (*_haplotypes[i] == h) return _haplotypes[i];
     return nullptr;
 }
 
 TPopHaplotype* TPopHaploDB::insert(const TPopHaplotype& h, const double& weight) {
-    if (TPopHaplotype* stored = find(h)) {
+    return insert_hashed(h, _indexed ? tuple_hash(h) : 0, weight);
+}
+
+TPopHaplotype* TPopHaploDB::insert_hashed(const TPopHaplotype& h, std::uint64_t hash, const double& weight) {
+    if (TPopHaplotype* stored = _indexed ? index_find(h, hash) : find(h)) {
         stored->freq += weight;
         return stored;
     }
     append_copy(h);
     TPopHaplotype* stored = _haplotypes[count() - 1];
     stored->freq = weight;
+    if (_indexed) index_add(count() - 1, hash);
     return stored;
+}
+
+TPopHaplotype* TPopHaploDB::find_hashed(const TPopHaplotype& h, std::uint64_t hash) const {
+    return _indexed ? index_find(h, hash) : find(h);
+}
+
+std::uint64_t TPopHaploDB::allele_hash(const TAllele* allele, long locus) {
+    std::uint64_t x = reinterpret_cast<std::uintptr_t>(allele) + 0x9e3779b97f4a7c15ULL * static_cast<std::uint64_t>(locus + 1);
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ULL;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+
+// A sum over the loci, so that changing one allele changes the hash by the
+// difference of two terms.
+std::uint64_t TPopHaploDB::tuple_hash(const TPopHaplotype& h) {
+    std::uint64_t hash = 0;
+    for (long l = 0; l < h.alleles.count(); ++l) hash += allele_hash(h.alleles[l], l);
+    return hash;
+}
+
+void TPopHaploDB::index_search(bool on) {
+    _indexed = false;
+    _slots.clear();
+    _keys.clear();
+    _keyStart.clear();
+    _indexedCount = 0;
+    if (!on) return;
+    _keyStart.push_back(0);
+    std::size_t slots = 64;
+    while (slots < static_cast<std::size_t>(count()) * 2) slots *= 2;
+    _slots.assign(slots, Slot{0, 0});
+    _indexed = true;
+    for (long i = 0; i < count(); ++i) index_add(i, tuple_hash(*_haplotypes[i]));
+}
+
+void TPopHaploDB::index_key(const TPopHaplotype& h) {
+    TAllele* const* a = h.alleles.data();
+    _keys.insert(_keys.end(), a, a + h.alleles.count());
+    _keyStart.push_back(static_cast<long>(_keys.size()));
+}
+
+void TPopHaploDB::index_add(long position, std::uint64_t hash) {
+    if (static_cast<std::size_t>(position) + 1 >= _keyStart.size()) index_key(*_haplotypes[position]);
+    if (static_cast<std::size_t>(_indexedCount + 1) * 2 > _slots.size()) index_grow();
+    const std::size_t mask = _slots.size() - 1;
+    std::size_t at = static_cast<std::size_t>(hash) & mask;
+    while (_slots[at].position != 0) at = (at + 1) & mask;
+    _slots[at] = Slot{hash, position + 1};
+    ++_indexedCount;
+}
+
+void TPopHaploDB::index_grow() {
+    std::vector<Slot> old;
+    old.swap(_slots);
+    _slots.assign(old.size() * 2, Slot{0, 0});
+    _indexedCount = 0;
+    for (const Slot& slot : old)
+        if (slot.position != 0) index_add(slot.position - 1, slot.hash);
+}
+
+// Of the stored haplotypes equal to h, the first in the list's order.
+TPopHaplotype* TPopHaploDB::index_find(const TPopHaplotype& h, std::uint64_t hash) const {
+    const std::size_t mask = _slots.size() - 1;
+    const long n = h.alleles.count();
+    TAllele* const* wanted = h.alleles.data();
+    long first = 0;
+    for (std::size_t at = static_cast<std::size_t>(hash) & mask; _slots[at].position != 0; at = (at + 1) & mask) {
+        const Slot& slot = _slots[at];
+        if (slot.hash != hash || (first != 0 && slot.position > first)) continue;
+        const long start = _keyStart[static_cast<std::size_t>(slot.position - 1)];
+        if (_keyStart[static_cast<std::size_t>(slot.position)] - start != n) continue;
+        const TAllele* const* key = _keys.data() + start;
+        long l = 0;
+        while (l < n && key[l] == wanted[l]) ++l;
+        if (l == n) first = slot.position;
+    }
+    return first == 0 ? nullptr : _haplotypes[first - 1];
 }
 
 TPopHaplotype* TPopHaploDB::select_haplotype(const double& u) const {
@@ -207,6 +318,7 @@ void TPopHaploDB::calc_sd(const int& n) {
 }
 
 void TPopHaploDB::cleanDB(double& threshold) {
+    index_search(false);
     keep_if(_haplotypes, [&](const TPopHaplotype& h) { return !(h.freq < threshold); });
 }
 

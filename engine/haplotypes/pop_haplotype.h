@@ -1,6 +1,7 @@
 #ifndef OMBRECALC_POP_HAPLOTYPE_H
 #define OMBRECALC_POP_HAPLOTYPE_H
 
+#include <cstdint>
 #include <iosfwd>
 #include <vector>
 
@@ -99,13 +100,47 @@ public:
     const TPopHaplotype* ref_haplotype() const { return _ref; }
     const std::vector<int>& locus_marks() const { return _marks; }
 
+    // While on, insert and find look a haplotype up by its alleles in a hash
+    // index instead of walking the list; the list's order and every result
+    // stay the same. For a stretch in which nobody changes the alleles of
+    // the stored haplotypes (entering the resolutions of phenotypes); the
+    // owner switches it off afterwards. Emptying, cleaning and assignment
+    // switch it off too.
+    void index_search(bool on);
+    bool index_searching() const { return _indexed; }
+    // The index's hash of a haplotype: the sum of allele_hash over its loci
+    // (so a caller that changes one allele can follow the change).
+    static std::uint64_t tuple_hash(const TPopHaplotype& h);
+    static std::uint64_t allele_hash(const TAllele* allele, long locus);
+    // insert and find for a haplotype whose tuple_hash the caller knows.
+    TPopHaplotype* insert_hashed(const TPopHaplotype& h, std::uint64_t hash, const double& weight);
+    TPopHaplotype* find_hashed(const TPopHaplotype& h, std::uint64_t hash) const;
+
 private:
     void destroy_haplotypes();
     void append_copy(const TPopHaplotype& h);
+    void index_add(long position, std::uint64_t hash);
+    void index_key(const TPopHaplotype& h);
+    void index_grow();
+    TPopHaplotype* index_find(const TPopHaplotype& h, std::uint64_t hash) const;
 
     MY_TIArrayAsVector<TPopHaplotype> _haplotypes;
     TPopHaplotype* _ref = nullptr;
     std::vector<int> _marks;
+    // Open addressing: the hash and position + 1 of a stored haplotype (0
+    // for a free slot).
+    struct Slot {
+        std::uint64_t hash;
+        long position;
+    };
+    bool _indexed = false;
+    std::vector<Slot> _slots;
+    long _indexedCount = 0;
+    // The indexed haplotypes' alleles side by side (those of position i from
+    // _keyStart[i] to _keyStart[i + 1]), compared without visiting the
+    // haplotypes themselves.
+    std::vector<const TAllele*> _keys;
+    std::vector<long> _keyStart;
 };
 
 }  // namespace ombrecalc

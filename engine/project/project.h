@@ -17,6 +17,7 @@
 namespace ombrecalc {
 
 class cleaner;
+class PopGenetics;
 
 // Report text in XML (true) or HTML; the run sets it from XMLOutput. No
 // report is written in this program.
@@ -72,18 +73,44 @@ public:
     // "error" and a line end into "omr_pro.txt" in the run directory.
     void print_error_message();
 
-    // The structure analyses of a level: AMOVA, pairwise population
-    // distances, exact test of differentiation and Mantel test, as the task
-    // bits ask.
+    // The structure analyses of a level, as the task bits ask: the distance
+    // matrix between haplotypes, the AMOVA with the pairwise comparisons and
+    // the Mantel test, the locus-by-locus AMOVA (LocByLocAMOVA), the exact
+    // tests of differentiation. Task bits and settings changed for one of
+    // them are set back afterwards.
     void GenStructCalculations(std::fstream* report);
+    // The AMOVA engine over the collection and structure: the list matched
+    // with the matrix (WARNING or ERROR 135 and 0 when they do not match),
+    // the samples numbered for the engine (the groups' members first). 0
+    // when the structure cannot carry an AMOVA (WARNING 134) and no
+    // pairwise comparison is asked for, or when the engine gave up.
+    int AMOVA(DistMat& matrix, Haplo_DB& list, Samples& collection, Structure& groups, TAlleleDB& database,
+              amova_results* record);
+    // The AMOVA of every polymorphic locus on one-locus copies of the
+    // samples and the structure, DNA and RFLP with the number of
+    // differences, without null-distribution files; each locus record of
+    // alleleDB gets Va, Vb, Vc, Vd, VT, FIS, FST, FSC, FCT and FIT (0 for a
+    // locus that is not polymorphic, -2 for one without data in a sample).
+    // The averages over loci then replace the global indices in SumStat,
+    // unless the selection scan is running. distMat, the settings and the
+    // current objects are as before afterwards.
+    void LocusByLocusAMOVA(std::fstream* report);
     // 1 when the current structure can carry an AMOVA: it has group
     // memberships (WARNING 123 otherwise) and groups (124), and is not made
     // of several groups of one sample each (125).
     int IsAmovaStructure();
     // A distance matrix between the haplotype definitions (of haploList, or
     // of the given list) into distMat; 1 when one was computed.
+    // The matrix over haploList also writes "MissDataPerLocus.txt" (the
+    // fraction of missing data per locus) when it is not in constant mode
+    // and the AMOVA or the pairwise comparisons ask for it. 0, reported,
+    // when the sample of the data type cannot be made (MEMORY 0) or gives
+    // no matrix (ERROR 136); distMat is then as it was.
     int calc_dist_matrix(const int& method, const double& gammaA);
     int calc_dist_matrix(Haplo_DB& list, const int& method, const double& gammaA);
+    // distMat and its spanning network in the report: nothing in this
+    // program.
+    void print_distance_matrix();
     // The scan for loci under selection, at the population level.
     void detectSelectedLociFromFSTHetComparison(bool hierarchical);
 
@@ -110,6 +137,8 @@ public:
     amova_results amovaResults;
 
 private:
+    int compute_distance_matrix(Haplo_DB& list, const int& method, const double& gammaA, bool projectList);
+    void write_missing_data_file(const PopGenetics& sample);
     void run_group_level(std::fstream& report);
     void run_population_level(std::fstream& report);
     void run_level_analyses(std::fstream& report);

@@ -240,6 +240,8 @@ void Project::run_population_level(std::fstream& report) {
 }
 
 void Project::run_level_analyses(std::fstream& report) {
+    // A level outputs only the fixation indices its own analyses compute.
+    SumStat.doFIS = SumStat.doFST = SumStat.doFCT = SumStat.doFSC = SumStat.doFIT = false;
     if (runSettings.TaskNumber & assignmentBit) {
         const int phase = runSettings.gameticPhase;
         if (runSettings.genotypicData && phase) {

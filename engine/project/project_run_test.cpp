@@ -55,7 +55,9 @@ TEST_F(ProjectRun, BothLevelsAppendTheirLinesInOrder) {
     ASSERT_EQ(runFixture("islands.omp", "TaskNumber=1\n", "POP_LEVEL\nGROUP_LEVEL\nMEAN_K\nTOT_S\n"), 1);
     EXPECT_EQ(project.lastRunEnd, Project::RunEnd::done);
     EXPECT_EQ(SumStat.headerLine, "gr_mean_K\tgr_tot_S\tmean_K\ttot_S\t\n");
-    EXPECT_EQ(SumStat.statsLine, "0\t0\t0\t0\t\n");
+    // K of the two groups 3 and 1, of the samples 2, 2 and 1; no total S
+    // without the molecular indices
+    EXPECT_EQ(SumStat.statsLine, "2\t0\t1.66667\t0\t\n");
     // the project is emptied and the cleaned copy removed; its folder stays
     EXPECT_EQ(project.samples->count(), 0);
     EXPECT_FALSE(dir.exists("tempProj.omp"));
@@ -67,7 +69,7 @@ TEST_F(ProjectRun, HeaderOnlyForTheFirstProjectOfABatch) {
     settings::num_proj_done = 1;
     ASSERT_EQ(runFixture("islands.omp", "TaskNumber=1\n", "POP_LEVEL\nMEAN_K\n"), 1);
     EXPECT_EQ(SumStat.headerLine, "");
-    EXPECT_EQ(SumStat.statsLine, "0\t\n");
+    EXPECT_EQ(SumStat.statsLine, "1.66667\t\n");
 }
 
 TEST_F(ProjectRun, NeitherLevelAppendsNothing) {

@@ -44,7 +44,7 @@ TEST_F(BatchDriver, ProjectsUpToTheEndLine) {
     EXPECT_EQ(settings::num_proj_done, 2);
     // the header of the first project only, a values line per project
     EXPECT_EQ(SumStat.headerLine, "mean_K\t\n");
-    EXPECT_EQ(SumStat.statsLine, "0\t\n0\t\n");
+    EXPECT_EQ(SumStat.statsLine, "1.66667\t\n1.5\t\n");
     // the switches of the last project, over what its settings file says
     ASSERT_NE(PPP, nullptr);
     EXPECT_EQ(PPP->runSettings.appendResults, 1);

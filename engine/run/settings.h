@@ -16,6 +16,14 @@ class Samples;
 class Structure;
 class TAlleleDB;
 
+// The analyses of TaskNumber, bit by bit.
+namespace task {
+inline constexpr long standardDiversity = 0x1, molecularDiversity = 0x2, mismatch = 0x4, haplotypeFrequencies = 0x8,
+                      linkageDisequilibrium = 0x10, hardyWeinberg = 0x20, tajima = 0x40, ewensWatterson = 0x80,
+                      chakraborty = 0x100, amova = 0x200, pairwiseDistances = 0x400, distanceMatrix = 0x800,
+                      alleleVectors = 0x1000, exactTest = 0x2000, fu = 0x4000, assignment = 0x8000, mantel = 0x10000;
+}
+
 // The options of one analysis run. Fields named after a key of the settings
 // file hold that key's value; each starts at the value a run has before the
 // file is read. Every analysis receives the object and reads its fields

@@ -38,7 +38,7 @@ void PopGenetics::reset_results() {
     thetaK = thetaKLower = thetaKUpper = -1.0;
     thetaS = thetaSSd = thetaH = thetaHSd = thetaPi = thetaPiSd = -1.0;
     homozygosity = geneDiversity = -1.0;
-    geneDiversitySd = 0.0;
+    geneDiversitySd = sumSquaredFreqs = 0.0;
     ewSlatkinPValue = ewObservedF = ewExpectedF = ewWattersonPValue = chakrabortyPValue = -1.0;
     ewLogConfigStat = 0.0;
     meanPairwiseDiff = meanPairwiseDiffSd = 0.0;
@@ -54,6 +54,11 @@ void PopGenetics::reset_results() {
                       &spaMQ05, &spaMQ95, &spaMQ975})
         *d = 0.0;
     numPrivateSubstSites = 0;
+}
+
+void PopGenetics::settle_num_loci() {
+    if (numLoci == 0 && haplotypes.count() > 0 && haplotypes[0]->haploDef != nullptr)
+        numLoci = static_cast<int>(haplotypes[0]->haploDef->alleles.count());
 }
 
 void PopGenetics::clean_bnum() { BMat.re_allocate_matrix(5, 5); }

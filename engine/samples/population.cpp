@@ -49,6 +49,7 @@ void Population::DeletePermutationVectors() {
     permCounts.clear();
     permHaplotypeIds.clear();
     permLength = 0;
+    permCapacity = 0;
 }
 
 void Population::clear_table(int* lastRow) {

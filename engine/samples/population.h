@@ -15,6 +15,7 @@
 
 namespace ombrecalc {
 
+class DistMat;
 class Haplo_DB;
 class HaploContentIndex;
 class settings;
@@ -74,10 +75,39 @@ public:
     // Merges entries of one definition into the first; 0 when memory runs out.
     int check_phaplodef_redond();
 
+    // The relative frequency of every allele of the sample, locus by locus
+    // over the loci of its allele database, into the alleles' frequency;
+    // from the phenotypes of unphased genotypic data, else from the
+    // haplotype list. A locus without alleles or weight stops it (ERROR
+    // 158).
+    void update_allele_freq();
+    // Genotypic data: observed and expected heterozygosity at the locus over
+    // the individuals typed there, and their number.
+    void compute_locus_heterozygosity(const int& locus, double& observed, double& expected, int& typed);
+
     int evaluate_nb_loci();
     // Adds the sample's share of work units to the run's total.
     void evaluate_work(settings* runSettings);
+    // The permutation vectors of the AMOVA: permCounts (permCapacity
+    // counts, one per haplotype id of the distance matrix) and the ids
+    // present, ascending, in permHaplotypeIds[0 .. permLength - 1].
+    // CreatePermutationVectors makes both for K ids with no gene copy
+    // (MEMORY 0 when they cannot be had: the sample is then left without
+    // them); DeletePermutationVectors frees them.
+    void CreatePermutationVectors(const int& K);
     void DeletePermutationVectors();
+    // Recounts the vectors from the sample's block of gene copies, one
+    // haplotype id each. An id outside 0 .. K - 1 is reported (MEMORY 1)
+    // and not counted.
+    void SetUpVectorsAfterPermutation(const int* block, int length);
+    // The sums over the pairs of gene copies of the current arrangement, with
+    // the distances of the matrix. Within the sample: ssdWithin is the pair
+    // sum, ssdWithinScaled that sum divided by the gene copies; each
+    // operation sets both and returns a pointer to the one it is named for.
+    double* ComputeSSDWP(const DistMat& distances);
+    double* SSDWP_div_freq(const DistMat& distances);
+    // Between this sample and the other: the sum over the cross pairs.
+    double ComputeSSDAP(const Population* other, const DistMat& distances) const;
     void clear_table(int* lastRow);
 
     // The phenotypes' relative frequencies and their gene copies as allele
@@ -87,6 +117,56 @@ public:
     // Once per allele database: the profile's recessive allele becomes the
     // first allele of every locus.
     void make_all_blanks(const char& separator);
+
+    // Haplotype-frequency estimation (engine/haplotypes/).
+    // The EM estimate of the phenotypes' haplotype frequencies into the
+    // database, from `runs` random starts (see em_estimator.h); the best
+    // run's log-likelihood. `maxima` receives the number of distinct maxima;
+    // with `inbreeding` on, F is estimated when it is 0 (and then receives
+    // the best run's estimate) and fixed otherwise. `previous` and
+    // `previousMask` constrain the resolutions (zipper), `compact` drops the
+    // monomorphic loci.
+    double calc_ML_hapl_freq_hill95_LD(TPhenDB& phenotypes, TPopHaploDB& haplotypes, settings& run, int& maxima,
+                                       const int& inbreeding, double& F, TPopHaploDB* previous, int* previousMask,
+                                       const int& compact, const int& runs, const int& maxIterations,
+                                       const double& epsilon);
+    // Bootstrap standard deviations of the frequencies of `estimates` (an
+    // estimate for `phenotypes`) into their sd_freq: numReplicates samples
+    // drawn from the estimate, each estimated with NumInitCondBootstrapEM
+    // runs. Fewer than 2 replicates set none. `runs` is not used.
+    void calc_sd_hapl_freq(TPhenDB& phenotypes, TPopHaploDB& estimates, settings& run, const int& runs,
+                           const int& numReplicates, const int& maxIterations, const double& epsilon);
+    // The estimate and its bootstrap for the listed loci (loci[0] of them);
+    // only the report shows it.
+    void calc_subset_hapl_freq(std::fstream& report, const int* loci, const TPhenDB& phenotypes, settings& run,
+                               const int& runs, const int& numReplicates, const int& maxIterations,
+                               const double& epsilon);
+    // calc_subset_hapl_freq for every locus, and for every pair of loci.
+    void calc_all_sites(std::fstream& report, const TPhenDB& phenotypes, settings& run, const int& runs,
+                        const int& numReplicates, const int& maxIterations, const double& epsilon);
+    void calc_all_pairs(std::fstream& report, const TPhenDB& phenotypes, settings& run, const int& runs,
+                        const int& numReplicates, const int& maxIterations, const double& epsilon);
+
+    // Linkage disequilibrium of unphased genotypes (engine/haplotypes/):
+    // every pair of loci by a likelihood-ratio test against permutations (or
+    // resampling, with recessive alleles), the numbers of linked loci into
+    // the named histogram file. `initialConditions` is not used: each EM run
+    // makes InitialCondEMLD runs.
+    void calc_all_link_dis(std::fstream& result, const TPhenDB& phenotypes, settings& run,
+                           const int& initialConditions, const long& numPermutations, const int& maxIterations,
+                           const double& epsilon);
+    // One pair {2, a, b}: the P-value (also into ldPValue, its s.d. into
+    // PrecisionOnPValueLD), 1 for a pair not tested, -1000 after a stop.
+    double calc_link_dis_prob(int* pair, const TPhenDB& phenotypes, settings& run, long& permutationsDone,
+                              double& chiSquare, double& lnLikelihoodLD, double& lnLikelihoodLE,
+                              const int& initialConditions, const long& numPermutations, const int& maxIterations,
+                              const double& epsilon);
+    double calc_link_dis_recess(int* pair, const TPhenDB& phenotypes, settings& run, long& permutationsDone,
+                                double& chiSquare, double& lnLikelihoodLD, double& lnLikelihoodLE,
+                                const int& initialConditions, const long& numPermutations, const int& maxIterations,
+                                const double& epsilon);
+    // Appends the sample's histogram of linked loci to the file.
+    void make_xl_file(const char* fileName, int numLoci, const int* linkedCounts);
 
     std::vector<int> polymorphicLoci;
     ProfileSettings profile;
@@ -99,6 +179,9 @@ public:
     TAlleleDB* alleleDB = nullptr;
     TPopHaploDB haploFreqDB;
     double* assignmentFreqs = nullptr;
+    // The AMOVA's sums: within the sample over pairs of gene copies, that
+    // sum per gene copy, and the sum of squared deviations within its
+    // individuals.
     double ssdWithin = 0.0;
     double ssdWithinScaled = 0.0;
     double ssdWithinIndividuals = 0.0;

@@ -21,6 +21,12 @@ struct ProgramResult {
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::filesystem::path& workingDir);
 
+// Starts the program (args[0] its path, the rest its arguments) in the
+// current directory with its standard output and error thrown away, and
+// waits for it, as kestrune runs its children: for benchmarks of whole
+// processes. Its exit status, 128 for one ended by a signal.
+int spawnQuietly(const std::vector<std::string>& args);
+
 }  // namespace test_support
 
 #endif

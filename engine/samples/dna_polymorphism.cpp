@@ -1,0 +1,285 @@
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "foundation/errors.h"
+#include "run/settings.h"
+#include "samples/popul_dna.h"
+
+namespace ombrecalc {
+
+namespace {
+
+bool is_ambiguity_code(const MY_TArrayAsVector<char>& codes, char c) {
+    for (long i = 0; i < codes.count(); ++i)
+        if (codes[i] == c) return true;
+    return false;
+}
+
+// The character of a sequence at a site, the missing-data character beyond
+// its end.
+char site_of(const HaploDef* def, int site, char missing) {
+    return def != nullptr && site < def->content.length() ? def->content.c_str()[site] : missing;
+}
+
+}  // namespace
+
+int PopulDNA::check_data() {
+    constexpr const char* where = "PopulDNA::check_data()";
+    const long k = haplotypes.count();
+    if (k == 0) return 1;
+    bool warned = false;
+    double total = 0.0;
+    for (long i = 0; i < k; ++i) total += haplotypes[i]->count;
+    if (sampleSize <= 0.0) {
+        sampleSize = total;
+    } else if (sampleSize != total) {
+        sampleSize = total;
+        E.error(WARNING, where, 110);
+        warned = true;
+    }
+    if (numHaplotypes == 0) {
+        numHaplotypes = static_cast<int>(k);
+    } else if (numHaplotypes != k) {
+        if (profile.GenotypicData != 0 && profile.GameticPhase != 0) {
+            numHaplotypes = static_cast<int>(k);
+        } else {
+            E.error(WARNING, where, 111);
+            warned = true;
+        }
+    }
+    const HaploDef* first = haplotypes[0]->haploDef;
+    const int length = first != nullptr ? first->content.length() : 0;
+    for (long i = 1; i < k; ++i) {
+        const HaploDef* def = haplotypes[i]->haploDef;
+        if ((def != nullptr ? def->content.length() : 0) != length) {
+            E.error(WARNING, where, 161);
+            return 0;
+        }
+    }
+    return warned ? 0 : 1;
+}
+
+int PopulDNA::evaluate_polymorphism(const settings& run) {
+    allowedMissingLevel = run.AllowedLevelOfMissingData;
+    if (profile.GenotypicData != 0 && profile.GameticPhase == 0 && gametesFromPhenotypes == 0) {
+        compare_phenotypes();
+        return 1;
+    }
+    if (!build_arbitrary_haplotype()) return 0;
+    compare_DNA_sequences();
+    return 1;
+}
+
+char PopulDNA::reference_character(int site) const {
+    const long k = haplotypes.count();
+    const char missing = profile.MissingData;
+    const char first = site_of(haplotypes[0]->haploDef, site, missing);
+    if (first == profile.LocusSeparator || k == 1) return first;
+    auto plain = [&](char c) { return c != missing && !is_ambiguity_code(ambiguityCodes, c); };
+    bool somePlain = false;
+    for (long j = 0; j + 1 < k && !somePlain; ++j) somePlain = plain(site_of(haplotypes[j]->haploDef, site, missing));
+    if (!somePlain) return site_of(haplotypes[k - 1]->haploDef, site, missing);
+    for (long j = 0; j < k; ++j) {
+        const char c = site_of(haplotypes[j]->haploDef, site, missing);
+        if (c != missing) return c;
+    }
+    return site_of(haplotypes[k - 1]->haploDef, site, missing);
+}
+
+int PopulDNA::build_arbitrary_haplotype() {
+    if (haplotypes.count() == 0) return 0;
+    if (!arbitraryHaplotype.content.is_null()) return 1;
+    const HaploDef* first = haplotypes[0]->haploDef;
+    if (first == nullptr || first->content.is_null()) return 0;
+    arbitraryHaplotype.id = "Arbitrary reference haplotype";
+    std::string reference(static_cast<std::size_t>(first->content.length()), '\0');
+    for (std::size_t i = 0; i < reference.size(); ++i) reference[i] = reference_character(static_cast<int>(i));
+    arbitraryHaplotype.content = reference.c_str();
+    return arbitraryHaplotype.content.is_null() ? 0 : 1;
+}
+
+int PopulDNA::compare_DNA_sequences() {
+    const my_string& reference = arbitraryHaplotype.content;
+    if (reference.is_null()) return 0;
+    const int n = reference.length();
+    const auto sites = static_cast<std::size_t>(n);
+    const char missing = profile.MissingData;
+    const char separator = profile.LocusSeparator;
+
+    locusMissingFraction.assign(sites, 0.0);
+    usableLocus.assign(sites, 1);
+    polymorphicLoci.assign(sites, 0);
+    if (siteHasTransition.size() != sites) {
+        siteHasTransition.assign(sites, 0);
+        siteTransversionState.assign(sites, 0);
+        siteHasIndel.assign(sites, 0);
+        siteHasAmbiguityConflict.assign(sites, 0);
+    }
+    numObservedSites = n;
+
+    // Sites the reference leaves out: missing data or a locus separator.
+    const char* r = reference.c_str();
+    for (std::size_t s = 0; s < sites; ++s)
+        if (r[s] == missing || r[s] == separator) {
+            usableLocus[s] = 0;
+            if (r[s] == separator) --numObservedSites;
+        }
+    // Entry by entry, each sequence in order; a site's transversion base is
+    // remembered from one entry to the next during this comparison only.
+    std::vector<double> missingCopies(sites, 0.0);
+    std::vector<char> transversionBase(sites, '\0');
+    for (long j = 0; j < haplotypes.count(); ++j) {
+        const HaploDef* def = haplotypes[j]->haploDef;
+        const char* sequence = def != nullptr ? def->content.c_str() : "";
+        const std::size_t length = def != nullptr ? static_cast<std::size_t>(def->content.length()) : 0;
+        const double count = haplotypes[j]->count;
+        for (std::size_t s = 0; s < sites; ++s) {
+            // Beyond its end a sequence reads as missing data.
+            const char c = s < length ? sequence[s] : missing;
+            if (c == r[s] || !usableLocus[s]) continue;
+            if (c == missing) {
+                missingCopies[s] += count;
+                continue;
+            }
+            switch (compare_nucleotides(r[s], c)) {
+                case 1: siteHasTransition[s] = 1; break;
+                case 3: siteHasIndel[s] = 1; break;
+                case 4: siteHasAmbiguityConflict[s] = 1; break;
+                case 2: {
+                    const bool plainBase = !is_ambiguity_code(ambiguityCodes, c);
+                    if (siteTransversionState[s] == 0) {
+                        siteTransversionState[s] = 1;
+                        if (plainBase) transversionBase[s] = c;
+                    } else if (plainBase) {
+                        if (transversionBase[s] == '\0')
+                            transversionBase[s] = c;
+                        else if (c != transversionBase[s])
+                            siteTransversionState[s] = 2;
+                    }
+                    break;
+                }
+                default: break;
+            }
+        }
+    }
+    for (std::size_t s = 0; s < sites; ++s) {
+        if (!usableLocus[s]) continue;
+        locusMissingFraction[s] = sampleSize != 0.0 ? missingCopies[s] / sampleSize : 0.0;
+        if (!missing_share_allowed(locusMissingFraction[s], allowedMissingLevel)) usableLocus[s] = 0;
+    }
+
+    numTransitions = numTransversions = numSubstitutions = numIndels = 0;
+    numTransitionSites = numTransversionSites = numSubstitutionSites = numIndelSites = 0;
+    numUsableLoci = numPolymorphicLoci = 0;
+    // The shared flags grow to the longest sample, keeping those already set.
+    MY_TArrayAsVector<bool>& global = globalSubstPolymSites;
+    while (global.count() < n)
+        if (global.Add(false) == 0) array_detail::out_of_memory("PopulDNA::compare_DNA_sequences()");
+
+    const double tw = transitionWeight, vw = transversionWeight, dw = deletionWeight;
+    for (std::size_t s = 0; s < sites; ++s) {
+        polymorphicLoci[s] = 0;
+        if (!usableLocus[s]) continue;
+        bool polymorphic = false;
+        const bool transition = siteHasTransition[s] != 0;
+        const int state = siteTransversionState[s];
+        auto substitution_site = [&] {
+            ++numSubstitutionSites;
+            global[static_cast<long>(s)] = true;
+        };
+        if (dw > 0.0 && siteHasIndel[s]) {
+            ++numIndelSites;
+            ++numIndels;
+            polymorphic = true;
+        }
+        if (tw > 0.0 && transition) {
+            ++numTransitionSites;
+            ++numTransitions;
+            ++numSubstitutions;
+            substitution_site();
+            polymorphic = true;
+        }
+        if (vw > 0.0 && state != 0) {
+            ++numTransversionSites;
+            ++numTransversions;
+            ++numSubstitutions;
+            polymorphic = true;
+            // Two different bases, both transversions from the reference,
+            // differ from each other by a transition.
+            if (state == 2 && tw > 0.0) {
+                ++numTransitions;
+                ++numSubstitutions;
+            }
+            if (!transition || tw <= 0.0) substitution_site();
+        }
+        if ((tw > 0.0 || vw > 0.0) && siteHasAmbiguityConflict[s] && !transition && state == 0) {
+            substitution_site();
+            ++numSubstitutions;
+            polymorphic = true;
+        }
+        if (polymorphic) {
+            polymorphicLoci[s] = 1;
+            ++numPolymorphicLoci;
+        }
+        if (reference.c_str()[s] == '-' && !siteHasIndel[s]) {
+            usableLocus[s] = 0;
+            --numObservedSites;
+        } else {
+            ++numUsableLoci;
+        }
+    }
+    return 1;
+}
+
+int PopulDNA::compute_molecular_diversity(settings& run) {
+    constexpr const char* where = "PopulDNA::compute_molecular_diversity()";
+    if (distanceMatrix == nullptr) {
+        transitionWeight = run.TransitionWeight;
+        transversionWeight = run.TranversionWeight;
+        deletionWeight = run.DeletionWeight;
+        if (!compute_distance_matrix(nullptr, &run, 0)) {
+            E.error(ERROR, where, 136);
+            return 0;
+        }
+    }
+    const long k = haplotypes.count();
+    if (k == 0) {
+        E.error(ERROR, where, 108);
+        return 0;
+    }
+    if (haplotypes[0]->haploDef == nullptr || haplotypes[0]->haploDef->content.is_null()) {
+        E.error(ERROR, where, 122);
+        return 1;
+    }
+    const RectMat& M = *distanceMatrix;
+    const long size = std::min<long>(k, std::min(M.rows(), M.cols()));
+    double S = 0.0;
+    for (long i = 1; i < size; ++i) {
+        const double ci = haplotypes[i]->count;
+        double row = 0.0;
+        for (long j = 0; j < i; ++j) row += haplotypes[j]->count * M(static_cast<int>(i), static_cast<int>(j));
+        S += ci * row;
+    }
+    // Per-site distances cover the usable sites.
+    if (distanceMethod >= 1 && distanceMethod <= 6) S *= numUsableLoci;
+    const double n = sampleSize;
+    const double L = numUsableLoci;
+    if (n <= 1.0 || L == 0.0) {
+        meanPairwiseDiff = meanPairwiseDiffSd = meanGeneDiversity = meanGeneDiversitySd = 0.0;
+        return 1;
+    }
+    const double pi = S / (n * (n - 1.0) / 2.0);
+    meanPairwiseDiff = pi;
+    const double V = (3.0 * (n + n * n) * pi + 2.0 * (n * n + n + 3.0) * pi * pi) / (11.0 * n * n - 7.0 * n + 6.0);
+    meanPairwiseDiffSd = V > 0.0 ? std::sqrt(V) : 0.0;
+    const double piN = pi / L;
+    meanGeneDiversity = piN;
+    const double Vn =
+        (n + 1.0) * piN / (3.0 * (n - 1.0) * L) + 2.0 * (n * n + n + 3.0) * piN * piN / (9.0 * (n * n - n));
+    meanGeneDiversitySd = Vn > 0.0 ? std::sqrt(Vn) : 0.0;
+    return 1;
+}
+
+}  // namespace ombrecalc

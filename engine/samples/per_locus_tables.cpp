@@ -1,0 +1,228 @@
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "project/profile_settings.h"
+#include "run/settings.h"
+#include "samples/allele_access.h"
+#include "samples/allele_size.h"
+#include "samples/pop_genetics.h"
+
+namespace ombrecalc {
+
+namespace {
+
+// sqrt(count / (count - 1) * (sumSquares / count - mean^2)), 0 unless the
+// quantity under the root is positive.
+double sd_of(double sum, double sumSquares, double count) {
+    const double mean = sum / count;
+    const double v = count / (count - 1.0) * (sumSquares / count - mean * mean);
+    return v > 0.0 ? std::sqrt(v) : 0.0;
+}
+
+}  // namespace
+
+// The alleles of one locus in order of first appearance: every one entered
+// into the run's database once, with the summed counts of its usable gene
+// copies (0 for an allele that is not usable), so the database ends as if
+// each copy had been entered alone. A locus rarely has more than a few
+// alleles: they stand in the table itself, any further ones beside it.
+struct PopGenetics::LocusTable {
+    struct Row {
+        const TAllele* allele;
+        std::int64_t count;
+        bool usable;
+    };
+    static constexpr int inlineRows = 4;
+    Row first[inlineRows];
+    int inlineCount = 0;
+    std::vector<Row> more;
+    std::int64_t copies = 0;
+    // Diploid data: individuals typed at the locus and heterozygotes.
+    std::int64_t typed = 0, heterozygotes = 0;
+
+    long size() const { return inlineCount + static_cast<long>(more.size()); }
+    Row& operator[](long i) { return i < inlineRows ? first[i] : more[static_cast<std::size_t>(i - inlineRows)]; }
+
+    // The row of the allele, made at its first copy with its usability.
+    template <class Usable>
+    Row& row_of(const TAllele* allele, Usable usable) {
+        for (int i = 0; i < inlineCount; ++i)
+            if (first[i].allele == allele) return first[i];
+        for (Row& r : more)
+            if (r.allele == allele) return r;
+        const Row fresh{allele, 0, usable(allele)};
+        if (inlineCount < inlineRows) return first[inlineCount++] = fresh;
+        more.push_back(fresh);
+        return more.back();
+    }
+    // c gene copies carrying the allele; false when it is not usable.
+    template <class Usable>
+    bool add(const TAllele* allele, std::int64_t c, Usable usable) {
+        Row& r = row_of(allele, usable);
+        if (!r.usable) return false;
+        r.count += c;
+        copies += c;
+        return true;
+    }
+};
+
+void PopGenetics::OutputAllelelNumberAndHetPerLocusHapl(std::ostream&, const settings& run, bool, bool, bool) {
+    per_locus_tables(nullptr, run, true);
+}
+
+void PopGenetics::OutputAllelelNumberAndHetPerLocusDipl(TPhenDB& phenotypes, std::ostream&, const settings& run,
+                                                        bool first, bool second, bool) {
+    per_locus_tables(&phenotypes, run, first || second);
+}
+
+void PopGenetics::per_locus_tables(TPhenDB* individuals, const settings& run, bool microsatValues) {
+    const int type = run.dataType;
+    if (type == FREQUENCY) return;
+    settle_num_loci();
+    const int L = numLoci;
+    const bool microsat = type == MICROSAT;
+    const bool sizes = microsat && microsatValues;
+    for (auto* v : {&perLocusGeneCopies, &perLocusNumAlleles}) v->Reallocate(L);
+    for (auto* v : {&perLocusObsHet, &perLocusHet}) v->Reallocate(L);
+    if (microsat) {
+        for (auto* v : {&perLocusMinAllele, &perLocusMaxAllele, &perLocusAllelicRange}) v->Reallocate(L);
+        for (auto* v : {&meanAlleleSizes, &perLocusGW}) v->Reallocate(L);
+    }
+    if (globalAllelicDB.count() == 0) globalAllelicDB.resize(L);
+
+    const char missing = profile.MissingData;
+    auto usable = [&](const TAllele* a) {
+        if (a == nullptr) return false;
+        // DNA ambiguity codes count as no allele.
+        return !is_missing_name(a->name, missing) && (type != DNA || !is_dna_ambiguity_name(a->name));
+    };
+    // Sums over all loci and over the polymorphic ones.
+    double sumH = 0.0, sumH2 = 0.0, sumK = 0.0, sumK2 = 0.0, polyH = 0.0;
+    double polyRange = 0.0, polyRange2 = 0.0, polyGW = 0.0, polyGW2 = 0.0;
+    int P = 0;
+    // Gene copy by gene copy, each one's alleles in order.
+    std::vector<LocusTable> tables(static_cast<std::size_t>(L > 0 ? L : 0));
+    if (individuals == nullptr) {
+        for (long i = 0; i < haplotypes.count(); ++i) {
+            const HaploDef* def = haplotypes[i]->haploDef;
+            const long loci = def != nullptr ? std::min<long>(def->alleles.count(), L) : 0;
+            const int c = haplotypes[i]->count;
+            for (long l = 0; l < loci; ++l)
+                if (const TAllele* a = def->alleles[l]) tables[static_cast<std::size_t>(l)].add(a, c, usable);
+        }
+    } else {
+        for (long p = 0; p < individuals->count(); ++p) {
+            const TPhenotype* phenotype = (*individuals)[p];
+            const auto c = static_cast<std::int64_t>(phenotype->abs_freq);
+            for (int l = 0; l < L; ++l) {
+                LocusTable& table = tables[static_cast<std::size_t>(l)];
+                const TAllele* a1 = allele_at(phenotype->hapl1, l);
+                const TAllele* a2 = allele_at(phenotype->hapl2, l);
+                const bool first = a1 != nullptr && table.add(a1, c, usable);
+                const bool second = a2 != nullptr && table.add(a2, c, usable);
+                if (first && second) {
+                    table.typed += c;
+                    if (a1 != a2) table.heterozygotes += c;
+                }
+            }
+        }
+    }
+    for (int l = 0; l < L; ++l) {
+        LocusTable& table = tables[static_cast<std::size_t>(l)];
+        // The run's database, in the order the copies were met.
+        for (long r = 0; r < table.size(); ++r)
+            globalAllelicDB.InsertAllPos(l, table[r].allele->name, static_cast<double>(table[r].count));
+
+        const std::int64_t n = table.copies;
+        int k = 0;
+        std::int64_t sumSquares = 0;
+        for (long i = 0; i < table.size(); ++i)
+            if (table[i].usable) {
+                ++k;
+                sumSquares += table[i].count * table[i].count;
+            }
+        if (k > 0 && n > 0)
+            for (long i = 0; i < table.size(); ++i) {
+                const LocusTable::Row& r = table[i];
+                auto& freqs = const_cast<TAllele*>(r.allele)->pop_freqs;
+                if (r.usable && freqs && sampleIndex >= 0 && sampleIndex < static_cast<int>(freqs->size()))
+                    (*freqs)[static_cast<std::size_t>(sampleIndex)] = static_cast<double>(r.count) / n;
+            }
+        perLocusNumAlleles.Add(k);
+        perLocusGeneCopies.Add(static_cast<int>(n));
+        if (individuals != nullptr)
+            perLocusObsHet.Add(table.typed > 0
+                                   ? static_cast<double>(table.heterozygotes) / static_cast<double>(table.typed)
+                                   : 0.0);
+        const double dn = static_cast<double>(n);
+        const double H = n > 1 ? (1.0 - static_cast<double>(sumSquares) / (dn * dn)) * dn / (dn - 1.0) : 0.0;
+        perLocusHet.Add(H);
+
+        const bool polymorphic = l < static_cast<int>(polymorphicLoci.size()) && polymorphicLoci[static_cast<std::size_t>(l)] != 0;
+        sumH += H;
+        sumH2 += H * H;
+        sumK += k;
+        sumK2 += static_cast<double>(k) * k;
+        if (polymorphic) {
+            ++P;
+            polyH += H;
+        }
+        if (!sizes) continue;
+        int min = INT_MAX, max = -INT_MAX;
+        double meanSize = 0.0;
+        for (long i = 0; i < table.size(); ++i) {
+            const LocusTable::Row& r = table[i];
+            if (!r.usable) continue;
+            const int size = allele_size(r.allele->name);
+            if (size < min) min = size;
+            if (size > max) max = size;
+            meanSize += size * (static_cast<double>(r.count) / static_cast<double>(n));
+        }
+        const int range = allele_range(min, max);
+        // k / (range + 1): a locus without alleles gives 0 / (INT_MIN + 1).
+        const double gw = k / (static_cast<double>(range) + 1.0);
+        perLocusMinAllele.Add(min);
+        perLocusMaxAllele.Add(max);
+        meanAlleleSizes.Add(meanSize);
+        perLocusAllelicRange.Add(range);
+        perLocusGW.Add(gw);
+        if (polymorphic) {
+            polyRange += range;
+            polyRange2 += static_cast<double>(range) * range;
+            polyGW += gw;
+            polyGW2 += gw * gw;
+        }
+    }
+
+    // With fewer than two polymorphic loci the "means" are sums over them.
+    const bool sums = P < 2 || L < 2;
+    if (sums) {
+        meanHet = polyH;
+        sdHet = 0.0;
+        meanNumAlleles = L > 0 ? perLocusNumAlleles[0] : 0;
+        sdNumAlleles = 0.0;
+    } else {
+        meanHet = sumH / L;
+        sdHet = sd_of(sumH, sumH2, L);
+        meanNumAlleles = sumK / L;
+        sdNumAlleles = sd_of(sumK, sumK2, L);
+    }
+    if (!microsat) return;
+    if (!sizes) {
+        meanAllelicRange = sdAllelicRange = meanGW = sdGW = 0.0;
+    } else if (sums) {
+        meanAllelicRange = polyRange;
+        meanGW = polyGW;
+        sdAllelicRange = sdGW = 0.0;
+    } else {
+        meanAllelicRange = polyRange / P;
+        sdAllelicRange = sd_of(polyRange, polyRange2, P);
+        meanGW = polyGW / P;
+        sdGW = sd_of(polyGW, polyGW2, P);
+    }
+}
+
+}  // namespace ombrecalc

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "samples/allele_size.h"
+#include "samples/popul_dna.h"
+#include "samples/popul_microsat.h"
+#include "samples/samples_for_tests.h"
+
+namespace {
+
+using namespace ombrecalc;
+using for_tests::SampleData;
+
+template <class T>
+std::vector<T> values(const MY_TArrayAsVector<T>& v) {
+    std::vector<T> out;
+    for (long i = 0; i < v.count(); ++i) out.push_back(v[i]);
+    return out;
+}
+
+// The run's allele database starts empty for each test.
+class PerLocusTables : public ::testing::Test {
+protected:
+    void SetUp() override { PopGenetics::globalAllelicDB.destroy(); }
+    void TearDown() override { PopGenetics::globalAllelicDB.destroy(); }
+    SampleData data;
+    std::ostringstream unused;
+};
+
+TEST_F(PerLocusTables, DnaSitesFromTheHaplotypeList) {
+    data.run.dataType = DNA;
+    // Site 1: 3 A, 3 G; site 2: N and R are no gene copies, the gap is one;
+    // site 3: one allele.
+    auto s = data.dna({{3, "A-C"}, {1, "GNC"}, {2, "GRC"}});
+    s->sampleIndex = 1;
+    data.alleles.create_pop_freq_vector(2);
+    s->polymorphicLoci = {1, 0, 0};
+    s->OutputAllelelNumberAndHetPerLocusHapl(unused, data.run, true, true, true);
+    EXPECT_EQ(s->numLoci, 3);
+    EXPECT_EQ(values(s->perLocusGeneCopies), (std::vector<int>{6, 3, 6}));
+    EXPECT_EQ(values(s->perLocusNumAlleles), (std::vector<int>{2, 1, 1}));
+    ASSERT_EQ(s->perLocusHet.count(), 3);
+    EXPECT_DOUBLE_EQ(s->perLocusHet[0], (1 - 18.0 / 36) * 6 / 5);
+    EXPECT_EQ(s->perLocusHet[1], 0.0);
+    // One polymorphic locus: its H and the first locus's number of alleles.
+    EXPECT_DOUBLE_EQ(s->meanHet, s->perLocusHet[0]);
+    EXPECT_EQ(s->sdHet, 0.0);
+    EXPECT_EQ(s->meanNumAlleles, 2.0);
+    EXPECT_EQ(s->sdNumAlleles, 0.0);
+    // The run's database: every allele met, the unusable ones with 0.
+    const TLocus& second = *PopGenetics::globalAllelicDB[1];
+    ASSERT_EQ(second.count(), 3);
+    EXPECT_EQ(second[0]->name, "-");
+    EXPECT_DOUBLE_EQ(second[0]->total, 3);
+    EXPECT_EQ(second[1]->name, "N");
+    EXPECT_DOUBLE_EQ(second[1]->total, 0);
+    // The sample's frequencies in the project's alleles.
+    const TAllele* G = s->haplotypes[1]->haploDef->alleles[0];
+    EXPECT_DOUBLE_EQ((*G->pop_freqs)[1], 0.5);
+    EXPECT_DOUBLE_EQ((*G->pop_freqs)[0], 0.0);
+    // A second call adds its counts to the run's database again.
+    s->OutputAllelelNumberAndHetPerLocusHapl(unused, data.run, true, true, true);
+    EXPECT_DOUBLE_EQ((*PopGenetics::globalAllelicDB[1])[0]->total, 6);
+
+    // All polymorphic: means and s.d. over every locus.
+    s->polymorphicLoci = {1, 1, 1};
+    s->OutputAllelelNumberAndHetPerLocusHapl(unused, data.run, true, true, true);
+    const double H0 = s->perLocusHet[0];
+    EXPECT_DOUBLE_EQ(s->meanHet, H0 / 3);
+    EXPECT_DOUBLE_EQ(s->sdHet, std::sqrt(1.5 * (H0 * H0 / 3 - H0 * H0 / 9)));
+    EXPECT_DOUBLE_EQ(s->meanNumAlleles, 4.0 / 3);
+}
+
+TEST_F(PerLocusTables, SquaredCountsBeyondTheIntRange) {
+    data.run.dataType = DNA;
+    auto s = data.dna({{50000, "A"}, {10000, "C"}});
+    s->OutputAllelelNumberAndHetPerLocusHapl(unused, data.run, true, true, true);
+    EXPECT_DOUBLE_EQ(s->perLocusHet[0], (1 - 2.6e9 / 3.6e9) * 60000 / 59999);
+}
+
+TEST_F(PerLocusTables, MicrosatelliteSizesRangesAndGarzaWilliamson) {
+    data.run.dataType = MICROSAT;
+    PopulMicrosat s;
+    s.profile.DataType = MICROSAT;
+    s.profile.MissingData = '?';
+    data.fill(s, {{2, " 10 12.5 ?"}, {1, " 14 20 ?"}, {1, " 11 20 ?"}}, ' ');
+    s.polymorphicLoci = {1, 1, 0};
+    s.OutputAllelelNumberAndHetPerLocusHapl(unused, data.run, true, true, true);
+    EXPECT_EQ(values(s.perLocusMinAllele), (std::vector<int>{10, 13, INT_MAX}));
+    EXPECT_EQ(values(s.perLocusMaxAllele), (std::vector<int>{14, 20, -INT_MAX}));
+    EXPECT_EQ(values(s.perLocusAllelicRange), (std::vector<int>{4, 7, INT_MIN}));
+    ASSERT_EQ(s.perLocusGW.count(), 3);
+    EXPECT_DOUBLE_EQ(s.perLocusGW[0], 3.0 / 5);
+    EXPECT_DOUBLE_EQ(s.perLocusGW[1], 2.0 / 8);
+    // A locus without a usable allele: 0 / (INT_MIN + 1), a negative zero.
+    EXPECT_EQ(s.perLocusGW[2], 0.0);
+    EXPECT_TRUE(std::signbit(s.perLocusGW[2]));
+    EXPECT_DOUBLE_EQ(s.meanAlleleSizes[0], (2 * 10 + 14 + 11) / 4.0);
+    EXPECT_DOUBLE_EQ(s.meanAlleleSizes[1], (2 * 13 + 2 * 20) / 4.0);
+    // Range and index over the polymorphic loci only.
+    EXPECT_DOUBLE_EQ(s.meanAllelicRange, 5.5);
+    EXPECT_DOUBLE_EQ(s.sdAllelicRange, std::sqrt(2 * ((16 + 49) / 2.0 - 5.5 * 5.5)));
+    EXPECT_DOUBLE_EQ(s.meanGW, (0.6 + 0.25) / 2);
+
+    for (auto [name, size] : {std::pair{"12.5", 13}, std::pair{"7.4", 7}, std::pair{" 8", 8}, std::pair{"x12", 0},
+                              std::pair{"3e1", 30}, std::pair{"99999999999", INT_MIN}, std::pair{"-2147483649", INT_MIN}})
+        EXPECT_EQ(allele_size(my_string(name)), size) << name;
+}
+
+TEST_F(PerLocusTables, DiploidIndividuals) {
+    data.run.dataType = MICROSAT;
+    PopulMicrosat s;
+    s.profile.DataType = MICROSAT;
+    s.profile.MissingData = '?';
+    // Locus 1: 2 heterozygous of 3 typed; the individual with one missing
+    // allele adds one gene copy and is not typed.
+    data.genotypes(s, {{2, " 10 5", " 12 5"}, {1, " 10 5", " 10 7"}, {1, " ? 5", " 14 5"}}, ' ');
+    data.fill(s, {{1, " 10 5"}}, ' ');  // the haplotype that gives the number of loci
+    s.polymorphicLoci = {1, 1};
+    s.OutputAllelelNumberAndHetPerLocusDipl(s.phenotypes, unused, data.run, true, true, true);
+    EXPECT_EQ(values(s.perLocusGeneCopies), (std::vector<int>{7, 8}));
+    ASSERT_EQ(s.perLocusObsHet.count(), 2);
+    EXPECT_DOUBLE_EQ(s.perLocusObsHet[0], 2.0 / 3);
+    EXPECT_DOUBLE_EQ(s.perLocusObsHet[1], 1.0 / 4);
+    EXPECT_EQ(values(s.perLocusAllelicRange), (std::vector<int>{4, 2}));
+    // Without the microsatellite flags: no sizes, the four means 0.
+    s.OutputAllelelNumberAndHetPerLocusDipl(s.phenotypes, unused, data.run, false, false, true);
+    EXPECT_EQ(s.perLocusAllelicRange.count(), 0);
+    EXPECT_EQ(s.meanAllelicRange, 0.0);
+    EXPECT_EQ(s.meanGW, 0.0);
+
+    // Frequency data: nothing at all.
+    data.run.dataType = FREQUENCY;
+    s.meanHet = 9;
+    s.OutputAllelelNumberAndHetPerLocusHapl(unused, data.run, true, true, true);
+    EXPECT_EQ(s.meanHet, 9);
+}
+
+}  // namespace
