@@ -15,6 +15,7 @@
 #include "world/random_numbers.h"
 #include "world/settings.h"
 #include "world/state_db.h"
+#include "world/world.h"
 
 namespace tarnwick {
 namespace update_steps {
@@ -141,6 +142,29 @@ inline bool send(cell& c, int layer, const Neighbourhood& h, const int (&e)[Dire
 inline bool noCapacity(cell& c, int layer) {
     recordNoEmigrants(c, layer);
     return false;
+}
+
+// The emigrants of a grown count n at the rate m: E = n m, or with
+// `stochastic` a Poisson number of that mean, at most n.
+inline float emigrantNumber(int n, float m, bool stochastic) {
+    float expected = n * m;
+    if (stochastic) {
+        expected = static_cast<float>(truncatedCount(poidev(expected, &idum)));
+        if (expected > n) expected = static_cast<float>(n);
+    }
+    return expected;
+}
+
+// The m-map rates of a cell's mMapId in the layer by direction (the table
+// lists them north, east, south, west), and their sum in the table's order.
+struct MMapRates {
+    float toward[Directions];
+    float sum;
+};
+
+inline MMapRates mMapRates(const cell& c, int layer) {
+    const std::array<float, 4> t = TheWorld->vegetationM(layer, c.mMapId);
+    return {{t[0], t[3], t[2], t[1]}, t[0] + t[1] + t[2] + t[3]};
 }
 
 // The neighbours weighed (see weighNeighbours) and the cell's count of the

@@ -31,11 +31,7 @@ bool cell::iterateDensity_friction_multinomial(const int& layerOf, bool stochast
     Neighbourhood h;
     int n;
     if (!weighAndGrow(*this, layer, false, nullptr, stochastic, false, h, n)) return false;
-    float expected = n * m;
-    if (stochastic) {
-        expected = static_cast<float>(truncatedCount(poidev(expected, &idum)));
-        if (expected > n) expected = static_cast<float>(n);
-    }
+    const float expected = emigrantNumber(n, m, stochastic);
     int e[Directions] = {};
     if (truncatedCount(expected) > 0) multinomialSplit(h, expected, e);
     return send(*this, layer, h, e);
@@ -47,15 +43,14 @@ bool cell::iterateDensity_mMap(const int& layerOf, bool stochastic, bool emptyWh
         if (emptyWhenNoCapacity) states[layer]._N_POP = 0;
         return noCapacity(*this, layer);
     }
-    // The table lists the rates north, east, south, west.
-    const std::array<float, 4> table = TheWorld->vegetationM(layer, mMapId);
-    const float rate[Directions] = {table[0], table[3], table[2], table[1]};
+    const MMapRates rates = mMapRates(*this, layer);
+    const float* rate = rates.toward;
     // The weights only decide who stays a neighbour.
     Neighbourhood h;
     int n;
     if (!weighAndGrow(*this, layer, false, rate, stochastic, true, h, n)) return false;
     int e[Directions] = {};
-    const float total = n * (rate[North] + rate[East] + rate[South] + rate[West]);
+    const float total = n * rates.sum;
     if (truncatedCount(total) > 0) {
         for (int d = 0; d < Directions; ++d) {
             if (!h.to[d]) continue;

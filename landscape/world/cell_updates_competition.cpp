@@ -65,44 +65,38 @@ void admixAndGrow(cell& c) {
 
 template <Member member>
 bool competition(cell& c, int layer, int targetMode) {
-    constexpr bool mMapRates = member == Member::StochasticMigration || member == Member::LongDistance;
+    constexpr bool byMMap = member == Member::StochasticMigration || member == Member::LongDistance;
     State& s = c.states[layer];
-    if (mMapRates ? s.K <= 0 : s.K < 0) {
-        if (mMapRates) s._N_POP = 0;
+    if (byMMap ? s.K <= 0 : s.K < 0) {
+        if (byMMap) s._N_POP = 0;
         return noCapacity(c, layer);
     }
     float m = 0;
-    float rate[Directions] = {};
-    std::array<float, 4> table{};
-    if constexpr (mMapRates) {
-        // The table lists the rates north, east, south, west.
-        table = TheWorld->vegetationM(layer, c.mMapId);
-        rate[North] = table[0];
-        rate[West] = table[3];
-        rate[South] = table[2];
-        rate[East] = table[1];
-    } else {
+    MMapRates rates{};
+    if constexpr (byMMap)
+        rates = mMapRates(c, layer);
+    else
         m = layer == 0 ? CellUpdateSettings.migrationRate() : CellUpdateSettings.migrationRateP2();
-    }
+    const float* rate = rates.toward;
     if (layer == 0) admixAndGrow<member != Member::DensityDependant>(c);
     const int Q = s._N_POP;
     Neighbourhood h;
-    if (!weighNeighbours(c, layer, false, mMapRates ? rate : nullptr, h)) {
+    if (!weighNeighbours(c, layer, false, byMMap ? rate : nullptr, h)) {
         recordNoEmigrants(c, layer);
         return false;
     }
     int e[Directions] = {};
     int far = 0;
     if constexpr (member == Member::LongDistance) {
-        const float total = Q * (table[0] + table[1] + table[2] + table[3]);
+        const float total = Q * rates.sum;
         const FarEmigrants sent =
             sendFar(c, layer, total, CellUpdateSettings.lddProportion(), {FarSearch::Jump, targetMode});
         far = sent.drawn;
         if (truncatedCount(total - sent.placed) > 0)
             for (int d = 0; d < Directions; ++d)
                 if (h.to[d]) e[d] = truncatedCount(poidev(Q * rate[d], &idum));
-    } else if constexpr (mMapRates) {
-        if (truncatedCount(Q * (table[0] + table[1] + table[2] + table[3])) > 0)
+    } else if constexpr (byMMap) {
+        if (truncatedCount(Q * rates.sum) > 0)
             for (int d = 0; d < Directions; ++d)
                 if (h.to[d]) e[d] = truncatedCount(poidev(Q * rate[d], &idum));
     } else {

@@ -161,37 +161,35 @@ TEST(Admixture, CarriesOverTwoGenerations) {
     State& s = c.states[0];
     s._N_POP = 30;
     c.states[1]._N_POP = 10;
+    struct Generation {
+        int toSecond, toFirst, n0, n1, west, east;
+        float carryTo, carryFrom, carryWest, carryEast;
+    };
     // g1: p = 2 x 30 x 10 / 40^2 = 0.375; 11.25 -> 11 to P2 (carry 0.25),
     // 3.75 -> 3 back (0.75): 22 and 18. E = trunc(22 x 0.5) = 11: west
     // 2.75 -> 2 (0.75), east 8.25 -> 8 (0.25).
-    ASSERT_TRUE(c.iterateDensity_competition_density_dependant(0));
-    EXPECT_EQ(c.history->get_migrBetweenDemes(0, 1, 1), 11);
-    EXPECT_EQ(c.history->get_migrBetweenDemes(1, 0, 1), 3);
-    EXPECT_EQ(s._N_POP, 22);
-    EXPECT_EQ(c.states[1]._N_POP, 18);
-    EXPECT_EQ(w.state(0, 0, 0).BilanMigr, 2);
-    EXPECT_EQ(w.state(0, 2, 0).BilanMigr, 8);
-    EXPECT_EQ(s.BilanMigr, -10);
-    EXPECT_FLOAT_EQ(s.carryToOtherLayer, 0.25f);
-    EXPECT_FLOAT_EQ(s.carryFromOtherLayer, 0.75f);
-    EXPECT_FLOAT_EQ(s.carryWest, 0.75f);
-    EXPECT_FLOAT_EQ(s.carryEast, 0.25f);
     // g2 from 22 and 18: p = 792 / 1600 = 0.495; 10.89 + 0.25 -> 11
     // (0.14), 8.91 + 0.75 -> 9 (0.66): 20 and 20. E = 10: west 2.5 + 0.75
     // -> 3 (0.25), east 7.5 + 0.25 -> 7 (0.75).
-    // (The store holds one generation: the second call writes over it.)
-    for (cell* x : w.world.UsableCells) x->states[0].BilanMigr = 0;
-    ASSERT_TRUE(c.iterateDensity_competition_density_dependant(0));
-    EXPECT_EQ(c.history->get_migrBetweenDemes(0, 1, 1), 11);
-    EXPECT_EQ(c.history->get_migrBetweenDemes(1, 0, 1), 9);
-    EXPECT_EQ(s._N_POP, 20);
-    EXPECT_EQ(c.states[1]._N_POP, 20);
-    EXPECT_EQ(w.state(0, 0, 0).BilanMigr, 3);
-    EXPECT_EQ(w.state(0, 2, 0).BilanMigr, 7);
-    EXPECT_NEAR(s.carryToOtherLayer, 0.14f, 1e-5);
-    EXPECT_NEAR(s.carryFromOtherLayer, 0.66f, 1e-5);
-    EXPECT_NEAR(s.carryWest, 0.25f, 1e-5);
-    EXPECT_NEAR(s.carryEast, 0.75f, 1e-5);
+    const Generation generations[2] = {{11, 3, 22, 18, 2, 8, 0.25f, 0.75f, 0.75f, 0.25f},
+                                       {11, 9, 20, 20, 3, 7, 0.14f, 0.66f, 0.25f, 0.75f}};
+    for (int g = 0; g < 2; ++g) {
+        const Generation& e = generations[g];
+        // The store holds one generation: the second call writes over it.
+        for (cell* x : w.world.UsableCells) x->states[0].BilanMigr = 0;
+        ASSERT_TRUE(c.iterateDensity_competition_density_dependant(0)) << g;
+        EXPECT_EQ(c.history->get_migrBetweenDemes(0, 1, 1), e.toSecond) << g;
+        EXPECT_EQ(c.history->get_migrBetweenDemes(1, 0, 1), e.toFirst) << g;
+        EXPECT_EQ(s._N_POP, e.n0) << g;
+        EXPECT_EQ(c.states[1]._N_POP, e.n1) << g;
+        EXPECT_EQ(w.state(0, 0, 0).BilanMigr, e.west) << g;
+        EXPECT_EQ(w.state(0, 2, 0).BilanMigr, e.east) << g;
+        EXPECT_EQ(s.BilanMigr, -(e.west + e.east)) << g;
+        EXPECT_NEAR(s.carryToOtherLayer, e.carryTo, 1e-5) << g;
+        EXPECT_NEAR(s.carryFromOtherLayer, e.carryFrom, 1e-5) << g;
+        EXPECT_NEAR(s.carryWest, e.carryWest, 1e-5) << g;
+        EXPECT_NEAR(s.carryEast, e.carryEast, 1e-5) << g;
+    }
 }
 
 TEST(Admixture, TheLayerOneCallSendsWhatTheGrowthLeft) {

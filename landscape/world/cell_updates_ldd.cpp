@@ -16,11 +16,7 @@ bool cell::iterateDensity_friction_LDD(const int& layerOf, bool stochastic, bool
     Neighbourhood h;
     int n;
     if (!weighAndGrow(*this, layer, true, nullptr, stochastic, false, h, n)) return false;
-    float expected = n * m;
-    if (stochastic) {
-        expected = static_cast<float>(truncatedCount(poidev(expected, &idum)));
-        if (expected > n) expected = static_cast<float>(n);
-    }
+    const float expected = emigrantNumber(n, m, stochastic);
     const bool coast = alongCoast && isCoast;
     const bool along = coast || (alongRivers && hydro != 0);
     const double q = along ? CellUpdateSettings.lddProportionCoast() : CellUpdateSettings.lddProportion();
@@ -45,21 +41,19 @@ bool cell::iterateDensity_mMap_LDD(const int& layerOf, int targetMode) {
         states[layer]._N_POP = 0;
         return noCapacity(*this, layer);
     }
-    // The table lists the rates north, east, south, west.
-    const std::array<float, 4> table = TheWorld->vegetationM(layer, mMapId);
-    const float rate[Directions] = {table[0], table[3], table[2], table[1]};
-    // The weights only decide who stays a neighbour.
+    const MMapRates rates = mMapRates(*this, layer);
+    // The weights only decide who stays a neighbour, and the rates do not.
     Neighbourhood h;
     int n;
     if (!weighAndGrow(*this, layer, true, nullptr, true, true, h, n)) return false;
-    const float total = (table[0] + table[1] + table[2] + table[3]) * n;
+    const float total = rates.sum * n;
     const FarEmigrants far =
         sendFar(*this, layer, total, CellUpdateSettings.lddProportion(), {FarSearch::Jump, targetMode});
     const float pool = (total - far.drawn) + (far.drawn - far.placed);
     int e[Directions] = {};
     if (truncatedCount(pool) > 0) {
         for (int d = 0; d < Directions; ++d)
-            if (h.to[d]) e[d] = truncatedCount(poidev(n * rate[d], &idum));
+            if (h.to[d]) e[d] = truncatedCount(poidev(n * rates.toward[d], &idum));
         trimToPopulation(e, n - far.drawn);
     }
     return send(*this, layer, h, e, far.drawn);
