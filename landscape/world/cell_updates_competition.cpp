@@ -87,16 +87,16 @@ bool competition(cell& c, int layer, int targetMode) {
     }
     int e[Directions] = {};
     int far = 0;
-    if constexpr (member == Member::LongDistance) {
-        const float total = Q * rates.sum;
-        const FarEmigrants sent =
-            sendFar(c, layer, total, CellUpdateSettings.lddProportion(), {FarSearch::Jump, targetMode});
-        far = sent.drawn;
-        if (truncatedCount(total - sent.placed) > 0)
-            for (int d = 0; d < Directions; ++d)
-                if (h.to[d]) e[d] = truncatedCount(poidev(Q * rate[d], &idum));
-    } else if constexpr (byMMap) {
-        if (truncatedCount(Q * rates.sum) > 0)
+    if constexpr (byMMap) {
+        // All four rates count, also those toward no neighbour.
+        float pool = Q * rates.sum;
+        if constexpr (member == Member::LongDistance) {
+            const FarEmigrants sent =
+                sendFar(c, layer, pool, CellUpdateSettings.lddProportion(), {FarSearch::Jump, targetMode});
+            far = sent.drawn;
+            pool -= sent.placed;
+        }
+        if (truncatedCount(pool) > 0)
             for (int d = 0; d < Directions; ++d)
                 if (h.to[d]) e[d] = truncatedCount(poidev(Q * rate[d], &idum));
     } else {

@@ -204,11 +204,16 @@ public:
     // stores generation 0 and simulates every generation to EndTime,
     // switching the tables of the lists at their generations and ending the
     // coast adaptation when due, with the window told the progress. The
-    // duration in seconds goes into `seconds`. False when the sources do
-    // not read, a table switch or a generation fails; refused (false, with
-    // a log line and a message box, nothing touched) when the last build
-    // failed or never ran, or when the settings read since give another
-    // layer count or number of generations.
+    // duration in seconds goes into `seconds`. With an LGM map the climate
+    // of the start, then every DynamicVegetationChangeTime years the sea
+    // level and the climate, set each layer's K and F. False when the
+    // sources do not read, a climate step, a table switch or a generation
+    // fails; refused (false, with a log line and a message box, nothing
+    // touched) when the last build failed or never ran, when the settings
+    // read since give another layer count or number of generations, or when
+    // a model of two populations meets a world of one. A model that sends
+    // far whose kernel cannot draw raises TException with the draw's
+    // message, nothing touched.
     bool SimulateWorld(float& seconds);
     // Every cell's count of the layer into its history at CurrentGeneration,
     // with its row and column, and (but for the diffusion models) zero
@@ -249,7 +254,7 @@ public:
     // One generation of every layer under ChosenDemographicModel, then the
     // closing pass that applies every balance and stores the new counts.
     // False, with a log line and a message box, for a model it does not
-    // know.
+    // know or a model of two populations on one layer.
     bool IterateCells();
 
     // The per-layer tables for NumLayers layers, every entry "no entry".
