@@ -1,7 +1,8 @@
 // One whole ombrecalc process per call, spawned and waited for as kestrune
 // runs it once per simulation: a DNA project of 3 samples of 30 sequences
 // of 1000 sites, standard and molecular diversity (TaskNumber 3), the
-// population level with the K, H, S and Pi columns. Against a process that
+// population level with the K, H, S and Pi columns; then also Tajima's D and
+// Fu's Fs without null distributions and their columns. Against a process that
 // only reads the same project file (cat to /dev/null), spawned the same way:
 // the difference is ombrecalc's own cost per simulation.
 #include <benchmark/benchmark.h>
@@ -49,21 +50,28 @@ std::string project() {
     return out.str();
 }
 
-// The canonical settings file with TaskNumber 3.
-std::string settingsFile() {
+// The canonical settings file with this TaskNumber and no simulated null
+// distribution.
+std::string settingsFile(const std::string& tasks) {
     std::string text = test_support::readFile(std::string(TEST_DATA_DIR) + "/ombrecalc/omr_run.oms");
-    text.replace(text.find("TaskNumber=1"), 12, "TaskNumber=3");
+    text.replace(text.find("TaskNumber=1"), 12, "TaskNumber=" + tasks);
+    text.replace(text.find("NumSimulFuTest=1000"), 19, "NumSimulFuTest=0");
     return text;
 }
 
+const char* const diversityColumns =
+    "POP_LEVEL\nALL_K MEAN_K SD_K TOT_K\nALL_H MEAN_H SD_H TOT_H\nALL_S MEAN_S SD_S TOT_S\nALL_PI MEAN_PI SD_PI\n";
+
 class Work {
 public:
-    Work() {
+    // Standard and molecular diversity; with neutrality, Tajima's D and Fu's
+    // Fs (task bits 64 and 16384) and their columns as well.
+    explicit Work(bool neutrality = false) {
         dir.enter();
         dir.write("bench.omp", project());
-        dir.write("omr_run.oms", settingsFile());
-        dir.write("ssdefs.txt", "POP_LEVEL\nALL_K MEAN_K SD_K TOT_K\nALL_H MEAN_H SD_H TOT_H\nALL_S MEAN_S SD_S TOT_S\n"
-                                "ALL_PI MEAN_PI SD_PI\n");
+        dir.write("omr_run.oms", settingsFile(neutrality ? "16451" : "3"));
+        const char* neutralityColumns = "ALL_TAJIMAD MEAN_TAJIMAD SD_TAJIMAD\nALL_FUFS MEAN_FUFS SD_FUFS\n";
+        dir.write("ssdefs.txt", std::string(diversityColumns) + (neutrality ? neutralityColumns : ""));
     }
 
 private:
@@ -77,6 +85,15 @@ void WholeOmbrecalcProcess(benchmark::State& state) {
     for (auto _ : state) test_support::spawnQuietly(args);
 }
 BENCHMARK(WholeOmbrecalcProcess)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void WholeOmbrecalcProcessWithNeutrality(benchmark::State& state) {
+    Work work(true);
+    const std::vector<std::string> args = {OMBRECALC_BIN, "bench.omp", "stats.txt", "0", "1", "run_silent"};
+    if (test_support::spawnQuietly(args) != 0) state.SkipWithError("ombrecalc failed");
+    if (test_support::readFile("stats.txt").find("D_1\t") == std::string::npos) state.SkipWithError("no D column");
+    for (auto _ : state) test_support::spawnQuietly(args);
+}
+BENCHMARK(WholeOmbrecalcProcessWithNeutrality)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void ReadOnlyProcess(benchmark::State& state) {
     Work work;

@@ -245,6 +245,20 @@ public:
     // An array that lists elements owned elsewhere deletes none of them.
     void set_owns(bool owns) { _owns = owns ? 1 : 0; }
 
+    // At least n slots, the elements kept; false when they cannot be had
+    // (the array is then unchanged).
+    bool Reserve(long n) {
+        if (n <= _capacity) return true;
+        bool ok;
+        T** fresh = allocate<T*>(n, ok, _capacity);
+        if (!ok) return false;
+        for (long i = 0; i < _capacity; ++i) fresh[i] = _items[i];
+        delete[] _items;
+        _items = fresh;
+        _capacity = n;
+        return true;
+    }
+
     // Index not_found does nothing, and so does an index outside the elements.
     void Remove(long index) {
         if (index == not_found || index < 0 || index >= _count) return;
@@ -256,17 +270,7 @@ public:
 protected:
     // Stores p in slot count, growing a full array; false when it cannot grow.
     bool append(T* p) {
-        if (_count == _capacity) {
-            if (_delta <= 0) return false;
-            long n = _count + _delta;
-            bool ok;
-            T** fresh = allocate<T*>(n, ok, _capacity);
-            if (!ok) return false;
-            for (long i = 0; i < _capacity; ++i) fresh[i] = _items[i];
-            delete[] _items;
-            _items = fresh;
-            _capacity = n;
-        }
+        if (_count == _capacity && (_delta <= 0 || !Reserve(_count + _delta))) return false;
         _items[_count++] = p;
         return true;
     }
@@ -317,6 +321,7 @@ public:
     using Base::operator[];
     using Base::owns;
     using Base::Remove;
+    using Base::Reserve;
     using Base::set_owns;
 
     MY_TIArrayAsVector() : Base(10, 10) {}

@@ -195,6 +195,20 @@ TEST_F(PointerArrays, AddGrowsAndFindAnswersTheFirstMatch) {
     EXPECT_EQ(a.Find(&absent), MY_TIArrayAsVector<Tracked>::not_found);
 }
 
+TEST_F(PointerArrays, ReserveMakesRoomKeepingTheElements) {
+    MY_TIArrayAsVector<Tracked> a(0, 1);
+    a.Add(new Tracked(1));
+    EXPECT_TRUE(a.Reserve(8));
+    EXPECT_EQ(a.capacity(), 8);
+    EXPECT_TRUE(a.Reserve(3));  // never shrinks
+    EXPECT_EQ(a.capacity(), 8);
+    for (int v : {2, 3}) a.Add(new Tracked(v));
+    EXPECT_EQ(values(a), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(a.delta(), 1);
+    EXPECT_FALSE(a.Reserve(PTRDIFF_MAX));
+    EXPECT_EQ(a.capacity(), 8);
+}
+
 TEST_F(PointerArrays, RemoveDeletesOwnedElements) {
     MY_TIArrayAsVector<Tracked> a(5, 5);
     for (int v : {1, 2, 3}) a.Add(new Tracked(v));

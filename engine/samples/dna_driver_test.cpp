@@ -53,6 +53,10 @@ TEST_F(DnaDriver, SectionsInTheirOrderWithTheirProgressLines) {
     EXPECT_EQ(run(0x41FF | 0x800 | 0x1000), all);
     // Whatever the order of the bits, the order of the sections.
     EXPECT_EQ(run(0x4000 | 0x2), (std::vector<std::string>{all[1], all[10]}));
+    EXPECT_NEAR(sample->fuFs, 0.171850, 5e-7);
+    EXPECT_GE(sample->fuFsPValue, 0.0);
+    // Without Fu's section its fields are reset.
+    run(0x2);
     EXPECT_EQ(sample->fuFs, 0.0);
     EXPECT_EQ(sample->fuFsPValue, -1.0);
     // The distance-matrix section and the allele vectors print nothing.

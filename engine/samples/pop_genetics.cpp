@@ -31,6 +31,7 @@ void PopGenetics::reset_results() {
     genotSample = nullptr;
     mmObserved.clear();
     mmExpected.clear();
+    mmLastClass = 0;
     tajimaD = 0.0;
     tajimaDPValue = -1.0;
     fuFs = 0.0;

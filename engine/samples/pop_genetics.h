@@ -2,6 +2,8 @@
 #define OMBRECALC_POP_GENETICS_H
 
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "foundation/bnum_mat.h"
@@ -143,6 +145,101 @@ public:
     // the minor allele's count: the batch rows and the named side file.
     void print_ld_histo(int numLoci, int* lociIndices, TriMat& pValues, settings& run, std::fstream& result);
 
+    // The mismatch distribution: mmObserved, the pairs of gene copies in
+    // each class of distance (truncated) from the haplotype list and the
+    // distance matrix, its mean and variance, the moment estimates mmTheta0
+    // and mmTau of a sudden expansion, the expected pairs mmExpected under it
+    // and mmLastClass. No arrays while maxPairwiseDiff is 0. 1, or 0 after
+    // MEMORY 0 or ERROR 108; the listing receives nothing.
+    int compute_mm_distr(std::fstream& listing, settings& s);
+    // The fits of the mismatch distribution after a sudden and after a
+    // spatial expansion, their results into the dem... and spa... fields
+    // and, with the mismatch batch files, their parameter columns into the
+    // rows begun; the fit's failure flag.
+    int fit_sudden_expansion(settings* s, std::fstream& report);
+    int fit_spatial_expansion(settings* s, std::fstream& report);
+
+    // Neutrality statistics. Tajima's D of n gene copies with mean pairwise
+    // difference pi and S segregating sites into tajimaD (0, and -1 into
+    // tajimaDPValue, when it cannot be computed; the field has the name, so
+    // the operation has one of its own); fast_tajimaD keeps only the guards
+    // of S and of the variance, for simulated samples.
+    double* compute_tajimaD(const int& n, const double& pi, const double& S);
+    double* fast_tajimaD(const int& n, const double& pi, const double& S);
+    // Fu's Fs of k haplotypes at theta: 1 when computed; 0 with Fs BIG for
+    // theta <= 0 (WARNING 187), -BIG or BIG at the ends of the probability,
+    // and Fs unchanged for n >= 5000, k > 999 or no Stirling table (WARNING
+    // 179) or a probability that is not a number (WARNING 178). The
+    // warnings only with report set.
+    int Fu_Fs(const double& theta, const int& k, double& Fs, bool report);
+    // This (simulated) sample from the tips of a genealogy: one haplotype
+    // per distinct tip, its definition (id: the tip's number; one character
+    // per site: 0/1 for the two-state model, A G C T for the nucleotide
+    // states 0 to 3) added to the list. 1, or 0 when the counts miss the
+    // sample size (ERROR 147).
+    int read_simulated_sample(TTree& genealogy, Haplo_DB& list, const Mut_Type& model);
+    // Watterson's homozygosity test and Slatkin's exact test on the
+    // frequency list, against NumIterationsNeutralityTests configurations of
+    // Ewens' sampling distribution with as many alleles; the ew... fields
+    // and the "ewens.sum" row.
+    void EW_neutrality_tests(settings& s, std::ostream& report, const FrequencyList& list);
+    // One random configuration of k alleles over the sample's gene copies
+    // into counts; its F (also into ewObservedF). Fcounter counts an F not
+    // above observedF, slatkinCounter a configuration statistic not above
+    // ewLogConfigStat, equal values up to rounding included.
+    double compute_rand_frequencies_and_F(int k, const double& observedF, double& Fcounter, std::vector<int>& counts,
+                                          std::vector<int>& histogram, double& slatkinCounter);
+    // Chakraborty's test: the probability of k or more alleles at the theta
+    // of the homozygosity, over the haplotype list or over a frequency list;
+    // the "chakra.sum" row.
+    void Chakraborty_neutr_test(std::ostream& report);
+    void Chakraborty_neutr_test(std::ostream& report, const FrequencyList& list);
+
+    // What the null distributions take of a simulated sample: its
+    // segregating sites, mean number of pairwise differences and number of
+    // haplotypes, as its own analysis gives them.
+    struct SimulatedStatistics {
+        int segregatingSites = 0;
+        double meanPairwiseDiff = 0.0;
+        int numHaplotypes = 0;
+    };
+    using SimulatedAnalysis = std::function<SimulatedStatistics()>;
+    // The statistics of the sample at the tips of `tree` after a simulation,
+    // from the tips' states and the sites the mutations hit, as reading the
+    // tips as a sample (read_simulated_sample) and analysing it give them:
+    // no site is missing or a gap, every site is usable, S counts the sites
+    // where some tip differs from the first distinct one, and the pairwise
+    // difference of two tips is their transitions (states 0-1 and 2-3)
+    // times transitionWeight plus their transversions times
+    // transversionWeight, each only when its weight is above 0. The
+    // two-state sites of RFLP samples take 1 and 1 (every difference once).
+    SimulatedStatistics tip_statistics(double transitionWeight, double transversionWeight);
+
+    // Coalescent simulations of a sample of this one's size (the integer
+    // part of sampleSize) into `tree`, allocated for at least that many
+    // tips (allocated here when it is not). Each resets the node and
+    // mutation counters, builds the genealogy and places mutations with
+    // sprinkle_mutations; every one returns 1.
+    // The standard neutral genealogy.
+    int simulate_sample(const double& theta, const int& L, const Mut_Type& model, const double& a, const double& h,
+                        const double& l, const double& ratio);
+    // After a sudden expansion t generations ago that multiplied the size by
+    // 1/s: the Kingman genealogy with node times beyond t compressed by s,
+    // in units of N generations.
+    int simulate_sample_exp(const double& theta, const int& L, const Mut_Type& model, const double& a,
+                            const double& h, const double& l, const double& ratio, double t, double s, int N);
+    int build_tree_fast_one_pop(double t, double s, const int& N);
+    // After a range expansion of age T with migration value M, in units of
+    // N generations.
+    int simulate_range_exp(const double& theta, const int& L, const Mut_Type& model, const double& a,
+                           const double& h, const double& l, const double& ratio, double T, double M, int N);
+    // Mutations on the current genealogy over L sites, theta per unit of
+    // branch length; numMutations holds their number. A hit list of another
+    // length than L places nothing (WARNING 177, numMutations 0). Site rates
+    // are drawn when a is not 0.
+    void sprinkle_mutations(const double& theta, const int& L, const Mut_Type& model, const double& a,
+                            const double& h, const double& l, const double& ratio);
+
     // Working state.
     HaploDef arbitraryHaplotype;
     std::vector<double> locusMissingFraction;
@@ -155,8 +252,13 @@ public:
     TTree tree;
     int numMutations = 0;
     TGenotSample* genotSample = nullptr;
-    std::vector<int> mmObserved;
+    // Pairs of gene copies per number of differences, 2 maxPairwiseDiff + 1
+    // classes; empty while maxPairwiseDiff is 0.
+    std::vector<long> mmObserved;
     std::vector<double> mmExpected;
+    // The upper mismatch class: the last class whose expected number of
+    // pairs exceeds 1e-5; 0 when none does.
+    int mmLastClass = 0;
     MY_TArrayAsVector<int> perLocusGeneCopies{0, 10};
     MY_TArrayAsVector<int> perLocusNumAlleles{0, 10};
     MY_TArrayAsVector<double> perLocusObsHet{0, 10};
@@ -238,6 +340,34 @@ public:
     static MY_TArrayAsVector<bool> globalSubstPolymSites;
 
 protected:
+    // Section 64 after the observed D: theta(S) from S, the "tajima.sum" row
+    // and NumSimulFuTest simulations under `model` for tajimaDPValue.
+    // Section 16384 after k is known: Fs, the expected number of alleles,
+    // the "fu_fs.sum" row and the simulations for fuFsPValue. `analyse`
+    // gives the statistics of the sample at the tips of each simulated
+    // genealogy. False when the driver must stop.
+    bool tajima_null_distribution(DriverCall& call, int S, const Mut_Type& model, const SimulatedAnalysis& analyse);
+    bool fu_null_distribution(DriverCall& call, int k, const Mut_Type& model, const SimulatedAnalysis& analyse);
+    // nsim simulations of this sample at theta and their statistic: how many
+    // values are not above the observed one and not above 0 (a value that
+    // is not a number counts in neither). Progress every 50 simulations,
+    // where a stop request ends it with false.
+    bool null_distribution(DriverCall& call, int nsim, double theta, const Mut_Type& model,
+                           const SimulatedAnalysis& analyse,
+                           const std::function<double(const SimulatedStatistics&)>& statistic, double observed,
+                           int& atMostObserved, int& atMostZero);
+    // The observed configuration statistic of a list: -sum A_j ln j, A_j
+    // the alleles of j copies.
+    double configuration_statistic(const std::vector<int>& histogram) const;
+    // The "chakra.sum" row.
+    void write_chakraborty_row(int k, double homozygosityOfRow, double exactlyK, double kOrMore) const;
+
+    // The mismatch section after its distance matrix: the distribution, the
+    // fits the settings ask for (variance above 1e-7) and the rows of the
+    // four mismatch files, whose distance columns come from distanceColumns.
+    void mismatch_analysis(settings& s, std::fstream& report,
+                           const std::function<void(std::ostream&)>& distanceColumns);
+
     // The allele counts of one locus and what they give.
     struct LocusTable;
     void per_locus_tables(TPhenDB* phenotypes, const settings& run, bool microsatValues);

@@ -70,6 +70,19 @@ public:
     bool chakraborty_section(DriverCall& call);
     bool fu_section(DriverCall& call);
 
+    // The sample at the tips of this sample's simulated genealogy (four
+    // nucleotide states), analysed as a DNA sample is in the null
+    // distributions (tip_statistics gives the same numbers faster):
+    // read as a DNA sample, checked, compared with its reference, its
+    // distance matrix by pairwise differences (the weights of the settings,
+    // the deletion weight only for Fu's test) and its molecular diversity.
+    SimulatedStatistics analyse_simulated_sample(settings& run, bool fuWeights);
+
+    // The fits of the mismatch distribution (PopGenetics::fit_...); the
+    // fit's failure flag.
+    int est_demog_mis(settings* s, std::fstream& report);
+    int est_spatial_mis(settings* s, std::fstream& report);
+
     double meanGeneDiversity = 0.0;
     double meanGeneDiversitySd = 0.0;
     double deletionWeight = 1.0;
@@ -102,6 +115,12 @@ public:
     int (PopulDNA::*distanceFunction)(const char* first, const char* second) = nullptr;
 
 private:
+    // The frequency list of the neutrality tests from the classes of the
+    // distance matrix (pairwise differences, every weight 1).
+    void fill_frequency_list_from_matrix(DriverCall& call);
+    // The analysis of the simulated samples of the null distributions; Fu's
+    // test takes the deletion weight of the settings, Tajima's none.
+    SimulatedAnalysis simulated_samples(settings& run, bool fuWeights);
     bool standard_diversity_section(DriverCall& call);
     void molecular_diversity_section(DriverCall& call);
     bool haplotype_frequencies_section(DriverCall& call);

@@ -1,6 +1,7 @@
 #ifndef OMBRECALC_POPUL_RFLP_H
 #define OMBRECALC_POPUL_RFLP_H
 
+#include <ostream>
 #include <vector>
 
 #include "samples/pop_genetics.h"
@@ -13,6 +14,14 @@ public:
     PopulRFLP();
     // The leaf of a sample just read, all of its data taken over.
     explicit PopulRFLP(const Population& source);
+
+    // The fits of the mismatch distribution, as for DNA samples.
+    int est_demog_mis(settings* s, std::fstream& report);
+    int est_spatial_mis(settings* s, std::fstream& report);
+    // The distance and gamma columns of the mismatch rows: "Proportion of
+    // difference" for method 1, "Pairwise difference" otherwise, then " inf"
+    // (no gamma correction), each followed by a tab.
+    static void write_mismatch_distance_columns(std::ostream& row, int distanceMethod);
 
     double meanGeneDiversity = 0.0;
     double meanGeneDiversitySd = 0.0;

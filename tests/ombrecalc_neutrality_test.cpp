@@ -1,0 +1,145 @@
+// ombrecalc on a DNA project of two samples in a fresh working folder: the
+// neutrality statistics in the statistics line, the rows of the neutrality
+// and mismatch batch files, and the glob_res.xl header of the spatial fit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/ombrecalc_inputs.h"
+#include "support/scratch_dir.h"
+#include "support/text_tables.h"
+
+namespace {
+
+using test_support::linesStartingWith;
+using test_support::ProgramResult;
+using test_support::ScratchDir;
+
+const std::string twoSamples =
+    test_support::dnaProject(test_support::sampleBlock("popA", 4, "h1 3 ACGTACGTAC\nh2 1 ACGTGCGTAC\n") +
+                                 test_support::sampleBlock("popB", 5, "h1 2\nh3 3 ACATACGTTC\n"),
+                             2);
+
+const std::string popA = "\"tempProj.omp\"\t\"popA\"\t", popB = "\"tempProj.omp\"\t\"popB\"\t";
+
+class Neutrality : public ::testing::Test {
+protected:
+    ScratchDir dir;
+
+    void SetUp() override {
+        dir.write("glbstreams.txt", "batch/\n_MISMATCH_\n_TAJIMA_\n_FU_FS_\n_EWENS_WATTERSON_\n_CHAKRABORTY_\n");
+        std::filesystem::create_directory(dir / "batch");
+        dir.write("ssdefs.txt", "POP_LEVEL ALL_TAJIMAD MEAN_TAJIMAD SD_TAJIMAD ALL_FUFS MEAN_FUFS SD_FUFS\n");
+        dir.write("p.omp", twoSamples);
+    }
+    // One run with the fixture's settings changed as given; the statistics
+    // by column.
+    std::map<std::string, std::string> run(std::map<std::string, std::string> keys) {
+        keys.emplace("TaskNumber", "16711");
+        dir.write("omr_run.oms", test_support::settingsWith(keys));
+        ProgramResult r = dir.run(OMBRECALC_BIN, {"p.omp", "out.txt", "0", "1", "run_silent"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return test_support::statisticsByName(dir.read("out.txt"));
+    }
+    std::vector<std::string> rows(const std::string& file, const std::string& prefix) {
+        return linesStartingWith(dir.read("batch/" + file), prefix);
+    }
+};
+
+TEST_F(Neutrality, StatisticsAndRowsWithoutSimulations) {
+    auto m = run({{"NumSimulFuTest", "0"}});
+    const std::map<std::string, std::string> expected = {
+        {"D_1", "-0.612372"}, {"D_2", "1.45884"},  {"mean_D", "0.423232"},  {"sd_D", "1.46457"},
+        {"FS_1", "0.17185"},  {"FS_2", "1.68758"}, {"mean_FS", "0.929717"}, {"sd_FS", "1.07179"}};
+    for (const auto& [name, value] : expected) EXPECT_EQ(m[name], value) << name;
+
+    EXPECT_EQ(rows("tajima.sum", popA),
+              std::vector<std::string>{popA + "4\t1\t0.545455\t0.500000\t-0.612372\t-1.000000"});
+    EXPECT_EQ(rows("tajima.sum", popB),
+              std::vector<std::string>{popB + "5\t2\t0.960000\t1.200000\t1.458837\t-1.000000"});
+    EXPECT_EQ(rows("fu_fs.sum", popA), std::vector<std::string>{popA + "4\t2\t0.500000\t0.171850"});
+    EXPECT_EQ(rows("fu_fs.sum", popB), std::vector<std::string>{popB + "5\t2\t1.200000\t1.687583"});
+    // theta(Hom) 0.746568 solves g(theta) = 1.
+    EXPECT_EQ(rows("chakra.sum", popA), std::vector<std::string>{popA + "4\t2\t0.50000\t1.89853\t0.45693\t0.66616"});
+    for (const char* file : {"mismatch.sum", "mismatch_sp3.sum"}) {
+        EXPECT_EQ(rows(file, popA), std::vector<std::string>{popA + "#Diff\t inf\t3\t3\t"}) << file;
+        EXPECT_EQ(rows(file, popB), std::vector<std::string>{popB + "#Diff\t inf\t4\t0\t6\t"}) << file;
+    }
+    EXPECT_EQ(rows("only_mismatch_sp.txt", popA), std::vector<std::string>{popA + "3\t3\t"});
+    EXPECT_EQ(rows("mismatch_sp4.sum", popB), std::vector<std::string>{popB + "#Diff\t inf\t"});
+    EXPECT_FALSE(dir.exists("glob_res.xl"));
+}
+
+TEST_F(Neutrality, NullDistributionsAddTheirColumns) {
+    auto m = run({{"NumSimulFuTest", "100"}});
+    EXPECT_EQ(m["D_1"], "-0.612372");
+    EXPECT_EQ(m["D_2"], "1.45884");
+    EXPECT_EQ(m["FS_1"], "0.17185");
+    EXPECT_EQ(m["FS_2"], "1.68758");
+    for (const char* file : {"tajima.sum", "fu_fs.sum"})
+        for (const std::string& prefix : {popA, popB}) {
+            std::vector<std::string> found = rows(file, prefix);
+            ASSERT_EQ(found.size(), 1u) << file;
+            std::vector<std::string> c = test_support::splitTable(found[0])[0];
+            const std::size_t plain = std::string(file) == "tajima.sum" ? 8 : 6;
+            ASSERT_EQ(c.size(), plain + 3) << found[0];
+            EXPECT_EQ(c.back(), "100");
+            for (std::size_t p = plain; p < plain + 2; ++p) {
+                const double v = std::stod(c[p]);
+                EXPECT_GE(v, 0.0);
+                EXPECT_LE(v, 1.0);
+                EXPECT_NEAR(v * 100, std::round(v * 100), 1e-6) << found[0];
+            }
+        }
+}
+
+TEST_F(Neutrality, GlobResHeaderOfTheSpatialFit) {
+    const std::string header =
+        "Data file\tTau\tC.I. Tau\tTheta1\tC.I. Theta1\tTheta0\tC.I. Theta0\tP-value\tSignif. 5%\tTau (R-H)"
+        "\tTheta1 (R-H)\tTheta0 (R-H)\n";
+    const std::map<std::string, std::string> spatial = {{"NumSimulFuTest", "0"},
+                                                        {"MismatchSpatialExp", "1"},
+                                                        {"MismatchSpatialExpNumParams", "3"},
+                                                        {"NumBootExpDem", "0"}};
+    run(spatial);
+    EXPECT_EQ(dir.read("glob_res.xl"), header);
+    run(spatial);
+    EXPECT_EQ(dir.read("glob_res.xl"), header);
+    // The fits' columns: theta, tau, theta, M after mean and variance.
+    std::vector<std::string> c = test_support::splitTable(rows("mismatch_sp3.sum", popB).back())[0];
+    ASSERT_EQ(c.size(), 2u + 2 + 2 + 4 + 3 + 1);
+    EXPECT_EQ(c[4], "1.2");
+    EXPECT_EQ(c[6], c[8]);
+    EXPECT_GT(std::stod(c[7]), 0.0);
+}
+
+TEST_F(Neutrality, SpatialFitsByTheirNumberOfParameters) {
+    auto sp3Columns = [&](const std::string& numParams) {
+        run({{"NumSimulFuTest", "0"},
+             {"MismatchSpatialExp", "1"},
+             {"MismatchSpatialExpNumParams", numParams},
+             {"NumBootExpDem", "0"}});
+        std::vector<std::string> c = test_support::splitTable(rows("mismatch_sp3.sum", popB).back())[0];
+        return std::vector<std::string>(c.begin() + 6, c.begin() + 10);
+    };
+    const std::vector<std::string> three = sp3Columns("3");
+    EXPECT_NE(three[1], "0");
+    EXPECT_EQ(sp3Columns("5"), (std::vector<std::string>{"0", "0", "0", "0"}));
+    const std::vector<std::string> both = sp3Columns("2");
+    EXPECT_EQ(both[0], both[2]);  // the 3-parameter fit: theta0 = theta1
+}
+
+TEST_F(Neutrality, NoGlobResWithoutASpatialFitToRun) {
+    // Every copy identical: no variance, no fit object.
+    dir.write("p.omp", test_support::dnaProject(test_support::sampleBlock("same", 3, "h1 3 ACGTACGTAC\n"), 1));
+    run({{"NumSimulFuTest", "0"}, {"MismatchSpatialExp", "1"}, {"MismatchSpatialExpNumParams", "3"}});
+    EXPECT_FALSE(dir.exists("glob_res.xl"));
+    EXPECT_EQ(rows("mismatch_sp3.sum", "\"tempProj.omp\"\t\"same\"\t"),
+              std::vector<std::string>{"\"tempProj.omp\"\t\"same\"\t#Diff\t inf\t0\t0\t3"});
+}
+
+}  // namespace
