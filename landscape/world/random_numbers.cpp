@@ -55,9 +55,24 @@ void seedGenerator(long* seed) {
             g.ma[i] -= g.ma[1 + (i + 30) % 55];
             if (g.ma[i] < MZ) g.ma[i] += MBIG;
         }
-    g.inext = 0;
-    g.inextp = 31;
+    g.inext = 55;
     *seed = 1;
+}
+
+void nextSweep(SubtractiveState& g) {
+    constexpr int MBIG = 1000000000;
+    int* ma = g.ma;
+    // The first 24 take values of the last sweep, the others of this one,
+    // 24 places before.
+    for (int i = 1; i <= 24; ++i) {
+        const int mj = ma[i] - ma[i + 31];
+        ma[i] = mj + ((mj >> 31) & MBIG);
+    }
+    for (int i = 25; i <= 55; ++i) {
+        const int mj = ma[i] - ma[i - 24];
+        ma[i] = mj + ((mj >> 31) & MBIG);
+    }
+    g.inext = 0;
 }
 
 }  // namespace random_detail
@@ -158,12 +173,22 @@ float poidev(float xm, long* seed) {
     const float g = terms.g;
     float em, t, y;
     if (xm < 12.0f) {
-        em = -1;
-        t = 1.0f;
-        do {
+        // The product of uniforms until it is at most g. The first comes
+        // through ran3 (which may seed); the others straight from the
+        // generator's sweep, its place held here.
+        em = 0;
+        t = static_cast<float>(ran3(seed));
+        random_detail::SubtractiveState& state = random_detail::generator;
+        int at = state.inext;
+        while (t > g) {
+            if (at == 55) {
+                random_detail::nextSweep(state);
+                at = 0;
+            }
             ++em;
-            t *= static_cast<float>(ran3(seed));
-        } while (t > g);
+            t *= static_cast<float>(state.ma[++at] * 1.0e-9);
+        }
+        state.inext = at;
     } else {
         const float sq = terms.sq, alxm = terms.alxm;
         do {

@@ -15,15 +15,21 @@ extern long idum;
 
 namespace random_detail {
 
-// The subtractive generator's state.
+// The subtractive generator's state. A draw takes the next value of the
+// sweep over ma[1..55]; the whole sweep is made when its first value is
+// due, which gives the same values as making each when it is drawn (only
+// ran3 reads the state).
 struct SubtractiveState {
     int ma[56] = {};
-    int inext = 0;
-    int inextp = 0;
+    // The place of the last value drawn; 55 when a new sweep is due.
+    int inext = 55;
     int iff = 0;
 };
 extern SubtractiveState generator;
 void seedGenerator(long* seed);
+// ma[i] -= ma[i + 31] (i + 31 taken in 1..55, in place, in order), each
+// difference kept in [0, 10^9).
+void nextSweep(SubtractiveState& g);
 
 }  // namespace random_detail
 
@@ -32,12 +38,8 @@ void seedGenerator(long* seed);
 inline double ran3(long* seed) {
     random_detail::SubtractiveState& g = random_detail::generator;
     if (*seed < 0 || g.iff == 0) random_detail::seedGenerator(seed);
-    if (++g.inext == 56) g.inext = 1;
-    if (++g.inextp == 56) g.inextp = 1;
-    int mj = g.ma[g.inext] - g.ma[g.inextp];
-    if (mj < 0) mj += 1000000000;
-    g.ma[g.inext] = mj;
-    return mj * 1.0e-9;
+    if (g.inext == 55) random_detail::nextSweep(g);
+    return g.ma[++g.inext] * 1.0e-9;
 }
 
 // A seed from the clock: the calendar time plus a runtime random number

@@ -210,7 +210,21 @@ void StateDB::endPass(bool record) {
     for (const PendingPair& p : pendingPairs)
         if (p.target >= 0 && p.target < n) sortedPairs[pairsBefore[p.target]++] = p;
     pendingPairs.clear();
-    for (const PendingPair& p : sortedPairs) {
+    // The histories are apart in memory: each pair's is fetched some pairs
+    // ahead, its layer, then the end of its lists, closer.
+    const std::size_t m = sortedPairs.size();
+    auto layerAhead = [&](std::size_t k) -> const StatesOfCell* {
+        const PendingPair& q = sortedPairs[k];
+        const StateOfDemes& h = *histories[q.target];
+        return q.layer >= 0 && q.layer < h.numLayers() ? &h.layers[q.layer] : nullptr;
+    };
+    for (std::size_t k = 0; k < m; ++k) {
+        if (k + 16 < m) __builtin_prefetch(histories[sortedPairs[k + 16].target]);
+        if (k + 8 < m)
+            if (const StatesOfCell* l = layerAhead(k + 8)) __builtin_prefetch(l);
+        if (k + 4 < m)
+            if (const StatesOfCell* l = layerAhead(k + 4)) l->prefetchNextPair();
+        const PendingPair& p = sortedPairs[k];
         StateOfDemes& h = *histories[p.target];
         // A pass records its own generation and layers only.
         if (p.layer >= 0 && p.layer < h.numLayers() && p.generation >= 0 && p.generation < length)

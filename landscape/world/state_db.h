@@ -63,6 +63,11 @@ public:
     // Appends a pair; a generation outside the stored ones throws
     // std::out_of_range.
     void recordLongDistanceImmigrants(int generation, cell* source, int count);
+    // Asks the processor for where the next pair goes, ahead of recording.
+    void prefetchNextPair() const {
+        __builtin_prefetch(farGenerations.data() + farGenerations.size(), 1);
+        __builtin_prefetch(farPairs.data() + farPairs.size(), 1);
+    }
 
 private:
     int generationsStored = 0;

@@ -309,9 +309,10 @@ private:
     struct Closing;
     enum class UpdateWhen { LayerPopulated, EitherLayerPopulated, Always };
     // A cell that needs no update records zero emigrants: for its layer, or
-    // for every layer when either layer's count decides.
+    // for every layer when either layer's count decides. `farAhead` fetches
+    // the cells two rows ahead early, for the updates that send far.
     template <class Update>
-    void updateCells(int layer, UpdateWhen when, Update update, const Closing* closing);
+    void updateCells(int layer, UpdateWhen when, Update update, const Closing* closing, bool farAhead = false);
     // A model of two populations on a world of one: logs the refusal, as
     // `operation`, and shows it.
     bool refuseOnOneLayer(int model, const char* operation);

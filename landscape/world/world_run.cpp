@@ -252,11 +252,19 @@ struct World::Closing {
 };
 
 template <class Apply>
-void World::updateCells(int layer, UpdateWhen when, Apply update, const Closing* closing) {
+void World::updateCells(int layer, UpdateWhen when, Apply update, const Closing* closing, bool farAhead) {
     const std::size_t n = UsableCells.size();
     std::size_t closed = 0;
+    // Far targets lie mostly within two rows of their sender: the cells
+    // two rows ahead are fetched before the walk reaches them.
+    const std::size_t ahead = farAhead ? 2 * static_cast<std::size_t>(NumCols) + 3 : 0;
     for (std::size_t i = 0; i < n; ++i) {
         cell* c = UsableCells[i];
+        if (ahead && i + ahead < n) {
+            const char* next = reinterpret_cast<const char*>(UsableCells[i + ahead]);
+            // Its links, flags and states: its first three cache lines.
+            for (int line = 0; line < 3; ++line) __builtin_prefetch(next + 64 * line, 1);
+        }
         // Nobody from this row on sends to a cell two rows up, nor reads it.
         if (closing)
             while (closed < i && UsableCells[closed]->row + 1 < c->row) (*closing)(*UsableCells[closed++]);
@@ -323,11 +331,11 @@ bool World::IterateCells() {
             case Update::FrictionLDD:
                 updateCells(
                     layer, populated,
-                    [&](cell& c) { c.iterateDensity_friction_LDD(layer, s, coast, rivers, mode); }, closing);
+                    [&](cell& c) { c.iterateDensity_friction_LDD(layer, s, coast, rivers, mode); }, closing, true);
                 break;
             case Update::MMapLDD:
                 updateCells(
-                    layer, populated, [&](cell& c) { c.iterateDensity_mMap_LDD(layer, mode); }, closing);
+                    layer, populated, [&](cell& c) { c.iterateDensity_mMap_LDD(layer, mode); }, closing, true);
                 break;
             case Update::CompetitionDensityDependant:
                 updateCells(
@@ -344,7 +352,7 @@ bool World::IterateCells() {
                 break;
             case Update::CompetitionLDD:
                 updateCells(
-                    layer, either, [&](cell& c) { c.iterateDensity_competition_LDD(layer, mode); }, closing);
+                    layer, either, [&](cell& c) { c.iterateDensity_competition_LDD(layer, mode); }, closing, true);
                 break;
             case Update::Unknown: break;
         }
