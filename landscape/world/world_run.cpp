@@ -362,7 +362,12 @@ bool World::IterateCells() {
     if (!row.local)
         for (int layer = 0; layer < NumLayers; ++layer) {
             const Closing close = closingOf(layer);
-            for (cell* c : UsableCells) close(*c);
+            // The cells are apart in memory: each is fetched a few ahead.
+            const std::size_t n = UsableCells.size();
+            for (std::size_t i = 0; i < n; ++i) {
+                if (i + 8 < n) __builtin_prefetch(&UsableCells[i + 8]->states[layer], 1);
+                close(*UsableCells[i]);
+            }
         }
     return true;
 }
