@@ -229,8 +229,4 @@ float World::vegetationF(int layer, int id) const {
     return hasEntry(Veg2F, layer, id) ? Veg2F[layer][id] : -1.0f;
 }
 
-std::array<float, 4> World::vegetationM(int layer, int id) const {
-    return hasEntry(Veg2m, layer, id) ? Veg2m[layer][id] : NoMigrationEntry;
-}
-
 }  // namespace tarnwick

@@ -274,8 +274,14 @@ public:
     // "no entry" (-1, -1.0).
     int vegetationK(int layer, int id) const;
     float vegetationF(int layer, int id) const;
-    // The four migration values of an ID.
-    std::array<float, 4> vegetationM(int layer, int id) const;
+    // The four migration values of an ID (here, as the m-map updates ask
+    // for it at every cell).
+    std::array<float, 4> vegetationM(int layer, int id) const {
+        if (layer >= 0 && layer < static_cast<int>(Veg2m.size()) && id >= 0 &&
+            id < static_cast<int>(Veg2m[layer].size()))
+            return Veg2m[layer][id];
+        return {-1.0f, -1.0f, -1.0f, -1.0f};
+    }
 
 private:
     enum class TableKind { K, F, M };
