@@ -139,6 +139,37 @@ TEST(FarTargets, WithoutTargetsOnlyTheFrictionModelsKeepTheirEmigrants) {
     }
 }
 
+TEST(FarTargets, TheMMapModelsSendNoMoreThanTheCountLeft) {
+    // Rates of 2 toward every side from the middle of 1 x 3 cells: the
+    // Poisson draws toward east and west (each of mean 2 n) exceed the n
+    // there are and are taken back, east first, to n - L.
+    for (const char* share : {"0", "0.1"}) {
+        UpdateWorld w(1, 3, std::string("LDDProportion = ") + share + "\n");
+        w.world.Veg2m[0][0] = {2.0f, 2.0f, 2.0f, 2.0f};
+        cell& source = w.at(0, 1);
+        source.states[0]._N_POP = 40;
+        reseed(6);
+        ASSERT_TRUE(source.iterateDensity_mMap_LDD(0, 2)) << share;
+        const int n = source.states[0]._N_POP;
+        int far = 0;
+        for (const cell* c : w.world.UsableCells) far += static_cast<int>(w.pairs(*c, 0).size());
+        const int west = w.at(0, 0).states[0].BilanMigr - static_cast<int>(w.pairs(w.at(0, 0), 0).size());
+        const int east = w.at(0, 2).states[0].BilanMigr - static_cast<int>(w.pairs(w.at(0, 2), 0).size());
+        ASSERT_GT(n, 0) << share;
+        // Every far emigrant drawn lands here or is lost: L is at least the
+        // pairs, and what is left for the neighbours is n - L at most.
+        const int L = -source.states[0].BilanMigr - west - east;
+        EXPECT_GE(L, far) << share;
+        EXPECT_EQ(west + east, n - L > 0 ? n - L : 0) << share;
+        if (std::string(share) == "0") {
+            EXPECT_EQ(L, 0);
+            // West keeps its draw, of mean 80 > 40, as far as it fits.
+            EXPECT_EQ(west, n);
+            EXPECT_EQ(east, 0);
+        }
+    }
+}
+
 TEST(FarTargets, CoastalAndInlandCellsOfModelSeven) {
     // The first row of a 5 x 7 world is coast; the coast kernel walks
     // floor(draw) + 2 steps along it.
