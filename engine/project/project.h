@@ -12,16 +12,13 @@
 #include "project/profile_settings.h"
 #include "project/samples.h"
 #include "project/structure.h"
+#include "run/report_writers.h"
 #include "run/settings.h"
 
 namespace ombrecalc {
 
 class cleaner;
 class PopGenetics;
-
-// Report text in XML (true) or HTML; the run sets it from XMLOutput. No
-// report is written in this program.
-extern bool xmlOutput;
 
 // One project file in the engine: the data read from it (profile, haplotype
 // list, distance matrix, samples, group structure, Mantel section, allele
@@ -114,6 +111,14 @@ public:
     // The scan for loci under selection, at the population level.
     void detectSelectedLociFromFSTHetComparison(bool hierarchical);
 
+    // The report's frame, into the report stream and the navigation files
+    // the settings name (none of them open in this program): the head of
+    // the result file in XML or HTML, its foot, and the frameset and tree
+    // pages of the report browser.
+    void New_print_html_results_header(bool xml);
+    void New_print_html_results_footer(bool, bool xml);
+    void New_print_html_frames_output(bool);
+
     // How the last run ended.
     enum class RunEnd { done, not_run, not_opened, unreadable, failed_checks };
     RunEnd lastRunEnd = RunEnd::not_run;
@@ -142,6 +147,9 @@ private:
     void run_group_level(std::fstream& report);
     void run_population_level(std::fstream& report);
     void run_level_analyses(std::fstream& report);
+    // The report's head: browser pages, tree script, result file head and
+    // the settings block.
+    void open_report();
     void append_summary_lines();
     // The end of a run that read the project: emptied, the cleaned copy
     // removed.
