@@ -108,8 +108,34 @@ public:
     // distMat and its spanning network in the report: nothing in this
     // program.
     void print_distance_matrix();
-    // The scan for loci under selection, at the population level.
+    // The scan for loci under selection, at the population level: every
+    // locus' FST (and, with groups kept, FCT) against a null distribution
+    // of single loci simulated under an island model of the observed mean
+    // differentiation, as "fdist2_simOut.txt" and "fdist2_ObsOut.txt" and a
+    // row of the selection batch file. With "simParamFile.txt" in the
+    // project's folder it writes simulated multi-locus projects instead.
+    // The project, its settings and its observed samples are as before
+    // afterwards.
     void detectSelectedLociFromFSTHetComparison(bool hierarchical);
+    // One simulated data set in place of the current samples (the scan's):
+    // a genealogy of the observed samples' gene copies under the finite
+    // island model of F over numDemes demes, or the hierarchical model of
+    // FST and FCT over G groups of D demes placing the structure's groups,
+    // mutations at theta / 2, its tips read back into samples whose
+    // haplotypes enter haploList, and the current structure pointed at them
+    // by name. The number of mutations, or -1 when no genealogy was built.
+    long simulateSample(double theta, int numSites, Mut_Type model, double gammaA, double fastRate,
+                        double fastFraction, double ratio, int range, double F, Samples* observed,
+                        Structure* structure, int numDemes, bool genotypic);
+    long simulateSample(double theta, int numSites, Mut_Type model, double gammaA, double fastRate,
+                        double fastFraction, double ratio, int range, double FST, double FCT, Samples* observed,
+                        Structure* structure, int D, int G, bool genotypic);
+    // The two heterozygosities of every locus of alleleDB over the
+    // structure's samples (whose per-locus heterozygosities and allele
+    // frequencies are computed first): the mean within-sample gene
+    // diversity weighted by sample size, and the mean within-group gene
+    // diversity of the pooled group frequencies.
+    void computeMeanHeterozygosityOverSamplesInStructure(Samples& collection, Structure& groups);
 
     // The report's frame, into the report stream and the navigation files
     // the settings name (none of them open in this program): the head of

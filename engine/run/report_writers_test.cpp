@@ -100,6 +100,7 @@ TEST(ReportWriters, TreeScriptHead) {
 // and the anchors the report stream.
 TEST(ReportWriters, EntriesIntoNamedFiles) {
     test_support::ScratchDir folder;
+    folder.enter();
     ReportForm form(false);
     settings run;
     run.reportFileNames[2] = "tree.js";
@@ -125,6 +126,7 @@ TEST(ReportWriters, EntriesIntoNamedFiles) {
 // open, nothing is created.
 TEST(ReportWriters, NothingWithoutNames) {
     test_support::ScratchDir folder;
+    folder.enter();
     settings run;
     std::fstream report;
     run.resultStream = &report;
@@ -141,6 +143,7 @@ TEST(ReportWriters, NothingWithoutNames) {
 
 TEST(ReportWriters, ResultsHeaderAndFooterInBothForms) {
     test_support::ScratchDir folder;
+    folder.enter();
     Project project;
     project.runSettings.reportFileNames[4] = "/styles/";
     std::fstream report("r.txt", std::ios::in | std::ios::out | std::ios::trunc);
