@@ -167,6 +167,7 @@ TEST_F(SelectionScan, NullMatchesTheObservedMeanAndFindsTheOutliers) {
     EXPECT_EQ(batch[0][2], "33");
     for (int t = 2; t < 5; ++t) EXPECT_GE(number(batch[0][8 + t]), 3) << "threshold " << t;
 
+    EXPECT_FALSE(dir.exists("MissDataPerLocus.txt")) << "the simulated loci describe no data of the project";
     EXPECT_NE(r.out.find("Detecting loci under selection ..."), std::string::npos);
     EXPECT_NE(r.out.find("Detecting loci under selection: done ... "), std::string::npos);
 

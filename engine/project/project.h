@@ -100,7 +100,8 @@ public:
     // of the given list) into distMat; 1 when one was computed.
     // The matrix over haploList also writes "MissDataPerLocus.txt" (the
     // fraction of missing data per locus) when it is not in constant mode
-    // and the AMOVA or the pairwise comparisons ask for it. 0, reported,
+    // and the AMOVA or the pairwise comparisons ask for it, unless the
+    // selection scan is running. 0, reported,
     // when the sample of the data type cannot be made (MEMORY 0) or gives
     // no matrix (ERROR 136); distMat is then as it was.
     int calc_dist_matrix(const int& method, const double& gammaA);

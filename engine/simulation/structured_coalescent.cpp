@@ -231,6 +231,7 @@ void TTree::createInitialNodes(const Structure& structure, int D, int G) {
 template <class Migration>
 int TTree::run_events(Migration migrate) {
     double t = 0.0;
+    events = 0;
     double R = mig_rate_total + coal_rate_total;
     if (!(R > 0.0)) return num_lineages <= 1 ? 1 : 0;
     while (num_lineages > 1) {
@@ -238,6 +239,7 @@ int TTree::run_events(Migration migrate) {
         // migration) leaves the genealogy unfinished.
         if (!(R > 0.0) || !std::isfinite(R)) return 0;
         t -= std::log(1.0 - uniform()) / R;
+        ++events;
         if (coal_rate_total > uniform() * R)
             coalesceWithinAPop(t);
         else

@@ -215,6 +215,8 @@ public:
     std::vector<double> deme_pairs;
     int num_groups = 0;
     int demes_per_group = 0;
+    // Coalescences and migrations of the last structured genealogy.
+    long events = 0;
     std::vector<std::vector<int>> group_demes;
 
     // The SNP candidates of the current genealogy and their weights.
