@@ -213,6 +213,7 @@ TEST(StructuredCoalescent, CleaningEmptiesEveryDeme) {
     ASSERT_EQ(samples.tree.build_tree_struct_pop(samples, 0.0, 0.1, 8), 1);
     ASSERT_TRUE(is_genealogy(samples.tree));
     EXPECT_EQ(samples.tree.sample_size, 9);
+    EXPECT_GE(samples.tree.events, 8) << "at least the eight coalescences";
     samples.tree.cleanDemes();
     EXPECT_EQ(samples.tree.num_active_demes, 0);
     EXPECT_EQ(samples.tree.coal_rate_total, 0.0);
