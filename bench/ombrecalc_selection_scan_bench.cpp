@@ -41,7 +41,11 @@ std::string project_text() {
         for (int i = 0; i < 50; ++i) {
             std::string seq;
             for (int l = 0; l < 20; ++l) seq += random() % 2 ? 'A' : 'G';
-            text += "h" + std::to_string(++id) + " 1 " + seq + "\n";
+            text += "h";
+            text += std::to_string(++id);
+            text += " 1 ";
+            text += seq;
+            text += "\n";
         }
         text += "}\n";
     }
@@ -146,7 +150,9 @@ void BM_IslandGenealogy(benchmark::State& state) {
     reseed(-13);
     Samples samples;
     for (int s = 0; s < 10; ++s) {
-        auto* p = new Population(my_string(("p" + std::to_string(s)).c_str()));
+        std::string name = "p";
+        name += std::to_string(s);
+        auto* p = new Population(my_string(name.c_str()));
         p->sampleSize = 50;
         samples.pops.Add(p);
     }

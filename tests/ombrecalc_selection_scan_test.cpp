@@ -68,7 +68,13 @@ struct Fixture {
         int id = 0;
         for (std::size_t s = 0; s < names.size(); ++s) {
             text += "SampleName=\"" + names[s] + "\"\nSampleSize=30\nSampleData={\n";
-            for (const std::string& seq : sequences[s]) text += "h" + std::to_string(++id) + " 1 " + seq + "\n";
+            for (const std::string& seq : sequences[s]) {
+                text += "h";
+                text += std::to_string(++id);
+                text += " 1 ";
+                text += seq;
+                text += "\n";
+            }
             text += "}\n";
         }
         text += "[[Structure]]\nStructureName=\"s\"\nNbGroups=" + std::to_string(groups.size()) + "\n";

@@ -53,18 +53,40 @@ my_string link_to(const settings& run, const my_string& anchor) {
 
 TXmlTag::TXmlTag(const char* tagName) : name(tagName) {}
 
+// The tags are built by appending: the optimiser misreads a literal joined
+// to a temporary string as overlapping copies.
 my_string TXmlTag::open() const {
-    std::string t = "</data> <" + str(name);
-    if (!attributeName.is_null() && !attributeValue.is_null()) t += " " + str(attributeName) + "=\"" + str(attributeValue) + "\"";
-    t += " time=\"" + str(time) + "\">\n";
+    std::string t = "</data> <";
+    t += str(name);
+    if (!attributeName.is_null() && !attributeValue.is_null()) {
+        t += " ";
+        t += str(attributeName);
+        t += "=\"";
+        t += str(attributeValue);
+        t += "\"";
+    }
+    t += " time=\"";
+    t += str(time);
+    t += "\">\n";
     return text_of(t);
 }
 
-my_string TXmlTag::close() const { return text_of("</" + str(name) + "> <data>\n"); }
+namespace {
 
-my_string TXmlTag::write() const { return text_of("<" + str(name) + ">\n"); }
+my_string tag_text(const char* before, const std::string& name, const char* after) {
+    std::string t = before;
+    t += name;
+    t += after;
+    return text_of(t);
+}
 
-my_string TXmlTag::end() const { return text_of("</" + str(name) + ">\n"); }
+}  // namespace
+
+my_string TXmlTag::close() const { return tag_text("</", str(name), "> <data>\n"); }
+
+my_string TXmlTag::write() const { return tag_text("<", str(name), ">\n"); }
+
+my_string TXmlTag::end() const { return tag_text("</", str(name), ">\n"); }
 
 std::ostream& operator<<(std::ostream& out, const xml_anchor& anchor) {
     return out << OmrXmlTags::dataTag.end() << "\n <A NAME=\"" << anchor.name << "\"></A> \n"

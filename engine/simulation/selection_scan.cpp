@@ -476,7 +476,9 @@ void Project::detectSelectedLociFromFSTHetComparison(bool keepGroups) {
 
         my_string stem = settings::input_file;
         stem.remove_extension();
-        const std::string suffix = "_sim" + std::to_string(k) + ".omp";
+        std::string suffix = "_sim";
+        suffix += std::to_string(k);
+        suffix += ".omp";
         {
             std::ofstream project((std::string(stem.c_str()) + suffix).c_str(), std::ios::trunc);
             project << profile << "\n" << accumulated << "\n" << *observedStructure << "\n";

@@ -46,10 +46,10 @@ std::string allelic_text(const TNode& tip, Mut_Type model) {
         const int s = tip.states->data[j];
         switch (model) {
         case TWO_STATE_MUTATION:
-            text = s == 1 ? "1" : "0";
+            text.assign(1, s == 1 ? '1' : '0');
             break;
         case NUCLEOTIDE_MUTATION:
-            text = s == 1 ? "G" : s == 2 ? "C" : s == 3 ? "T" : "A";
+            text.assign(1, s == 1 ? 'G' : s == 2 ? 'C' : s == 3 ? 'T' : 'A');
             break;
         default:
             text += std::to_string(s + 200);

@@ -21,7 +21,9 @@ using namespace ombrecalc;
 // Observed samples of the given numbers of gene copies, named s0, s1, ...
 void fill(Samples& samples, const std::vector<int>& sizes) {
     for (std::size_t i = 0; i < sizes.size(); ++i) {
-        auto* p = new Population(my_string(("s" + std::to_string(i)).c_str()));
+        std::string name = "s";
+        name += std::to_string(i);
+        auto* p = new Population(my_string(name.c_str()));
         p->sampleSize = sizes[i];
         samples.pops.Add(p);
     }

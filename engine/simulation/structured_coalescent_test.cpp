@@ -22,7 +22,9 @@ void reseed(long seed) {
 // Samples of the given numbers of gene copies, named s0, s1, ...
 void fill(Samples& samples, const std::vector<int>& sizes) {
     for (std::size_t i = 0; i < sizes.size(); ++i) {
-        auto* p = new Population(my_string(("s" + std::to_string(i)).c_str()));
+        std::string name = "s";
+        name += std::to_string(i);
+        auto* p = new Population(my_string(name.c_str()));
         p->sampleSize = sizes[i];
         p->sampleIndex = static_cast<int>(i);
         samples.pops.Add(p);
