@@ -200,21 +200,43 @@ TEST_F(SelectionScan, NullMatchesTheObservedMeanAndFindsTheOutliers) {
 }
 
 // A pre-simulated null whose target heterozygosity is "NA", as the scan
-// writes it for DNA, and with lines that are not complete.
+// writes it for DNA, and whose last line is not complete. The first site
+// is made monomorphic: FST and heterozygosity 0, p-value -1, not tested.
+// Against a null of low heterozygosities only, the outliers lie beyond
+// every simulated one: their p-value reads "2" and they are not tested.
 TEST_F(SelectionScan, PreSimulatedNullWithTextFields) {
-    std::string null = "FST\tTarget Het.\tMeanHetBP\tMeanHetWP\tNumMutsOnTree\tTarget Mean FST = 0.1\n";
-    for (int i = 0; i < 400; ++i)
-        null += std::to_string(0.05 + 0.1 * (i % 5) / 4) + "\tNA\t" + std::to_string(0.05 + 0.5 * (i % 20) / 19) +
-                "\t0.1\t1\n";
-    null += "0.3\tNA\n";
-    dir.write("null.txt", null);
-    run({{"UseSimFileForFDist2", "1"}, {"SimFileNameForFDist2", "null.txt"}});
-    const Table batch = batch_rows();
-    ASSERT_EQ(batch.size(), 1u);
-    EXPECT_EQ(batch[0][1], "400");
-    const Table obs = rows("fdist2_ObsOut.txt");
-    ASSERT_EQ(obs.size(), 33u);
-    for (std::size_t l = Fixture::neutral; l < obs.size(); ++l) EXPECT_LE(number(obs[l][3]), 1e-6);
+    for (auto& sample : fixture.sequences)
+        for (std::string& seq : sample) seq[0] = 'A';
+    for (const double highest : {0.55, 0.2}) {
+        std::string null = "FST\tTarget Het.\tMeanHetBP\tMeanHetWP\tNumMutsOnTree\tTarget Mean FST = 0.1\n";
+        for (int i = 0; i < 400; ++i)
+            null += std::to_string(0.05 + 0.1 * (i % 5) / 4) + "\tNA\t" +
+                    std::to_string(0.05 + (highest - 0.05) * (i % 20) / 19) + "\t0.1\t1\n";
+        null += "0.3\tNA\n";
+        dir.write("null.txt", null);
+        std::filesystem::remove(dir / "batch/selectionDetection.sum");
+        run({{"UseSimFileForFDist2", "1"}, {"SimFileNameForFDist2", "null.txt"}});
+        const Table batch = batch_rows();
+        ASSERT_EQ(batch.size(), 1u);
+        EXPECT_EQ(batch[0][1], "400");
+        const Table obs = rows("fdist2_ObsOut.txt");
+        ASSERT_EQ(obs.size(), 33u);
+        EXPECT_EQ(obs[0], (test_support::Row{"1", "0", "0", "-1"}));
+        int tested = 0;
+        for (std::size_t l = 1; l < obs.size(); ++l) {
+            if (obs[l][3] != "2") ++tested;
+            if (l < Fixture::neutral) continue;
+            if (highest > 0.5) {
+                EXPECT_LE(number(obs[l][3]), 1e-6) << "site " << l + 1;
+            } else {
+                EXPECT_EQ(obs[l][3], "2") << "site " << l + 1;
+            }
+        }
+        EXPECT_EQ(batch[0][2], std::to_string(tested)) << "highest " << highest;
+        if (highest < 0.5) {
+            EXPECT_LE(tested, 29);
+        }
+    }
 }
 
 TEST_F(SelectionScan, HierarchicalModelWithTwoGroups) {
@@ -254,6 +276,8 @@ TEST_F(SelectionScan, ModelsThatCannotBeSimulated) {
          {{0, 1, 2}, {3}},
          {{"UseHierarchicalIslandModel", "1"}, {"NumberOfDemesForFDist2", "2"}},
          "more than the 2 demes"},
+        {"groups less differentiated than their samples", {{0, 1, 2}, {3}}, {{"UseHierarchicalIslandModel", "1"}},
+         "0 < FCT < FST < 1"},
     };
     for (const Case& c : cases) {
         fixture.groups = c.groups;
