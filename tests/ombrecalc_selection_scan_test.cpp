@@ -26,7 +26,8 @@ using test_support::Table;
 
 // 4 samples of 30 sequences: 30 SNP sites whose sample frequencies are
 // drawn once around a common frequency (F about 0.1), then 3 sites at
-// which the first sample nearly fixes an allele rare in the others.
+// which the first sample nearly fixes an allele rare in the others (FST
+// above 0.6 at a heterozygosity inside the simulated range).
 struct Fixture {
     std::vector<std::string> names{"p0", "p1", "p2", "p3"};
     std::vector<std::vector<std::string>> sequences;
@@ -50,14 +51,17 @@ struct Fixture {
             const double p = 0.15 + 0.35 * unit(random);
             const double group[2] = {grouped ? around(p) : p, grouped ? around(p) : p};
             for (int s = 0; s < 4; ++s) {
-                double q;
+                auto& copies = sequences[static_cast<std::size_t>(s)];
                 if (site < neutral) {
-                    q = around(group[s / 2]);
-                } else {
-                    q = s == 0 ? 0.95 : 0.1;
+                    const double q = around(group[s / 2]);
+                    for (std::string& seq : copies) seq += unit(random) < q ? 'G' : 'A';
+                    continue;
                 }
-                for (std::string& seq : sequences[static_cast<std::size_t>(s)])
-                    seq += unit(random) < q ? 'G' : 'A';
+                // The outliers' counts of G: the first sample's, then the
+                // others'.
+                const int counts[outliers][2] = {{27, 0}, {26, 0}, {27, 1}};
+                const int g = counts[site - neutral][s == 0 ? 0 : 1];
+                for (std::size_t c = 0; c < copies.size(); ++c) copies[c] += static_cast<int>(c) < g ? 'G' : 'A';
             }
         }
     }
@@ -156,7 +160,7 @@ TEST_F(SelectionScan, NullMatchesTheObservedMeanAndFindsTheOutliers) {
         const double p = number(obs[l][3]);
         if (l >= Fixture::neutral) {
             EXPECT_GT(number(obs[l][2]), 0.6) << "site " << l + 1;
-            EXPECT_NEAR(number(obs[l][1]), 0.5, 0.1) << "site " << l + 1;
+            EXPECT_NEAR(number(obs[l][1]), 0.375, 0.125) << "site " << l + 1 << ": inside the simulated heterozygosities";
             EXPECT_LE(p, 0.01) << "site " << l + 1;
         } else if (p <= 0.01) {
             ++others;
