@@ -102,10 +102,11 @@ void HaploDef::build_haplovect(TAlleleDB* db, const char& separator, int, double
     // One slot per locus: the database always holds the locus it was asked
     // for, so the fallback only guards against a position it did not give.
     auto enter = [&](int locus, std::string_view name) {
-        int position = db->InsertAllPos(locus, name, weight);
-        TLocus& l = *(*db)[locus];
-        TAllele* allele = position >= 0 && position < l.count() ? l[position] : &db->not_found;
-        append_or_end(alleles, allele, "HaploDef::build_haplovect()");
+        TAllele* allele = db->enter(locus, name, weight);
+        // The list owns nothing and has its room: this only fails when out
+        // of memory.
+        if (alleles.Add(allele != nullptr ? allele : &db->not_found) == 0)
+            array_detail::out_of_memory("HaploDef::build_haplovect()");
     };
     if (separator == '\0') {
         renew_alleles(alleles, static_cast<long>(text.size()) + 1, 10);
