@@ -236,16 +236,26 @@ void my_string::remove_blanks() {
 
 void my_string::reverse_string() { std::reverse(_data, _data + _nb_char); }
 
+// Whole sequences pass through here: a loop without branches and without
+// reloading the members through the char pointer.
 void my_string::Upper() {
-    for (int i = 0; i < _nb_char; ++i)
-        if (_data[i] >= 'a' && _data[i] <= 'z') _data[i] = static_cast<char>(_data[i] - 'a' + 'A');
+    char* d = _data;
+    const int n = _nb_char;
+    for (int i = 0; i < n; ++i) {
+        const char c = d[i];
+        d[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
 }
 
 void my_string::to_upper() { Upper(); }
 
 void my_string::Lower() {
-    for (int i = 0; i < _nb_char; ++i)
-        if (_data[i] >= 'A' && _data[i] <= 'Z') _data[i] = static_cast<char>(_data[i] - 'A' + 'a');
+    char* d = _data;
+    const int n = _nb_char;
+    for (int i = 0; i < n; ++i) {
+        const char c = d[i];
+        d[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
 }
 
 void my_string::to_lower() { Lower(); }

@@ -66,20 +66,36 @@ int HaploDef::read_data(const my_string& line, const ProfileSettings& profile) {
         case DNA:
         case RFLP:
         case MICROSAT: {
-            const ContentRule rule = rule_for(profile.DataType, profile.LocusSeparator, profile.MissingData);
-            std::string kept_text;
-            kept_text.reserve(static_cast<std::size_t>(line.length()));
+            // One rule serves every line of a project.
+            thread_local ContentRule rule = rule_for(DNA, '\0', '\0');
+            thread_local int ruleKey = DNA << 16;
+            const int key = profile.DataType << 16 | static_cast<unsigned char>(profile.LocusSeparator) << 8 |
+                            static_cast<unsigned char>(profile.MissingData);
+            if (key != ruleKey) {
+                rule = rule_for(profile.DataType, profile.LocusSeparator, profile.MissingData);
+                ruleKey = key;
+            }
+            std::string kept_text(static_cast<std::size_t>(line.length()), '\0');
+            char* w = kept_text.data();
             bool stopped = false;
             for (const char* p = line.c_str(); *p != '\0' && *p != '\n'; ++p) {
+                // Runs of kept characters, most of a line (the zero byte is
+                // never kept).
+                if (!stopped) {
+                    while (rule.treatment[static_cast<unsigned char>(*p)] == kept && *p != '\n') *w++ = *p++;
+                    if (*p == '\0' || *p == '\n') break;
+                }
                 switch (rule.treatment[static_cast<unsigned char>(*p)]) {
                     case kept:
-                        if (!stopped) kept_text += *p;
+                        *w = *p;
+                        w += stopped ? 0 : 1;
                         break;
                     case stops: stopped = true; break;
                     case passed: break;
                     case refused: E.error(ERROR, "HaploDef::read_data()", rule.code); return 0;
                 }
             }
+            kept_text.resize(static_cast<std::size_t>(w - kept_text.data()));
             if (kept_text.empty()) return 0;
             content = kept_text.c_str();
             break;
