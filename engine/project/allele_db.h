@@ -1,6 +1,7 @@
 #ifndef OMBRECALC_ALLELE_DB_H
 #define OMBRECALC_ALLELE_DB_H
 
+#include <cstddef>
 #include <iosfwd>
 #include <optional>
 #include <string_view>
@@ -18,6 +19,12 @@ public:
     TAllele() = default;
     TAllele(const TAllele& other) { *this = other; }
     TAllele& operator=(const TAllele& other);
+
+    // Alleles come and go by the thousand with every project: outside the
+    // sanitizer builds they are carved from blocks kept for the process, not
+    // asked of the heap one by one.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 
     my_string name;
     // The sum of the weights with which the allele was entered.

@@ -13,8 +13,7 @@ namespace ombrecalc {
 namespace {
 
 void renew_alleles(MY_TIArrayAsVector<TAllele>& alleles, long room, long growth) {
-    alleles.MY_TIArrayAsVector<TAllele>::operator=(MY_TIArrayAsVector<TAllele>(room - 1, growth));
-    if (alleles.capacity() < room) array_detail::out_of_memory("HaploDef: allele list");
+    if (!alleles.Renew(room, growth) || alleles.capacity() < room) array_detail::out_of_memory("HaploDef: allele list");
 }
 
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
