@@ -4,7 +4,7 @@
 # the clang and libFuzzer of the fuzzing targets.
 set -euo pipefail
 
-packages=(cmake g++ make libnewmat10-dev libgtest-dev libgmock-dev libbenchmark-dev)
+packages=(cmake g++ make libnewmat10-dev libgtest-dev libgmock-dev libbenchmark-dev libfltk1.3-dev xvfb xauth)
 case "${1:-}" in
   --bench) packages+=(python3-pandas) ;;
   --fuzz) packages+=(clang libclang-rt-dev) ;;
