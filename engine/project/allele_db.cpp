@@ -7,91 +7,18 @@
 
 #include "foundation/errors.h"
 #include "foundation/owned_append.h"
+#include "foundation/record_pool.h"
 
 namespace ombrecalc {
 
 int TAllele::numPop = 0;
 int TAllele::numGroup = 0;
 
-// The sanitizers watch every allele on its own.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define OMBRECALC_POOLED_ALLELES 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
-#define OMBRECALC_POOLED_ALLELES 0
-#endif
-#endif
-#ifndef OMBRECALC_POOLED_ALLELES
-#define OMBRECALC_POOLED_ALLELES 1
-#endif
+using AllelePool = RecordPool<TAllele, 256>;
 
-namespace {
+void* TAllele::operator new(std::size_t size) { return AllelePool::take(size); }
 
-#if OMBRECALC_POOLED_ALLELES
-// Slots for alleles, handed out from blocks and taken back onto a free list.
-// The pool lives as long as the process: alleles of static databases are
-// deleted after every other static object is gone.
-class AllelePool {
-public:
-    void* take() {
-        if (free_ == nullptr) refill();
-        Slot* slot = free_;
-        free_ = slot->next;
-        return slot;
-    }
-    void give(void* p) {
-        Slot* slot = static_cast<Slot*>(p);
-        slot->next = free_;
-        free_ = slot;
-    }
-
-private:
-    union Slot {
-        Slot* next;
-        alignas(TAllele) unsigned char bytes[sizeof(TAllele)];
-    };
-    static constexpr std::size_t slotsPerBlock = 256;
-
-    // Throws std::bad_alloc as a plain new would.
-    void refill() {
-        blocks_.reserve(blocks_.size() + 1);
-        Slot* block = static_cast<Slot*>(::operator new(slotsPerBlock * sizeof(Slot)));
-        blocks_.push_back(block);
-        for (std::size_t i = slotsPerBlock; i-- > 0;) {
-            block[i].next = free_;
-            free_ = &block[i];
-        }
-    }
-
-    Slot* free_ = nullptr;
-    std::vector<Slot*> blocks_;
-};
-
-AllelePool& allele_pool() {
-    static AllelePool* pool = new AllelePool();
-    return *pool;
-}
-#endif
-
-}  // namespace
-
-void* TAllele::operator new(std::size_t size) {
-#if OMBRECALC_POOLED_ALLELES
-    if (size == sizeof(TAllele)) return allele_pool().take();
-#endif
-    return ::operator new(size);
-}
-
-void TAllele::operator delete(void* p, std::size_t size) noexcept {
-    if (p == nullptr) return;
-#if OMBRECALC_POOLED_ALLELES
-    if (size == sizeof(TAllele)) {
-        allele_pool().give(p);
-        return;
-    }
-#endif
-    ::operator delete(p, size);
-}
+void TAllele::operator delete(void* p, std::size_t size) noexcept { AllelePool::give(p, size); }
 
 TAllele& TAllele::operator=(const TAllele& other) {
     if (this == &other) return *this;
