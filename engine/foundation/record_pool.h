@@ -62,9 +62,10 @@ private:
         f->next = _free;
         _free = f;
     }
-    // Throws std::bad_alloc as a plain new would.
+    // Throws std::bad_alloc as a plain new would; the slots are left
+    // uninitialised, as the heap would give them.
     void grow() {
-        _blocks.push_back(std::make_unique<Free[]>(perBlock));
+        _blocks.push_back(std::unique_ptr<Free[]>(new Free[perBlock]));
         Free* block = _blocks.back().get();
         for (std::size_t i = perBlock; i > 0; --i) give_one(&block[i - 1]);
     }
