@@ -96,7 +96,7 @@ void my_string::reserve(int n) {
     if (n + 1 < _tot_space) return;
     char* fresh = new char[n + 2];
     std::memcpy(fresh, _data, static_cast<std::size_t>(_nb_char) + 1);
-    delete[] _data;
+    release();
     _data = fresh;
     _tot_space = n + 2;
 }
