@@ -122,6 +122,34 @@ TEST_F(DnaStatistics, GroupLevelOfThePooledSample) {
     EXPECT_EQ(m["gr_Pi_1"], "1.22222");
 }
 
+TEST_F(DnaStatistics, IdenticalSequencesUnderOtherIds) {
+    // popA holds one sequence under h1 and h2 and another under h3; h4 of
+    // popB repeats h1's sequence. Searching the definitions for identical
+    // ones counts the distinct sequences of the project (tot_K); only
+    // inferring haplotypes from their distances also merges them within a
+    // sample, for K and H: (2, 1, 1) copies give 4/3 (1 - 6/16), (3, 1)
+    // give 4/3 (1 - 10/16).
+    const std::string identical = sample("popA", 4, "h1 2 ACGTACGTAC\nh2 1 ACGTACGTAC\nh3 1 ACTTACGTAC\n") +
+                                  sample("popB", 3, "h4 2 ACGTACGTAC\nh5 1 ACGTACGTTC\n");
+    struct Case {
+        const char* eliminate;
+        const char* infer;
+        std::vector<std::string> values;
+    };
+    for (const Case& c : {Case{"0", "0", {"3", "2", "0", "0.833333", "0.666667", ""}},
+                          Case{"1", "0", {"3", "2", "3", "0.833333", "0.666667", ""}},
+                          Case{"0", "1", {"2", "2", "3", "0.5", "0.666667", ""}},
+                          Case{"1", "1", {"2", "2", "3", "0.5", "0.666667", ""}}}) {
+        settings({{"TaskNumber", "1"},
+                  {"EliminateRedondHaplodefs", c.eliminate},
+                  {"InferHaplotypeDefinitionFromDistanceMatrix", c.infer}});
+        const auto table = run(project(identical), "POP_LEVEL ALL_K TOT_K ALL_H\n");
+        ASSERT_EQ(table.size(), 2u);
+        EXPECT_EQ(table[0], (std::vector<std::string>{"K_1", "K_2", "tot_K", "H_1", "H_2", ""}));
+        EXPECT_EQ(table[1], c.values) << "eliminate " << c.eliminate << ", infer " << c.infer;
+    }
+}
+
 TEST_F(DnaStatistics, KimuraDistanceWithAndWithoutGamma) {
     const std::string pair = sample("pair", 2, "k1 1 ACGTACGTAC\nk2 1 ACATACGTTC\n");
     settings({{"TaskNumber", "3"}, {"ComputeTheta", "15"}, {"DistanceMethod", "2"}});

@@ -75,9 +75,14 @@ struct RoundTrip : ::testing::Test {
         return "GeneticsOutput/square_s_1.omp";
     }
     // ombrecalc on the file; the statistics by name.
-    std::map<std::string, std::string> statistics(const std::string& project) {
+    // `inferred`: haplotypes inferred from their distances, which merges the
+    // lines of identical sequences.
+    std::map<std::string, std::string> statistics(const std::string& project, bool inferred = false) {
         world.dir.write("ssdefs.txt", "POP_LEVEL ALL_K ALL_S ALL_PI\n");
-        world.dir.write("omr_run.oms", test_support::settingsWith({{"TaskNumber", "11"}, {"ComputeTheta", "15"}}));
+        world.dir.write("omr_run.oms",
+                        test_support::settingsWith({{"TaskNumber", "11"},
+                                                    {"ComputeTheta", "15"},
+                                                    {"InferHaplotypeDefinitionFromDistanceMatrix", inferred ? "1" : "0"}}));
         const test_support::ProgramResult r =
             world.dir.run(OMBRECALC_BIN, {project, "stats.txt", "0", "1", "run_silent"});
         EXPECT_EQ(r.status, 0) << r.err;
@@ -104,6 +109,16 @@ TEST_F(RoundTrip, HaploidDnaStatisticsAreTheFilesOwnCounts) {
         EXPECT_GE(std::stoi(m["K_" + n]), counts.K) << n;
         EXPECT_EQ(std::stoi(m["S_" + n]), counts.S) << n;
         EXPECT_NEAR(std::stod(m["Pi_" + n]), counts.Pi, 1e-4 * (1 + counts.Pi)) << n;
+    }
+    // Inferred from their distances, the haplotypes are the distinct
+    // sequences; S and Pi do not change.
+    std::map<std::string, std::string> inferred = statistics(project, true);
+    for (int i = 0; i < 2; ++i) {
+        const DnaCounts counts(samples[i]);
+        const std::string n = std::to_string(i + 1);
+        EXPECT_EQ(std::stoi(inferred["K_" + n]), counts.K) << n;
+        EXPECT_EQ(inferred["S_" + n], m["S_" + n]) << n;
+        EXPECT_NEAR(std::stod(inferred["Pi_" + n]), counts.Pi, 1e-4 * (1 + counts.Pi)) << n;
     }
 }
 

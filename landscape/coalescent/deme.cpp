@@ -48,7 +48,7 @@ void TDeme::resetLineages() {
         node->resetLoci();
         node->reset_numDesc();
         node->numLoci = 0;
-        node->numMutations = 0;
+        node->numMutations.clear();
         node->leftCount = node->rightCount = 0;
         node->secondAncestor = nullptr;
         node->recombinationPartner = nullptr;

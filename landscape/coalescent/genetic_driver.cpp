@@ -316,17 +316,15 @@ bool World::SimulateGeneticData() {
                     demes.writeNexusMatrix(paup, GeneticDataType);
                     writeNexusDataEnd(paup);
                     paup << "begin trees;\n";
-                    // Unlinked loci share one tree, so its texts are made once.
-                    std::string inGenerations, inMutations;
+                    // Unlinked loci share one tree, so its text in generations
+                    // is made once; each locus has mutations of its own.
+                    std::string inGenerations;
                     for (int l = 0; l < CurrentNumLoci; ++l) {
                         int generations = 0, mutations = 2;
                         if (l == 0 || RecombinationActive) {
                             std::ostringstream text;
                             tree.writeNewick(text, generations, l);
                             inGenerations = text.str();
-                            text.str("");
-                            if (GeneticDataType != SNP) tree.writeNewick(text, mutations, l);
-                            inMutations = text.str();
                         }
                         writeNexusTreeLine(paup, s, l, generations, c);
                         paup << inGenerations;
@@ -334,7 +332,7 @@ bool World::SimulateGeneticData() {
                         files.trueTrees << inGenerations;
                         if (GeneticDataType != SNP) {
                             writeNexusTreeLine(files.mutTrees, s, l, mutations, c);
-                            files.mutTrees << inMutations;
+                            tree.writeNewick(files.mutTrees, mutations, l);
                         }
                     }
                     writeNexusBlockEnd(paup);

@@ -465,6 +465,54 @@ TEST_F(Driver, TreeFilesOfOneSimulationAndOfSeveral) {
     EXPECT_EQ(read("square_s_true_trees.trees").back(), '\n');
 }
 
+// Per locus, the branch values of the locus's tree in a mutation-trees file
+// of one simulation and chromosome; the values after each ":".
+std::vector<std::vector<int>> mutationTreeValues(const std::vector<std::string>& lines) {
+    std::vector<std::vector<int>> loci;
+    for (const std::string& line : lines) {
+        if (line.rfind("\ttree Num_mutations_simul_1_chrom_1_Loc_", 0) != 0) continue;
+        loci.emplace_back();
+        for (std::size_t at = line.find(':'); at != std::string::npos; at = line.find(':', at + 1))
+            loci.back().push_back(std::stoi(line.substr(at + 1)));
+    }
+    return loci;
+}
+
+int sumOf(const std::vector<int>& values) {
+    int sum = 0;
+    for (int v : values) sum += v;
+    return sum;
+}
+
+TEST_F(Driver, EachLocusOfTheMutationTreesShowsItsOwnMutations) {
+    // A locus without mutations beside one with many, on one shared tree;
+    // then three recombining loci, whose trees run through the products'
+    // nodes. With one simulation the file's mean is the number of mutations
+    // of all loci, which their trees share out.
+    struct Case {
+        std::string genes;
+        int loci;
+    };
+    for (const Case& c : {Case{"1\n#chromosome\n2\nMICROSAT 1 0 0 0 0\nMICROSAT 1 0 0.05 0 0\n", 2},
+                          Case{"1\n#chromosome\n1\nMICROSAT 3 0.05 0.05 0 0\n", 3}}) {
+        make("square.txt", "1\nA 4 0 2.5 2.5\n", c.genes, "NumGeneticSimulations = 1\nNexusFile = 1\n");
+        ASSERT_TRUE(run()) << c.genes;
+        const std::vector<std::string> text = lines("square_s_mut_trees.trees");
+        const std::vector<std::vector<int>> loci = mutationTreeValues(text);
+        ASSERT_EQ(loci.size(), static_cast<std::size_t>(c.loci)) << c.genes;
+        const std::string mean = "Mean length of the trees : ";
+        ASSERT_EQ(text.back().rfind(mean, 0), 0u) << text.back();
+        const int mutations = std::stoi(text.back().substr(mean.size()));
+        int total = 0;
+        for (const std::vector<int>& values : loci) total += sumOf(values);
+        EXPECT_EQ(total, mutations) << c.genes;
+        if (c.loci == 2) {
+            EXPECT_EQ(loci[0], std::vector<int>(loci[0].size(), 0)) << c.genes;
+            EXPECT_GT(sumOf(loci[1]), 0) << c.genes;
+        }
+    }
+}
+
 TEST_F(Driver, SnpDataWriteNoMutationTrees) {
     make("square.txt", "1\nA 3 0 2.5 2.5\n", "1\n#chromosome\n1\nSNP 2 0 0.1\n",
          "NumGeneticSimulations = 1\nNexusFile = 1\n");

@@ -75,9 +75,10 @@ void TNode::reset_numDesc() {
     }
 }
 
-TNode* TNode::locusChild(TNode* branch, int locus) const {
+TNode* TNode::locusChild(TNode* branch, int locus, int* mutations) const {
     TNode* n = branch;
     while (n != nullptr) {
+        if (mutations) *mutations += n->mutationsAt(locus);
         const bool tip = n->left == nullptr && n->right == nullptr;
         const bool bothCarry = n->left && n->right && n->left->carries(locus) && n->right->carries(locus);
         if (tip || (n->carries(locus) && bothCarry)) return n;
@@ -161,7 +162,8 @@ int TNode::mutateLineage(long* seed, const int& numOnBranch, const int& locus, c
         s = static_cast<int>(ran3(seed) * 4.0);
     else
         s = states[locus];
-    numMutations = numOnBranch;
+    if (static_cast<int>(numMutations.size()) < loci) numMutations.resize(loci, 0);
+    numMutations[locus] = numOnBranch;
     if (static_cast<int>(hits.size()) <= locus) hits.resize(locus + 1, 0);
     for (int k = 0; k < numOnBranch; ++k) {
         ++hits[locus];

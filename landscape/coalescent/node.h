@@ -37,8 +37,13 @@ public:
     int time = 0;
     // Entries of states, written by the mutation routines.
     int numLoci = 0;
-    // Mutations the last pass put on the branch above the node.
-    int numMutations = 0;
+    // Per locus, the mutations the last pass put on the branch above the
+    // node. The loci of a chromosome share nodes, so one count per node
+    // would show only the last locus's pass in every locus's tree.
+    TIntVect numMutations;
+    int mutationsAt(int locus) const {
+        return locus >= 0 && locus < static_cast<int>(numMutations.size()) ? numMutations[locus] : 0;
+    }
     int serialNumber = 0;
     TNode* left = nullptr;
     TNode* right = nullptr;
@@ -89,8 +94,10 @@ public:
 
     // The node below this one along a branch (left or right) at which the
     // locus's tree continues: the first node that carries the locus and is a
-    // tip or has both descendants carrying it.
-    TNode* locusChild(TNode* branch, int locus) const;
+    // tip or has both descendants carrying it. With `mutations`, adds the
+    // locus's mutations of every node passed, that one included: those of
+    // the whole branch of the locus's tree.
+    TNode* locusChild(TNode* branch, int locus, int* mutations = nullptr) const;
     // Sampled genes below the node for the locus, kept in numDesc, with
     // those of each branch in leftCount and rightCount.
     int count_desc(const int& locus);

@@ -1,6 +1,7 @@
 #include "coalescent/tree.h"
 
 #include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <new>
 #include <ostream>
@@ -143,25 +144,53 @@ void TTree::getListofMatchingNodesForLocus(TNode* node, const int& locus, const 
         getListofMatchingNodesForLocus(node->locusChild(node->right, locus), locus, minFrequency, node->time, sum);
 }
 
-void TTree::newick(std::ostream& out, const TNode* node, const TNode* parent, int kind, int locus) const {
+namespace {
+
+void appendNumber(std::string& out, int value) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
+
+}  // namespace
+
+void TTree::newick(std::string& out, const TNode* node, const TNode* parent, int kind, int locus,
+                   int mutations) const {
     const bool both = node->left && node->right;
-    if (both) out << "(";
-    if (node->left) newick(out, node->locusChild(node->left, locus), node, kind, locus);
-    if (!both)
-        out << node->serialNumber << "." << node->demeLabel + 1;
-    else
-        out << ", ";
-    if (node->right) newick(out, node->locusChild(node->right, locus), node, kind, locus);
-    if (both) out << ")";
-    if (parent)
-        out << ":" << (kind == 0 ? parent->time - node->time : node->numMutations);
-    else
-        out << ";\n";
+    if (both) out += '(';
+    if (node->left) {
+        int below = 0;
+        const TNode* child = node->locusChild(node->left, locus, &below);
+        newick(out, child, node, kind, locus, below);
+    }
+    if (!both) {
+        appendNumber(out, node->serialNumber);
+        out += '.';
+        appendNumber(out, node->demeLabel + 1);
+    } else {
+        out += ", ";
+    }
+    if (node->right) {
+        int below = 0;
+        const TNode* child = node->locusChild(node->right, locus, &below);
+        newick(out, child, node, kind, locus, below);
+    }
+    if (both) out += ')';
+    if (parent) {
+        out += ':';
+        appendNumber(out, kind == 0 ? parent->time - node->time : mutations);
+    } else {
+        out += ";\n";
+    }
 }
 
 void TTree::writeNewick(std::ostream& out, const int& kind, const int& locus) const {
     if (locus < 0 || locus >= static_cast<int>(locusRoots.size()) || locusRoots[locus] == nullptr) return;
-    newick(out, locusRoots[locus], nullptr, kind, locus);
+    // One text a locus: the driver writes one for each locus of a chromosome.
+    std::string text;
+    text.reserve(static_cast<std::size_t>(16 * nodeCount()) + 8);
+    newick(text, locusRoots[locus], nullptr, kind, locus, 0);
+    out << text;
 }
 
 int TTree::writeTreeFile(const int& simulation, const int& chromosome, const my_string& prefix) const {

@@ -2,6 +2,7 @@
 #define TARNWICK_TREE_H
 
 #include <iosfwd>
+#include <string>
 #include <vector>
 
 #include "coalescent/node.h"
@@ -104,7 +105,8 @@ private:
     static LateSources lateSources(PopulationVector& sources);
     // Whether the tip's walk up the tree meets the split of a late source.
     bool descendsFromLateSource(const TNode* tip, const LateSources& late) const;
-    void newick(std::ostream& out, const TNode* node, const TNode* parent, int kind, int locus) const;
+    // `mutations`: the locus's mutations on the branch above the node.
+    void newick(std::string& out, const TNode* node, const TNode* parent, int kind, int locus, int mutations) const;
     void deleteNodesFrom(int position);
 
     std::vector<TNode*> nodes;

@@ -56,13 +56,55 @@ struct HandTree : ::testing::Test {
 };
 
 TEST_F(HandTree, NewickTextOfBothKinds) {
-    node(1)->numMutations = 1;
-    node(5)->numMutations = 4;
+    node(1)->numMutations = {1};
+    node(5)->numMutations = {4};
     std::ostringstream generations, mutations;
     tree.writeNewick(generations, 0, 0);
     tree.writeNewick(mutations, 2, 0);
     EXPECT_EQ(generations.str(), "((1.1:2, 2.1:2):5, (3.2:3, 4.2:3):4);\n");
     EXPECT_EQ(mutations.str(), "((1.1:1, 2.1:0):4, (3.2:0, 4.2:0):0);\n");
+}
+
+// The branch values of a Newick text of mutation counts: the numbers after
+// each ":".
+std::vector<int> branchValues(const std::string& newick) {
+    std::vector<int> values;
+    for (std::size_t at = newick.find(':'); at != std::string::npos; at = newick.find(':', at + 1))
+        values.push_back(std::stoi(newick.substr(at + 1)));
+    return values;
+}
+
+TEST_F(HandTree, EachLocusTreeShowsItsOwnMutations) {
+    // Two loci over the same nodes, locus 0 without mutations, locus 1 at a
+    // high rate; locus 1 skips tip 2, so its branch from the root to tip 1
+    // runs through node 5 and carries the mutations of both segments.
+    const int loci = 2;
+    NumLoci = loci;
+    for (int serial = 1; serial <= 7; ++serial) node(serial)->resetLoci();
+    node(2)->carriesLocus[1] = 0;
+    tree.resetLocusArrays(loci, 1);
+    tree.locusRoots[0] = tree.locusRoots[1] = node(7);
+    TNode::hits.assign(loci, 0);
+    long seed = -5;
+    ran3(&seed);
+    node(7)->mutateLineage(&seed, 0, 0, loci, DNA, 0.0, 0, 0, 0.5f, 0, nullptr);
+    const int placed = node(7)->mutateLineage(&seed, 0, 1, loci, DNA, 2.0, 0, 0, 0.5f, 0, nullptr);
+    ASSERT_GT(node(5)->mutationsAt(1), 0);
+    ASSERT_GT(node(1)->mutationsAt(1), 0);
+
+    std::ostringstream first, second, generations;
+    tree.writeNewick(first, 2, 0);
+    tree.writeNewick(second, 2, 1);
+    tree.writeNewick(generations, 0, 1);
+    EXPECT_EQ(branchValues(first.str()), std::vector<int>(6, 0)) << first.str();
+    EXPECT_EQ(generations.str(), "(1.1:7, (3.2:3, 4.2:3):4);\n");
+    const std::vector<int> values = branchValues(second.str());
+    ASSERT_EQ(values.size(), 4u) << second.str();
+    EXPECT_EQ(values[0], node(5)->mutationsAt(1) + node(1)->mutationsAt(1));
+    int sum = 0;
+    for (int v : values) sum += v;
+    EXPECT_EQ(sum, placed);
+    EXPECT_EQ(sum, TNode::hits[1]);
 }
 
 TEST_F(HandTree, DescendantsOfEachBranch) {
@@ -117,7 +159,7 @@ TEST_F(HandTree, MutationsOnEveryBranch) {
         // A branch without mutation keeps its parent's state.
         for (int serial = 1; serial <= 6; ++serial) {
             const TNode* n = node(serial);
-            EXPECT_TRUE(n->numMutations > 0 || n->states[l] == n->ancestor->states[l]) << l << " " << serial;
+            EXPECT_TRUE(n->mutationsAt(l) > 0 || n->states[l] == n->ancestor->states[l]) << l << " " << serial;
         }
     }
     EXPECT_NEAR(TNode::_tot_mut, loci * 0.19, 1e-9);
@@ -140,7 +182,7 @@ int after(int k, int type, int from, double q = 0, float transitions = 0.5f, int
     ran3(&seed);
     tip.mutateLineage(&seed, k, 0, 1, type, 0.0, q, 0, transitions, range, &parent);
     EXPECT_EQ(TNode::hits[0], k);
-    EXPECT_EQ(tip.numMutations, k);
+    EXPECT_EQ(tip.mutationsAt(0), k);
     return tip.states[0];
 }
 
