@@ -33,6 +33,10 @@ public:
     my_string& operator+=(const char* text);
     my_string& operator+=(const my_string& other);
 
+    // Room for n characters, so that appends up to that length move
+    // nothing; the text and its limit are unchanged.
+    void reserve(int n);
+
     const char* c_str() const { return _data; }
     int length() const { return _nb_char; }
     bool is_null() const { return _nb_char == 0; }
@@ -91,10 +95,13 @@ private:
     template <class EndTest>
     void read_until(std::istream& is, EndTest is_end);
     friend std::istream& operator>>(std::istream& is, my_string& s);
+    void release();
 
+    static constexpr int local_space = 16;
     char* _data;
     int _nb_char;
     int _tot_space;
+    char _local[local_space];
 };
 
 my_string operator+(const my_string& a, const char* b);
