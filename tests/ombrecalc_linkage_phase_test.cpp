@@ -237,13 +237,30 @@ TEST_P(OmbrecalcLinkagePhase, GenotypicTestEndToEnd) {
     EXPECT_FALSE(dir.exists("ld_dis.xl"));
 }
 
-// Ten A A A A and ten G G G G homozygotes and five individuals heterozygous
-// at every site, written in mixed phase.
+// Ten A A and ten G G homozygotes and five individuals heterozygous at both
+// sites, written in mixed phase (A G / G A).
+//
+// Two sites, so that the modal phases cannot miss by chance. Both sites'
+// windows are always the pair of sites (neither can grow or shrink). With
+// j of the other four heterozygotes out of phase, an update of one
+// heterozygote counts, for each site, 24 - j gametes on its side of the
+// phase and j against it: weights P = 0.01 + (24 - j) + 0.01 j for its phase,
+// Q = 0.01 + j + 0.01 (24 - j) against it. The update leaves it out of phase
+// with probability Q^2 / (P^2 + Q^2) whatever its phase before (a site the
+// first visit flips wrong the second flips back but for the same odds):
+// 1 / 9410 with the others in phase, at most 0.0422 (j = 4) in any state.
+// A modal phase over 20 samples is wrong only when ten samples are; each
+// wrong sample needs a wrong update since the previous sample, or no update
+// of the individual in those 50 steps (0.8^50 = 1.4e-5); summing over the
+// ways, below 4e-9 even at 0.0422 per update. (With four sites the two inner
+// sites can stay out of phase with the two outer ones, A A G G / G G A A,
+// over long stretches of the chain: each inner site's first windows see
+// only its own side of the break.)
 std::vector<std::string> mixed_phase() {
     std::vector<std::string> lines;
-    individuals(lines, 10, "AAAA", "AAAA");
-    individuals(lines, 10, "GGGG", "GGGG");
-    individuals(lines, 5, "AGAG", "GAGA");
+    individuals(lines, 10, "AA", "AA");
+    individuals(lines, 10, "GG", "GG");
+    individuals(lines, 5, "AG", "GA");
     return lines;
 }
 
@@ -252,7 +269,7 @@ TEST_P(OmbrecalcLinkagePhase, GibbsPhaseFilesEndToEnd) {
     set("GibbsInferGamPhase", "1");
     set("GibbsOutputGamPhase", "1");
     set("GibbsBurnIn", "1000");
-    set("GibbsSamplingInterval", "10");
+    set("GibbsSamplingInterval", "50");
     set("GibbsNumSamples", "20");
     ProgramResult r = run(project(GetParam(), true, mixed_phase()), false);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -270,19 +287,19 @@ TEST_P(OmbrecalcLinkagePhase, GibbsPhaseFilesEndToEnd) {
     };
     const std::vector<std::string> best = data_lines("Kerran_Best_Phases.omp");
     ASSERT_EQ(best.size(), 50u);
-    EXPECT_EQ(best[0], "        id1\t          1\tA A A A ");
-    EXPECT_EQ(best[1], std::string(11, ' ') + "\t" + std::string(11, ' ') + "\tA A A A ");
+    EXPECT_EQ(best[0], "        id1\t          1\tA A ");
+    EXPECT_EQ(best[1], std::string(11, ' ') + "\t" + std::string(11, ' ') + "\tA A ");
     for (int k = 20; k < 25; ++k) {
         const std::string first = best[static_cast<std::size_t>(2 * k)].substr(24);
         const std::string second = best[static_cast<std::size_t>(2 * k + 1)].substr(24);
-        EXPECT_TRUE((first == "A A A A " && second == "G G G G ") || (first == "G G G G " && second == "A A A A "))
+        EXPECT_TRUE((first == "A A " && second == "G G ") || (first == "G G " && second == "A A "))
             << best[static_cast<std::size_t>(2 * k)];
     }
     for (int j = 0; j < 20; ++j) {
         const std::vector<std::string> lines = data_lines("Kerran_EstimatedPhase#" + std::to_string(j) + ".omp");
         ASSERT_EQ(lines.size(), 50u) << j;
-        EXPECT_EQ(lines[20], "\t\t\tid11\t1 \tG G G G ") << j;
-        EXPECT_EQ(lines[21], "\t\t\t\t" + std::string(11, ' ') + "\tG G G G ") << j;
+        EXPECT_EQ(lines[20], "\t\t\tid11\t1 \tG G ") << j;
+        EXPECT_EQ(lines[21], "\t\t\t\t" + std::string(11, ' ') + "\tG G ") << j;
     }
 
     std::vector<std::string> homozygous;
