@@ -1,58 +1,21 @@
-// Allocation failures: this test program replaces the nothrow forms of
-// operator new (plain, array and aligned), so that a test can make the n-th
-// of them fail.
+// Allocation failures: a test makes the n-th following nothrow new (plain,
+// array or aligned) fail.
 
 #include <gtest/gtest.h>
 
 #include <new>
 #include <string>
 
+#include "support/allocation_refusal.h"
 #include "support/tarnwick_world.h"
 #include "world/cell.h"
 #include "world/population_source.h"
 #include "world/random_numbers.h"
 
-namespace {
-
-long refusalCountdown = 0;
-
-bool refuseThisOne() { return refusalCountdown > 0 && --refusalCountdown == 0; }
-
-// Makes the n-th following allocation by nothrow new fail (0: none).
-void failNothrowAllocation(long n) { refusalCountdown = n; }
-
-}  // namespace
-
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    if (refuseThisOne()) return nullptr;
-    try {
-        return ::operator new(n);
-    } catch (...) {
-        return nullptr;
-    }
-}
-
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-    if (refuseThisOne()) return nullptr;
-    try {
-        return ::operator new[](n);
-    } catch (...) {
-        return nullptr;
-    }
-}
-
-// Cells are aligned to cache lines.
-void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
-    if (refuseThisOne()) return nullptr;
-    try {
-        return ::operator new(n, a);
-    } catch (...) {
-        return nullptr;
-    }
-}
-
 namespace tarnwick {
 namespace {
+
+using test_support::failNothrowAllocation;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

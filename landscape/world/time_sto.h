@@ -41,6 +41,15 @@ public:
         if (generation < 0 || generation >= length) return 0;
         return useShort ? values16[generation * stride] : values32[generation * stride];
     }
+    // Asks the processor to fetch the entry of a generation ahead of its
+    // read; nothing for a generation outside the series.
+    void prefetch(const int& generation) const {
+        if (generation < 0 || generation >= length) return;
+        if (useShort)
+            __builtin_prefetch(values16 + generation * stride);
+        else
+            __builtin_prefetch(values32 + generation * stride);
+    }
 
     int getLength() const { return length; }
     bool isShort() const { return useShort; }

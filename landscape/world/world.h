@@ -181,6 +181,11 @@ public:
     // know.
     bool IterateCells();
 
+    // The immigrant counts of the sample cell at (row, col) in the layer
+    // over the stored generations, for a sample reader told so by
+    // ImmigDistrFile (written by the genetic simulation's outputs).
+    void WriteImmigrants(const int& row, const int& col, const int& layer);
+
     // The per-layer tables for NumLayers layers, every entry "no entry".
     void CreateConversionTables();
     void AllocateConversionTables(int layer);

@@ -5,8 +5,22 @@
 
 namespace tarnwick {
 
+class TTree;
+
 struct Colour {
     unsigned char red, green, blue;
+};
+
+// The six status texts of the coalescence page, each an integer shown as
+// decimal text: generations walked, the generation read, the lineages left,
+// the active demes, the coalescence and the migration events so far.
+struct CoalescenceStatus {
+    int coalTime = 0;
+    int frictionTime = 0;
+    int remainingLineages = 0;
+    int activeDemes = 0;
+    int coalEvents = 0;
+    int migrationEvents = 0;
 };
 
 // What the engine asks of the window, one call per use: the World reaches
@@ -37,9 +51,40 @@ public:
     virtual void processMessages() = 0;
     // A point on the first series of VostokGraphic.
     virtual void addVostokPoint(double x, double y, const my_string& label, Colour colour) = 0;
+
+    // The genetic simulation's use of the window.
+    // A modal question with OK and Cancel buttons; true for OK.
+    virtual bool askOkCancel(const my_string& text, const my_string& caption) = 0;
+    // The coalescence page: its status texts and the window's state that the
+    // backward walk sets (DemeColour, CoalescenceRefreshRate,
+    // ShownGeneration).
+    virtual void setCoalescenceStatus(const CoalescenceStatus& status) = 0;
+    virtual void setDemeColour(Colour colour) = 0;
+    virtual void setCoalescenceRefreshRate(int rate) = 0;
+    virtual void setShownGeneration(int generation) = 0;
+    // The text of EditRefreshRateCoalescence, CheckBoxGeneticBitmap,
+    // CheckBoxCoalTree, and the Outputs viewer's display choice (0 =
+    // density), read while the walk runs.
+    virtual my_string refreshRateText() = 0;
+    virtual bool geneticBitmapChecked() = 0;
+    virtual bool coalescentTreeChecked() = 0;
+    virtual int displayChoice() = 0;
+    // Drawing: the coalescence map's background by density or occupation,
+    // the active demes over it, the bitmap of a generation of the genetic
+    // image series, the gene tree of a simulation, and showing the
+    // coalescence page.
+    virtual void drawCoalescenceMapDensity() = 0;
+    virtual void drawCoalescenceMapOccupation() = 0;
+    virtual void drawActiveDemes() = 0;
+    virtual void writeGeneticBmpSeries(int generation) = 0;
+    virtual void drawCoalescentTree(int simulation, const TTree& tree, int kind) = 0;
+    virtual void showCoalescencePage() = 0;
 };
 
 // No window: nothing is shown, no viewer exists, the progress maximum is 100.
+// It reads as the window starts: refresh rate "10", boxes unchecked, density
+// shown; a question is answered OK, so that a run without a window goes on
+// with the samples it can use (the log names the others).
 class NullWorldObserver : public WorldObserver {
 public:
     void messageBox(const my_string&, const my_string&) override {}
@@ -55,6 +100,21 @@ public:
     void enableGenerateDensityBitmapButton() override {}
     void processMessages() override {}
     void addVostokPoint(double, double, const my_string&, Colour) override {}
+    bool askOkCancel(const my_string&, const my_string&) override { return true; }
+    void setCoalescenceStatus(const CoalescenceStatus&) override {}
+    void setDemeColour(Colour) override {}
+    void setCoalescenceRefreshRate(int) override {}
+    void setShownGeneration(int) override {}
+    my_string refreshRateText() override { return "10"; }
+    bool geneticBitmapChecked() override { return false; }
+    bool coalescentTreeChecked() override { return false; }
+    int displayChoice() override { return 0; }
+    void drawCoalescenceMapDensity() override {}
+    void drawCoalescenceMapOccupation() override {}
+    void drawActiveDemes() override {}
+    void writeGeneticBmpSeries(int) override {}
+    void drawCoalescentTree(int, const TTree&, int) override {}
+    void showCoalescencePage() override {}
 };
 
 }  // namespace tarnwick

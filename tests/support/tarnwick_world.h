@@ -57,14 +57,29 @@ std::string thrownTarnwickMessage(F&& call) {
 }
 
 // Records every call as one line of text ("StepBy 10", "DisplTime 3", ...);
-// the test sets whether the Outputs viewer exists and the progress maximum.
+// the test sets whether the Outputs viewer exists and the progress maximum,
+// and the window's answers to the genetic simulation: as the window starts,
+// refresh rate "10", boxes unchecked, density shown, OK to every question.
+// The coalescence page's values are kept, not recorded: the backward walk
+// sets them every generation.
 class RecordingObserver : public tarnwick::WorldObserver {
 public:
     using Text = tarnwick::my_string;
 
     bool viewer = true;
     int maximum = 100;
+    std::string refreshRate = "10";
+    bool geneticBitmap = false;
+    bool coalescentTree = false;
+    int display = 0;
+    bool answerOk = true;
     std::vector<std::string> calls;
+
+    tarnwick::CoalescenceStatus status;
+    int statusUpdates = 0;
+    tarnwick::Colour demeColour{0, 0, 0};
+    int coalescenceRefreshRate = 0;
+    int shownGeneration = 0;
 
     void messageBox(const Text& text, const Text& caption) override {
         record("messageBox [" + std::string(caption.c_str()) + "]", text.c_str());
@@ -85,6 +100,30 @@ public:
         point << x << " " << y << " [" << label << "] " << int(c.red) << "," << int(c.green) << "," << int(c.blue);
         record("VostokPoint", point.str());
     }
+
+    bool askOkCancel(const Text& text, const Text& caption) override {
+        record("question [" + std::string(caption.c_str()) + "]", text.c_str());
+        return answerOk;
+    }
+    void setCoalescenceStatus(const tarnwick::CoalescenceStatus& s) override {
+        status = s;
+        ++statusUpdates;
+    }
+    void setDemeColour(tarnwick::Colour c) override { demeColour = c; }
+    void setCoalescenceRefreshRate(int rate) override { coalescenceRefreshRate = rate; }
+    void setShownGeneration(int generation) override { shownGeneration = generation; }
+    Text refreshRateText() override { return refreshRate.c_str(); }
+    bool geneticBitmapChecked() override { return geneticBitmap; }
+    bool coalescentTreeChecked() override { return coalescentTree; }
+    int displayChoice() override { return display; }
+    void drawCoalescenceMapDensity() override { calls.push_back("DrawCoalescenceMapDensity"); }
+    void drawCoalescenceMapOccupation() override { calls.push_back("DrawCoalescenceMapOccupation"); }
+    void drawActiveDemes() override { calls.push_back("DrawActiveDemes"); }
+    void writeGeneticBmpSeries(int generation) override { record("WriteGeneticBmpSeries", std::to_string(generation)); }
+    void drawCoalescentTree(int simulation, const tarnwick::TTree&, int kind) override {
+        record("DrawCoalescentTree", std::to_string(simulation) + " " + std::to_string(kind));
+    }
+    void showCoalescencePage() override { calls.push_back("ShowCoalescencePage"); }
 
 private:
     void record(const std::string& what, const std::string& value) { calls.push_back(what + " " + value); }

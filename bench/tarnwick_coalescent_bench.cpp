@@ -1,0 +1,164 @@
+// Gene trees of Tarnwick's genetic simulation over a simulated world: 100 x
+// 100 cells of capacity 100 colonised from two sources in opposite corners
+// (model 1, growth 0.5, migration 0.2), 2000 stored generations in 16 bits,
+// simulated once. 100 genes in 10 samples of 10 along the diagonal. Each
+// iteration is one tree as a genetic run makes it: the walk back from
+// generation 2000 through the merge of the sources at tau 100, the
+// mutations and the reset of the demes (the reading of the chromosome's
+// description for the next tree is not timed). Targets on a release build:
+// at most 20 ms a tree for one microsatellite locus and 60 ms for 1000 DNA
+// sites. The peak resident memory of the process is reported with them.
+//   tarnwick_coalescent_bench
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "coalescent/coalescent_state.h"
+#include "coalescent/deme_collection.h"
+#include "support/scratch_dir.h"
+#include "support/tarnwick_world.h"
+#include "world/log_file.h"
+#include "world/random_numbers.h"
+#include "world/world.h"
+
+namespace {
+
+using namespace tarnwick;
+
+constexpr int Side = 100, EndTime = 2000;
+
+// The world's files in a scratch folder, the world built and simulated once
+// for every benchmark.
+class CoalescentWorld {
+public:
+    CoalescentWorld() {
+        dir.enter();
+        reopenLogFile(dir.file("bench.log"));
+        writeFiles();
+        fixRandomSeed(29);
+        world = std::make_unique<World>();
+        fixRandomSeed(0);
+        world->Settings.readInputFile("settings.txt", 1);
+        float seconds = 0;
+        ready = world->BuildWorld() && world->SimulateWorld(seconds);
+    }
+    ~CoalescentWorld() {
+        world.reset();
+        logFile.close();
+    }
+
+    // The genetic run's set-up for a genetic data file, up to the tips.
+    bool setUp(const std::string& genes) {
+        dir.write("genes.par", genes);
+        TDemeCollection& demes = world->Demes;
+        world->Settings.mapParameter["NumIndeLoci"] = "1";
+        demes.world = world.get();
+        demes.createDemesFromWorld();
+        demes.allocateBlocksPerChromosome();
+        demes.allocateRecombinationPerChromosome();
+        if (demes.readCoalSimParams() != 1) return false;
+        demes.allocateBlockSizes(1);
+        demes.readGeneticParams(0);
+        world->Settings.mapParameter["NumLinkedLoci"] = std::to_string(demes.numLoci).c_str();
+        demes.createInitialDemeList();
+        NodeCounter = 0;
+        NumLoci = demes.numLoci;
+        return demes.createlineages() == 1;
+    }
+
+    std::unique_ptr<World> world;
+    bool ready = false;
+
+private:
+    void writeFiles() {
+        const std::vector<std::string> rows(Side, [] {
+            std::string row;
+            for (int c = 0; c < Side; ++c) row += c ? " 1" : "1";
+            return row;
+        }());
+        dir.write("present.asc", test_support::asciiGrid(rows));
+        dir.write("k.txt", "1 100\n");
+        dir.write("f.txt", "1 0.5 open\n");
+        dir.write("k_list.txt", "1\n0 k.txt\n");
+        dir.write("f_list.txt", "1\n0 f.txt\n");
+        dir.write("sources.txt", "2\nSW 100 0.5 0.5 0 0 0 0.01 0 0\nNE 100 99.5 99.5 0 0 0 0.01 0 0\n");
+        std::string samples = "10\n";
+        for (int k = 0; k < 10; ++k) {
+            std::string at = std::to_string(5 + 10 * k);
+            at += ".5";
+            samples += "S";
+            samples += std::to_string(k);
+            samples += " 10 0 ";
+            samples += at;
+            samples += " ";
+            samples += at;
+            samples += "\n";
+        }
+        dir.write("samples.sam", samples);
+        dir.write("settings.txt",
+                  test_support::worldSettings(
+                      "present.asc", EndTime,
+                      "Veg2KFile = k_list.txt\nVeg2FFile = f_list.txt\nFrictionChoice = 0\nChosenDemographicModel = 1\n"
+                      "GrowthRate = 0.5\nMigrationRate = 0.2\nAllowShortIntForNumberOfIndividuals = 1\n"
+                      "PopDensityFile = sources.txt\nSampleFile = samples.sam\nGeneticFile = genes.par\n"
+                      "GenotypicData = 0\nMaxNumGenerations = 1000000\nTauValue = 100\nAncestralSize = 200\n"));
+    }
+
+    test_support::ScratchDir dir;
+};
+
+CoalescentWorld& sharedWorld() {
+    static CoalescentWorld w;
+    return w;
+}
+
+void GeneTree(benchmark::State& state, const std::string& genes) {
+    CoalescentWorld& w = sharedWorld();
+    if (!w.ready || !w.setUp(genes)) {
+        state.SkipWithError("the world or its samples could not be made");
+        return;
+    }
+    TDemeCollection& demes = w.world->Demes;
+    long generations = 0, mutations = 0, moves = 0;
+    int simulation = 1;
+    for (auto _ : state) {
+        if (demes.buildTree(simulation) != 1) {
+            state.SkipWithError("a tree was not finished");
+            break;
+        }
+        generations += demes.tree().locusRoots[0]->time;
+        moves += NumMigrationEvents;
+        int loci = demes.numLoci, range = 0;
+        float shape = 0, factor = 1, transitions = 0.6f;
+        mutations += demes.sprinkleMutations(loci, &demes.dataTypes, shape, factor, factor, transitions, range);
+        demes.resetLocusArrays();
+        demes.restoreInitialDemes();
+        state.PauseTiming();
+        demes.readGeneticParams(0);
+        NumLoci = demes.numLoci;
+        demes.tree().resetTipLoci();
+        ++simulation;
+        state.ResumeTiming();
+    }
+    state.counters["tmrca"] = benchmark::Counter(static_cast<double>(generations), benchmark::Counter::kAvgIterations);
+    state.counters["mutations"] = benchmark::Counter(static_cast<double>(mutations), benchmark::Counter::kAvgIterations);
+    state.counters["moves"] = benchmark::Counter(static_cast<double>(moves), benchmark::Counter::kAvgIterations);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+BENCHMARK_CAPTURE(GeneTree, OneMicrosatellite, std::string("1\n#chromosome\n1\nMICROSAT 1 0 0.0005 0 0\n"))
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
+BENCHMARK_CAPTURE(GeneTree, ThousandDnaSites, std::string("1\n#chromosome\n1\nDNA 1000 0 0.00001 0.6\n"))
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "coalescent/coalescence_records.h"
+#include "coalescent/coalescent_state.h"
+#include "coalescent/deme.h"
+#include "coalescent/tree.h"
+#include "support/tarnwick_world.h"
+#include "world/cell.h"
+#include "world/random_numbers.h"
+#include "world/settings.h"
+
+namespace tarnwick {
+namespace {
+
+TEST(MultipleCoalescence, RecordsSortedByTheHeapSort) {
+    NumLoci = 1;
+    std::vector<TNode> lineages(5);
+    std::vector<TNode*> nodes;
+    for (TNode& n : lineages) nodes.push_back(&n);
+    struct Case {
+        std::vector<int> parents;
+        // The sorted records as the nodes drawn: by hand, through the
+        // first-minimum swap and the heap sort of ranks 1 .. 4.
+        std::vector<int> sorted;
+    };
+    const std::vector<Case> cases = {
+        // (1, 5b, 5c, 2, 5e) after the swap; the heap leaves the 5s
+        // as c, e, b.
+        {{2, 5, 5, 1, 5}, {3, 0, 2, 4, 1}},
+        {{7, 3, 7, 3, 9}, {1, 3, 0, 2, 4}},
+        {{4, 4, 4, 4, 4}, {0, 2, 3, 4, 1}},
+    };
+    for (const Case& c : cases) {
+        DescNodeVect records;
+        for (int i = 0; i < 5; ++i) records.push_back(TDescNode{c.parents[i], nodes[i], -1});
+        sortByParent(records);
+        std::vector<int> order;
+        for (const TDescNode& r : records)
+            for (int i = 0; i < 5; ++i)
+                if (r.node == nodes[i]) order.push_back(i);
+        EXPECT_EQ(order, c.sorted) << c.parents[0] << c.parents[1] << c.parents[2];
+    }
+}
+
+// A sample deme of n lineages in a cell of its own, without a world, the
+// tree's loci counted for them.
+struct OneDeme : ::testing::Test {
+    test_support::WorldDirectory dir;
+    cell place;
+    TTree tree;
+    std::unique_ptr<TDeme> deme;
+
+    void make(int n, int size, int loci = 1) {
+        NodeCounter = 0;
+        NumLoci = loci;
+        place.demeIndex = 6;
+        tree.allocateTips(n);
+        for (int i = 0; i < n; ++i) tree.node(i)->create_LocationVector();
+        deme = std::make_unique<TDeme>(&place, "A", n, 0);
+        deme->label = 2;
+        deme->attachSampledLineages(tree, 0, 6, 0);
+        deme->setSize(size);
+        tree.resetLocusArrays(loci, n);
+        TotalLocusLineages = loci * n;
+    }
+    std::vector<int> lineageSerials() {
+        std::vector<int> s;
+        for (TNode* n : deme->lineages) s.push_back(n->serialNumber);
+        return s;
+    }
+};
+
+TEST_F(OneDeme, EveryLineageOfADemeOfOneJoinsTheSameParent) {
+    make(5, 1);
+    EXPECT_EQ(deme->coalesce_curNumLineagesMulti(3, 7, tree), 4);
+    EXPECT_EQ(deme->curNumLineages, 1);
+    ASSERT_EQ(tree.nodeCount(), 9);
+    // Each new node joins the next lineage with the node made before.
+    const TNode* root = tree.node(8);
+    EXPECT_EQ(lineageSerials(), std::vector<int>{9});
+    EXPECT_EQ(root->right, tree.node(7));
+    EXPECT_EQ(tree.node(6)->right, tree.node(5));
+    EXPECT_EQ(tree.node(5)->left->isInternal + tree.node(5)->right->isInternal, 0);
+    for (int i = 5; i < 9; ++i) {
+        const TNode* m = tree.node(i);
+        EXPECT_EQ(m->serialNumber, i + 1);
+        EXPECT_EQ(m->listIndex, i);
+        EXPECT_EQ(m->isInternal, 1);
+        EXPECT_EQ(m->time, 3);
+        EXPECT_EQ(m->currentLayer, -1);
+        ASSERT_EQ(m->numRecords(), 1);
+        EXPECT_EQ(m->recordDeme(0), 6);
+        EXPECT_EQ(m->recordGeneration(0), 7);
+        EXPECT_EQ(m->left->ancestor, m);
+        EXPECT_EQ(m->right->secondAncestor, m);
+    }
+    EXPECT_EQ(tree.locusRoots[0], root);
+    EXPECT_EQ(root->demeLabel, 2);
+    EXPECT_EQ(tree.node(7)->demeLabel, -1);
+    EXPECT_EQ(tree.locusLineages[0], 1);
+    EXPECT_EQ(TotalLocusLineages, 1);
+    EXPECT_EQ(deme->coalesce_curNumLineagesMulti(3, 7, tree), 0);
+}
+
+TEST_F(OneDeme, ALocusCarriedByOneLineageKeepsItsCount) {
+    make(2, 1, 2);
+    tree.node(1)->carriesLocus[1] = 0;
+    tree.node(1)->lastLocus = 0;
+    EXPECT_EQ(deme->coalesce_curNumLineagesMulti(1, 0, tree), 1);
+    const TNode* m = tree.node(2);
+    EXPECT_EQ(m->carriesLocus, (std::vector<unsigned char>{1, 1}));
+    EXPECT_EQ(m->firstLocus, 0);
+    EXPECT_EQ(m->lastLocus, 1);
+    EXPECT_EQ(tree.locusLineages, (std::vector<int>{1, 2}));
+    EXPECT_EQ(tree.locusRoots[0], m);
+    EXPECT_EQ(tree.locusRoots[1], nullptr);
+    EXPECT_EQ(TotalLocusLineages, 3);
+}
+
+TEST_F(OneDeme, OnePairAtMostAGeneration) {
+    make(2, 1000);
+    long reseed = -5;
+    ran3(&reseed);
+    int generations = 0, joined = 0;
+    while (joined == 0 && generations < 100000) joined = deme->coalesce_curNumLineages(++generations, 0, tree);
+    ASSERT_EQ(joined, 1);
+    const TNode* m = tree.node(2);
+    EXPECT_EQ(deme->lineages.dataAtRank(0), m);
+    EXPECT_EQ(deme->curNumLineages, 1);
+    EXPECT_EQ(m->left, tree.node(0));
+    EXPECT_EQ(m->right, tree.node(1));
+    EXPECT_EQ(m->time, generations);
+    EXPECT_EQ(deme->coalesce_curNumLineages(1, 0, tree), 0);
+}
+
+TEST_F(OneDeme, ADemeOfSizeZeroIsReportedAndJoinsNothing) {
+    make(3, 0);
+    EXPECT_EQ(deme->coalesce_curNumLineages(1, 0, tree), 0);
+    EXPECT_EQ(deme->coalesce_curNumLineagesMulti(1, 0, tree), 0);
+    const std::string line = "TDeme::coalesce_curNumLineages() : deme size of population 2 is zero !\n";
+    EXPECT_EQ(dir.log(), line + line);
+    EXPECT_EQ(deme->curNumLineages, 3);
+}
+
+}  // namespace
+}  // namespace tarnwick

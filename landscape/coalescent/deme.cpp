@@ -1,0 +1,85 @@
+#include "coalescent/deme.h"
+
+#include "coalescent/coalescent_state.h"
+#include "coalescent/deme_collection.h"
+#include "coalescent/tree.h"
+#include "world/cell.h"
+
+namespace tarnwick {
+
+TDeme::TDeme(cell* c, const my_string& name, const int& n, const int& layer)
+    : sampleSize(n), curNumLineages(n), layer(layer), demeCell(c), history(c->history) {
+    loci.reserve(11);
+    sampleNames.push_back(name);
+    demeNumber = c->demeIndex;
+}
+
+TDeme::TDeme(cell* c, int n, const int& layer)
+    : sampleSize(n), curNumLineages(n), layer(layer), demeCell(c), history(c->history) {
+    loci.reserve(1);
+    demeNumber = c->demeIndex;
+    // Sized from the history now: a deme reached below generation 0 may
+    // take a step before the walk sizes it.
+    setSize(c->getDensity(HistoryGeneration, layer));
+}
+
+int TDeme::attachSampledLineages(TTree& tree, int firstRank, const int& cellIndex, const int& layerOfDeme) {
+    for (int i = 0; i < sampleSize; ++i) {
+        TNode* node = tree.node(firstRank + i);
+        node->demeLabel = label;
+        node->startCell = cellIndex;
+        node->startLayer = layerOfDeme;
+        node->currentLayer = layerOfDeme;
+        lineages.append(node);
+        sampledLineages.append(node);
+    }
+    return 1;
+}
+
+void TDeme::resetLineages() {
+    curNumLineages = sampleSize;
+    lineages.clear();
+    incomingLineages.clear();
+    numIncoming = 0;
+    int i = 0;
+    for (TNode* node = sampledLineages.start(); node != nullptr && i < sampleSize; node = sampledLineages.step(), ++i) {
+        lineages.append(node);
+        node->states.clear();
+        node->resetLoci();
+        node->reset_numDesc();
+        node->numLoci = 0;
+        node->numMutations = 0;
+        node->leftCount = node->rightCount = 0;
+        node->secondAncestor = nullptr;
+        node->recombinationPartner = nullptr;
+    }
+    sampledLineages.start();
+    lineages.start();
+    setSize(size);
+}
+
+void TDeme::moveLineageTo(const int& rank, cell* target, const int& targetLayer) {
+    --curNumLineages;
+    TNode* node = lineages.removeAtRank(rank);
+    int number = target->demeIndex, layerOfTarget = targetLayer;
+    TDeme* destination = CurrentDemeCollection->demeAt(number, layerOfTarget);
+    if (destination == nullptr) destination = CurrentDemeCollection->createDemeForCell(number, target, layerOfTarget);
+    destination->receiveLineage(node);
+}
+
+void TDeme::receiveLineage(TNode* node) {
+    if (curNumLineages == 0 && numIncoming == 0) CurrentDemeCollection->noteNewDeme(demeNumber, layer);
+    incomingLineages.append(node);
+    ++numIncoming;
+}
+
+void TDeme::mergeIncomingLineages() {
+    if (numIncoming == 0) return;
+    curNumLineages += numIncoming;
+    lineages.takeAll(incomingLineages);
+    numIncoming = 0;
+}
+
+int TDeme::recombination_per_lineage(const int&, TTree&) { return 0; }
+
+}  // namespace tarnwick

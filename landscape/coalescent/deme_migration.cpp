@@ -1,0 +1,252 @@
+#include <ostream>
+#include <vector>
+
+#include "coalescent/coalescent_state.h"
+#include "coalescent/deme.h"
+#include "coalescent/deme_collection.h"
+#include "world/cell.h"
+#include "world/log_file.h"
+#include "world/random_numbers.h"
+#include "world/settings.h"
+#include "world/state_db.h"
+
+namespace tarnwick {
+
+namespace {
+
+// A draw that lands where no neighbour exists is drawn again; this many in a
+// row for one lineage means the history holds immigrants from missing
+// neighbours only, and the lineage stays.
+constexpr int MaxDeadDraws = 1000;
+
+}  // namespace
+
+void TDeme::recordMove(TNode* node, int deme, int generation, int layerOfMove, bool withOneLayer) const {
+    if (!withOneLayer && NumLayers <= 1) return;
+    if (!CurrentDemeCollection->recordsMigrations()) return;
+    node->Store_Node_Migration(deme, generation, layerOfMove);
+}
+
+void TDeme::prefetchStoredCounts(int generation, int layerOfEntry) const {
+    if (history == nullptr || layerOfEntry >= history->numLayers()) return;
+    const StatesOfCell& series = history->layers[layerOfEntry];
+    series.individuals.prefetch(generation);
+    series.immigrantsFromNorth.prefetch(generation);
+    series.immigrantsFromSouth.prefetch(generation);
+    series.immigrantsFromEast.prefetch(generation);
+    series.immigrantsFromWest.prefetch(generation);
+    series.individuals.prefetch(generation == 0 ? 0 : generation - 1);
+}
+
+TDeme::StoredCounts TDeme::readStoredCounts(int generation, int layerOfEntry) const {
+    StoredCounts stored;
+    // The cell's series, as its getters read them.
+    if (history == nullptr || layerOfEntry < 0 || layerOfEntry >= history->numLayers()) return stored;
+    const StatesOfCell& series = history->layers[layerOfEntry];
+    stored.size = series.individuals.get(generation);
+    stored.north = series.immigrantsFromNorth.get(generation);
+    stored.south = series.immigrantsFromSouth.get(generation);
+    stored.east = series.immigrantsFromEast.get(generation);
+    stored.west = series.immigrantsFromWest.get(generation);
+    stored.sizeBefore = series.individuals.get(generation == 0 ? 0 : generation - 1);
+    return stored;
+}
+
+void TDeme::implementMigration(const int& layerOfEntry) {
+    implementMigration(layerOfEntry, readStoredCounts(HistoryGeneration, layerOfEntry));
+}
+
+void TDeme::implementMigration(const int& layerOfEntry, const StoredCounts& counts) {
+    const int g = HistoryGeneration;
+    const int n = size;
+    if (n == 0) logFile << "migration from an empty deme (no " << demeNumber << " at time " << g << ")\n";
+    cell* here = demeCell;
+    int nN = counts.north, nS = counts.south, nE = counts.east, nW = counts.west;
+    const int d = counts.sizeBefore;
+    const int other = 1 - layerOfEntry;
+    int nP = NumLayers > 1 && history ? history->get_migrBetweenDemes(other, layerOfEntry, g) : 0;
+    // The long-distance arrivals are used up on a copy, made only when
+    // there are any.
+    std::vector<MigrantPair> distant;
+    int nL = 0;
+    if (history && layerOfEntry < history->numLayers()) {
+        const MigrantPairList& stored = history->layers[layerOfEntry].longDistanceImmigrants(g);
+        if (!stored.empty()) {
+            distant.assign(stored.begin(), stored.end());
+            for (const MigrantPair& p : distant) nL += p.count;
+        }
+    }
+    int t = nN + nS + nE + nW + nP + nL;
+    if (t == 0) return;
+    int m = n;
+    int i = 0, deadDraws = 0;
+    while (i < curNumLineages) {
+        const int x = d == 0 || curNumLineages > d ? t : m;
+        const int r = static_cast<int>(ran3(&seed) * x);
+        if (r >= t) {
+            ++i;
+            deadDraws = 0;
+            continue;
+        }
+        cell* destination = nullptr;
+        int destinationLayer = layerOfEntry;
+        TNode* node = lineages.dataAtRank(i);
+        if (r < nP) {
+            destination = here;
+            destinationLayer = other;
+            node->currentLayer = other;
+            --nP;
+        } else if (nL > 0 && r < nP + nL) {
+            int upTo = nP;
+            for (MigrantPair& p : distant) {
+                upTo += p.count;
+                if (r < upTo) {
+                    destination = p.source;
+                    --p.count;
+                    break;
+                }
+            }
+            --nL;
+        } else {
+            const int b = nP + nL;
+            if (r < b + nN && here->north) {
+                destination = here->north;
+                --nN;
+            } else if (r < b + nN + nS && here->south) {
+                destination = here->south;
+                --nS;
+            } else if (r < b + nN + nS + nE && here->east) {
+                destination = here->east;
+                --nE;
+            } else if (here->west) {
+                destination = here->west;
+                --nW;
+            }
+        }
+        if (destination == nullptr) {
+            // No neighbour on this side nor after it: the same lineage draws
+            // again.
+            if (++deadDraws == MaxDeadDraws) {
+                logFile << "ERROR[TDeme::implementMigration]: immigrants recorded from missing neighbours of Cell "
+                        << demeNumber << ", Deme " << layerOfEntry << ", at generation " << g
+                        << ": the lineage stays\n";
+                ++i;
+                deadDraws = 0;
+            }
+            continue;
+        }
+        deadDraws = 0;
+        moveLineageTo(i, destination, destinationLayer);
+        --m;
+        --t;
+        ++NumMigrationEvents;
+        if (destination == here)
+            recordMove(node, demeNumber, g - 1, other, true);
+        else
+            recordMove(node, destination->demeIndex, g - 1, layerOfEntry, false);
+    }
+    if (d == 0 && curNumLineages != 0) Move_Genes_If_NextSize_Equal_Zero(layerOfEntry);
+}
+
+void TDeme::Move_Genes_If_NextSize_Equal_Zero(const int& layerOfEntry) {
+    const int g = HistoryGeneration;
+    logFile << "WARNING[TDeme::Move_Genes_If_NextSize_Equal_Zero]: Cell " << demeNumber << ", Deme " << layerOfEntry
+            << ", Generation " << g - 1 << " -> Redistribution of " << curNumLineages
+            << " lineages in neighbouring cells!\n";
+    // The generation before, read as generation 0 at the start.
+    const int before = g > 0 ? g - 1 : 0;
+    const auto occupied = [&](const cell* c, int layerOfCell) {
+        return c != nullptr && c->getDensity(before, layerOfCell) > 0;
+    };
+    cell* here = demeCell;
+    struct Slot {
+        cell* target;
+        const char* line;  // null: no line (a long-distance source)
+    };
+    std::vector<Slot> slots;
+    slots.reserve(8);
+    const Slot near[4] = {{here->north, "extra gene move to north"},
+                          {here->south, "extra gene move to south"},
+                          {here->west, "extra gene move to west"},
+                          {here->east, "extra gene move to east"}};
+    for (const Slot& s : near)
+        if (occupied(s.target, layerOfEntry)) slots.push_back(s);
+    if (history && layerOfEntry < history->numLayers())
+        for (const MigrantPair& p : history->layers[layerOfEntry].longDistanceImmigrants(g))
+            if (occupied(p.source, layerOfEntry)) slots.push_back(Slot{p.source, nullptr});
+    if (slots.empty()) {
+        const Slot twoAway[4] = {{here->north ? here->north->north : nullptr, "extra gene move two times north"},
+                                 {here->south ? here->south->south : nullptr, "extra gene move two times south"},
+                                 {here->west ? here->west->west : nullptr, "extra gene move two times west"},
+                                 {here->east ? here->east->east : nullptr, "extra gene move two times east"}};
+        for (const Slot& s : twoAway)
+            if (occupied(s.target, layerOfEntry)) slots.push_back(s);
+    }
+    if (slots.empty()) {
+        const int other = 1 - layerOfEntry;
+        if (NumLayers > 1) {
+            const Slot otherLayer[5] = {{here, "extra gene move to the other population"},
+                                        {here->north, "extra gene move to north of the other population"},
+                                        {here->south, "extra gene move to south of the other population"},
+                                        {here->west, "extra gene move to west of the other population"},
+                                        {here->east, "extra gene move to east of the other population"}};
+            for (const Slot& s : otherLayer) {
+                if (!occupied(s.target, other)) continue;
+                while (curNumLineages > 0) {
+                    logFile << s.line << "\n";
+                    TNode* node = lineages.dataAtRank(0);
+                    moveLineageTo(0, s.target, other);
+                    ++NumMigrationEvents;
+                    if (s.target == here) recordMove(node, demeNumber, g - 1, other, true);
+                }
+                return;
+            }
+        }
+        logFile << "ERROR[TDeme::implementMigration]: Lineages are prisonner in Cell " << demeNumber << ", Deme "
+                << layerOfEntry << ", at generation " << g << "\n";
+        return;
+    }
+    const int q = static_cast<int>(slots.size());
+    while (curNumLineages > 0) {
+        const Slot& s = slots[static_cast<int>(ran3(&seed) * q)];
+        if (s.line) logFile << s.line << "\n";
+        TNode* node = lineages.dataAtRank(0);
+        moveLineageTo(0, s.target, layerOfEntry);
+        ++NumMigrationEvents;
+        recordMove(node, s.target->demeIndex, g - 1, layerOfEntry, false);
+    }
+}
+
+void TDeme::implementMultiOriginMigration(const int& generation, const float& rate, const int& ownPosition) {
+    TDemeCollection& demes = *CurrentDemeCollection;
+    const int a = demes.numActiveDemes;
+    for (int i = 0; i < curNumLineages; ++i) {
+        if (static_cast<float>(ran3(&seed)) >= rate) continue;
+        int j = static_cast<int>(ran3(&seed) * a);
+        for (int redraws = 0; j == ownPosition;) {
+            j = static_cast<int>(ran3(&seed) * a);
+            if (++redraws == 1000) {
+                logFile << "WARNING:{TDeme::implementMultiOriginMigration}:[Impossible to find 2 different demes!, "
+                           "security number reached]"
+                        << std::endl;
+                return;
+            }
+        }
+        const DemeEntry entry = demes.activeDemes[j];
+        TDeme* target = demes.demeAt(entry.cell, entry.layer);
+        TNode* node = lineages.dataAtRank(i);
+        recordMove(node, entry.cell, generation, entry.layer, false);
+        moveLineageTo(i, target->demeCell, entry.layer);
+        ++NumMigrationEvents;
+    }
+}
+
+void TDeme::moveAllLineagesTo(cell* target, const int& generation, const int& targetLayer) {
+    while (curNumLineages > 0) {
+        TNode* node = lineages.dataAtRank(0);
+        moveLineageTo(0, target, targetLayer);
+        recordMove(node, target->demeIndex, generation, targetLayer, false);
+    }
+}
+
+}  // namespace tarnwick

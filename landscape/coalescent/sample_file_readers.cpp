@@ -1,0 +1,324 @@
+// The readers of the sample file and of the genetic data file.
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "coalescent/coalescent_state.h"
+#include "coalescent/deme_collection.h"
+#include "world/cell.h"
+#include "world/log_file.h"
+#include "world/settings.h"
+#include "world/tokeniser.h"
+#include "world/world.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr std::size_t LineLimit = 1 << 20;
+// Sampled genes of a run at the most: the tree's node numbers stay ints.
+constexpr long long MaxGenes = 100000000;
+
+// The next line, false at the end of the file.
+bool nextLine(std::istream& in, std::string& line) {
+    if (!in || in.peek() == std::char_traits<char>::eof()) return false;
+    line = readPiece(in, Separators::Line, LineLimit);
+    return true;
+}
+
+bool wholeInt(const std::string& token, int& value) {
+    if (token.empty()) return false;
+    char* end = nullptr;
+    const long v = std::strtol(token.c_str(), &end, 10);
+    if (*end != '\0' || v < -2147483647L || v > 2147483647L) return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+bool wholeFloat(const std::string& token, float& value) {
+    if (token.empty()) return false;
+    char* end = nullptr;
+    value = std::strtof(token.c_str(), &end);
+    return *end == '\0' && std::isfinite(value);
+}
+
+// The first integer of a line, as a stream reads it.
+bool firstInteger(const std::string& line, int& value) {
+    std::istringstream in(line);
+    return readNumber(in, value);
+}
+
+struct SampleLine {
+    std::string name;
+    int size = 0, layer = 0;
+    float y = 0, x = 0;
+};
+
+bool parseSampleLine(const std::string& line, SampleLine& s) {
+    std::istringstream in(line);
+    s.name = readPiece(in, Separators::Field, LineLimit);
+    const std::string size = readPiece(in, Separators::Field, LineLimit);
+    const std::string layer = readPiece(in, Separators::Field, LineLimit);
+    const std::string y = readPiece(in, Separators::Field, LineLimit);
+    const std::string x = readPiece(in, Separators::Field, LineLimit);
+    return !s.name.empty() && wholeInt(size, s.size) && s.size >= 0 && wholeInt(layer, s.layer) &&
+           wholeFloat(y, s.y) && wholeFloat(x, s.x);
+}
+
+void logSampleFileError(const my_string& file, int line, const std::string& what) {
+    logFile << "ERROR:{TDemeCollection::readCoalSimParams()}:[line " << line << " of the sample file '" << file
+            << "' " << what << "]" << std::endl;
+}
+
+// One block line of the genetic data file.
+struct BlockLine {
+    int type = -1;
+    int loci = 0;
+    double recombination = 0;
+    float mutation = 0;
+    double geometric = 0;
+    int range = 0;
+    float transitions = 0;
+    double minFrequency = 0;
+};
+
+const char* typeWord(int type) {
+    switch (type) {
+        case Microsat: return "MICROSAT";
+        case RFLP: return "RFLP";
+        case DNA: return "DNA";
+        default: return "SNP";
+    }
+}
+
+// The type the words of the line name, sought in this order and in upper
+// case; -1 for none.
+int typeOfLine(const std::string& line) {
+    if (line.find("MICROSAT") != std::string::npos) return Microsat;
+    if (line.find("DNA") != std::string::npos) return DNA;
+    if (line.find("SNP") != std::string::npos) return SNP;
+    if (line.find("RFLP") != std::string::npos) return RFLP;
+    return -1;
+}
+
+// Reads the line into `block`, which holds the block before: a line without
+// a type word keeps its type and values and reads only its loci and rate.
+bool parseBlockLine(const std::string& line, BlockLine& block) {
+    const int type = typeOfLine(line);
+    if (type < 0 && block.type < 0) return false;
+    std::istringstream in(line);
+    readPiece(in, Separators::Field, LineLimit);
+    if (!readNumber(in, block.loci) || block.loci < 0 || !readNumber(in, block.recombination)) return false;
+    if (type < 0) return true;
+    block.type = type;
+    switch (type) {
+        case Microsat:
+            return readNumber(in, block.mutation) && readNumber(in, block.geometric) && readNumber(in, block.range);
+        case DNA: return readNumber(in, block.mutation) && readNumber(in, block.transitions);
+        case SNP: return readNumber(in, block.minFrequency);
+        default: return readNumber(in, block.mutation);
+    }
+}
+
+void logParFileNotRead() { logFile << "\nthe .par file has not been read\n" << std::flush; }
+
+}  // namespace
+
+int TDemeCollection::readCoalSimParams() {
+    TSettings& settings = world->Settings;
+    const my_string fileName = settings.getParameter("SampleFile", true);
+    const int genotypicData = settings.getintParameter("GenotypicData", true);
+    std::ifstream in(fileName.c_str(), std::ios::binary);
+    if (!in) {
+        logFile << "\nthe .sam file has not been read\n" << std::flush;
+        return 0;
+    }
+    std::string line;
+    int count = 0;
+    if (!nextLine(in, line) || !firstInteger(line, count) || count < 0) {
+        logSampleFileError(fileName, 1, "does not begin with the number of samples");
+        return 0;
+    }
+    sampleRecords.clear();
+    bool asked = false;
+    // The genes placed so far: every one becomes a tip of the tree.
+    long long genes = countLineages();
+    const TGridHeader& grid = settings.gridHeader;
+    // The question, once a reading; false when the user declines.
+    const auto goOnWithout = [&]() {
+        if (asked) return true;
+        if (!world->Observer->askOkCancel(
+                "One or more samples can not be used, see pelterra2_win.log for more details. Do you want to "
+                "continue?",
+                "WARNING: Cell(s) not colonised"))
+            return false;
+        asked = true;
+        return true;
+    };
+    for (int i = 0; i < count; ++i) {
+        const int lineNumber = i + 2;
+        if (!nextLine(in, line)) {
+            logSampleFileError(fileName, lineNumber,
+                               "is missing: the file announces " + std::to_string(count) + " samples");
+            return 0;
+        }
+        SampleLine s;
+        if (!parseSampleLine(line, s)) {
+            logSampleFileError(fileName, lineNumber, "does not hold a name, a size, a layer, y and x");
+            return 0;
+        }
+        my_string name = s.name.c_str();
+        if (genotypicData != 0 && s.size % 2 != 0) {
+            logFile << " ERROR: When simulating genotypic data, each (haploid) sample size\n"
+                    << " must be an even number. Please correct your sample file (*.sam)." << std::endl;
+            world->Observer->messageBox(
+                "When simulating genotypic data, each (haploid) sample size must be an even number. Please correct "
+                "your sample file (*.sam).",
+                "ERROR: uneven  sample size with gentotypic data");
+            return 0;
+        }
+        if (s.x < grid.xllcorner || s.x > grid.xmax || s.y < grid.yllcorner || s.y > grid.ymax) {
+            logFile << " ERROR: {TDemeCollection::readCoalSimParams()} [the population '" << name
+                    << "' is out of World coordinates!]" << std::endl;
+            continue;
+        }
+        if (s.layer < 0 || s.layer > NumLayers - 1) {
+            logFile << "ERROR:{DemeCollection::readCoalSimParams()}:[the no of deme # " << name << " does not exist!]"
+                    << std::endl;
+            continue;
+        }
+        // The east and north edges belong to the last column and the first
+        // row.
+        int column = static_cast<int>((s.x - grid.xllcorner) / grid.cellsize);
+        int fromBottom = static_cast<int>((s.y - grid.yllcorner) / grid.cellsize);
+        if (column > grid.ncols - 1) column = grid.ncols - 1;
+        if (fromBottom > grid.nrows - 1) fromBottom = grid.nrows - 1;
+        const int row = grid.nrows - 1 - fromBottom;
+        cell* c = world->WorldMatrix.at(row, column);
+        if (c == nullptr || !c->isLand) {
+            if (!goOnWithout()) return 0;
+            logFile << " WARNING: {TDemeCollection::readCoalSimParams()} [the population '" << name
+                    << "' is on the water!]" << std::endl;
+            continue;
+        }
+        if (c->getDensity(settings.getintParameter("EndTime", true), s.layer) < 1) {
+            if (!goOnWithout()) return 0;
+            logFile << " WARNING: {TDemeCollection::readCoalSimParams()} [the population '" << name
+                    << "' has not been colonised!]" << std::endl;
+            continue;
+        }
+        genes += s.size;
+        if (genes > MaxGenes) {
+            logSampleFileError(fileName, lineNumber, "takes the sampled genes beyond " + std::to_string(MaxGenes));
+            return 0;
+        }
+        if (settings.getintParameter("ImmigDistrFile", false) == 1) world->WriteImmigrants(row, column, s.layer);
+        placeSample(c, name, s.size, s.layer, count);
+    }
+    return 1;
+}
+
+int TDemeCollection::countGeneticLoci() {
+    const my_string fileName = world->Settings.getParameter("GeneticFile", true);
+    std::ifstream in(fileName.c_str(), std::ios::binary);
+    if (!in) {
+        logParFileNotRead();
+        return 1;
+    }
+    std::string line;
+    int chromosomes = 0, total = 0;
+    if (!nextLine(in, line) || !firstInteger(line, chromosomes)) return total;
+    for (int c = 0; c < chromosomes; ++c) {
+        int blocks = 0;
+        if (!nextLine(in, line) || !nextLine(in, line) || !firstInteger(line, blocks)) return total;
+        numBlocks = blocks;
+        BlockLine block;
+        for (int b = 0; b < blocks; ++b) {
+            if (!nextLine(in, line) || !parseBlockLine(line, block)) return total;
+            total += block.loci;
+        }
+    }
+    return total;
+}
+
+double TDemeCollection::readGeneticParams(int c) {
+    const my_string fileName = world->Settings.getParameter("GeneticFile", true);
+    std::ifstream in(fileName.c_str(), std::ios::binary);
+    if (!in || c < 0) {
+        logParFileNotRead();
+        return -1;
+    }
+    std::string line;
+    nextLine(in, line);
+    numBlocks = 0;
+    for (int markers = 0; markers < c + 1;) {
+        if (!nextLine(in, line)) {
+            logParFileNotRead();
+            return -1;
+        }
+        if (line.find("#chromosome") != std::string::npos) ++markers;
+    }
+    int blocks = 0;
+    if (!nextLine(in, line) || !firstInteger(line, blocks) || blocks < 0) {
+        logParFileNotRead();
+        return -1;
+    }
+    numBlocks = blocks;
+    logFile << "\nNumber of linkage blocks to simulate : " << blocks << std::endl;
+    std::vector<BlockLine> read;
+    BlockLine block;
+    for (int b = 0; b < blocks; ++b) {
+        if (!nextLine(in, line) || !parseBlockLine(line, block)) {
+            numBlocks = 0;
+            logParFileNotRead();
+            return -1;
+        }
+        read.push_back(block);
+    }
+
+    // The per-chromosome tables are made for the chromosomes of the run.
+    const bool counted = c < static_cast<int>(blocksPerChromosome.size());
+    const bool summed = c < static_cast<int>(recombinationPerChromosome.size());
+    if (static_cast<int>(lociPerBlock.size()) <= c) lociPerBlock.resize(c + 1);
+    if (counted) blocksPerChromosome[c] = blocks;
+    lastChromosomeRead = c;
+    // The values of the last block of a type read in this reading.
+    double lastMinFrequency = 0.0, lastTransitions = 0.0, lastRange = 0.0, lastGeometric = 0.0;
+    int loci = 0;
+    for (const BlockLine& b : read) {
+        if (summed) recombinationPerChromosome[c] += static_cast<float>(b.recombination);
+        lociPerBlock[c].push_back(b.loci);
+        if (b.type == SNP) lastMinFrequency = b.minFrequency;
+        if (b.type == DNA) lastTransitions = b.transitions;
+        if (b.type == Microsat) {
+            lastRange = b.range;
+            lastGeometric = b.geometric;
+        }
+        snpMinFrequencies.push_back(lastMinFrequency);
+        transitionFractions.push_back(lastTransitions);
+        const float mutation = b.type == SNP ? 0.0f : b.mutation;
+        for (int l = 0; l < b.loci; ++l) {
+            recombinationRates.push_back(b.recombination);
+            dataTypes.push_back(b.type);
+            mutationRates.push_back(mutation);
+            rangeConstraints.push_back(lastRange);
+            geometricParams.push_back(lastGeometric);
+        }
+        loci += b.loci;
+        logFile << "\nNumber of partially linked " << typeWord(b.type) << ", recombination and mutation rates: "
+                << b.loci << " " << b.recombination << " " << mutation << std::endl;
+    }
+    numLoci = loci;
+    float total = 0.0f;
+    for (int l = 0; l + 1 < numLoci && l < static_cast<int>(recombinationRates.size()); ++l)
+        total += static_cast<float>(recombinationRates[l]);
+    totalRecombinationRate = total;
+    NumLoci = numLoci;
+    return total;
+}
+
+}  // namespace tarnwick

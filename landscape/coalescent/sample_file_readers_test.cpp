@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "coalescent/coalescent_state.h"
+#include "coalescent/deme_collection.h"
+#include "support/tarnwick_genetics.h"
+#include "world/cell.h"
+
+namespace tarnwick {
+namespace {
+
+// The reader world: x 0 .. 3, y 0 .. 2; no cell in the north-west, sources
+// of 10 that stay in the south-west (cell 2) and north-east (cell 1) cells;
+// cells 0 (0, 1), 3 (1, 1) and 4 (1, 2) never colonised.
+struct Readers : ::testing::Test {
+    test_support::RecordingObserver window;
+    test_support::GeneticsWorld world{11, &window};
+    TDemeCollection& demes = world.demes();
+    std::size_t logStart = 0;
+
+    void SetUp() override {
+        ASSERT_TRUE(world.make("reader.txt"));
+        demes.world = world.world.get();
+        demes.createDemesFromWorld();
+        window.calls.clear();
+        logStart = world.dir.log().size();
+    }
+    // What the log got since the world was made.
+    std::string newLog() { return world.dir.log().substr(logStart); }
+    // The sample demes placed: (cell, layer, sample sizes).
+    std::vector<std::tuple<int, int, std::vector<int>>> placed() {
+        std::vector<std::tuple<int, int, std::vector<int>>> out;
+        for (int i = 0; i < demes.numActiveDemes; ++i) {
+            const TDeme* d = demes.demeAt(demes.activeDemes[i].cell, demes.activeDemes[i].layer);
+            out.emplace_back(d->demeNumber, d->layer, d->samples);
+        }
+        return out;
+    }
+};
+
+const std::string Question =
+    "question [WARNING: Cell(s) not colonised] One or more samples can not be used, see pelterra2_win.log for more "
+    "details. Do you want to continue?";
+std::string water(const std::string& name) {
+    return " WARNING: {TDemeCollection::readCoalSimParams()} [the population '" + name + "' is on the water!]\n";
+}
+std::string notColonised(const std::string& name) {
+    return " WARNING: {TDemeCollection::readCoalSimParams()} [the population '" + name +
+           "' has not been colonised!]\n";
+}
+
+TEST_F(Readers, SampleFiles) {
+    using Placed = std::vector<std::tuple<int, int, std::vector<int>>>;
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string more;  // settings lines
+        bool ok;           // the answer to the question
+        int result;
+        std::string log;
+        std::vector<std::string> calls;
+        Placed placed;
+    };
+    const std::string oddLog =
+        " ERROR: When simulating genotypic data, each (haploid) sample size\n must be an even number. Please "
+        "correct your sample file (*.sam).\n";
+    const std::string oddBox =
+        "messageBox [ERROR: uneven  sample size with gentotypic data] When simulating genotypic data, each "
+        "(haploid) sample size must be an even number. Please correct your sample file (*.sam).";
+    const std::vector<Case> cases = {
+        {"the lower-left corner and the upper-right edges", "2\nLL 2 0 0 0\nUR 4 0 2 3\n", "", true, 1, "", {},
+         Placed{{2, 0, {2}}, {1, 0, {4}}}},
+        {"two on one cell, layers 0 only", "3\nA 3 0 0.5 0.5\nB 5 0 0.2 0.9\nC 2 0 1.5 2.5\n", "", true, 1, "", {},
+         Placed{{2, 0, {3, 5}}, {1, 0, {2}}}},
+        {"no cell, then not colonised: one question, two warnings",
+         "3\nW 2 0 1.5 0.5\nU 2 0 0.5 1.5\nG 2 0 0.5 0.5\n", "", true, 1, water("W") + notColonised("U"), {Question},
+         Placed{{2, 0, {2}}}},
+        {"Cancel ends the reading before the warning", "2\nG 2 0 0.5 0.5\nU 2 0 0.5 2.5\n", "", false, 0, "",
+         {Question}, Placed{{2, 0, {2}}}},
+        {"an odd size with genotypic data, before the coordinates", "2\nG 2 0 0.5 0.5\nO 3 0 9 9\n",
+         "GenotypicData = 1\n", true, 0, oddLog, {oddBox}, Placed{{2, 0, {2}}}},
+        {"outside the world", "2\nX 2 0 0.5 -0.1\nG 2 0 2.01 2.5\n", "", true, 1,
+         " ERROR: {TDemeCollection::readCoalSimParams()} [the population 'X' is out of World coordinates!]\n"
+         " ERROR: {TDemeCollection::readCoalSimParams()} [the population 'G' is out of World coordinates!]\n",
+         {}, Placed{}},
+        {"layers that do not exist are skipped", "3\nL1 2 1 0.5 0.5\nLm 2 -1 0.5 0.5\nG 2 0 0.5 0.5\n", "", true, 1,
+         "ERROR:{DemeCollection::readCoalSimParams()}:[the no of deme # L1 does not exist!]\n"
+         "ERROR:{DemeCollection::readCoalSimParams()}:[the no of deme # Lm does not exist!]\n",
+         {}, Placed{{2, 0, {2}}}},
+        {"a field missing", "2\nG 2 0 0.5 0.5\nM 2 0 0.5\n", "", true, 0,
+         "ERROR:{TDemeCollection::readCoalSimParams()}:[line 3 of the sample file 'samples.sam' does not hold a "
+         "name, a size, a layer, y and x]\n",
+         {}, Placed{{2, 0, {2}}}},
+        {"a field unreadable", "1\nN two 0 0.5 0.5\n", "", true, 0,
+         "ERROR:{TDemeCollection::readCoalSimParams()}:[line 2 of the sample file 'samples.sam' does not hold a "
+         "name, a size, a layer, y and x]\n",
+         {}, Placed{}},
+        {"a blank line counts as a sample line", "1\n\nG 2 0 0.5 0.5\n", "", true, 0,
+         "ERROR:{TDemeCollection::readCoalSimParams()}:[line 2 of the sample file 'samples.sam' does not hold a "
+         "name, a size, a layer, y and x]\n",
+         {}, Placed{}},
+        {"fewer lines than announced", "3\nG 2 0 0.5 0.5\n", "", true, 0,
+         "ERROR:{TDemeCollection::readCoalSimParams()}:[line 3 of the sample file 'samples.sam' is missing: the "
+         "file announces 3 samples]\n",
+         {}, Placed{{2, 0, {2}}}},
+        {"coordinates that are no numbers", "1\nN 2 0 nan 0.5\n", "", true, 0,
+         "ERROR:{TDemeCollection::readCoalSimParams()}:[line 2 of the sample file 'samples.sam' does not hold a "
+         "name, a size, a layer, y and x]\n",
+         {}, Placed{}},
+        {"too many genes", "2\nG 2000000000 0 0.5 0.5\nH 2000000000 0 0.5 0.5\n", "", true, 0,
+         "ERROR:{TDemeCollection::readCoalSimParams()}:[line 2 of the sample file 'samples.sam' takes the sampled "
+         "genes beyond 100000000]\n",
+         {}, Placed{}},
+        {"no count", "samples\nG 2 0 0.5 0.5\n", "", true, 0,
+         "ERROR:{TDemeCollection::readCoalSimParams()}:[line 1 of the sample file 'samples.sam' does not begin with "
+         "the number of samples]\n",
+         {}, Placed{}},
+        {"no file", "", "SampleFile = none.sam\n", true, 0, "\nthe .sam file has not been read\n", {}, Placed{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        world.dir.write("samples.sam", c.file);
+        world.dir.append("reader.txt", c.more);
+        world->Settings.readInputFile("reader.txt", 0);
+        demes.createDemesFromWorld();
+        window.answerOk = c.ok;
+        window.calls.clear();
+        logStart = world.dir.log().size();
+        EXPECT_EQ(demes.readCoalSimParams(), c.result);
+        EXPECT_EQ(newLog(), c.log);
+        EXPECT_EQ(window.calls, c.calls);
+        EXPECT_EQ(placed(), c.placed);
+        world.dir.write("reader.txt", world.dir.read("reader.txt") + "GenotypicData = 0\nSampleFile = samples.sam\n");
+    }
+}
+
+TEST_F(Readers, ASampleUnderWater) {
+    world->WorldMatrix.at(1, 1)->isLand = false;
+    world.dir.write("samples.sam", "2\nS 2 0 0.5 1.5\nG 2 0 0.5 0.5\n");
+    EXPECT_EQ(demes.readCoalSimParams(), 1);
+    EXPECT_EQ(newLog(), water("S"));
+    EXPECT_EQ(window.calls, std::vector<std::string>{Question});
+    EXPECT_EQ(placed(), (std::vector<std::tuple<int, int, std::vector<int>>>{{2, 0, {2}}}));
+}
+
+// The genetic data file: its chromosomes, blocks and loci.
+struct GeneticFile : Readers {
+    double read(const std::string& text, int chromosome = 0) {
+        world.dir.write("genes.par", text);
+        world->Settings.mapParameter["NumIndeLoci"] = "2";
+        demes.allocateBlocksPerChromosome();
+        demes.allocateRecombinationPerChromosome();
+        demes.allocateBlockSizes(2);
+        demes.resetLocusArrays();
+        logStart = world.dir.log().size();
+        return demes.readGeneticParams(chromosome);
+    }
+};
+
+TEST_F(GeneticFile, BlocksOfThreeAndTwoLoci) {
+    const double total = read("1\n#chromosome 1\n2\nMICROSAT 3 0.1 0.0005 0.3 7\nDNA 2 0.2 0.001 0.6\n");
+    EXPECT_FLOAT_EQ(static_cast<float>(total), 0.5f);
+    EXPECT_EQ(demes.totalRecombinationRate, total);
+    EXPECT_EQ(demes.numLoci, 5);
+    EXPECT_EQ(NumLoci, 5);
+    EXPECT_EQ(demes.numBlocks, 2);
+    EXPECT_EQ(demes.blocksPerChromosome[0], 2);
+    EXPECT_FLOAT_EQ(demes.recombinationPerChromosome[0], 0.3f);
+    EXPECT_EQ(demes.getBlockSizes(0), (TIntVect{3, 2}));
+    EXPECT_EQ(demes.recombinationRates, (TRecRateArray{0.1, 0.1, 0.1, 0.2, 0.2}));
+    EXPECT_EQ(demes.dataTypes, (TIntVect{0, 0, 0, 2, 2}));
+    EXPECT_EQ(demes.mutationRates, (TRecRateArray{0.0005f, 0.0005f, 0.0005f, 0.001f, 0.001f}));
+    EXPECT_EQ(demes.geometricParams, (TRecRateArray{0.3, 0.3, 0.3, 0.3, 0.3}));
+    EXPECT_EQ(demes.rangeConstraints, (TRecRateArray{7, 7, 7, 7, 7}));
+    EXPECT_EQ(demes.transitionFractions, (TRecRateArray{0.0, 0.6f}));
+    EXPECT_EQ(demes.snpMinFrequencies, (TRecRateArray{0.0, 0.0}));
+    for (int locus : {0, 1, 2}) EXPECT_EQ(demes.blockOfLocus(locus), 0);
+    for (int locus : {3, 4}) EXPECT_EQ(demes.blockOfLocus(locus), 1);
+    EXPECT_EQ(demes.blockOfLocus(5), 0);
+    EXPECT_EQ(newLog(),
+              "\nNumber of linkage blocks to simulate : 2\n"
+              "\nNumber of partially linked MICROSAT, recombination and mutation rates: 3 0.1 0.0005\n"
+              "\nNumber of partially linked DNA, recombination and mutation rates: 2 0.2 0.001\n");
+}
+
+TEST_F(GeneticFile, TypeWordsInUpperCaseAndInTheirOrder) {
+    struct Case {
+        const char* line;
+        TIntVect types;
+        TRecRateArray rates;
+    };
+    const std::vector<Case> cases = {
+        {"SNP/DNA 2 0 0.001 0.5", {2, 2}, {0.001f, 0.001f}},
+        {"MICROSAT-DNA 1 0 0.002 0 0", {0}, {0.002f}},
+        {"SNP 2 0 0.05", {4, 4}, {0, 0}},
+        {"RFLP 1 0 0.003", {1}, {0.003f}},
+        // A block without a type word keeps the one before, with its values.
+        {"RFLP 1 0 0.003\ndna 2 0.5 0.9", {1, 1, 1}, {0.003f, 0.003f, 0.003f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const int blocks = 1 + (std::string(c.line).find('\n') != std::string::npos);
+        EXPECT_GE(read("1\n#chromosome\n" + std::to_string(blocks) + "\n" + c.line + "\n"), 0.0);
+        EXPECT_EQ(demes.dataTypes, c.types);
+        EXPECT_EQ(demes.mutationRates, c.rates);
+    }
+    EXPECT_EQ(demes.snpMinFrequencies, (TRecRateArray{0.0, 0.0}));
+}
+
+TEST_F(GeneticFile, ChromosomesAndTheirLoci) {
+    const std::string two = "2\n#chromosome 1\n1\nMICROSAT 10 0 0.0005 0 0\n#chromosome 2\n2 blocks\n"
+                            "DNA 3 0 0.001 0.5\nSNP 2 0 0.1\n";
+    EXPECT_EQ(read(two, 1), 0.0);
+    EXPECT_EQ(demes.numLoci, 5);
+    EXPECT_EQ(demes.snpMinFrequencies, (TRecRateArray{0.0, 0.1}));
+    world.dir.write("genes.par", two);
+    EXPECT_EQ(demes.countGeneticLoci(), 15);
+    // No block at all.
+    EXPECT_EQ(read("1\n#chromosome\n0\n"), 0.0);
+    EXPECT_EQ(demes.numLoci, 0);
+}
+
+TEST_F(GeneticFile, FilesThatDoNotDescribeTheChromosome) {
+    const std::string notRead = "\nthe .par file has not been read\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        int chromosome;
+        std::string log;
+    };
+    const std::vector<Case> cases = {
+        {"too few markers", "2\n#chromosome\n1\nRFLP 1 0 0.1\n", 1, notRead},
+        {"no count", "1\n#chromosome\nblocks\nRFLP 1 0 0.1\n", 0, notRead},
+        {"a block line unreadable", "1\n#chromosome\n1\nRFLP many 0 0.1\n", 0,
+         "\nNumber of linkage blocks to simulate : 1\n" + notRead},
+        {"a block line missing", "1\n#chromosome\n2\nRFLP 1 0 0.1\n", 0,
+         "\nNumber of linkage blocks to simulate : 2\n" + notRead},
+        {"a first block without a type word", "1\n#chromosome\n1\nrflp 1 0 0.1\n", 0,
+         "\nNumber of linkage blocks to simulate : 1\n" + notRead},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(read(c.text, c.chromosome), -1.0);
+        EXPECT_EQ(newLog(), c.log);
+        EXPECT_TRUE(demes.dataTypes.empty());
+    }
+    world->Settings.mapParameter["GeneticFile"] = "none.par";
+    logStart = world.dir.log().size();
+    EXPECT_EQ(demes.countGeneticLoci(), 1);
+    EXPECT_EQ(demes.readGeneticParams(0), -1.0);
+    EXPECT_EQ(newLog(), notRead + notRead);
+}
+
+}  // namespace
+}  // namespace tarnwick
