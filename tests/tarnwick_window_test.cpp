@@ -1,0 +1,432 @@
+// Tarnwick --script in a fresh directory on the 2 x 2 world worked by hand
+// ("1 2" / "3 1", one source of 12 in the north-west cell, model 1): the
+// workflow's states and messages, the log after RUN, the series files byte
+// for byte, the outputs viewer and the cell charts.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <thread>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/scratch_dir.h"
+
+namespace {
+
+using test_support::ProgramResult;
+using test_support::ScratchDir;
+using ::testing::HasSubstr;
+
+struct Rgb {
+    int r, g, b;
+};
+
+// A 24-bit BMP file of a picture whose cells are zoom x zoom squares,
+// written here from the format alone: 54-byte header, rows bottom-up in
+// blue, green, red order, padded to 4 bytes.
+std::string bmpOfCells(const std::vector<std::vector<Rgb>>& cells, int zoom) {
+    const int height = static_cast<int>(cells.size()) * zoom, width = static_cast<int>(cells[0].size()) * zoom;
+    const int stride = (3 * width + 3) / 4 * 4;
+    const int size = 54 + stride * height;
+    std::string bytes;
+    auto put = [&](std::uint32_t value, int count) {
+        for (int i = 0; i < count; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 255));
+    };
+    bytes += "BM";
+    put(size, 4);
+    put(0, 4);
+    put(54, 4);
+    put(40, 4);
+    put(width, 4);
+    put(height, 4);
+    put(1, 2);
+    put(24, 2);
+    put(0, 4);
+    put(stride * height, 4);
+    put(0, 4);
+    put(0, 4);
+    put(0, 4);
+    put(0, 4);
+    for (int y = height - 1; y >= 0; --y) {
+        for (int x = 0; x < width; ++x) {
+            const Rgb& c = cells[y / zoom][x / zoom];
+            bytes.push_back(static_cast<char>(c.b));
+            bytes.push_back(static_cast<char>(c.g));
+            bytes.push_back(static_cast<char>(c.r));
+        }
+        bytes.append(stride - 3 * width, '\0');
+    }
+    return bytes;
+}
+
+// The level colour of a count against the maximum, as the maps scale it.
+Rgb levelColour(int q, int maximum) {
+    if (q == 0) return {255, 255, 255};
+    const int v = q * 500 / maximum;
+    if (v <= 250) return {0, v, 0};
+    return {(v + 6) % 256, 250, 0};
+}
+
+Rgb levelGrey(int q, int maximum) {
+    const int v = q * 250 / maximum;
+    if (v == 0) return {230, 209, 153};
+    const int g = (250 - v) % 256;
+    return {g, g, g};
+}
+
+const std::vector<std::vector<int>> handDensities[4] = {
+    {{12, 0}, {0, 0}}, {{12, 2}, {1, 0}}, {{11, 5}, {3, 0}}, {{10, 8}, {6, 1}}};
+
+std::string settingsText(const std::string& more = "", int endTime = 3) {
+    return "DoublePopulationMode = 0\n"
+           "GammaShapeParamAllCells = 2\n"
+           "GammaScaleParamAllCells = 4\n"
+           "PresVegetationFile = present.asc\n"
+           "Veg2KFile = k_list.txt\n"
+           "Veg2FFile = f_list.txt\n"
+           "FrictionChoice = 0\n"
+           "ChosenDemographicModel = 1\n"
+           "GrowthRate = 0.5\n"
+           "MigrationRate = 0.3\n"
+           "GenerationTime = 25\n"
+           "EndTime = " +
+           std::to_string(endTime) +
+           "\n"
+           "RealBPTime = 0\n"
+           "PopDensityFile = sources.txt\n"
+           "GenerateOutputMigrationBMP = 0\n"
+           "GenerateOutputMDensityBMP = 0\n"
+           "GenerateOutputOccupationBMP = 0\n"
+           "GenerateOutputMigrationASCII = 0\n"
+           "GenerateOutputMDensityASCII = 0\n"
+           "GenerateOutputOccupationASCII = 0\n"
+           "SampleFile = samples.sam\n"
+           "GeneticFile = genetics.par\n"
+           "NumGeneticSimulations = 2\n"
+           "MaxNumGenerations = 100\n" +
+           more;
+}
+
+struct Window : ::testing::Test {
+    ScratchDir dir;
+    void SetUp() override {
+        dir.copyFixture("landscape/run_2x2", ".");
+        dir.write("settings.txt", settingsText());
+    }
+    ProgramResult play(const std::vector<std::string>& lines) {
+        std::string script;
+        for (const auto& line : lines) script += line + "\n";
+        dir.write("script.txt", script);
+        return dir.run(TARNWICK_BIN, {"--script", "script.txt"});
+    }
+    // The dump's properties by their names.
+    std::map<std::string, std::string> dump(const std::string& name = "dump.txt") {
+        std::map<std::string, std::string> values;
+        std::istringstream in(dir.read(name));
+        std::string line;
+        while (std::getline(in, line)) {
+            const auto eq = line.find('=');
+            if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+        }
+        return values;
+    }
+    std::vector<std::string> logLines() {
+        std::vector<std::string> lines;
+        std::istringstream in(dir.read("pelterra2_win.log"));
+        std::string line;
+        while (std::getline(in, line)) lines.push_back(line);
+        return lines;
+    }
+};
+
+const std::vector<std::string> openAndBuild = {"dialog BrowseProjectDialog settings.txt",
+                                               "click FrictionForm.OpenSettingsBitBtn",
+                                               "click FrictionForm.LoadData"};
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST_F(Window, WorkflowStatesFromStartToASimulatedWorld) {
+    const ProgramResult started = play({"click FrictionForm.LoadData", "dump d0.txt",
+                                        "cancel BrowseProjectDialog", "click FrictionForm.OpenSettingsBitBtn",
+                                        "dump d1.txt", "dialog BrowseProjectDialog settings.txt",
+                                        "click FrictionForm.OpenSettingsBitBtn", "dump d2.txt",
+                                        "click FrictionForm.RunSimul", "click FrictionForm.LoadData", "dump d3.txt", "click FrictionForm.RunSimul",
+                                        "dump d4.txt"});
+    ASSERT_EQ(started.status, 0) << started.err;
+    EXPECT_EQ(started.out,
+              "IGNORED click FrictionForm.LoadData (hidden)\n"
+              "IGNORED click FrictionForm.RunSimul (disabled)\n");
+    auto d0 = dump("d0.txt"), d1 = dump("d1.txt"), d2 = dump("d2.txt"), d3 = dump("d3.txt"), d4 = dump("d4.txt");
+    EXPECT_EQ(d0["FrictionForm.GroupBox14.Visible"], "0");
+    EXPECT_EQ(d0["FrictionForm.LabelCoalescentSimulStatus.Caption"], "No demographic simulations available");
+    EXPECT_EQ(d0["FrictionForm.EditinputProjectFileName.Text"],
+              "Open a Settings file before changing parameter values below...");
+    EXPECT_EQ(d0["FrictionForm.EditMaxsimGenCoal.Text"], "5000");
+    EXPECT_EQ(d0["FrictionForm.ComboBoxZoomFactorCoalescence.ItemIndex"], "2");
+    EXPECT_EQ(d0["FrictionForm.ComboBoxNoPop.Visible"], "1");
+    EXPECT_EQ(d0["FrictionForm.ComboBoxNoPop.Enabled"], "0");
+    EXPECT_EQ(d1, d0);  // cancelling changes nothing
+    EXPECT_EQ(d2["FrictionForm.GroupBox14.Visible"], "1");
+    EXPECT_EQ(d2["FrictionForm.RunSimul.Enabled"], "0");
+    EXPECT_EQ(d2["FrictionForm.GrowthREditOnePop.Text"], "0.5000");
+    EXPECT_EQ(d2["FrictionForm.EditNumSimulations.Text"], "2");
+    EXPECT_EQ(d2["FrictionForm.SelDemogModel.ItemIndex"], "0");
+    EXPECT_EQ(d3["FrictionForm.RunSimul.Enabled"], "1");
+    EXPECT_EQ(d3["FrictionForm.ResultBitBtn.Enabled"], "1");
+    EXPECT_EQ(d3["FrictionForm.LoadVostokDataButton.Enabled"], "1");
+    EXPECT_EQ(d3["FrictionForm.ButtonSimulGenetdata.Enabled"], "0");
+    EXPECT_EQ(d3["FrictionForm.EditNumSimulations.Enabled"], "0");
+    EXPECT_EQ(d3["FrictionForm.LabelCoalescentSimulStatus.Caption"], "No demographic database available");
+    EXPECT_EQ(d3["FrictionForm.ActiveRow.Items"], "0|1");
+    EXPECT_EQ(d3["FrictionForm.GridCols"], "2");
+    // The build's own clock: 3 generations of 25 years before 0.
+    EXPECT_EQ(d3["FrictionForm.RealTimeBP.Text"], "-75");
+    EXPECT_EQ(d3["OutputsViewer.Caption"], "Outputs");
+    EXPECT_EQ(d3["OutputsViewer.FrictionButton.Enabled"], "1");
+    EXPECT_EQ(d3["OutputsViewer.AggrFactorEdit.Enabled"], "0");
+    EXPECT_EQ(d3["OutputsViewer.NbActiveCells.Caption"], "4");
+    EXPECT_EQ(d4["FrictionForm.ButtonSimulGenetdata.Enabled"], "1");
+    EXPECT_EQ(d4["FrictionForm.LabelCoalescentSimulStatus.Caption"], "Ready to simulate genetics");
+    EXPECT_EQ(d4["FrictionForm.EditNumSimulations.Enabled"], "1");
+    EXPECT_EQ(d4["FrictionForm.EditTauvalue.Enabled"], "0");  // one source
+    EXPECT_EQ(d4["FrictionForm.GenerateDensityBitmapButton.Enabled"], "1");
+    EXPECT_EQ(d4["FrictionForm.ProgressBar1.Position"], "100");
+    EXPECT_EQ(d4["FrictionForm.LastGeneration"], "3");
+    EXPECT_EQ(d4["OutputsViewer.SelectTime.Enabled"], "1");
+    EXPECT_EQ(d4["OutputsViewer.SelectTime.Position"], "100");
+    EXPECT_EQ(d4["OutputsViewer.DisplTime.Caption"], "3");
+
+    // After "Simulating the world ..." the engine logs its run, then the
+    // window its summary in this order.
+    const auto log = logLines();
+    auto at = std::find(log.begin(), log.end(), "End of world simulation");
+    ASSERT_NE(at, log.end());
+    EXPECT_EQ(std::vector<std::string>(at, log.end()),
+              (std::vector<std::string>{"End of world simulation", "Date of entire colonization, layer 0 : 3",
+                                        "Date of edge colonization, layer 0 : 1",
+                                        "Mean number of migrants, layer 0 : 1.75", "Demographic simulation done."}));
+    EXPECT_NE(std::find(log.begin(), at, "Simulating the world ..."), at);
+}
+
+TEST_F(Window, MessageBoxesOfTheWorkflow) {
+    dir.write("broken.txt", settingsText("PresVegetationFile = nowhere.asc\n"));
+    const ProgramResult result = play({"set FrictionForm.EditinputProjectFileName ",
+                                       "click FrictionForm.Button_ViewSettingsFile",
+                                       "dialog BrowseProjectDialog missing.txt",
+                                       "click FrictionForm.OpenSettingsBitBtn", "dump d1.txt",
+                                       "dialog BrowseProjectDialog broken.txt",
+                                       "click FrictionForm.OpenSettingsBitBtn", "click FrictionForm.LoadData",
+                                       "dump d2.txt"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "MESSAGEBOX [ERROR: Settings File] Error when opening Settings file -> OK\n"
+              "\nERROR: Inputfile 'missing.txt' could not be opened!\n"
+              "MESSAGEBOX [Friction] Problem when loading project file: Inputfile 'missing.txt' could not be "
+              "opened! -> OK\n"
+              "MESSAGEBOX [ERROR: reading input maps] Cannot read the input vegetation map -> OK\n"
+              "MESSAGEBOX [ERROR: BuildWorld] Error with constructing a World -> OK\n");
+    EXPECT_EQ(dump("d1.txt")["FrictionForm.GroupBox14.Visible"], "0");
+    auto d2 = dump("d2.txt");
+    EXPECT_EQ(d2["FrictionForm.RunSimul.Enabled"], "0");
+    EXPECT_EQ(d2["FrictionForm.LabelCoalescentSimulStatus.Caption"], "No demographic simulations available");
+    const auto log = logLines();
+    EXPECT_NE(std::find(log.begin(), log.end(), "ERROR: Inputfile 'missing.txt' could not be opened!"), log.end());
+}
+
+TEST_F(Window, SeriesAreTheHandComputedPicturesByteForByte) {
+    const ProgramResult result =
+        play(openAndBuild + std::vector<std::string>{"set FrictionForm.GenerateBMPEdit1 1",
+                                                     "check FrictionForm.GenerateBMPCheckBox1 1",
+                                                     "check FrictionForm.GenerateOccupationBitmapCheckBox 1",
+                                                     "check FrictionForm.GenerateMigrationBMPCheckBox1 1",
+                                                     "check FrictionForm.GenerateDensityAsciiCheckBox 1",
+                                                     "click FrictionForm.RunSimul", "dump d1.txt",
+                                                     "select OutputsViewer.ColorChoiceRadioGroup1 1",
+                                                     "check FrictionForm.GenerateMigrationBMPCheckBox1 0",
+                                                     "check FrictionForm.GenerateOccupationBitmapCheckBox 0",
+                                                     "click FrictionForm.GenerateDensityBitmapButton"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    // RUN keeps the scale maximum of the viewer's legend: 10 at EndTime, + 1.
+    EXPECT_EQ(dump("d1.txt")["FrictionForm.ScaleMaximum"], "11");
+    // The maximum of the density series is the largest density at EndTime,
+    // 10; the grey series is the one written last.
+    for (int g = 0; g <= 3; ++g) {
+        std::vector<std::vector<Rgb>> grey(2, std::vector<Rgb>(2)), occupied = grey;
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 2; ++c) {
+                grey[r][c] = levelGrey(handDensities[g][r][c], 10);
+                occupied[r][c] = handDensities[g][r][c] > 0 ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
+            }
+        EXPECT_EQ(dir.read("bmp/density_g" + std::to_string(g) + ".bmp"), bmpOfCells(grey, 4)) << g;
+        EXPECT_EQ(dir.read("bmp/occupation_g" + std::to_string(g) + ".bmp"), bmpOfCells(occupied, 4)) << g;
+        EXPECT_TRUE(dir.exists("ascii/density_g" + std::to_string(g) + ".asc"));
+    }
+    // Migration at EndTime "1 3" / "2 1": maximum 3.
+    const std::vector<std::vector<int>> migration3 = {{1, 3}, {2, 1}};
+    std::vector<std::vector<Rgb>> colour(2, std::vector<Rgb>(2));
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c) colour[r][c] = levelColour(migration3[r][c], 3);
+    EXPECT_EQ(dir.read("bmp/migration_g3.bmp"), bmpOfCells(colour, 4));
+}
+
+TEST_F(Window, ColourSeriesWrapAboveTheMaximumAndAStepOfEndTimeWritesNothing) {
+    const ProgramResult result =
+        play(openAndBuild + std::vector<std::string>{"set FrictionForm.GenerateBMPEdit1 2",
+                                                     "check FrictionForm.GenerateBMPCheckBox1 1",
+                                                     "click FrictionForm.RunSimul",
+                                                     "set FrictionForm.GenerateBMPEdit1 3",
+                                                     "check FrictionForm.GenerateDensityAsciiCheckBox 1",
+                                                     "click FrictionForm.GenerateDensityBitmapButton"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    // Generations 0, 2 and EndTime 3; 12 against 10 gives v 600: red 94.
+    for (int g : {0, 2, 3}) {
+        std::vector<std::vector<Rgb>> colour(2, std::vector<Rgb>(2));
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 2; ++c) colour[r][c] = levelColour(handDensities[g][r][c], 10);
+        EXPECT_EQ(dir.read("bmp/density_g" + std::to_string(g) + ".bmp"), bmpOfCells(colour, 4)) << g;
+    }
+    EXPECT_EQ(levelColour(12, 10).r, 94);
+    EXPECT_FALSE(dir.exists("bmp/density_g1.bmp"));
+    EXPECT_FALSE(dir.exists("ascii/density_g0.asc"));
+    const auto log = logLines();
+    EXPECT_NE(std::find(log.begin(), log.end(), "Cannot draw the list of BMP, because BMP timeframe exeeds EndTime..."),
+              log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "Cannot draw the list of ascii, because timeframe exceeds EndTime..."),
+              log.end());
+}
+
+TEST_F(Window, ASeriesThatCannotBeSavedIsLoggedAndTheRunEnds) {
+    dir.write("bmp", "a file where the folder should be");
+    dir.write("ascii", "a file too");
+    const ProgramResult result =
+        play(openAndBuild + std::vector<std::string>{"set FrictionForm.GenerateBMPEdit1 1",
+                                                     "check FrictionForm.GenerateBMPCheckBox1 1",
+                                                     "check FrictionForm.GenerateDensityAsciiCheckBox 1",
+                                                     "click FrictionForm.RunSimul", "dump d.txt"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "MESSAGEBOX [ERROR: folder] Cannot create bmp directory -> OK\n"
+              "MESSAGEBOX [ERROR: folder] Cannot create ascii directory -> OK\n");
+    EXPECT_EQ(dump("d.txt")["FrictionForm.LabelCoalescentSimulStatus.Caption"], "Ready to simulate genetics");
+    const auto log = logLines();
+    for (int g = 0; g <= 3; ++g)
+        EXPECT_NE(std::find(log.begin(), log.end(),
+                            "Could not load or save the bitmap to file bmp/density_g" + std::to_string(g) + ".bmp"),
+                  log.end());
+}
+
+TEST_F(Window, ViewerShowsTheMapLegendAndCellAndSavesThem) {
+    const ProgramResult result = play(
+        openAndBuild + std::vector<std::string>{"click FrictionForm.RunSimul", "image OutputsViewer.OutputImage map.bmp",
+                                                "mouse OutputsViewer.OutputImage 5 1 move", "dump d1.txt",
+                                                "track OutputsViewer.SelectTime 40",
+                                                "select OutputsViewer.ImmZoomFact 1",
+                                                "mouse OutputsViewer.OutputImage 0 2 move", "dump d2.txt",
+                                                "dialog SaveBMPDialog saved.bmp", "click OutputsViewer.SaveToBMPButton",
+                                                "cancel SaveBMPDialog", "click OutputsViewer.SaveLegendButton",
+                                                "dialog SaveBMPDialog legend.bmp", "click OutputsViewer.SaveLegendButton",
+                                                "select OutputsViewer.DisplayChoiceRadioGroup1 2", "dump d3.txt"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    // The legend's maximum: 10 at EndTime, + 1; the screen map of
+    // generation 3 at zoom 4.
+    std::vector<std::vector<Rgb>> colour(2, std::vector<Rgb>(2));
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c) colour[r][c] = levelColour(handDensities[3][r][c], 11);
+    EXPECT_EQ(dir.read("map.bmp"), bmpOfCells(colour, 4));
+    auto d1 = dump("d1.txt");
+    EXPECT_EQ(d1["OutputsViewer.SelRow_y.Caption"], "2");
+    EXPECT_EQ(d1["OutputsViewer.SelCol_x.Caption"], "1");
+    EXPECT_EQ(d1["OutputsViewer.CellDensity.Caption"], "8");
+    // 40 of 100 over 3 generations: generation 1, 25 years, 25 - 75.
+    auto d2 = dump("d2.txt");
+    EXPECT_EQ(d2["FrictionForm.ShownGeneration"], "1");
+    EXPECT_EQ(d2["OutputsViewer.DisplTime.Caption"], "1");
+    EXPECT_EQ(d2["OutputsViewer.DisplSimulTime.Caption"], "25");
+    EXPECT_EQ(d2["OutputsViewer.DisplRealTime.Caption"], "-50");
+    EXPECT_EQ(d2["FrictionForm.MapZoom"], "2");
+    EXPECT_EQ(d2["OutputsViewer.OutputImage.Width"], "4");
+    EXPECT_EQ(d2["OutputsViewer.SelRow_y.Caption"], "1");
+    EXPECT_EQ(d2["OutputsViewer.CellDensity.Caption"], "1");
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c) colour[r][c] = levelColour(handDensities[1][r][c], 11);
+    EXPECT_EQ(dir.read("saved.bmp"), bmpOfCells(colour, 2));
+    EXPECT_EQ(dir.read("legend.bmp").size(), 54u + 152u * 500u);
+    // Occupation: one layer, black where people live; its legend.
+    auto d3 = dump("d3.txt");
+    EXPECT_EQ(d3["OutputsViewer.ColorPalette.Height"], "300");
+    EXPECT_EQ(d3["FrictionForm.ScaleMaximum"], "1");
+}
+
+TEST_F(Window, TrackBarAt37Of500GenerationsShows185) {
+    dir.write("settings.txt", settingsText("", 500));
+    const ProgramResult result = play(openAndBuild + std::vector<std::string>{
+                                          "click FrictionForm.RunSimul", "track OutputsViewer.SelectTime 37",
+                                          "dump d.txt"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    auto d = dump("d.txt");
+    EXPECT_EQ(d["FrictionForm.ShownGeneration"], "185");
+    EXPECT_EQ(d["OutputsViewer.DisplTime.Caption"], "185");
+    EXPECT_EQ(d["OutputsViewer.DisplSimulTime.Caption"], "4625");
+}
+
+TEST_F(Window, ChartsOfTheActiveCell) {
+    const ProgramResult result = play(
+        openAndBuild + std::vector<std::string>{"click FrictionForm.RunSimul", "select FrictionForm.ActiveCol 1",
+                                                "dump d1.txt", "mouse OutputsViewer.OutputImage 1 5 left",
+                                                "dump d2.txt", "dialog SaveWMFDialog1 chart.svg",
+                                                "click FrictionForm.DemogSaveToWMFButton",
+                                                "click FrictionForm.BitBtn1", "click FrictionForm.CheckBox1",
+                                                "track FrictionForm.ScrollBar3 300", "dump d3.txt"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    auto d1 = dump("d1.txt");
+    EXPECT_EQ(d1["FrictionForm.MessageBar.Text"], "Cell (0,1)");
+    EXPECT_EQ(d1["FrictionForm.DemograpicChart.Series0.Points"], "0:0 1:2 2:5 3:8");
+    EXPECT_EQ(d1["FrictionForm.Cumul_Dens_chart.Series0.Points"], "0:0 1:2 2:7 3:15");
+    EXPECT_EQ(d1["FrictionForm.Cumul_Dens_chart.Title"], "Number of people after 3 generations: 15");
+    // The north-east cell has no north and no east neighbour.
+    EXPECT_EQ(d1["FrictionForm.MigrationChart.Series0.Points"], "0:0 1:0 2:0 3:0");
+    EXPECT_EQ(d1["FrictionForm.MigrationChart.Series3.Title"], "West");
+    auto d2 = dump("d2.txt");
+    EXPECT_EQ(d2["FrictionForm.MessageBar.Text"], "Cell (1,0)");
+    EXPECT_EQ(d2["FrictionForm.PageControl1.ActivePageIndex"], "1");
+    EXPECT_EQ(d2["FrictionForm.DemograpicChart.Series0.Points"], "0:0 1:1 2:3 3:6");
+    EXPECT_THAT(dir.read("chart.svg"), HasSubstr("Density per generation"));
+    EXPECT_THAT(dir.read("clipboard_Cumul_Dens_chart.svg"), HasSubstr("Number of people after 3 generations: 10"));
+    const auto log = logLines();
+    EXPECT_NE(std::find(log.begin(), log.end(), "Chart copied to clipboard file clipboard_Cumul_Dens_chart.svg"),
+              log.end());
+    auto d3 = dump("d3.txt");
+    EXPECT_EQ(d3["FrictionForm.MigrationChart.View3D"], "1");
+    EXPECT_EQ(d3["FrictionForm.MigrationChart.Rotation"], "300");
+    EXPECT_EQ(d3["FrictionForm.MigrationChart.Orthogonal"], "0");
+}
+
+TEST_F(Window, ViewSettingsFileHandsTheNameToTheDesktopUnchanged) {
+    dir.writeExecutable("bin/xdg-open", "#!/bin/sh\nfor a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done > \"$RECORD.part\"\n"
+                                        "mv \"$RECORD.part\" \"$RECORD\"\n");
+    dir.write("script.txt", "set FrictionForm.EditinputProjectFileName my settings;$(touch x).txt\n"
+                            "click FrictionForm.Button_ViewSettingsFile\n");
+    const std::string path = dir.file("bin") + ":" + std::getenv("PATH");
+    const ProgramResult result = dir.run("/usr/bin/env", {"PATH=" + path, "RECORD=" + dir.file("record.txt"),
+                                                          TARNWICK_BIN, "--script", "script.txt"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    for (int i = 0; i < 200 && !dir.exists("record.txt"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(dir.read("record.txt"), dir.file("bin/xdg-open") + "\nmy settings;$(touch x).txt\n");
+    EXPECT_FALSE(dir.exists("x"));
+}
+
+TEST_F(Window, WithoutADisplayTheWindowNamesTheScriptOption) {
+    const ProgramResult result = dir.run("/usr/bin/env", {"-u", "DISPLAY", TARNWICK_BIN});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.err, HasSubstr("--script"));
+}
+
+}  // namespace
