@@ -423,6 +423,63 @@ TEST_F(Window, ViewSettingsFileHandsTheNameToTheDesktopUnchanged) {
     EXPECT_FALSE(dir.exists("x"));
 }
 
+TEST_F(Window, MapViewersOfCapacityFrictionAndArrival) {
+    const ProgramResult result = play(
+        openAndBuild + std::vector<std::string>{"click FrictionForm.RunSimul", "click OutputsViewer.CarrCapButton",
+                                                "click OutputsViewer.FrictionButton",
+                                                "select OutputsViewer.ColorChoiceRadioGroup1 1",
+                                                "click OutputsViewer.CarrCapButton",
+                                                "click OutputsViewer.FrictionButton",
+                                                "click OutputsViewer.ArrivalButton",
+                                                "set OutputsViewer.MinDensityArrivalTime x",
+                                                "click OutputsViewer.ArrivalButton", "dump d.txt",
+                                                "dialog SaveBMPDialog saved.bmp",
+                                                "click MapViewer1.SaveToBMPButton"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    // K 40, 20 / 30, 40 against 2000; F 0.5, 0.25 / 0.4, 0.5.
+    const int k[2][2] = {{40, 20}, {30, 40}};
+    const float f[2][2] = {{0.5f, 0.25f}, {0.4f, 0.5f}};
+    std::vector<std::vector<Rgb>> capacity(2, std::vector<Rgb>(2)), capacityGrey = capacity, friction = capacity,
+                                                                    frictionGrey = capacity, arrival = capacity;
+    const int arrivals[2][2] = {{0, 1}, {1, 3}};
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c) {
+            capacity[r][c] = levelColour(k[r][c], 2000);
+            capacityGrey[r][c] = levelGrey(k[r][c], 2000);
+            const int v = static_cast<int>(static_cast<double>(f[r][c]) * 1000 * 500) / 2000;
+            friction[r][c] = {0, v, 0};
+            const int g = 250 - static_cast<int>(static_cast<double>(f[r][c]) * 250);
+            frictionGrey[r][c] = {g, g, g};
+            const int a = arrivals[r][c] * 250 / 3;
+            arrival[r][c] = a < 1 ? Rgb{255, 255, 255} : Rgb{250 - a, 250 - a, 250 - a};
+        }
+    EXPECT_EQ(friction[0][1].g, 62);
+    EXPECT_EQ(dir.read("saved.bmp"), bmpOfCells(capacity, 4));
+    auto d = dump("d.txt");
+    EXPECT_EQ(d["MapViewer1.Caption"], "Carrying Capacity");
+    EXPECT_EQ(d["MapViewer2.Caption"], "Friction");
+    EXPECT_EQ(d["MapViewer5.Caption"], "Time of first reach of 1 people");
+    EXPECT_EQ(d["MapViewer6.Visible"], "0");
+    EXPECT_EQ(result.out, "EXCEPTION 'x' is not a valid integer value\n");
+    const ProgramResult saved = play({"dialog BrowseProjectDialog settings.txt", "click FrictionForm.OpenSettingsBitBtn",
+                                      "click FrictionForm.LoadData", "click FrictionForm.RunSimul",
+                                      "click OutputsViewer.FrictionButton",
+                                      "image MapViewer1.ImageFrictionAndPaths f.bmp",
+                                      "select OutputsViewer.ColorChoiceRadioGroup1 1",
+                                      "click OutputsViewer.CarrCapButton", "click OutputsViewer.FrictionButton",
+                                      "click OutputsViewer.ArrivalButton",
+                                      "image MapViewer2.ImageFrictionAndPaths kg.bmp",
+                                      "image MapViewer3.ImageFrictionAndPaths fg.bmp",
+                                      "image MapViewer4.ImageFrictionAndPaths a.bmp"});
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    EXPECT_EQ(dir.read("f.bmp"), bmpOfCells(friction, 4));
+    EXPECT_EQ(dir.read("kg.bmp"), bmpOfCells(capacityGrey, 4));
+    EXPECT_EQ(dir.read("fg.bmp"), bmpOfCells(frictionGrey, 4));
+    EXPECT_EQ(dir.read("a.bmp"), bmpOfCells(arrival, 4));
+    const auto log = logLines();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Could not load or alter bitmap"), 0);
+}
+
 TEST_F(Window, WithoutADisplayTheWindowNamesTheScriptOption) {
     const ProgramResult result = dir.run("/usr/bin/env", {"-u", "DISPLAY", TARNWICK_BIN});
     EXPECT_EQ(result.status, 1);

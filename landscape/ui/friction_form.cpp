@@ -7,6 +7,7 @@
 
 #include "platform/desktop_open.h"
 #include "platform/text_conversion.h"
+#include "ui/friction_viewer.h"
 #include "ui/result_viewer.h"
 #include "ui/run_summary.h"
 #include "world/exception.h"
@@ -265,6 +266,18 @@ void TFrictionForm::buildCoalescencePage() {
     Button2->OnClick = [this] { OnClickButtonParFile(); };
     ButtonSimulGenetdata->OnClick = [this] { ButtonSimulGenetdataClick(); };
     ComboBoxZoomFactorCoalescence->OnChange = [this] { OnClickZoomFactorCoalescence(); };
+    ButtonDrawCoalescentMap->OnClick = [this] {
+        TFormFrictionViewer& viewer = openMapViewer(*this, nullptr);
+        viewer.DrawNumCoalEventsMap();
+        viewer.setCaption("Number of Coalescent Events Map");
+        viewer.show();
+    };
+    ButtonMRCAMaps->OnClick = [this] {
+        TFormFrictionViewer& viewer = openMapViewer(*this, nullptr);
+        viewer.DrawMRCADensity2();
+        viewer.setCaption("MRCA Distribution Map");
+        viewer.show();
+    };
     EditRefreshRateCoalescence->OnChange = [this] { OnClickRefreshRate(); };
 }
 

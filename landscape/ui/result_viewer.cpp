@@ -7,6 +7,7 @@
 
 #include "platform/text_conversion.h"
 #include "ui/friction_form.h"
+#include "ui/friction_viewer.h"
 #include "world/cell.h"
 #include "world/settings.h"
 
@@ -64,6 +65,28 @@ TFormResultViewer::TFormResultViewer(TApplication& application, TFrictionForm& m
     SaveToBMPButton->OnClick = [this] { SaveImage(*OutputImage); };
     SaveLegendButton->OnClick = [this] { SaveImage(*ColorPalette); };
     OnClose = [this] { FormClose(); };
+    CarrCapButton->OnClick = [this] {
+        TFormFrictionViewer& viewer = openMapViewer(MainForm, nullptr);
+        int layer = MainForm.ShownLayer;
+        ColorChoiceRadioGroup1->itemIndex() == 1 ? viewer.DrawCarrCapMapAlt(layer) : viewer.DrawCarrCapMap(layer);
+        viewer.setCaption("Carrying Capacity");
+        viewer.show();
+    };
+    FrictionButton->OnClick = [this] {
+        TFormFrictionViewer& viewer = openMapViewer(MainForm, nullptr);
+        int layer = MainForm.ShownLayer;
+        ColorChoiceRadioGroup1->itemIndex() == 1 ? viewer.DrawFrictionMapAlt(layer) : viewer.DrawFrictionMap(layer);
+        viewer.setCaption("Friction");
+        viewer.show();
+    };
+    ArrivalButton->OnClick = [this] {
+        TFormFrictionViewer& viewer = openMapViewer(MainForm, this);
+        int layer = MainForm.ShownLayer;
+        viewer.DrawArrivalTimeMap(layer);
+        viewer.setCaption("Time of first reach of " + std::to_string(strToInt(MinDensityArrivalTime->text())) +
+                          " people");
+        viewer.show();
+    };
 }
 
 void TFormResultViewer::Redraw(int layer) {
