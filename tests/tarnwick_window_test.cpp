@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <thread>
+
+#include <unistd.h>
 #include <map>
 #include <sstream>
 #include <string>
@@ -478,6 +480,80 @@ TEST_F(Window, MapViewersOfCapacityFrictionAndArrival) {
     EXPECT_EQ(dir.read("a.bmp"), bmpOfCells(arrival, 4));
     const auto log = logLines();
     EXPECT_EQ(std::count(log.begin(), log.end(), "Could not load or alter bitmap"), 0);
+}
+
+// The pixels of a 24-bit BMP file, top row first, with its size.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+Picture readBmp(const std::string& bytes) {
+    Picture p;
+    auto word = [&](int at) {
+        return static_cast<int>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8 |
+                                static_cast<unsigned char>(bytes[at + 2]) << 16 |
+                                static_cast<unsigned char>(bytes[at + 3]) << 24);
+    };
+    p.width = word(18);
+    p.height = word(22);
+    const int stride = (3 * p.width + 3) / 4 * 4;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const std::size_t at = 54 + static_cast<std::size_t>(p.height - 1 - y) * stride + 3 * x;
+            p.pixels.push_back(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8 |
+                               static_cast<unsigned char>(bytes[at + 2]) << 16);
+        }
+    return p;
+}
+
+bool contains(const Picture& big, const Picture& small) {
+    for (int y = 0; y + small.height <= big.height; ++y)
+        for (int x = 0; x + small.width <= big.width; ++x) {
+            bool same = true;
+            for (int j = 0; j < small.height && same; ++j)
+                for (int i = 0; i < small.width && same; ++i) same = big.at(x + i, y + j) == small.at(i, j);
+            if (same) return true;
+        }
+    return false;
+}
+
+TEST_F(Window, TheWindowShowsWhatTheScriptDoesWithoutIt) {
+    const std::vector<std::string> steps =
+        openAndBuild + std::vector<std::string>{"click FrictionForm.RunSimul", "click FrictionForm.ResultBitBtn",
+                                                "select OutputsViewer.ImmZoomFact 7",
+                                                "image OutputsViewer.OutputImage map.bmp", "dump dump.txt"};
+    ProgramResult headless = play(steps);
+    ASSERT_EQ(headless.status, 0) << headless.err;
+    const std::string expected = dir.read("dump.txt");
+    std::string script;
+    for (const auto& line : steps) script += line + "\n";
+    script += "screenshot FrictionForm main.bmp\nscreenshot OutputsViewer viewer.bmp\n";
+    dir.write("window.txt", script);
+    // Servers of other test runs may take a display number at the same
+    // time: start from one of our own and try again when the display went.
+    ProgramResult shown;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::string first = std::to_string(200 + (getpid() * 7 + attempt * 101) % 700);
+        shown = dir.run("/usr/bin/xvfb-run", {"-a", "-n", first, TARNWICK_BIN, "--script", "window.txt", "--window"});
+        if (shown.status == 0 || shown.err.find("display") == std::string::npos) break;
+    }
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.out, headless.out);
+    EXPECT_EQ(dir.read("dump.txt"), expected);
+    const Picture main = readBmp(dir.read("main.bmp")), viewer = readBmp(dir.read("viewer.bmp"));
+    EXPECT_EQ(main.width, 900);
+    EXPECT_EQ(main.height, 700);
+    EXPECT_EQ(viewer.width, 700);
+    EXPECT_EQ(viewer.height, 600);
+    for (const Picture* shot : {&main, &viewer})
+        EXPECT_NE(std::find_if(shot->pixels.begin(), shot->pixels.end(),
+                               [&](std::uint32_t p) { return p != shot->pixels[0]; }),
+                  shot->pixels.end());
+    const Picture map = readBmp(dir.read("map.bmp"));
+    EXPECT_EQ(map.width, 16);
+    EXPECT_TRUE(contains(viewer, map));
 }
 
 TEST_F(Window, WithoutADisplayTheWindowNamesTheScriptOption) {

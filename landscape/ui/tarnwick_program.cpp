@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/application.h"
+#include "platform/fltk_toolkit.h"
 #include "platform/script_player.h"
 #include "ui/friction_form.h"
 #include "world/exception.h"
@@ -43,27 +44,32 @@ int runTarnwick(int argc, char** argv) {
             return 1;
         }
     }
-    if (script.empty() || window) {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) {
-            std::cerr << "No display to open the window on: run Tarnwick --script <file> to replay a script of user "
-                         "actions without a window"
-                      << std::endl;
-            return 1;
-        }
-        std::cerr << "This build of Tarnwick has no window toolkit: run Tarnwick --script <file> to replay a script "
-                     "of user actions without a window"
+    if ((script.empty() || window) && !FltkToolkit::displayAvailable()) {
+        std::cerr << "No display to open the window on: run Tarnwick --script <file> to replay a script of user "
+                     "actions without a window"
                   << std::endl;
         return 1;
     }
     ScriptPlayer player(std::cout, std::cerr);
-    TApplication application(player);
+    FltkInteraction user;
+    std::unique_ptr<FltkToolkit> toolkit;
+    if (script.empty() || window) toolkit = std::make_unique<FltkToolkit>();
+    TApplication application(script.empty() ? static_cast<UserInteraction&>(user) : player, toolkit.get());
     player.setApplication(application);
     application.messageOfOther = messageOfEngine;
+    if (toolkit) {
+        toolkit->setApplication(application);
+        player.screenshot = [&](TForm& form, const std::string& file) { return toolkit->screenshot(form, file); };
+        player.afterLine = [&] { toolkit->syncAll(); };
+    }
     try {
         auto form = std::make_unique<TFrictionForm>(application);
         TForm& main = application.adopt(std::move(form), "FrictionForm");
         main.show();
+        if (script.empty()) {
+            toolkit->run();
+            return 0;
+        }
         return player.playFile(script);
     } catch (...) {
         application.showCurrentException();
