@@ -339,6 +339,7 @@ void TFrictionForm::LoadDataClick() {
     engineStep("Problem when loading project file: ", "Problem when loading project file.",
                "ERROR: loading project file", [&] {
                    outputsViewer();
+                   cellIndex.valid = false;
                    World.Settings.settingsFileName = EditinputProjectFileName->text().c_str();
                    World.Settings.readInputFile(World.Settings.settingsFileName, 1);
                    updateNumericSettings();

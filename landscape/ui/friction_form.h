@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/application.h"
 #include "platform/bitmap.h"
@@ -191,6 +192,18 @@ private:
     void engineStep(const char* prefix, const char* fixedText, const char* fixedCaption, Steps steps);
     // Land or sea, the level and occupation colours of a cell for the maps.
     struct LevelScale;
+    // Where each position of the grid keeps its counts in the history
+    // store (-2 no cell, -1 a cell without history) and its altitude: the
+    // maps read the store row by row instead of cell by cell. Made anew
+    // after each build.
+    struct CellIndexGrid {
+        bool valid = false;
+        int rows = 0, cols = 0;
+        std::vector<long> index;
+        std::vector<float> altitude;
+    };
+    CellIndexGrid cellIndex;
+    const CellIndexGrid& cellIndexGrid();
     TBitmap levelMap(int zoom, int generation, int kind, int layer, bool grey, const char* failure);
     TBitmap occupationMap(int zoom, int generation, bool file, bool grey, bool seaTest, const char* failure);
     void showOnViewer(const TBitmap& map, bool levelMap);

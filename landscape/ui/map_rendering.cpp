@@ -10,6 +10,7 @@
 #include "world/globals.h"
 #include "world/log_file.h"
 #include "world/settings.h"
+#include "world/state_db.h"
 
 namespace tarnwick {
 
@@ -19,7 +20,57 @@ struct TFrictionForm::LevelScale {
     bool seaTest = false;
     float seaLevel = 0;
     bool sea(const cell& c) const { return seaTest && seaLevel > c.altitude; }
+    bool sea(float altitude) const { return seaTest && seaLevel > altitude; }
 };
+
+namespace {
+
+// Paints a row of cells as runs of one colour: one rectangle a run.
+class RowPainter {
+public:
+    RowPainter(TBitmap& map, int zoom, int row) : map(map), zoom(zoom), top(row * zoom) {}
+    ~RowPainter() { flush(); }
+    void cell(int column, TColor colour) {
+        if (length > 0 && colour == runColour) {
+            ++length;
+            return;
+        }
+        flush();
+        start = column;
+        length = 1;
+        runColour = colour;
+    }
+
+private:
+    void flush() {
+        if (length > 0) map.fillRect(start * zoom, top, (start + length) * zoom, top + zoom, runColour);
+        length = 0;
+    }
+    TBitmap& map;
+    int zoom, top;
+    int start = 0, length = 0;
+    TColor runColour;
+};
+
+}  // namespace
+
+const TFrictionForm::CellIndexGrid& TFrictionForm::cellIndexGrid() {
+    if (cellIndex.valid && cellIndex.rows == GridRows && cellIndex.cols == GridCols) return cellIndex;
+    cellIndex.rows = GridRows;
+    cellIndex.cols = GridCols;
+    const std::size_t size = static_cast<std::size_t>(GridRows > 0 ? GridRows : 0) * (GridCols > 0 ? GridCols : 0);
+    cellIndex.index.assign(size, -2);
+    cellIndex.altitude.assign(size, 0.0f);
+    for (int r = 0; r < GridRows; ++r)
+        for (int c = 0; c < GridCols; ++c)
+            if (const cell* here = World.WorldMatrix.at(r, c)) {
+                const std::size_t at = static_cast<std::size_t>(r) * GridCols + c;
+                cellIndex.index[at] = here->history ? here->demeIndex : -1;
+                cellIndex.altitude[at] = here->altitude;
+            }
+    cellIndex.valid = true;
+    return cellIndex;
+}
 
 TBitmap TFrictionForm::levelMap(int zoom, int generation, int kind, int layer, bool grey, const char* failure) {
     TBitmap map(zoom * GridCols, zoom * GridRows);
@@ -32,6 +83,34 @@ TBitmap TFrictionForm::levelMap(int zoom, int generation, int kind, int layer, b
             land.seaLevel = World.SeaLevelSeries.getValue(t);
         }
         const int maximum = ScaleMaximum;
+        if (kind == 0) {
+            // Densities straight from the store's row of the generation.
+            const CellIndexGrid& grid = cellIndexGrid();
+            const StateDB::SeriesRow row = World.StateDataBase
+                                               ? World.StateDataBase->row(StateDB::Individuals, layer, generation)
+                                               : StateDB::SeriesRow{};
+            std::size_t at = 0;
+            // Neighbouring cells mostly hold the same count.
+            int lastQ = 0;
+            TColor lastColour = grey ? levelGrey(0, maximum) : levelColour(0, maximum);
+            for (int r = 0; r < GridRows; ++r) {
+                RowPainter painter(map, zoom, r);
+                for (int c = 0; c < GridCols; ++c, ++at) {
+                    const long k = grid.index[at];
+                    TColor colour = colours::seaBlue;
+                    if (k != -2 && !land.sea(grid.altitude[at])) {
+                        const int q = row.get(k);
+                        if (q != lastQ) {
+                            lastQ = q;
+                            lastColour = grey ? levelGrey(q, maximum) : levelColour(q, maximum);
+                        }
+                        colour = lastColour;
+                    }
+                    painter.cell(c, colour);
+                }
+            }
+            return map;
+        }
         for (int r = 0; r < GridRows; ++r) {
             for (int c = 0; c < GridCols; ++c) {
                 const cell* here = World.WorldMatrix.at(r, c);
