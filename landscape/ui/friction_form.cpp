@@ -515,6 +515,13 @@ void TFrictionForm::OnClickButtonParFile() {
 
 void TFrictionForm::OnClickZoomFactorCoalescence() {
     CoalescenceZoom = coalescenceZoomOf(ComboBoxZoomFactorCoalescence->itemIndex());
+    if (!CoalescenceBitmap) return;
+    // Without an outputs viewer the background is the density.
+    if (!OutputsViewer || OutputsViewer->DisplayChoiceRadioGroup1->itemIndex() == 0)
+        DrawCoalescenceMapDensity();
+    else
+        DrawCoalescenceMapOccupation();
+    DrawActiveDemes();
 }
 
 void TFrictionForm::OnClickRefreshRate() { strToInt(EditRefreshRateCoalescence->text()); }
@@ -589,10 +596,10 @@ bool TFrictionForm::coalescentTreeChecked() { return CheckBoxCoalTree->checked()
 int TFrictionForm::displayChoice() {
     return OutputsViewer ? OutputsViewer->DisplayChoiceRadioGroup1->itemIndex() : 0;
 }
-void TFrictionForm::drawCoalescenceMapDensity() {}
-void TFrictionForm::drawCoalescenceMapOccupation() {}
-void TFrictionForm::drawActiveDemes() {}
-void TFrictionForm::writeGeneticBmpSeries(int) {}
+void TFrictionForm::drawCoalescenceMapDensity() { DrawCoalescenceMapDensity(); }
+void TFrictionForm::drawCoalescenceMapOccupation() { DrawCoalescenceMapOccupation(); }
+void TFrictionForm::drawActiveDemes() { DrawActiveDemes(); }
+void TFrictionForm::writeGeneticBmpSeries(int generation) { WriteGeneticBmpSeries(generation); }
 void TFrictionForm::drawCoalescentTree(int, const TTree&, int) {}
 void TFrictionForm::showCoalescencePage() { PageControl1->setActivePageIndex(2); }
 

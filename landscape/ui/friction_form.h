@@ -139,6 +139,18 @@ public:
     void DrawOccupationLegend();
     void DrawOccupationLegendGray();
 
+    // Genetic images: the map with the active demes marked.
+    void WriteGeneticOccupationBmp(const std::string& fileName, const int& generation);
+    void WriteGeneticOccupationBmpGray(const std::string& fileName, const int& generation);
+    void WriteGeneticLevelBmp(const std::string& fileName, const int& generation, const int& kind, const int& layer);
+    void WriteGeneticLevelBmpGray(const std::string& fileName, const int& generation, const int& kind,
+                                  const int& layer);
+    void WriteGeneticBmpSeries(const int& generation);
+    // The coalescence map of the genetic page.
+    void DrawCoalescenceMapOccupation();
+    void DrawCoalescenceMapDensity();
+    void DrawActiveDemes();
+
     // Output series after a run.
     void WriteDensityBmpSeries(const int& layer);
     void WriteMigrationBmpSeries(const int& layer);
@@ -207,6 +219,8 @@ private:
     TBitmap levelMap(int zoom, int generation, int kind, int layer, bool grey, const char* failure);
     TBitmap occupationMap(int zoom, int generation, bool file, bool grey, bool seaTest, const char* failure);
     void showOnViewer(const TBitmap& map, bool levelMap);
+    // Paints the active demes' cells; the screen map swaps red and yellow.
+    void markActiveDemes(TBitmap& map, bool screen);
     void showLegend(const TBitmap& legend);
     int seriesStep() const;
     bool makeFolder(const char* folder, const char* message);
