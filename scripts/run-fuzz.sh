@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of bench/fuzz/ with clang, AddressSanitizer
 # and UndefinedBehaviorSanitizer, and runs each for the given number of
-# seconds, starting from its seed corpus (bench/fuzz/seeds). Prints one line
-# per target: executions, seconds, and whether anything crashed, hung or
-# tripped a sanitizer. Findings are kept under the build folder.
+# seconds, starting from its seed corpus (bench/fuzz/seeds), then runs
+# kestrune whole on mutated fixtures for as long. Prints one line per target:
+# executions, seconds, and whether anything crashed, hung or tripped a
+# sanitizer. Findings are kept under the build folder.
 set -euo pipefail
 seconds="${1:?usage: scripts/run-fuzz.sh <seconds per target>}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -39,4 +40,10 @@ while read -r target pattern; do
     failed=1
   fi
 done <"$root/bench/fuzz/seeds"
+
+# kestrune's readers that need a whole run: this build's kestrune (with both
+# sanitizers) on mutated copies of its fixtures, for as long as one target.
+findings="$build/findings/kestrune_mutated_runs"
+mkdir -p "$findings"
+"$build/bench/fuzz/kestrune_mutated_runs" "$seconds" "$findings" || failed=1
 exit "$failed"

@@ -247,7 +247,8 @@ TEST_F(KestruneEstimationFiles, RunErrors) {
     }
     dir.write("obs.obs", "y\tx\tz\n1\t2\t3\n");
     ProgramResult r = run("");
-    EXPECT_NE(r.out.find("\nERROR: Some statistic(s) is/are missing in the simulation file!\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\nERROR: The statistic 'z' is missing in the simulation file 'sims.txt'!\n"), std::string::npos)
+        << r.out;
 }
 
 TEST_F(KestruneEstimationFiles, MonomorphicStatisticSkipsTheDataSet) {

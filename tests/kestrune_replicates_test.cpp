@@ -149,6 +149,35 @@ TEST(KestruneReplicates, WholeDataSetDensityStaysFiniteForManyReplicatesOfWideSt
             << z;
 }
 
+TEST(KestruneReplicates, CharacteristicsStayFiniteWhenNearlyEverySimulationIsRetained) {
+    // Narrow likelihoods of three replicates and 2900 of 3000 simulations
+    // kept: the kernel weights spread far beyond single precision.
+    ScratchDir dir;
+    LinearGaussianModel model = LinearGaussianModel::twoParameters();
+    for (auto& row : model.A)
+        for (double& a : row) a *= 10.0;
+    dir.write("sims.txt", model.table(3000, 80));
+    dir.write("obs.obs", model.obsFile(model.replicates(3, trueTheta, 8)));
+    dir.write("est.input", replicatesInput("numRetained 2900\n"));
+    ProgramResult r = dir.run(KESTRUNE_BIN, {"est.input"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    Table est = readTable(dir, "ABC_GLM_PosteriorEstimates.txt");
+    Table ch = readTable(dir, "ABC_GLM_PosteriorCharacteristics.txt");
+    ASSERT_EQ(ch.size(), 20u);
+    for (size_t i = 1; i < ch.size(); ++i)
+        for (size_t p = 1; p < ch[i].size(); ++p)
+            EXPECT_TRUE(std::isfinite(test_support::number(ch[i][p]))) << ch[i][0] << " " << ch[i][p];
+    for (int p = 0; p < 2; ++p) {
+        DensityMoments moments = densityMoments(est, p);
+        EXPECT_NEAR(characteristic(ch, "mean")[p], moments.mean, 0.05 * moments.sd) << p;
+        EXPECT_NEAR(characteristic(ch, "median")[p], moments.mean, 0.2 * moments.sd) << p;
+        EXPECT_LT(characteristic(ch, "quantile_95_lower_bound")[p], characteristic(ch, "median")[p]) << p;
+        EXPECT_GT(characteristic(ch, "quantile_95_upper_bound")[p], characteristic(ch, "median")[p]) << p;
+        EXPECT_LT(characteristic(ch, "HPD_95_lower_bound")[p], characteristic(ch, "mode")[p]) << p;
+        EXPECT_GT(characteristic(ch, "HPD_95_upper_bound")[p], characteristic(ch, "mode")[p]) << p;
+    }
+}
+
 TEST(KestruneReplicates, OneReplicateGivesTheStandardPosterior) {
     ScratchDir dir;
     LinearGaussianModel model = LinearGaussianModel::twoParameters();

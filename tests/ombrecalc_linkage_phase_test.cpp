@@ -1,5 +1,6 @@
 // ombrecalc's linkage-disequilibrium tests, haplotype-frequency estimation
-// and gametic phase, run end to end on DNA projects in a scratch folder.
+// and gametic phase, run end to end in a scratch folder on DNA projects and
+// on standard projects of the same alleles.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,15 +17,35 @@ using test_support::ScratchDir;
 using test_support::splitLines;
 using test_support::splitTable;
 
-// A DNA project of one sample: haplotypes ("id count sequence") or unphased
-// individuals (two sequences each).
-std::string project(bool genotypic, const std::vector<std::string>& lines, const char* name = "pop") {
-    std::string out = "[Profile]\n\tTitle=\"t\"\n\tNbSamples=1\n\tDataType=DNA\n\tGenotypicData=";
+// DNA sequences, or standard data whose alleles are the same letters, one
+// token per locus.
+enum class DataKind { dna, standard };
+
+// A data line ("id count alleles", or the alleles of an individual's second
+// gene copy) with its alleles written for the data type.
+std::string written(DataKind kind, const std::string& line) {
+    if (kind == DataKind::dna) return line;
+    const std::size_t at = line.find_last_of(' ') + 1;
+    std::string out = line.substr(0, at);
+    for (std::size_t i = at; i < line.size(); ++i) {
+        if (i > at) out += ' ';
+        out += line[i];
+    }
+    return out;
+}
+
+// A project of one sample: haplotypes ("id count alleles") or unphased
+// individuals (two gene copies each).
+std::string project(DataKind kind, bool genotypic, const std::vector<std::string>& lines, const char* name = "pop") {
+    std::string out = "[Profile]\n\tTitle=\"t\"\n\tNbSamples=1\n\tDataType=";
+    out += kind == DataKind::dna ? "DNA" : "STANDARD";
+    out += "\n\tGenotypicData=";
     out += genotypic ? "1\n\tGameticPhase=0\n" : "0\n";
-    out += "\tLocusSeparator=NONE\n\tMissingData='?'\n\n[Data]\n\t[[Samples]]\n";
+    out += kind == DataKind::dna ? "\tLocusSeparator=NONE\n" : "\tLocusSeparator=WHITESPACE\n";
+    out += "\tMissingData='?'\n\n[Data]\n\t[[Samples]]\n";
     out += std::string("\t\tSampleName=\"") + name + "\"\n\t\tSampleSize=" + std::to_string(lines.size()) +
            "\n\t\tSampleData={\n";
-    for (const std::string& line : lines) out += "\t\t\t" + line + "\n";
+    for (const std::string& line : lines) out += "\t\t\t" + written(kind, line) + "\n";
     return out + "\t\t}\n";
 }
 
@@ -36,7 +57,7 @@ void individuals(std::vector<std::string>& lines, int n, const std::string& firs
     }
 }
 
-class OmbrecalcLinkagePhase : public ::testing::Test {
+class OmbrecalcLinkagePhase : public ::testing::TestWithParam<DataKind> {
 protected:
     void SetUp() override {
         dir.copyFixture("ombrecalc/omr_run.oms");
@@ -90,11 +111,16 @@ std::vector<std::string> unphased_sample() {
     return lines;
 }
 
-TEST_F(OmbrecalcLinkagePhase, EMDriverEndToEnd) {
+TEST_P(OmbrecalcLinkagePhase, EMDriverEndToEnd) {
     set("TaskNumber", "9");
     set("InitialConditionsEM", "5");
-    const std::string sample = project(true, unphased_sample());
+    const std::string sample = project(GetParam(), true, unphased_sample());
     ASSERT_EQ(run(sample, true, "plain.txt").status, 0);
+    // Alleles per locus: 2, 2, 1 and 2.
+    const auto plain = splitTable(dir.read("plain.txt"));
+    ASSERT_EQ(plain.size(), 2u);
+    EXPECT_EQ(plain[0][0], "mean_K");
+    EXPECT_EQ(plain[1][0], "1.75");
 
     set("EMEstimHaplFreqs", "1");
     set("NumBootstrapReplicatesEM", "3");
@@ -125,12 +151,12 @@ std::vector<std::string> two_sites() {
     return {"h1 6 AC", "h2 2 AT", "h3 1 GC", "h4 3 GT"};
 }
 
-TEST_F(OmbrecalcLinkagePhase, ExactTestAndCoefficientsEndToEnd) {
+TEST_P(OmbrecalcLinkagePhase, ExactTestAndCoefficientsEndToEnd) {
     batch_files();
     set("TaskNumber", "16");
     set("MakeExactTestLD", "1");
     set("ComputeDvalues", "1");
-    ASSERT_EQ(run(project(false, two_sites())).status, 0);
+    ASSERT_EQ(run(project(GetParam(), false, two_sites())).status, 0);
     const double fisher = 2.0 / 9;  // tables no more probable than (6 2 / 1 3): k = 6, 7 and 3 of C(8,k) C(4,7-k)
     auto pro = rows("l_d_pro.sum", 6);
     ASSERT_EQ(pro.size(), 1u);
@@ -148,14 +174,14 @@ TEST_F(OmbrecalcLinkagePhase, ExactTestAndCoefficientsEndToEnd) {
     set("MarkovChainStepsLD", "1000000");
     std::filesystem::remove_all(dir / "batch");
     batch_files();
-    ASSERT_EQ(run(project(false, two_sites())).status, 0);
+    ASSERT_EQ(run(project(GetParam(), false, two_sites())).status, 0);
     pro = rows("l_d_pro.sum", 6);
     ASSERT_EQ(pro.size(), 1u);
     EXPECT_EQ(pro[0][4], "1020000");
     EXPECT_NEAR(std::stod(pro[0][5]), fisher, 4 * std::stod(pro[0][6]));
 }
 
-TEST_F(OmbrecalcLinkagePhase, HistogramOfLinkedLociEndToEnd) {
+TEST_P(OmbrecalcLinkagePhase, HistogramOfLinkedLociEndToEnd) {
     batch_files();
     set("TaskNumber", "16");
     set("MakeExactTestLD", "1");
@@ -163,7 +189,7 @@ TEST_F(OmbrecalcLinkagePhase, HistogramOfLinkedLociEndToEnd) {
     // Sites 0 and 1 always together (10 copies of each allele: thresholds up
     // to 5), site 2 independent of both (minor allele 4 copies: usable up to
     // y = 4).
-    ASSERT_EQ(run(project(false, {"a 5 ACG", "b 5 GTG", "c 2 ACT", "d 2 GTT", "e 3 ACG", "f 3 GTG"})).status, 0);
+    ASSERT_EQ(run(project(GetParam(), false, {"a 5 ACG", "b 5 GTG", "c 2 ACT", "d 2 GTT", "e 3 ACG", "f 3 GTG"})).status, 0);
     const std::vector<std::string> link = splitLines(dir.read("batch/link_dis.sum"));
     ASSERT_GE(link.size(), 6u);
     const std::vector<std::string> expected = {
@@ -178,11 +204,11 @@ TEST_F(OmbrecalcLinkagePhase, HistogramOfLinkedLociEndToEnd) {
     EXPECT_FALSE(dir.exists("ld_dis.xl"));
 }
 
-TEST_F(OmbrecalcLinkagePhase, CoefficientsWithoutTheTestAndNothingForOneSite) {
+TEST_P(OmbrecalcLinkagePhase, CoefficientsWithoutTheTestAndNothingForOneSite) {
     batch_files();
     set("TaskNumber", "16");
     set("ComputeDvalues", "1");
-    ASSERT_EQ(run(project(false, two_sites())).status, 0);
+    ASSERT_EQ(run(project(GetParam(), false, two_sites())).status, 0);
     EXPECT_TRUE(rows("l_d_pro.sum", 6).empty());
     EXPECT_EQ(rows("l_d_val.sum", 6).size(), 1u);
     EXPECT_TRUE(rows("link_dis.sum", 6).empty());
@@ -190,19 +216,19 @@ TEST_F(OmbrecalcLinkagePhase, CoefficientsWithoutTheTestAndNothingForOneSite) {
     std::filesystem::remove_all(dir / "batch");
     batch_files();
     set("MakeExactTestLD", "1");
-    ASSERT_EQ(run(project(false, {"h1 6 AC", "h2 2 AC", "h3 1 GC"})).status, 0);
+    ASSERT_EQ(run(project(GetParam(), false, {"h1 6 AC", "h2 2 AC", "h3 1 GC"})).status, 0);
     EXPECT_TRUE(rows("l_d_pro.sum", 6).empty());
     EXPECT_TRUE(rows("l_d_val.sum", 6).empty());
     EXPECT_TRUE(rows("link_dis.sum", 6).empty());
 }
 
-TEST_F(OmbrecalcLinkagePhase, GenotypicTestEndToEnd) {
+TEST_P(OmbrecalcLinkagePhase, GenotypicTestEndToEnd) {
     batch_files();
     set("TaskNumber", "16");
     set("MakeExactTestLD", "1");
     set("MarkovChainStepsLD", "20");
     set("InitialCondEMLD", "1");
-    ProgramResult r = run(project(true, unphased_sample()), false);
+    ProgramResult r = run(project(GetParam(), true, unphased_sample()), false);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Testing linkage disequilibrium ..."), std::string::npos) << r.out;
     EXPECT_TRUE(rows("l_d_pro.sum", 6).empty());
@@ -221,14 +247,14 @@ std::vector<std::string> mixed_phase() {
     return lines;
 }
 
-TEST_F(OmbrecalcLinkagePhase, GibbsPhaseFilesEndToEnd) {
+TEST_P(OmbrecalcLinkagePhase, GibbsPhaseFilesEndToEnd) {
     set("TaskNumber", "8");
     set("GibbsInferGamPhase", "1");
     set("GibbsOutputGamPhase", "1");
     set("GibbsBurnIn", "1000");
     set("GibbsSamplingInterval", "10");
     set("GibbsNumSamples", "20");
-    ProgramResult r = run(project(true, mixed_phase()), false);
+    ProgramResult r = run(project(GetParam(), true, mixed_phase()), false);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find(" burnin  Kerran algorithm: 500/1000"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(" burnin  Kerran algorithm: 1000/1000"), std::string::npos);
@@ -262,12 +288,17 @@ TEST_F(OmbrecalcLinkagePhase, GibbsPhaseFilesEndToEnd) {
     std::vector<std::string> homozygous;
     individuals(homozygous, 4, "AACG", "AACG");
     individuals(homozygous, 3, "GTCA", "GTCA");
-    ASSERT_EQ(run(project(true, homozygous)).status, 0);
+    ASSERT_EQ(run(project(GetParam(), true, homozygous)).status, 0);
     for (int j = 0; j <= 20; ++j) {
         const std::string file = j == 0 ? "Kerran_Best_Phases.omp" : "Kerran_EstimatedPhase#" + std::to_string(j - 1) + ".omp";
         const std::string text = dir.read("PhaseDistribution/" + file);
         EXPECT_NE(text.find("SampleData= {\n#No ambiguous individuals\n\t\t}"), std::string::npos) << file << text;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(DataTypes, OmbrecalcLinkagePhase, ::testing::Values(DataKind::dna, DataKind::standard),
+                         [](const ::testing::TestParamInfo<DataKind>& info) {
+                             return info.param == DataKind::dna ? "Dna" : "Standard";
+                         });
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "estimation/base_estimation.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -9,6 +11,7 @@
 #include "estimation/output_file.h"
 #include "newmatap.h"
 #include "sampling/exception.h"
+#include "sampling/machine_memory.h"
 
 namespace kestrune {
 
@@ -19,7 +22,6 @@ namespace {
 
 [[noreturn]] void fail(const my_string& message) { throw TException(message, _FATAL_ERROR); }
 
-int toInt(double value) { return static_cast<int>(std::trunc(value)); }
 
 }  // namespace
 
@@ -35,11 +37,11 @@ TBaseEstimation::TBaseEstimation(TParameters* parameters, TRandomGenerator* gene
 TBaseEstimation::~TBaseEstimation() = default;
 
 void TBaseEstimation::readSettings(TParameters* parameters) {
-    posteriorDensityPoints = toInt(parameters->getdoubleParameter("posteriorDensityPoints", false));
+    posteriorDensityPoints = parameters->getIntParameter("posteriorDensityPoints", false, INT_MIN);
     if (posteriorDensityPoints == 0) posteriorDensityPoints = 100;
     if (posteriorDensityPoints < 2) fail("'posteriorDensityPoints' has to be set to 2 or more!");
     writeSmoothedsimsUsed = parameters->getdoubleParameter("writeRetained", false) != 0.0;
-    outputPrefix = parameters->getParameter("outputPrefix", false);
+    outputPrefix = parameters->getPathPrefixParameter("outputPrefix", false);
     if (outputPrefix.empty()) outputPrefix = "ABC_GLM_";
     standardizeStats = parameters->getdoubleParameter("standardizeStats", false) != 0.0;
 
@@ -47,18 +49,21 @@ void TBaseEstimation::readSettings(TParameters* parameters) {
     myObsData = std::make_unique<TObsData>(obsName, logfile);
     my_string simName = parameters->getParameter("simName", true);
     my_string params = parameters->getParameter("params", true);
-    long maxReadSims = static_cast<long>(std::trunc(parameters->getdoubleParameter("maxReadSims", true)));
+    long maxReadSims = parameters->getIntegerParameter("maxReadSims", true, 1, LONG_MAX);
     mySimData = std::make_unique<TSimData>(simName, params, maxReadSims, myObsData.get(), logfile);
+    // The grid, and the posterior and the smoothed prior of every parameter.
+    requireMemory(8.0 * posteriorDensityPoints * (2.0 * mySimData->numParams + 1),
+                  "a grid of " + my_string(posteriorDensityPoints) + " points", "posteriorDensityPoints");
 
     parameters->getdoubleParameter("marginalSamples", false);
     samplesWithMCMC = parameters->getdoubleParameter("sampleMCMC", false) != 0.0;
     if (samplesWithMCMC) {
         if (parameters->parameterExists("sampleMCMCBurnin"))
-            sampleMCMCBurnin = toInt(parameters->getdoubleParameter("sampleMCMCBurnin"));
+            sampleMCMCBurnin = parameters->getIntParameter("sampleMCMCBurnin", true, 0);
         if (parameters->parameterExists("sampleMCMCRangeProp"))
-            sampleMCMCRangeProp = static_cast<float>(parameters->getdoubleParameter("sampleMCMCRangeProp"));
+            sampleMCMCRangeProp = static_cast<float>(parameters->getFiniteParameter("sampleMCMCRangeProp"));
         if (parameters->parameterExists("sampleMCMCSampling"))
-            sampleMCMCSampling = toInt(parameters->getdoubleParameter("sampleMCMCSampling"));
+            sampleMCMCSampling = parameters->getIntParameter("sampleMCMCSampling", true, INT_MIN);
         // A thinning below 1 would divide by zero when the chain writes.
         if (sampleMCMCSampling < 1) fail("'sampleMCMCSampling' has to be set to 1 or more!");
         if (parameters->parameterExists("sampleMCMCStart"))
@@ -69,13 +74,13 @@ void TBaseEstimation::readSettings(TParameters* parameters) {
     }
     if (parameters->parameterExists("jointPosteriors")) {
         doJointPosterior = true;
-        jointPosteriorDensityPoints = toInt(parameters->getdoubleParameter("jointPosteriorDensityPoints", true));
+        jointPosteriorDensityPoints = parameters->getIntParameter("jointPosteriorDensityPoints", true, INT_MIN);
         readJointPosteriorList(parameters->getParameter("jointPosteriors"));
         jointPosteriorDensityPointsFromMarginals =
             parameters->getdoubleParameter("jointPosteriorDensityPointsFromMarginals", false) != 0.0;
         jointPosteriorDensityFromMCMC =
             parameters->getdoubleParameter("jointPosteriorDensityFromMCMC", false) != 0.0 && samplesWithMCMC;
-        numJointSamples = toInt(parameters->getdoubleParameter("jointSamples", false));
+        numJointSamples = parameters->getIntParameter("jointSamples", false, INT_MIN);
         // The chain's samples are then the only source of the joint densities;
         // without any the joint files would hold 0/0.
         if (jointPosteriorDensityFromMCMC && numJointSamples < 1)
@@ -83,21 +88,26 @@ void TBaseEstimation::readSettings(TParameters* parameters) {
     }
     if (parameters->parameterExists("numRetained")) {
         retainedDefined = true;
-        numToRetain = toInt(parameters->getdoubleParameter("numRetained"));
+        numToRetain = parameters->getIntParameter("numRetained", true, INT_MIN);
         if (numToRetain < 10) fail("The number of simulations to retain is set to a value <10!");
     }
     if (parameters->parameterExists("tolerance")) {
         thresholdDefined = true;
         threshold = static_cast<float>(parameters->getdoubleParameter("tolerance"));
     }
-    diracPeakWidth = static_cast<float>(parameters->getdoubleParameter("diracPeakWidth", false));
+    double width = parameters->getdoubleParameter("diracPeakWidth", false);
+    // The width is a variance of the prior's peaks, held in single precision.
+    if (width != 0.0 && !(width >= FLT_MIN && width <= FLT_MAX))
+        fail("The value '" + shownInMessage(parameters->getParameter("diracPeakWidth").c_str()) +
+             "' of the parameter 'diracPeakWidth' is not a positive number within single precision!");
+    diracPeakWidth = static_cast<float>(width);
     if (diracPeakWidth == 0.0f)
         diracPeakWidth = retainedDefined ? static_cast<float>(1.0 / numToRetain) : 0.001f;
     writeRetainedSimulations = parameters->getdoubleParameter("writeRetained", false) != 0.0;
     readDistanceFiles(parameters);
-    calcObsPValue = toInt(parameters->getdoubleParameter("obsPValue", false));
-    numSimsRetainedValidation = static_cast<long>(std::trunc(parameters->getdoubleParameter("retainedValidation", false)));
-    numSimsRandomValidation = static_cast<long>(std::trunc(parameters->getdoubleParameter("randomValidation", false)));
+    calcObsPValue = parameters->getIntParameter("obsPValue", false, 0);
+    numSimsRetainedValidation = parameters->getIntegerParameter("retainedValidation", false, 0, LONG_MAX);
+    numSimsRandomValidation = parameters->getIntegerParameter("randomValidation", false, 0, LONG_MAX);
     if (numSimsRandomValidation > mySimData->numReadSims) {
         logfile->warning("'randomValidation' is larger than the number of simulations read: using " +
                          my_string(mySimData->numReadSims) + " simulations!");
@@ -262,11 +272,14 @@ void TBaseEstimation::calculatePosterior(bool verbose) {
         meanExponent += e;
     }
     meanExponent /= n;
+    for (int j = 0; j < n; ++j) exponents[j] -= meanExponent;
+    // The weights are taken relative to the largest: every density built on
+    // them is normalised by its area, and weights far above the mean would
+    // leave the range of the single-precision characteristics and joint
+    // densities, or even of the doubles.
+    double largest = n > 0 ? *std::max_element(exponents.begin(), exponents.end()) : 0.0;
     kernelWeights.resize(n);
-    for (int j = 0; j < n; ++j) {
-        exponents[j] -= meanExponent;
-        kernelWeights[j] = std::exp(exponents[j]);
-    }
+    for (int j = 0; j < n; ++j) kernelWeights[j] = std::exp(exponents[j] - largest);
     if (verbose) {
         logfile->write(" done!");
         logfile->flush("   - calculating marginal posterior densities for " + my_string(q) + " parameters ...");

@@ -1,11 +1,14 @@
 #include "estimation/joint_posterior_storage.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <numeric>
 
 #include "estimation/output_file.h"
 #include "estimation/sim_data.h"
 #include "sampling/exception.h"
+#include "sampling/machine_memory.h"
 
 namespace kestrune {
 
@@ -33,8 +36,19 @@ int TJointPosteriorStorage::stepOf(long unit, int n) const {
 }
 
 void TJointPosteriorStorage::buildGrid(int numPoints) {
-    numPosteriorDensityPoints = numPoints;
     int k = numParams();
+    // Every unit holds its densities, its position and its place in the
+    // cumulative distribution; a grid of more units than the memory holds,
+    // or than a unit's number counts, cannot be built.
+    double grid = std::pow(static_cast<double>(numPoints), k);
+    double perUnit = static_cast<double>(sizeof(TJointPosteriorUnit) + k * sizeof(float) + 2 * sizeof(double));
+    requireMemory(grid * perUnit, "a joint posterior grid of " + my_string(numPoints) + " points per parameter",
+                  "jointPosteriorDensityPoints");
+    if (!(grid <= INT_MAX))
+        throw TException("'jointPosteriorDensityPoints' of " + my_string(numPoints) + " gives a joint posterior grid of " +
+                             "more than " + my_string(INT_MAX) + " units!",
+                         _FATAL_ERROR);
+    numPosteriorDensityPoints = numPoints;
     numSamplingVecs = 1;
     for (int n = 0; n < k; ++n) numSamplingVecs *= numPoints;
     units.clear();

@@ -2,6 +2,7 @@
 
 #include "estimation/text_line_reader.h"
 #include "sampling/exception.h"
+#include "sampling/number_text.h"
 #include "sampling/tokenizer.h"
 
 namespace kestrune {
@@ -15,6 +16,16 @@ void refuseFieldsAfterGap(const TTokenizer& fields, const my_string& fileName, l
     if (fields.textFollows())
         fail("Two separators in a row on line " + my_string(lineNumber) + " of the file '" + fileName +
              "': the values after them would be lost!");
+}
+
+// A value of the file: the whole field a number, else an error naming the
+// file, the line and the column.
+double numberOf(std::string_view field, const my_string& fileName, long lineNumber, const my_string& column) {
+    double value;
+    if (!readNumber(field, value))
+        fail("The value '" + shownInMessage(field) + "' in column '" + column + "' on line " + my_string(lineNumber) +
+             " of the file '" + fileName + "' is not a number!");
+    return value;
 }
 
 }  // namespace
@@ -66,7 +77,13 @@ void TObsData::readObsFile() {
     if (reader.nextLine(line)) {
         ++lineNumber;
         TTokenizer fields(withoutLeading(line, TSeparators::white), fieldRules::singleSeparatorUntilEmpty);
-        while (fields.next(field)) obsNameVector.push_back(toMyString(field));
+        while (fields.next(field)) {
+            my_string name = toMyString(field);
+            // A second column of one name would never be fed from the table.
+            if (getStatColNumberFromName(name) >= 0)
+                fail("The statistic '" + name + "' is named twice in the .obs-file '" + obsFileName + "'!");
+            obsNameVector.push_back(name);
+        }
         refuseFieldsAfterGap(fields, obsFileName, lineNumber);
     }
     numStats = static_cast<int>(obsNameVector.size());
@@ -78,13 +95,14 @@ void TObsData::readObsFile() {
         TTokenizer fields(line, fieldRules::singleSeparatorUntilEmpty);
         while (fields.next(field)) {
             if (set->numValues() == numStats) fail("More values than names in the .obs-file '" + obsFileName + "'!");
-            set->add(static_cast<float>(readLeadingNumber(field)));
+            set->add(static_cast<float>(numberOf(field, obsFileName, lineNumber, obsNameVector[set->numValues()])));
         }
         refuseFieldsAfterGap(fields, obsFileName, lineNumber);
         if (set->numValues() < numStats) fail("More names than values in the .obs-file '" + obsFileName + "'!");
         obsDataSets.push_back(std::move(set));
     }
     numObsDataSets = static_cast<int>(obsDataSets.size());
+    if (numObsDataSets == 0) fail("The .obs-file '" + obsFileName + "' holds no observed data set!");
     logfile->write(" done!");
     logfile->write("   -> " + my_string(numObsDataSets) + " data sets with " + my_string(numStats) +
                    " statistics each.");
@@ -116,7 +134,7 @@ void TObsData::readTrueFile(const my_string& fileName) {
         while (fields.next(field)) {
             if (set.numTrueValues() == numTrueParams)
                 fail("More values than names in the file with true parameters'" + fileName + "'!");
-            set.addTrueParams(static_cast<float>(readLeadingNumber(field)));
+            set.addTrueParams(static_cast<float>(numberOf(field, fileName, lineNumber, trueNameVector[set.numTrueValues()])));
         }
         refuseFieldsAfterGap(fields, fileName, lineNumber);
         if (set.numTrueValues() < numTrueParams)

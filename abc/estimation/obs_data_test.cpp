@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "sampling/exception.h"
 #include "support/scratch_dir.h"
 #include "support/thrown_message.h"
@@ -15,7 +17,7 @@ namespace {
 
 TEST(ObsData, ReadsEveryNonEmptyLineAsOneDataSet) {
     ScratchDir dir;
-    std::string file = dir.write("o.obs", "a\tb c\t\r\n1.5e-3 2.5x\tword\t\r\n\n \t\r\n  4\t5\t6\n");
+    std::string file = dir.write("o.obs", "a\tb c\t\r\n1.5e-3 +2.5\tnan\t\r\n\n \t\r\n  4\t5\t-inf\n");
     TLog log;
     TObsData obs(file.c_str(), &log);
     ASSERT_EQ(obs.numStats, 3);
@@ -23,22 +25,12 @@ TEST(ObsData, ReadsEveryNonEmptyLineAsOneDataSet) {
     EXPECT_EQ(obs.obsNameVector[1], "b");
     EXPECT_FLOAT_EQ(obs.getObservedValues(0)[0], 1.5e-3f);
     EXPECT_FLOAT_EQ(obs.getObservedValues(0)[1], 2.5f);
-    EXPECT_FLOAT_EQ(obs.getObservedValues(0)[2], 0.0f);
-    EXPECT_FLOAT_EQ(obs.getObservedValues(1)[2], 6.0f);
+    EXPECT_TRUE(std::isnan(obs.getObservedValues(0)[2]));
+    EXPECT_EQ(obs.getObservedValues(1)[2], -INFINITY);
     NEWMAT::ColumnVector v;
     obs.getObsValuesIntoColumnVector(1, v);
     EXPECT_EQ(v.Nrows(), 3);
     EXPECT_DOUBLE_EQ(v(1), 4.0);
-}
-
-TEST(ObsData, NamesWithoutValuesGiveNoDataSet) {
-    ScratchDir dir;
-    TLog log;
-    testing::internal::CaptureStdout();
-    TObsData obs(dir.write("o.obs", "x\ty\n").c_str(), &log);
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(obs.numObsDataSets, 0);
-    EXPECT_NE(out.find("   -> 0 data sets with 2 statistics each."), std::string::npos) << out;
 }
 
 TEST(ObsData, LinesLongerThanTheStringLimitAreReadWhole) {
@@ -65,6 +57,13 @@ TEST(ObsData, ErrorsNameTheFile) {
         {"a b\n1 2 3\n", "More values than names in the .obs-file '" + dir.file("o.obs") + "'!"},
         {"a b\n1\t\t2\n",
          "Two separators in a row on line 2 of the file '" + dir.file("o.obs") + "': the values after them would be lost!"},
+        {"a b\n\n1 2\n3 2.5x\n",
+         "The value '2.5x' in column 'b' on line 4 of the file '" + dir.file("o.obs") + "' is not a number!"},
+        {"a b\n1 word\n", "The value 'word' in column 'b' on line 2 of the file '" + dir.file("o.obs") + "' is not a number!"},
+        {"", "The .obs-file '" + dir.file("o.obs") + "' holds no observed data set!"},
+        {"x\ty\n", "The .obs-file '" + dir.file("o.obs") + "' holds no observed data set!"},
+        {"x\ty\n\n \t\n", "The .obs-file '" + dir.file("o.obs") + "' holds no observed data set!"},
+        {"a b a\n1 2 3\n", "The statistic 'a' is named twice in the .obs-file '" + dir.file("o.obs") + "'!"},
     };
     for (const Case& c : cases) {
         std::string file = dir.write("o.obs", c.content);
@@ -72,14 +71,6 @@ TEST(ObsData, ErrorsNameTheFile) {
     }
     EXPECT_EQ(thrownMessage([&] { TObsData obs(dir.file("none.obs").c_str(), &log); }),
               "File with observed statistics '" + dir.file("none.obs") + "' could not be opened!");
-}
-
-TEST(ObsData, DuplicateNamesFindTheFirst) {
-    ScratchDir dir;
-    TLog log;
-    TObsData obs(dir.write("o.obs", "a b a\n1 2 3\n").c_str(), &log);
-    EXPECT_EQ(obs.getStatColNumberFromName("a"), 0);
-    EXPECT_EQ(obs.getStatColNumberFromName("c"), -1);
 }
 
 TEST(ObsData, StandardizedValuesReplaceTheRawOnes) {
@@ -114,6 +105,7 @@ TEST(ObsData, TrueParameterFile) {
         {"x\n1\n", "Less lines in the file with true parameters'" + t + "' than observed data set!"},
         {"x y\n1\n2 3\n", "More names than values in the file with true parameters'" + t + "'!"},
         {"x\n1 2\n3\n", "More values than names in the file with true parameters'" + t + "'!"},
+        {"x\n1\n3abc\n", "The value '3abc' in column 'x' on line 3 of the file '" + t + "' is not a number!"},
     };
     for (const Case& c : cases) {
         TObsData fresh(dir.file("o.obs").c_str(), &log);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -11,6 +12,7 @@
 #include "estimation/output_file.h"
 #include "estimation/text_line_reader.h"
 #include "sampling/exception.h"
+#include "sampling/number_text.h"
 #include "sampling/tokenizer.h"
 
 namespace kestrune {
@@ -21,20 +23,26 @@ namespace {
 
 [[noreturn]] void failParamString() { fail("Problem reading the parameter string!"); }
 
+// A column number of the parameter list: a whole integer of 1 or more,
+// blanks and tabs around it allowed.
+int columnNumber(std::string_view text) {
+    long long col;
+    if (!readInteger(trimmed(text, TSeparators::blanksAndTabs), col) || col < 1 || col > INT_MAX) failParamString();
+    return static_cast<int>(col);
+}
+
 // One entry of the parameter list: a column, or a range a-b with 0 < a < b.
 std::pair<int, int> parseParamEntry(const my_string& entry) {
-    if (!entry.contains('-')) {
-        int col = std::atoi(entry.c_str());
-        if (col > 0) return {col, col};
-        failParamString();
+    std::string_view text(entry.c_str(), static_cast<size_t>(entry.length()));
+    size_t split = text.find_first_not_of('-');
+    split = split == std::string_view::npos ? split : text.find('-', split);
+    if (split == std::string_view::npos) {
+        int col = columnNumber(text);
+        return {col, col};
     }
-    int split = 0;
-    while (split < entry.length() && entry[split] == '-') ++split;
-    split = entry.find_first_of('-', split);
-    if (split < 0) failParamString();
-    int a = std::atoi(entry.extract_before(split).c_str());
-    int b = std::atoi(entry.extract_after(split).c_str());
-    if (!(a > 0 && a < b)) failParamString();
+    int a = columnNumber(text.substr(0, split));
+    int b = columnNumber(text.substr(split + 1));
+    if (!(a < b)) failParamString();
     return {a, b};
 }
 
@@ -84,19 +92,21 @@ void TSimData::readHeader(std::string_view line) {
     TTokenizer fields(withoutLeading(line, TSeparators::white), fieldRules::singleSeparatorUntilEmpty);
     std::string_view field;
     std::vector<bool> fed(numStats, false);
-    int numStatCols = 0;
     while (fields.next(field)) {
         int stat = pointerToObsData->getStatColNumberFromName(toMyString(field));
         colStat.push_back(stat);
         columnNames.push_back(toMyString(field));
-        if (stat >= 0) {
-            ++numStatCols;
-            fed[stat] = true;
-        }
+        if (stat < 0) continue;
+        if (fed[stat])
+            fail("The statistic '" + pointerToObsData->obsNameVector[stat] + "' is named twice in the simulation file '" +
+                 simFileName + "'!");
+        fed[stat] = true;
     }
     numColumns = static_cast<int>(colStat.size());
-    bool allFed = std::all_of(fed.begin(), fed.end(), [](bool b) { return b; });
-    if (numStatCols != numStats || !allFed) fail("Some statistic(s) is/are missing in the simulation file!");
+    for (int i = 0; i < numStats; ++i)
+        if (!fed[i])
+            fail("The statistic '" + pointerToObsData->obsNameVector[i] + "' is missing in the simulation file '" +
+                 simFileName + "'!");
 }
 
 void TSimData::parseParamString(my_string paramString) {
@@ -117,6 +127,8 @@ void TSimData::parseParamString(my_string paramString) {
         paramNames.push_back(columnNames[c]);
     }
     numParams = static_cast<int>(paramNames.size());
+    // Without a parameter there is nothing to estimate.
+    if (numParams == 0) fail("The list 'params' selects no parameter column of the simulation file '" + simFileName + "'!");
     columnTarget.assign(numColumns, skippedColumn);
     for (int c = 0; c < numColumns; ++c) {
         if (colStat[c] >= 0) columnTarget[c] = colStat[c];
@@ -154,7 +166,11 @@ void TSimData::readDataLine(std::string_view line, float* params, float* stats) 
             value = static_cast<float>(number);
         } else {
             if (!fields.next(field)) break;
-            value = static_cast<float>(readLeadingNumber(field));
+            double read;
+            if (!readNumber(field, read))
+                fail("Column '" + columnNames[col] + "' holds no number on line " + my_string(numReadSims) +
+                     " of the simulation file '" + simFileName + "'!");
+            value = static_cast<float>(read);
         }
         if (target >= 0)
             stats[target] = value;

@@ -54,19 +54,28 @@ TEST_F(SimDataTest, ParameterListForms) {
         EXPECT_EQ(sims->numParams, 4) << list;
         EXPECT_EQ(sims->paramNames[3], "c7") << list;
     }
-    for (const char* list : {"4-2", "0", "3-3", "word", "-3", "2-"})
+    for (const char* list : {"4-2", "0", "3-3", "word", "-3", "2-", "2x", "2-4y", "1.5", "99999999999"})
         EXPECT_EQ(errorOfTable(wide, list), "Problem reading the parameter string!") << list;
     EXPECT_EQ(errorOfTable(wide, "2,12"),
               "Column 12 is requested in 'params', but the simulation file '" + dir.file("sims.txt") +
                   "' has only 9 columns!");
     EXPECT_EQ(errorOfTable(wide, "7-8"), "Column 's1' is requested as parameter and statistic!");
+    for (const char* list : {"", ",", ",,"})
+        EXPECT_EQ(errorOfTable(wide, list),
+                  "The list 'params' selects no parameter column of the simulation file '" + dir.file("sims.txt") + "'!")
+            << list;
 }
 
 TEST_F(SimDataTest, ReadingErrorsNameFileAndLine) {
     std::string f = dir.file("sims.txt");
-    EXPECT_EQ(errorOfTable("Sim\tp1\tp2\ts1\n1\t2\t3\t4\n"), "Some statistic(s) is/are missing in the simulation file!");
+    EXPECT_EQ(errorOfTable("Sim\tp1\tp2\ts1\n1\t2\t3\t4\n"), "The statistic 's2' is missing in the simulation file '" + f + "'!");
     EXPECT_EQ(errorOfTable("Sim\tp1\tp2\ts1\ts2\ts1\n1\t2\t3\t4\t5\t6\n"),
-              "Some statistic(s) is/are missing in the simulation file!");
+              "The statistic 's1' is named twice in the simulation file '" + f + "'!");
+    // Cells of parameters and statistics must be numbers; other columns are not read.
+    EXPECT_EQ(errorOfTable("Sim\tp1\tp2\ts1\ts2\nrow\t2\t3\t4\t5\n1\t2\tabc\t4\t5\n"),
+              "Column 'p2' holds no number on line 2 of the simulation file '" + f + "'!");
+    EXPECT_EQ(errorOfTable("Sim\tp1\tp2\ts1\ts2\n1\t2\t3\t4\t5e\n"),
+              "Column 's2' holds no number on line 1 of the simulation file '" + f + "'!");
     EXPECT_EQ(errorOfTable("Sim\tp1\tp2\ts1\ts2\n1\t2\t3\t4\t5\r\n"),
               "Too many columns on line 1 of the simulation file '" + f + "'!");
     EXPECT_EQ(errorOfTable("Sim\tp1\tp2\ts1\ts2\n\n1\t2\t3\t4\t5\n1\t2\t3\t4\n"),

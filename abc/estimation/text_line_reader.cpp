@@ -1,9 +1,8 @@
 #include "estimation/text_line_reader.h"
 
-#include <charconv>
-#include <cstdlib>
+#include "sampling/text_lines.h"
+
 #include <cstring>
-#include <string>
 #include <sys/stat.h>
 
 namespace kestrune {
@@ -16,6 +15,7 @@ constexpr size_t blockSize = 1 << 20;
 
 bool TTextLineReader::open(const char* fileName) {
     close();
+    refuseDirectory(fileName);
     file = std::fopen(fileName, "rb");
     if (!file) return false;
     struct stat info;
@@ -69,26 +69,6 @@ bool TTextLineReader::nextLine(std::string_view& line) {
     line = std::string_view(buffer.data() + begin, end - begin);
     begin = end;
     return true;
-}
-
-double readLeadingNumberSlowly(std::string_view field) {
-    const char* first = field.data();
-    const char* last = first + field.size();
-    bool plus = first != last && *first == '+';
-    if (plus) {
-        ++first;
-        if (first == last || *first == '-' || *first == '+') return 0.0;
-    }
-    double value = 0.0;
-    auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
-    if (ec == std::errc()) return value;
-    if (ec == std::errc::result_out_of_range) {
-        // Beyond double range: the C conversion gives the infinity or the
-        // underflowed value that users of the tables expect.
-        std::string copy(first, ptr);
-        return std::strtod(copy.c_str(), nullptr);
-    }
-    return 0.0;
 }
 
 }  // namespace kestrune

@@ -1,7 +1,6 @@
 #ifndef KESTRUNE_TEXT_LINE_READER_H
 #define KESTRUNE_TEXT_LINE_READER_H
 
-#include <charconv>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -17,6 +16,8 @@ public:
     TTextLineReader(const TTextLineReader&) = delete;
     TTextLineReader& operator=(const TTextLineReader&) = delete;
 
+    // False when the file cannot be opened; a directory raises the error of
+    // refuseDirectory.
     bool open(const char* fileName);
     void close();
     // The next line, valid until the next call; false at the end of the file.
@@ -33,19 +34,6 @@ private:
 
     bool refill();
 };
-
-// The longest leading part of the field that forms a decimal floating-point
-// number (exponent, inf and nan included); 0 when there is none.
-double readLeadingNumberSlowly(std::string_view field);
-inline double readLeadingNumber(std::string_view field) {
-    // Plain decimal numbers, by far the most common, take the short road.
-    if (!field.empty() && field[0] != '+') {
-        double value;
-        auto [ptr, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
-        if (ec == std::errc()) return value;
-    }
-    return readLeadingNumberSlowly(field);
-}
 
 }  // namespace kestrune
 

@@ -9,17 +9,22 @@ TChainSim::TChainSim(TParameters* gotParameters, TLog* logFile, TRandomGenerator
                      const char* calibrationKey)
     : TSim(gotParameters, logFile, randomGenerator) {
     logFile->write(title);
-    nbSims = countFrom(gotParameters->getdoubleParameter("nbSims"));
+    nbSims = gotParameters->getIntParameter("nbSims", true, 0);
     logFile->write("  - performing a total of " + my_string(nbSims) + " simulations");
     calibrationFile = gotParameters->getParameter(calibrationKey, false);
-    thresholdProportion = static_cast<float>(gotParameters->getdoubleParameter("tolerance"));
+    thresholdProportion = static_cast<float>(gotParameters->getFiniteParameter("tolerance"));
     logFile->write("  - tolerance is set to " + my_string(thresholdProportion));
-    mcmc_range_proportion = static_cast<float>(gotParameters->getdoubleParameter("rangeProp"));
+    mcmc_range_proportion = static_cast<float>(gotParameters->getFiniteParameter("rangeProp"));
     logFile->write("  - range proportion is set to " + my_string(mcmc_range_proportion));
-    burninLength = countFrom(gotParameters->getdoubleParameter("startupLength", false));
+    burninLength = gotParameters->getIntParameter("startupLength", false, 0);
     if (burninLength == 0) burninLength = 100;
+    // The start-up counts against nbSims: it must leave steps for the chain.
+    if (nbSims > 0 && burninLength >= nbSims)
+        throw TException("The 'startupLength' of " + my_string(burninLength) +
+                             " steps leaves no step of the 'nbSims' of " + my_string(nbSims) + " for the chain!",
+                         _FATAL_ERROR);
     logFile->write("  - start up length is set to " + my_string(burninLength));
-    burninTrials = countFrom(gotParameters->getdoubleParameter("startupAttempts", false));
+    burninTrials = gotParameters->getIntParameter("startupAttempts", false, 0);
     if (burninTrials == 0) burninTrials = 20;
     logFile->write("  - max start up attempts is set to " + my_string(burninTrials));
     stopIfBurninFailed = gotParameters->getdoubleParameter("stopIfStartupFailed", false) != 0.0;
@@ -32,11 +37,12 @@ void TChainSim::resetCounters() {
 }
 
 void TChainSim::fillCalibrationTable() {
+    int rows = gotParameters->getIntParameter("numCaliSims", true, 0);
+    TSimDatabase::requireMemoryFor("numCaliSims", rows, myData.get(), inputFiles.get());
     if (calibrationFile.empty()) {
-        myCaliData = performCalibratingSimulations(countFrom(gotParameters->getdoubleParameter("numCaliSims")));
+        myCaliData = performCalibratingSimulations(rows);
         return;
     }
-    int rows = countFrom(gotParameters->getdoubleParameter("numCaliSims"));
     myCaliData = std::make_unique<TSimDatabase>(calibrationFile, rows, myData.get(), inputFiles.get(), logFile);
 }
 
@@ -80,6 +86,11 @@ void TChainSim::performBurnin() {
 void TChainSim::runChain(const char* attemptsLine) {
     burninAttemps = 0;
     performBurnin();
+    // Restarts of the start-up take their steps from the chain's.
+    if (nbSimulationsPerformed >= nbSims)
+        throw TException("The start-up took " + my_string(nbSimulationsPerformed) + " of the " + my_string(nbSims) +
+                             " steps of 'nbSims': none is left for the chain!",
+                         _FATAL_ERROR);
     nbSims -= nbSimulationsPerformed;
     my_string text = "  - performing " + my_string(nbSims) + " simulations ...";
     TProgressLine progress(logFile, text);

@@ -1,14 +1,11 @@
 #include "sampling/data.h"
 
-#include <strings.h>
-
-#include <cerrno>
 #include <cfloat>
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 
 #include "sampling/exception.h"
+#include "sampling/number_text.h"
 #include "sampling/text_lines.h"
 #include "sampling/tokenizer.h"
 
@@ -16,37 +13,12 @@ namespace kestrune {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// A whole field as a number: an optional sign, digits with an optional
-// decimal point and an optional exponent, or nan, inf or infinity (any
-// letter case, optionally signed). A magnitude beyond the doubles becomes
-// the largest finite double of its sign.
+// A whole field as a statistic (readNumber). A magnitude written in digits
+// beyond the doubles becomes the largest finite double of its sign.
 bool parseStatistic(const std::string& field, double& value) {
-    const char* s = field.c_str();
-    const char* p = s;
-    if (*p == '+' || *p == '-') ++p;
-    if (strcasecmp(p, "nan") == 0 || strcasecmp(p, "inf") == 0 || strcasecmp(p, "infinity") == 0) {
-        value = std::strtod(s, nullptr);
-        return true;
-    }
-    bool digits = false;
-    while (isDigit(*p)) ++p, digits = true;
-    if (*p == '.') {
-        ++p;
-        while (isDigit(*p)) ++p, digits = true;
-    }
-    if (!digits) return false;
-    if (*p == 'e' || *p == 'E') {
-        ++p;
-        if (*p == '+' || *p == '-') ++p;
-        if (!isDigit(*p)) return false;
-        while (isDigit(*p)) ++p;
-    }
-    if (*p != '\0') return false;
-    errno = 0;
-    value = std::strtod(s, nullptr);
-    if (errno == ERANGE && std::isinf(value)) value = std::copysign(DBL_MAX, value);
+    if (!readNumber(field, value)) return false;
+    bool written = field.find_first_of("0123456789") != std::string::npos;
+    if (std::isinf(value) && written) value = std::copysign(DBL_MAX, value);
     return true;
 }
 
@@ -78,6 +50,7 @@ void TData::init(const my_string& name, TLog* log) {
 
 void TData::readObsfile() {
     logFile->flush("- reading observed data file '" + obsFileName + "' ...");
+    refuseDirectory(obsFileName.c_str());
     std::ifstream file(obsFileName.c_str());
     if (!file.is_open()) throw TException("The .obs file '" + obsFileName + "' could not be opened!", _FATAL_ERROR);
     std::string line;
@@ -92,10 +65,18 @@ void TData::readObsfile() {
     obsDataVariance.assign(static_cast<size_t>(numObsData), 1.0);
     simDataColumn.assign(static_cast<size_t>(numObsData), 0);
 
-    readWholeLine(file, line);
-    std::vector<std::string> values = splitFields(line, fieldRules::singleSeparator);
-    for (int i = 0; i < numObsData && i < static_cast<int>(values.size()); ++i)
-        obsData[static_cast<size_t>(i)] = std::atof(values[static_cast<size_t>(i)].c_str());
+    // Without a values line there is nothing to compare the simulations with.
+    if (!readWholeLine(file, line) || line.empty() || numObsData == 0)
+        throw TException("The .obs file '" + obsFileName + "' holds no observed data set!", _FATAL_ERROR);
+    TTokenizer values(line, fieldRules::singleSeparator);
+    for (int i = 0; i < numObsData; ++i) {
+        std::string_view field = values.nextOrEmpty();
+        if (!readNumber(field, obsData[static_cast<size_t>(i)]))
+            throw TException("The value '" + shownInMessage(field) + "' in column '" +
+                                 obsDataName[static_cast<size_t>(i)] + "' on line 2 of the .obs file '" + obsFileName +
+                                 "' is not a number!",
+                             _FATAL_ERROR);
+    }
     // Until the first reading every observed statistic looks at a zero column.
     simDataInput.assign(1, 0.0);
 }

@@ -45,6 +45,9 @@ public:
     // simulation in the errors of a values line that cannot be read.
     void readSimData(const my_string& simFilename, int simnum);
 
+    // The statistics come from the built-in simulator's vector, not a file.
+    bool readsFromSimulator() const { return getSimDataAsVector; }
+
     void writeHeader(std::ostream& file) const;
     void writeData(std::ostream& file) const;
     void saveOldValues();

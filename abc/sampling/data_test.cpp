@@ -43,17 +43,35 @@ protected:
 };
 
 TEST_F(DataTest, ObservedDataFile) {
-    auto data = observed("  a\t\tb c\t\r\n1.5\t\t3 4\nignored\n");
+    auto data = observed("  a\t\tb c\t\r\n1.5 -2.5e-1\t3 4\nignored\n");
     EXPECT_EQ(data->numObsData, 3);
     EXPECT_EQ(header(*data), "\ta\tb\tc");
-    // Two tabs in the values line make an empty field: b is 0, c takes 3.
-    EXPECT_EQ(data->obsData, (std::vector<double>{1.5, 0, 3}));
+    EXPECT_EQ(data->obsData, (std::vector<double>{1.5, -0.25, 3}));
     EXPECT_EQ(data->obsDataVariance, (std::vector<double>{1, 1, 1}));
-    EXPECT_EQ(observed("a b\n")->obsData, (std::vector<double>{0, 0}));
-    EXPECT_EQ(observed("a b\n\n7 8\n")->obsData, (std::vector<double>{0, 0}));
-    EXPECT_EQ(observed("a b\n1e2 -2.5e-1\n")->obsData, (std::vector<double>{100, -0.25}));
+    EXPECT_EQ(observed("a b\n1E2\t+7\n")->obsData, (std::vector<double>{100, 7}));
+    EXPECT_TRUE(std::isnan(observed("a\nnan\n")->obsData[0]));
     EXPECT_EQ(thrownMessage([&] { TData(my_string("absent.obs"), &log); }),
               "The .obs file 'absent.obs' could not be opened!");
+}
+
+TEST_F(DataTest, ObservedDataFileWithoutAValueForEveryName) {
+    const std::string file = path("obs.obs");
+    struct Case {
+        const char* text;
+        std::string message;
+    } cases[] = {
+        {"", "The .obs file '" + file + "' holds no observed data set!"},
+        {"a b\n", "The .obs file '" + file + "' holds no observed data set!"},
+        {"a b\n\n7 8\n", "The .obs file '" + file + "' holds no observed data set!"},
+        {"a b\n1\n", "The value '' in column 'b' on line 2 of the .obs file '" + file + "' is not a number!"},
+        // Two separators in a row leave b without a value.
+        {"a b c\n1\t\t3 4\n", "The value '' in column 'b' on line 2 of the .obs file '" + file + "' is not a number!"},
+        {"a b\n1 abc\n", "The value 'abc' in column 'b' on line 2 of the .obs file '" + file + "' is not a number!"},
+        {"a b\n5abc 1\n", "The value '5abc' in column 'a' on line 2 of the .obs file '" + file + "' is not a number!"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(thrownMessage([&] { observed(c.text); }), c.message) << c.text;
+    const std::string folder = dir.path().string();
+    EXPECT_EQ(thrownMessage([&] { TData(my_string(folder.c_str()), &log); }), "'" + folder + "' is a directory, not a file!");
 }
 
 TEST_F(DataTest, ColumnsAreMatchedByNameThenReadByPosition) {

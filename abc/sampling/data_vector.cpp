@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -72,6 +73,16 @@ TDataVector::TDataVector(TParameters* parameters, TInputFileVector* inputFiles, 
     summarizeDataObjects();
     readScripts(parameters, true);
     readScripts(parameters, false);
+
+    // Without a summary-statistics program the simulation's own programs
+    // write the statistics file.
+    std::vector<my_string> written;
+    if (!vecDataObjects.front()->readsFromSimulator()) {
+        if (!simNames.empty())
+            for (const auto& data : vecDataObjects) written.push_back(data->simDataFileName);
+        if (!useSumstatProgram) written.push_back(sumStatsTempFileName);
+    }
+    inputFiles->setFilesWrittenBySimulations(written);
 }
 
 std::vector<my_string> TDataVector::simulatedDataNames(TParameters* parameters, size_t numObsFiles) {
@@ -203,7 +214,12 @@ void TDataVector::setOutputFile(int descriptor) {
 
 void TDataVector::runPrograms(TData& data, int simnum) {
     if (launchScriptBeforeSS) data.launchScriptBeforeSSCalc(simnum);
-    if (useSumstatProgram) data.calculateSumStats(simnum);
+    if (useSumstatProgram) {
+        // A program that writes nothing must not leave the statistics of the
+        // previous simulation (or data set) to be read.
+        unlink(sumStatsTempFileName.c_str());
+        data.calculateSumStats(simnum);
+    }
     if (launchScriptAfterSS) data.launchScriptAfterSSCalc(simnum);
 }
 

@@ -107,10 +107,10 @@ TEST_F(DataVectorTest, StatisticsFileAndDistances) {
 }
 
 TEST_F(DataVectorTest, SummaryStatisticsProgramsAndScripts) {
-    dir.write("s.txt", "a b c\n1 2 3\n");
+    dir.writeExecutable("writeStats", "#!/bin/sh\necho \"$*\" >> '" + path("calls.txt") + "'\nprintf 'a b c\\n1 2 3\\n' > \"$1\"\n");
     auto d = data({{"obsName", path("one.obs") + ";" + path("two.obs")},
                    {"sumStatFile", path("s.txt")},
-                   {"sumStatProgram", path("stats")},
+                   {"sumStatProgram", path("writeStats")},
                    {"sumStatParam", "SSFILENAME#SIMNUM"},
                    {"launchBeforeSS", path("stats")},
                    {"launchBeforeSSParam", "b1;b2"},
@@ -169,6 +169,38 @@ TEST_F(DataVectorTest, StatisticsFromTheBuiltInSimulator) {
     EXPECT_FALSE(dir.exists("glm.txt"));
 }
 
+TEST_F(DataVectorTest, FilesOfTheSimulationAreRemovedBeforeEachRunButTheBuiltInSimulatorsOwn) {
+    InDirectory inside(dir.path());
+    // The set-up run of an outside program left its statistics file, which
+    // is then removed before every run of the simulation programs.
+    dir.write("summary_stats_temp.txt", "a b\n4 6\n");
+    {
+        auto outside = data({{"obsName", path("one.obs")}});
+        outside->initializeDataObjects();
+        groups->performSimulations(0);
+        EXPECT_FALSE(dir.exists("summary_stats_temp.txt"));
+        EXPECT_EQ(thrownMessage([&] { outside->calculateSumStats(0); }),
+                  "The file containing the computed summary statistics 'summary_stats_temp.txt' could not be opened!");
+    }
+
+    // The built-in simulator rewrites its statistics file in place.
+    dir.write("glm.obs", "Stat_2 Stat_1\n3 4\n");
+    dir.write("glm.txt", "Stat_1\tStat_2\n0\t0\n");
+    auto glm = data({{"obsName", path("glm.obs")},
+                     {"simulationProgram", "INTERNALGLM"},
+                     {"simParam", path("glm.def") + "#glm.txt#p"},
+                     {"sumStatFile", "glm.txt"}});
+    glm->initializeDataObjects();
+    // A second name of the file sees the rewrite only if the file stays.
+    std::filesystem::create_hard_link(dir / "glm.txt", dir / "glm_link.txt");
+    groups->createNewInputFiles(0);
+    groups->performSimulations(0);
+    EXPECT_EQ(std::filesystem::hard_link_count(dir / "glm.txt"), 2u);
+    EXPECT_EQ(dir.read("glm_link.txt"), dir.read("glm.txt"));
+    glm->calculateSumStats(0);
+    EXPECT_NE(*glm->pointersToSimData[0], 0.0);
+}
+
 TEST_F(DataVectorTest, LinearCombinationDistances) {
     dir.write("summary_stats_temp.txt", "a b\n4 6\n");
     dir.write("lc.txt", "a 0 1 1 0\nb 0 1 0 2\n");
@@ -190,6 +222,8 @@ TEST_F(DataVectorTest, LinearCombinationDistances) {
 }
 
 TEST_F(DataVectorTest, SimulatedDataNamedAfterEachGroupsFirstTemplate) {
+    dir.writeExecutable("writeStats",
+                        "#!/bin/sh\necho \"$*\" >> calls.txt\nprintf 'a b c\\n1 2 3\\n' > summary_stats_temp.txt\n");
     dir.write("u.par", "p\n");
     dir.write("data/t-temp.arp", "");
     dir.write("data/deeper/u-temp.arp", "");
@@ -197,9 +231,8 @@ TEST_F(DataVectorTest, SimulatedDataNamedAfterEachGroupsFirstTemplate) {
     auto d = data({{"obsName", "one.obs;two.obs"},
                    {"simInputName", "t.par;u.par"},
                    {"simDataName", "SIMINPUTNAME.arp"},
-                   {"sumStatProgram", path("stats")},
+                   {"sumStatProgram", path("writeStats")},
                    {"sumStatParam", "SIMDATANAME"}});
-    dir.write("summary_stats_temp.txt", "a b c\n1 2 3\n");
     d->initializeDataObjects();
     EXPECT_EQ(dir.read("calls.txt"), "data/t-temp.arp\ndata/deeper/u-temp.arp\n");
 }

@@ -1,11 +1,12 @@
 #include "sampling/equation.h"
 
 #include <cmath>
-#include <cstdlib>
-#include <optional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "sampling/exception.h"
+#include "sampling/number_text.h"
 
 namespace kestrune {
 
@@ -15,54 +16,100 @@ bool isWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
 
 bool isOperator(char c) { return c == '*' || c == '+' || c == '-' || c == '/'; }
 
-TException equationError(const std::string& text, const char* what) {
-    return TException(my_string("Problems solving equation '") + text.c_str() + "'" + what, _FATAL_ERROR);
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The parts as one text; appended one by one, which the optimiser does not
+// take for overlapping copies as it does literal-plus-string sums.
+std::string joined(std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (std::string_view part : parts) text += part;
+    return text;
 }
 
-double applyFunction(const std::string& name, double x, const std::string& text) {
+bool isFunction(const std::string& name) {
+    return name == "log" || name == "log10" || name == "exp" || name == "pow10" || name == "abs" ||
+           name == "ispositive" || name == "isnegative";
+}
+
+double applyFunction(const std::string& name, double x) {
     if (name == "log") return std::log(x);
     if (name == "log10") return std::log10(x);
     if (name == "exp") return std::exp(x);
     if (name == "pow10") return std::pow(10.0, x);
     if (name == "abs") return std::fabs(x);
     if (name == "ispositive") return x > 0.0 ? 1.0 : 0.0;
-    if (name == "isnegative") return x < 0.0 ? 1.0 : 0.0;
-    throw TException(my_string("Problems solving equation '") + text.c_str() + "': function '" + name.c_str() +
-                         "' not known)!",
-                     _FATAL_ERROR);
+    return x < 0.0 ? 1.0 : 0.0;
 }
 
+// What is wrong with an equation, and the text (the whole equation or a
+// bracketed part of it) in which it was found.
+struct Fault {
+    std::string text;
+    std::string reason;
+};
+
+// One pass over an equation: evaluating it, or only checking it.
 class Evaluator {
 public:
-    Evaluator(const std::string& text, const TEquationLookup& lookup) : text(text), lookup(lookup) {}
+    Evaluator(const std::string& text, const TEquationNames& isName, const TEquationLookup* lookup,
+              std::vector<my_string>* namesUsed)
+        : text(text), isName(isName), lookup(lookup), namesUsed(namesUsed) {}
 
-    // Absent when the text holds no operand.
-    std::optional<double> run() {
-        while (nextToken()) use();
-        return first;
+    double run() {
+        bool expectOperand = true;
+        char pending = '\0';
+        double result = 0.0;
+        bool any = false;
+        while (nextToken()) {
+            if (isOperatorToken()) {
+                if (expectOperand)
+                    fault(joined({"operator '", token, "' where an operand is expected"}));
+                pending = token[0];
+                expectOperand = true;
+                continue;
+            }
+            if (!expectOperand) fault(joined({"'", shown(), "' follows an operand without an operator"}));
+            double value = operandValue();
+            result = any ? combine(result, pending, value) : value;
+            any = true;
+            expectOperand = false;
+        }
+        if (!any) fault("no operand");
+        if (expectOperand) fault(joined({"operator '", std::string_view(&pending, 1), "' without a second operand"}));
+        return result;
     }
 
 private:
     const std::string& text;
-    const TEquationLookup& lookup;
+    const TEquationNames& isName;
+    const TEquationLookup* lookup;  // null when only checking
+    std::vector<my_string>* namesUsed;
     size_t pos = 0;
-
-    std::optional<double> first, second;
-    std::optional<char> pending;  // an empty token text leaves '\0', never applied
 
     std::string token;
     bool hasGroup = false;
-    std::optional<double> group;
+    double group = 0.0;
+
+    [[noreturn]] void fault(const std::string& reason) const { throw Fault{text, reason}; }
+
+    std::string shown() const { return hasGroup ? joined({token, "(...)"}) : token; }
+    bool isOperatorToken() const { return !hasGroup && token.size() == 1 && isOperator(token[0]); }
+
+    // A sign after "2.5e" continues the number when a digit follows, unless
+    // the word so far names a parameter.
+    bool continuesExponent(char c) const {
+        return (c == '+' || c == '-') && pos + 1 < text.size() && isDigit(text[pos + 1]) &&
+               endsInExponentLetter(token) && !isName(my_string(token.c_str()));
+    }
 
     bool nextToken() {
         while (pos < text.size() && isWhitespace(text[pos])) ++pos;
         if (pos >= text.size()) return false;
         token.clear();
         hasGroup = false;
-        group.reset();
         while (pos < text.size()) {
             char c = text[pos];
-            if (isOperator(c)) {
+            if (isOperator(c) && !continuesExponent(c)) {
                 if (token.empty()) {
                     token = c;
                     ++pos;
@@ -73,6 +120,7 @@ private:
                 readGroup();
                 break;
             }
+            if (c == ')') fault("closing bracket without an opening one");
             if (isWhitespace(c)) break;
             token += c;
             ++pos;
@@ -87,47 +135,38 @@ private:
             if (text[close] == '(') ++depth;
             if (text[close] == ')' && --depth == 0) break;
         }
-        if (close >= text.size()) throw equationError(text, " (Closing bracket missing)!");
+        if (close >= text.size()) fault("closing bracket missing");
+        if (!token.empty() && !isFunction(token)) fault(joined({"function '", token, "' not known"}));
         std::string inner = text.substr(pos + 1, close - pos - 1);
-        std::optional<double> value = Evaluator(inner, lookup).run();
+        if (inner.find_first_not_of(" \t\n\v\f\r") == std::string::npos) fault("empty brackets");
+        group = Evaluator(inner, isName, lookup, namesUsed).run();
+        if (!token.empty() && lookup) group = applyFunction(token, group);
         hasGroup = true;
-        if (!token.empty()) value = applyFunction(token, value.value_or(missingEquationValue), text);
-        group = value;
         pos = close + 1;
     }
 
-    std::optional<double> tokenValue() const {
+    double operandValue() {
         if (hasGroup) return group;
-        double value;
-        if (lookup(my_string(token.c_str()), value)) return value;
-        return std::strtod(token.c_str(), nullptr);
-    }
-
-    void use() {
-        std::optional<double> value = tokenValue();
-        if (!first)
-            first = value;
-        else if (!pending)
-            pending = token.empty() ? '\0' : token[0];
-        else
-            second = value;
-        if (first && second && pending && *pending != '\0') apply();
-    }
-
-    void apply() {
-        double s = *second;
-        switch (*pending) {
-            case '+': *first += s; break;
-            case '-': *first -= s; break;
-            case '*': *first *= s; break;
-            case '/':
-                if (s == 0.0) throw equationError(text, ": devision by zero!");
-                *first /= s;
-                break;
-            default: throw equationError(text, ": no known sign used!");
+        my_string name(token.c_str());
+        double value = 0.0;
+        if (lookup ? (*lookup)(name, value) : isName(name)) {
+            if (namesUsed) namesUsed->push_back(name);
+            return value;
         }
-        pending.reset();
-        second.reset();
+        if (!readNumber(token, value)) fault(joined({"'", token, "' is neither a parameter nor a number"}));
+        return value;
+    }
+
+    double combine(double first, char sign, double second) const {
+        if (!lookup) return 0.0;
+        switch (sign) {
+            case '+': return first + second;
+            case '-': return first - second;
+            case '*': return first * second;
+            default:
+                if (second == 0.0) fault("devision by zero");
+                return first / second;
+        }
     }
 };
 
@@ -135,8 +174,27 @@ private:
 
 double calcEquationWith(const my_string& equation, const TEquationLookup& lookup) {
     std::string text(equation.c_str(), static_cast<size_t>(equation.length()));
-    std::optional<double> value = Evaluator(text, lookup).run();
-    return value ? *value : missingEquationValue;
+    TEquationNames isName = [&lookup](const my_string& name) {
+        double ignored;
+        return lookup(name, ignored);
+    };
+    try {
+        return Evaluator(text, isName, &lookup, nullptr).run();
+    } catch (const Fault& f) {
+        throw TException("Problems solving equation '" + shownInMessage(f.text) + "': " + f.reason.c_str() + "!",
+                         _FATAL_ERROR);
+    }
+}
+
+my_string equationFault(const my_string& equation, const TEquationNames& isName, std::vector<my_string>* namesUsed) {
+    std::string text(equation.c_str(), static_cast<size_t>(equation.length()));
+    try {
+        Evaluator(text, isName, nullptr, namesUsed).run();
+    } catch (const Fault& f) {
+        if (f.text == text) return my_string(f.reason.c_str());
+        return my_string(f.reason.c_str()) + " in '" + shownInMessage(f.text) + "'";
+    }
+    return my_string();
 }
 
 }  // namespace kestrune

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "support/thrown_message.h"
 
@@ -36,14 +37,20 @@ TEST_F(EquationTest, LeftToRightWithoutPrecedence) {
         const char* text;
         double value;
     } cases[] = {
-        {"a + b * c", 9},         {"a + (b * c)", 7},     {"2 + 3 * 4", 20},      {"2 + (3 * 4)", 14},
-        {"10 / 4", 2.5},          {"c - a - b", 0},       {"(0 - c)", -3},        {"a+b", 3},
-        {"4 * b * c", 24},        {"  b\t*\nc ", 6},      {"1e-3", -2},           {"- 3", 0},
-        {"a + + b", 1},           {"a 5", 1},             {"4N", 7},              {"4M", 4},
-        {"x", 0},                 {"c)", 0},              {"", -99999},           {"(a + b) (c)", 3},
-        {"T + 1", -99998},        {"((a + b) * (c + 1))", 12},
+        {"a + b * c", 9},         {"a + (b * c)", 7},  {"2 + 3 * 4", 20},    {"2 + (3 * 4)", 14},
+        {"10 / 4", 2.5},          {"c - a - b", 0},    {"(0 - c)", -3},      {"a+b", 3},
+        {"4 * b * c", 24},        {"  b\t*\nc ", 6},   {"4N", 7},            {"T + 1", -99998},
+        {"((a + b) * (c + 1))", 12},
+        // Exponents are part of their number, also where a sign follows.
+        {"1e-3", 0.001},          {"2.5E+2 - 50", 200}, {"1e3*a", 1000},     {"c*2.5e-1", 0.75},
+        {".5e1", 5},              {"1e-3-1e-3", 0},
     };
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(calc(c.text), c.value) << c.text;
+}
+
+TEST_F(EquationTest, AParameterNamedLikeAMantissaKeepsTheSignAsOperator) {
+    values["2e"] = 10;
+    EXPECT_DOUBLE_EQ(calc("2e-3"), 7);
 }
 
 TEST_F(EquationTest, Functions) {
@@ -56,15 +63,26 @@ TEST_F(EquationTest, Functions) {
     EXPECT_EQ(calc("isnegative(0)"), 0);
     EXPECT_EQ(calc("ispositive(a)"), 1);
     EXPECT_EQ(calc("isnegative((0 - a))"), 1);
-    EXPECT_EQ(calc("log (a)"), 0);  // the blank ends the word log (0); the bare group leaves an empty sign
 }
 
 TEST_F(EquationTest, Errors) {
     EXPECT_EQ(error("10 / (c - 3)"), "Problems solving equation '10 / (c - 3)': devision by zero!");
     EXPECT_EQ(error("(10 / (c - 3)) + 1"), "Problems solving equation '10 / (c - 3)': devision by zero!");
-    EXPECT_EQ(error("sqrt(4)"), "Problems solving equation 'sqrt(4)': function 'sqrt' not known)!");
-    EXPECT_EQ(error("log(a"), "Problems solving equation 'log(a' (Closing bracket missing)!");
-    EXPECT_EQ(error("a b + c"), "Problems solving equation 'a b + c': no known sign used!");
+    EXPECT_EQ(error("sqrt(4)"), "Problems solving equation 'sqrt(4)': function 'sqrt' not known!");
+    EXPECT_EQ(error("log(a"), "Problems solving equation 'log(a': closing bracket missing!");
+    EXPECT_EQ(error("a b + c"), "Problems solving equation 'a b + c': 'b' follows an operand without an operator!");
+    EXPECT_EQ(error("x"), "Problems solving equation 'x': 'x' is neither a parameter nor a number!");
+    EXPECT_EQ(error(""), "Problems solving equation '': no operand!");
+}
+
+TEST_F(EquationTest, FaultsAndTheNamesUsed) {
+    auto isName = [this](const my_string& name) { return values.count(name.c_str()) > 0; };
+    std::vector<my_string> used;
+    EXPECT_EQ(equationFault("a * (b + log(c)) - 1e-2", isName, &used), "");
+    EXPECT_EQ(used, (std::vector<my_string>{"a", "b", "c"}));
+    EXPECT_EQ(equationFault("a * (b +)", isName), "operator '+' without a second operand in 'b +'");
+    // Checking computes nothing: no division by zero is found.
+    EXPECT_EQ(equationFault("a / (b - b)", isName), "");
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #ifndef KESTRUNE_EXCEPTION_H
 #define KESTRUNE_EXCEPTION_H
 
+#include <string>
+#include <string_view>
+
 #include "sampling/my_string.h"
 
 namespace kestrune {
@@ -20,6 +23,15 @@ private:
     my_string message;
     EXCEPTION intensity;
 };
+
+// A text quoted in a message: itself when short, else its start and "...",
+// so that no message outgrows a my_string.
+inline my_string shownInMessage(std::string_view text) {
+    constexpr size_t longest = 200;
+    std::string shown(text.substr(0, longest));
+    if (text.size() > longest) shown += "...";
+    return my_string(shown.c_str());
+}
 
 }  // namespace kestrune
 

@@ -7,6 +7,7 @@
 
 #include "newmatap.h"
 #include "sampling/exception.h"
+#include "sampling/number_text.h"
 #include "sampling/text_lines.h"
 #include "sampling/tokenizer.h"
 
@@ -14,22 +15,42 @@ namespace kestrune {
 
 namespace {
 
-// One line of the definition file, trimmed; a carriage return before the
-// line feed is not part of it.
-my_string readDefinitionLine(std::istream& in) {
-    my_string line;
-    line.read_line(in);
-    if (!line.empty() && line[line.length() - 1] == '\r') line.remove(line.length() - 1, 1);
-    line.trim_blanks();
-    return line;
-}
+// The lines of the definition file, read whole and trimmed; a carriage
+// return before the line feed is not part of a line.
+class DefinitionLines {
+public:
+    DefinitionLines(std::istream& in, const my_string& fileName) : in(in), fileName(fileName) {}
 
-std::vector<double> valuesOf(const my_string& line) {
-    std::vector<double> values;
-    TTokenizer fields(line.c_str(), fieldRules::runsOfBlanksAndTabs);
-    for (std::string_view field; fields.next(field);) values.push_back(toMyString(field).toDouble());
-    return values;
-}
+    std::string next() {
+        std::string line;
+        readWholeLine(in, line);
+        ++number;
+        return std::string(trimmed(line, TSeparators::white));
+    }
+    bool good() const { return in.good(); }
+
+    // The numbers of a line, each field a whole number.
+    std::vector<double> valuesOf(const std::string& line) const {
+        std::vector<double> values;
+        TTokenizer fields(line, fieldRules::runsOfBlanksAndTabs);
+        for (std::string_view field; fields.next(field);) {
+            double value;
+            if (!readNumber(field, value))
+                throw TException("The value '" + shownInMessage(field) + "' in column " +
+                                     my_string(static_cast<int>(values.size()) + 1) + " on line " + my_string(number) +
+                                     " of the file with the definitions of the matrices '" + fileName +
+                                     "' is not a number!",
+                                 _FATAL_ERROR);
+            values.push_back(value);
+        }
+        return values;
+    }
+
+private:
+    std::istream& in;
+    const my_string& fileName;
+    int number = 0;
+};
 
 TException definitionError(const my_string& file, const my_string& what) {
     return TException("The file with the definitions of the matrices '" + file + "' " + what, _FATAL_ERROR);
@@ -56,19 +77,21 @@ TGLM::TGLM(const my_string* arguments, int n, TRandomGenerator* randomGenerator)
 }
 
 void TGLM::readDefinitions(const my_string& fileName) {
+    refuseDirectory(fileName.c_str());
     std::ifstream file(fileName.c_str());
     if (!file.is_open()) throw definitionError(fileName, "could not be opend!");
-    if (readDefinitionLine(file) != "C") throw definitionError(fileName, "does not start with matrix C (tag missing?)!");
+    DefinitionLines lines(file, fileName);
+    if (lines.next() != "C") throw definitionError(fileName, "does not start with matrix C (tag missing?)!");
 
     std::vector<std::vector<double>> rows;
-    rows.push_back(valuesOf(readDefinitionLine(file)));
+    rows.push_back(lines.valuesOf(lines.next()));
     numParams = static_cast<int>(rows[0].size());
     for (;;) {
-        if (!file.good()) throw definitionError(fileName, "does not contain the vector c0 (tag missing?)!");
-        my_string line = readDefinitionLine(file);
-        if (line.contains("c0")) break;
+        if (!lines.good()) throw definitionError(fileName, "does not contain the vector c0 (tag missing?)!");
+        std::string line = lines.next();
+        if (line.find("c0") != std::string::npos) break;
         if (line.empty()) continue;
-        rows.push_back(valuesOf(line));
+        rows.push_back(lines.valuesOf(line));
         if (static_cast<int>(rows.back().size()) != numParams)
             throw definitionError(fileName,
                                   "contains unequal number of values on the different lines specifying the matrix C!");
@@ -78,19 +101,18 @@ void TGLM::readDefinitions(const my_string& fileName) {
     for (int r = 0; r < numStats; ++r)
         for (int c = 0; c < numParams; ++c) C.element(r, c) = rows[r][c];
 
-    std::vector<double> intercepts = valuesOf(readDefinitionLine(file));
+    std::vector<double> intercepts = lines.valuesOf(lines.next());
     if (static_cast<int>(intercepts.size()) > numStats) throw definitionError(fileName, "contains too many values for c0!");
     if (static_cast<int>(intercepts.size()) < numStats) throw definitionError(fileName, "contains too few values for c0!");
     c0.ReSize(numStats);
     for (int r = 0; r < numStats; ++r) c0.element(r) = intercepts[r];
 
-    if (readDefinitionLine(file) != "Sigma")
-        throw definitionError(fileName, "does not contain the matrix Sigma (tag missing?)!");
+    if (lines.next() != "Sigma") throw definitionError(fileName, "does not contain the matrix Sigma (tag missing?)!");
     Sigma.ReSize(numStats);
     for (int r = 0; r < numStats; ++r) {
-        my_string line = readDefinitionLine(file);
+        std::string line = lines.next();
         if (line.empty()) throw definitionError(fileName, "contains too few rows for Sigma!");
-        std::vector<double> values = valuesOf(line);
+        std::vector<double> values = lines.valuesOf(line);
         if (static_cast<int>(values.size()) > numStats)
             throw definitionError(fileName, "contains too many values for Sigma on line " + my_string(r) + "!");
         if (static_cast<int>(values.size()) < numStats)
@@ -98,7 +120,7 @@ void TGLM::readDefinitions(const my_string& fileName) {
         // The lower triangle holds: of each pair the value on the lower row wins.
         for (int c = 0; c <= r; ++c) Sigma.element(r, c) = values[c];
     }
-    if (!readDefinitionLine(file).empty()) throw definitionError(fileName, "contains too few rows for Sigma!!");
+    if (!lines.next().empty()) throw definitionError(fileName, "contains too few rows for Sigma!!");
 }
 
 int TGLM::execute(const my_string* arguments, int n) {

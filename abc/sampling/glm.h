@@ -23,6 +23,8 @@ public:
     using TExecuteProgram::execute;
     NEWMAT::ColumnVector* getPointerToData() override;
 
+    // The statistics file that every run rewrites in place.
+    const my_string& getOutputFilename() const { return outputFilename; }
     int getNumStats() const { return numStats; }
     int getNumParams() const { return numParams; }
     const NEWMAT::SymmetricMatrix& getSigma() const { return Sigma; }

@@ -74,6 +74,19 @@ TEST_F(GlmTest, DefinitionErrors) {
         {"C\n1\n1\nc0\n1 1\nSigma\n1 0\n0 1\n0 0\n", "contains too few rows for Sigma!!"},
     };
     for (const Case& c : cases) EXPECT_EQ(error(c.text), prefix() + c.message) << c.text;
+    // A value that is no number would count as 0.
+    struct Cell {
+        std::string text, value, where;
+    } cells[] = {
+        {"C\n1 abc\nc0\n1\nSigma\n1\n", "abc", "column 2 on line 2"},
+        {"C\n1\nc0\n1x\nSigma\n1\n", "1x", "column 1 on line 4"},
+        {"C\n1\n\n2\nc0\n1 1\nSigma\n1 0\n0 .\n", ".", "column 2 on line 9"},
+    };
+    for (const Cell& c : cells)
+        EXPECT_EQ(error(c.text), "The value '" + c.value + "' in " + c.where +
+                                     " of the file with the definitions of the matrices '" + (dir / "glm.def").string() +
+                                     "' is not a number!")
+            << c.text;
     EXPECT_EQ(thrownMessage([&] {
                   my_string args[] = {"absent.def", "out.txt", "x"};
                   TGLM(args, 3, &generator);

@@ -1,10 +1,14 @@
 #include "sampling/input_file_vector.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <sstream>
 #include <string>
 
 #include "sampling/exception.h"
 #include "sampling/glm.h"
+#include "sampling/number_text.h"
 #include "sampling/text_lines.h"
 
 namespace kestrune {
@@ -90,6 +94,16 @@ void TInputFile::initializeSimulationProgramm(const my_string& program, const my
         if (!simulationProgram.checkParameters())
             throw TException("The INTERNALGLM program requires model parameter tag as arguments!", _FATAL_ERROR);
         const std::vector<my_string>& values = simulationProgram.getValues();
+        // The parameter values follow the two file names; a word that names
+        // no parameter would be read as 0.
+        for (size_t i = 2; i < values.size(); ++i) {
+            double number;
+            if (!priors->getPriorFromName(values[i]) && values[i] != "SIMNUM" &&
+                !readNumber(std::string_view(values[i].c_str(), static_cast<size_t>(values[i].length())), number))
+                throw TException("The INTERNALGLM argument '" + shownInMessage(values[i].c_str()) +
+                                     "' is neither a model parameter nor a number!",
+                                 _FATAL_ERROR);
+        }
         simulationProgram.setRunner(
             std::make_unique<TGLM>(values.data(), static_cast<int>(values.size()), randomGenerator));
     } else {
@@ -213,7 +227,28 @@ void TInputFileVector::writeNewInputFiles(int simnum) {
     }
 }
 
+namespace {
+
+bool sameFile(const my_string& a, const my_string& b) {
+    struct stat x, y;
+    return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+}  // namespace
+
+void TInputFileVector::setFilesWrittenBySimulations(const std::vector<my_string>& files) {
+    filesWrittenBySimulations.clear();
+    for (const my_string& file : files) {
+        bool rewrittenInPlace = false;
+        for (const auto& group : vecInputFileObjects)
+            if (const auto* glm = dynamic_cast<const TGLM*>(group->getSimulationProgram()))
+                rewrittenInPlace = rewrittenInPlace || sameFile(glm->getOutputFilename(), file);
+        if (!rewrittenInPlace) filesWrittenBySimulations.push_back(file);
+    }
+}
+
 void TInputFileVector::performSimulations(int simnum) {
+    for (const my_string& file : filesWrittenBySimulations) unlink(file.c_str());
     for (auto& group : vecInputFileObjects) {
         // The simulation program always gets -1 for "SIMNUM"; the scripts get
         // the simulation number.

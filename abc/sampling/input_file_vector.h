@@ -64,6 +64,11 @@ public:
     bool creatNewInputFilesPMC(const double* values, int simnum);
     void getNewValueMcmc(const int& priorNumber);
     void writeNewInputFiles(int simnum);
+    // Files that the programs of a simulation write anew: removed before
+    // every later run of the simulation programs, so that a program that
+    // writes nothing leaves no earlier simulation's data to be read. A file
+    // that the built-in simulator rewrites in place is kept.
+    void setFilesWrittenBySimulations(const std::vector<my_string>& files);
     void performSimulations(int simnum);
     std::vector<my_string> getVectorOfInputFileNames() const;
 
@@ -86,6 +91,7 @@ private:
     bool launchScriptAfterSimulation = false;
     bool launchScriptBeforeSimulation = false;
     TRandomGenerator* randomGenerator;
+    std::vector<my_string> filesWrittenBySimulations;
 
     void readSimulationPrograms(TParameters* parameters);
     void readScripts(TParameters* parameters, bool before);

@@ -128,6 +128,9 @@ TEST_F(GroupsTest, ConfigurationErrors) {
          "No simulation program input file specified, but requested as argument!"},
         {{{"simInputName", path("sim.par")}, {"simParam", "a#b"}, {"simulationProgram", "INTERNALGLM"}},
          "The INTERNALGLM program requires model parameter tag as arguments!"},
+        // A word after the parameter tags would be read as 0.
+        {{{"simInputName", path("sim.par")}, {"simParam", "d#s#NPOP#mU#0.5"}, {"simulationProgram", "INTERNALGLM"}},
+         "The INTERNALGLM argument 'mU' is neither a model parameter nor a number!"},
         {{{"simInputName", path("absent.par")}, {"simParam", "a"}},
          "The simulation program input file '" + path("absent.par") + "' could not be read!"},
         {{{"simParam", "a"}}, "The parameter 'simInputName' is not defined in the inputfile!"},

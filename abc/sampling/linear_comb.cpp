@@ -6,16 +6,12 @@
 #include <string>
 
 #include "sampling/exception.h"
+#include "sampling/number_text.h"
 #include "sampling/text_lines.h"
 #include "sampling/tokenizer.h"
 
 namespace kestrune {
 
-namespace {
-
-double number(const std::string& field) { return my_string(field.c_str()).toDouble(); }
-
-}  // namespace
 
 TLinearComb::TLinearComb(const my_string& linearCombFileName, const std::vector<my_string>& names)
     : namesInInputFiles(names), LinearCombFileName(linearCombFileName) {
@@ -23,12 +19,25 @@ TLinearComb::TLinearComb(const my_string& linearCombFileName, const std::vector<
 }
 
 std::vector<TLinearComb::Line> TLinearComb::readLines(int numFixed, bool checkSd) {
+    refuseDirectory(LinearCombFileName.c_str());
     std::ifstream file(LinearCombFileName.c_str());
     if (!file.is_open())
         throw TException("The Linear-Combination-File '" + LinearCombFileName + "' can not be read!", _WARNING);
     std::vector<Line> lines;
     std::string text;
+    int lineNumber = 0;
+    // Every field after the name must be a number, else it would count 0.
+    auto number = [&](const std::string& field, size_t column) {
+        double value;
+        if (!readNumber(field, value))
+            throw TException("The value '" + shownInMessage(field) + "' in column " + my_string(static_cast<int>(column)) +
+                                 " on line " + my_string(lineNumber) + " of the Linear-Combination-File '" +
+                                 LinearCombFileName + "' is not a number!",
+                             _FATAL_ERROR);
+        return value;
+    };
     while (readWholeLine(file, text)) {
+        ++lineNumber;
         size_t comment = text.find("//");
         if (comment != std::string::npos) text.erase(comment);
         if (text.empty()) continue;
@@ -39,17 +48,22 @@ std::vector<TLinearComb::Line> TLinearComb::readLines(int numFixed, bool checkSd
                              _FATAL_ERROR);
         Line line;
         line.name = fields[0].c_str();
-        for (int f = 1; f <= numFixed; ++f) line.fixed.push_back(number(fields[static_cast<size_t>(f)]));
+        for (int f = 1; f <= numFixed; ++f)
+            line.fixed.push_back(number(fields[static_cast<size_t>(f)], static_cast<size_t>(f) + 1));
         if (checkSd && line.fixed.back() <= 0.0)
             throw TException("SD of zero in the Linear-Combination-File '" + LinearCombFileName + "'!", _FATAL_ERROR);
         for (size_t f = static_cast<size_t>(numFixed) + 1; f < fields.size(); ++f)
-            line.coefficients.push_back(number(fields[f]));
+            line.coefficients.push_back(number(fields[f], f + 1));
         if (!lines.empty() && line.coefficients.size() != lines.front().coefficients.size())
             throw TException("Unequal number of columns among the lines in the Linear-Combination-File '" +
                                  LinearCombFileName + "'!",
                              _FATAL_ERROR);
         lines.push_back(line);
     }
+    // Without a combination every distance would be 0 and nothing would move.
+    if (lines.empty() || lines.front().coefficients.empty())
+        throw TException("The Linear-Combination-File '" + LinearCombFileName + "' defines no linear combination!",
+                         _FATAL_ERROR);
     return lines;
 }
 

@@ -66,7 +66,6 @@ TEST_F(LinearCombTest, CombinationsOfTheNamedStatistics) {
     EXPECT_EQ(lc->linearCombVariances, (std::vector<double>{1, 1}));
 }
 
-TEST_F(LinearCombTest, NoCoefficientsGiveNoCombination) { EXPECT_EQ(plain("a 0 1\nb 0 1\n")->numLinearComb, 0); }
 
 TEST_F(LinearCombTest, FileErrors) {
     struct Case {
@@ -81,6 +80,13 @@ TEST_F(LinearCombTest, FileErrors) {
         {"a 0 1 1\na 0 1 2\n", "The summary statistic 'a' is listed more than once" + prefix()},
         {"a 0\n", "The line 'a 0' of the Linear-Combination-File '" + (dir / "lc.txt").string() +
                       "' holds too few fields!"},
+        // Without a combination every distance would be 0.
+        {"a 0 1\nb 0 1\n", "The Linear-Combination-File '" + (dir / "lc.txt").string() + "' defines no linear combination!"},
+        {"// nothing\n\n", "The Linear-Combination-File '" + (dir / "lc.txt").string() + "' defines no linear combination!"},
+        {"a 0 1 1\nb 0 1 x\n", "The value 'x' in column 4 on line 2 of the Linear-Combination-File '" +
+                                   (dir / "lc.txt").string() + "' is not a number!"},
+        {"a 0 1x 1\n", "The value '1x' in column 3 on line 1 of the Linear-Combination-File '" +
+                            (dir / "lc.txt").string() + "' is not a number!"},
     };
     for (const Case& c : cases) EXPECT_EQ(thrownMessage([&] { plain(c.text); }), c.message) << c.text;
     try {

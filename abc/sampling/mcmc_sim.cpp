@@ -4,7 +4,7 @@ namespace kestrune {
 
 TMcmcSim::TMcmcSim(TParameters* gotParameters, TLog* logFile, TRandomGenerator* randomGenerator)
     : TChainSim(gotParameters, logFile, randomGenerator, "- parameters for MCMC run:", "calName") {
-    repeatsPerParameterVector = countFrom(gotParameters->getdoubleParameter("runsPerParameterVector", false));
+    repeatsPerParameterVector = gotParameters->getIntParameter("runsPerParameterVector", false, 0);
     if (repeatsPerParameterVector == 0) repeatsPerParameterVector = 1;
     logFile->write("  - " + my_string(repeatsPerParameterVector) + " repeats per parameter vector");
 }

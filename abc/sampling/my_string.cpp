@@ -1,5 +1,7 @@
 #include "sampling/my_string.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -279,9 +281,13 @@ void my_string::read_to_delim(std::istream& is) {
 }
 
 int my_string::toInt() const {
-    int value = std::atoi(_data);
+    // As atoi reads, but a number beyond int is no number rather than
+    // undefined.
+    errno = 0;
+    long value = std::strtol(_data, nullptr, 10);
+    if (errno == ERANGE || value < INT_MIN || value > INT_MAX) return -1;
     if (value == 0 && !contains('0')) return -1;
-    return value;
+    return static_cast<int>(value);
 }
 
 double my_string::toDouble() const { return std::atof(_data); }

@@ -1,6 +1,9 @@
 #include "sampling/output.h"
 
+#include <climits>
+
 #include "sampling/exception.h"
+#include "sampling/number_text.h"
 
 namespace kestrune {
 
@@ -86,9 +89,16 @@ TOutputVector::TOutputVector(const my_string& samplingList, const my_string& out
         my_string token = list.extract_sub_str(';');
         list.remove(0, 1);
         if (token.empty()) continue;
-        int sampling = token.toInt();
-        if (sampling == 0)
+        long long interval;
+        bool isInteger = readInteger(std::string_view(token.c_str(), static_cast<size_t>(token.length())), interval);
+        if (isInteger && interval == 0)
             throw TException("A sampling interval of 0 in '" + samplingKey + "' is not possible!", _FATAL_ERROR);
+        // The interval names the table and divides the simulation numbers.
+        if (!isInteger || interval < 1 || interval > INT_MAX)
+            throw TException("The sampling interval '" + shownInMessage(token.c_str()) + "' in '" + samplingKey +
+                                 "' is not an integer of 1 or more!",
+                             _FATAL_ERROR);
+        int sampling = static_cast<int>(interval);
         // Two tables of one name would write over each other.
         for (int earlier : seen)
             if (earlier == sampling)
@@ -104,6 +114,9 @@ TOutputVector::TOutputVector(const my_string& samplingList, const my_string& out
             vecOutputFiles.push_back(
                 std::make_unique<TOutputOneObs>(sampling, j, outName, writeDistance, data, inputFiles));
     }
+    // Without a table the run would record nothing.
+    if (seen.empty())
+        throw TException("The list '" + samplingKey + "' holds no sampling interval!", _FATAL_ERROR);
 }
 
 void TOutputVector::writeHeader() {

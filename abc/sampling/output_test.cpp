@@ -31,7 +31,7 @@ protected:
     std::string path(const std::string& name) const { return (dir / name).string(); }
 
     void SetUp() override {
-        dir.write("model.est", "[PARAMETERS]\n1 n unif 12.7 12.7\n0 x unif 0.5 0.5\n");
+        dir.write("model.est", "[PARAMETERS]\n1 n unif 12 13\n0 x unif 0.5 0.5\n");
         dir.write("t.par", "n\n");
         dir.write("one.obs", "a b\n1 2\n");
         dir.write("two.obs", "c\n3\n");
@@ -79,14 +79,23 @@ TEST_F(OutputTest, SeparateTablesPerObservedFile) {
 }
 
 TEST_F(OutputTest, SamplingLists) {
-    auto t = tables("x", false, false);
-    ASSERT_EQ(t->size(), 1);
-    EXPECT_EQ(t->table(0).getFilename(), path("run_sampling-1.txt").c_str());
-    t->writeSimulations(3);
-    t->writeSimulations(4);
+    auto t = tables(";2;;3", false, false);
+    ASSERT_EQ(t->size(), 2);
+    EXPECT_EQ(t->table(1).getFilename(), path("run_sampling3.txt").c_str());
+    for (int s = 1; s <= 6; ++s) t->writeSimulations(s);
     t.reset();
-    EXPECT_EQ(splitLines(dir.read("run_sampling-1.txt")).size(), 2u);  // every number is a multiple of -1
+    EXPECT_EQ(splitLines(dir.read("run_sampling2.txt")).size(), 3u);
+    EXPECT_EQ(splitLines(dir.read("run_sampling3.txt")).size(), 2u);
 
+    struct Case {
+        const char* list;
+        const char* interval;
+    } cases[] = {{"x", "x"}, {"-1", "-1"}, {"2;1.5", "1.5"}, {"3abc", "3abc"}, {"99999999999", "99999999999"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(thrownMessage([&] { tables(c.list, false, false); }),
+                  std::string("The sampling interval '") + c.interval + "' in 'mcmcsampling' is not an integer of 1 or more!")
+            << c.list;
+    EXPECT_EQ(thrownMessage([&] { tables(";;", false, false); }), "The list 'mcmcsampling' holds no sampling interval!");
     EXPECT_EQ(thrownMessage([&] { tables("1;0", false, false); }), "A sampling interval of 0 in 'mcmcsampling' is not possible!");
     EXPECT_EQ(thrownMessage([&] { tables("5;1;5", false, false); }),
               "The sampling interval 5 is given twice in 'mcmcsampling'!");

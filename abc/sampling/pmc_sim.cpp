@@ -1,5 +1,6 @@
 #include "sampling/pmc_sim.h"
 
+#include <climits>
 #include <cmath>
 
 #include "newmatap.h"
@@ -22,32 +23,36 @@ TPmcSim::TPmcSim(TParameters* gotParameters, TLog* logFile, TRandomGenerator* ra
     : TSim(gotParameters, logFile, randomGenerator) {
     calibrationFile = gotParameters->getParameter("calName", false);
     logFile->write("- parameters for PMC run:");
-    numInterations = countFrom(gotParameters->getdoubleParameter("numInterations"));
+    numInterations = gotParameters->getIntParameter("numInterations", true, 1);
     logFile->write("  - number of iterations is set to " + my_string(numInterations));
-    particleSize = countFrom(gotParameters->getdoubleParameter("sampleSize"));
+    particleSize = gotParameters->getIntParameter("sampleSize", true, 1);
     logFile->write("  - sample size is set to " + my_string(particleSize));
-    lastParticleSize = countFrom(gotParameters->getdoubleParameter("lastSampleSize", false));
+    lastParticleSize = gotParameters->getIntParameter("lastSampleSize", false, INT_MIN);
     if (lastParticleSize <= 0) lastParticleSize = particleSize;
     logFile->write("  - sample size of last iteration is set to " + my_string(lastParticleSize));
-    tolerance = gotParameters->getdoubleParameter("tolerance");
+    tolerance = gotParameters->getFiniteParameter("tolerance");
     logFile->write("  - tolerance is set to " + my_string(tolerance));
     numRetained = countFrom(static_cast<double>(particleSize) * tolerance);
     if (numRetained <= 0) throw error("Given the defined threshold, no simulations is retained!");
     if (particleSize < numRetained) throw error("Given the defined threshold, all simulations are retained!");
     logFile->write("  - " + my_string(numRetained) + "simulations will be used to generate the next population");
-    pmc_range_proportion = gotParameters->getdoubleParameter("rangeProp", false);
+    pmc_range_proportion = gotParameters->getFiniteParameter("rangeProp", false);
     if (!(pmc_range_proportion > 0.0)) pmc_range_proportion = 2.0;
     logFile->write("  - range proportion is set to " + my_string(pmc_range_proportion));
-    numCaliSims = countFrom(gotParameters->getdoubleParameter("numCaliSims"));
+    numCaliSims = gotParameters->getIntParameter("numCaliSims", true, 0);
     if (numCaliSims < numRetained)
         throw error("Less calibration simulations than simulations to retain in the first iteration!");
-    repeatsPerParameterVector = countFrom(gotParameters->getdoubleParameter("runsPerParameterVector", false));
-    // Every particle is simulated at least once.
-    if (repeatsPerParameterVector < 1) repeatsPerParameterVector = 1;
+    repeatsPerParameterVector = gotParameters->getIntParameter("runsPerParameterVector", false, 0);
+    if (repeatsPerParameterVector == 0) repeatsPerParameterVector = 1;
     logFile->write("  - " + my_string(repeatsPerParameterVector) + " repeats per parameter vector");
     // The kernel has one dimension per simple prior.
     if (inputFiles->priors->numSimplePrior == 0)
         throw error("A PMC run needs at least one simple prior in the .est file!");
+    TSimDatabase::requireMemoryFor("numCaliSims", numCaliSims, myData.get(), inputFiles.get());
+    // Two tables of sampleSize rows, one of them later of lastSampleSize.
+    TSimDatabase::requireMemoryFor("sampleSize", 2 * static_cast<long long>(particleSize), myData.get(),
+                                   inputFiles.get());
+    TSimDatabase::requireMemoryFor("lastSampleSize", lastParticleSize, myData.get(), inputFiles.get());
 }
 
 void TPmcSim::initialCalibration() {

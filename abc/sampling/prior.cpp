@@ -1,5 +1,6 @@
 #include "sampling/prior.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -88,6 +89,11 @@ void TPrior::writeHyperPriorBeta(std::ostream& file) {
 TSimplePrior::TSimplePrior(TRandomGenerator* randomGenerator, const my_string& name, double min, double max, bool isInt)
     : TPrior(randomGenerator, name, isInt), mcmcStep(0.0), upperLimit(max), lowerLimit(min) {
     if (min > max) throw TException("Prior '" + name + "' initialized with min > max!", _FATAL_ERROR);
+    // Integer values are rounded and never below 1: limits without such an
+    // integer between them would leave every value outside them.
+    if (isInt && std::floor(max) < std::max(std::ceil(min), 1.0))
+        throw TException("Integer prior '" + name + "' initialized with no integer of 1 or more between min and max!",
+                         _FATAL_ERROR);
 }
 
 void TSimplePrior::changeCurrentValue() { changeCurrentValueWithLimits(lowerLimit, upperLimit); }
@@ -133,7 +139,9 @@ double TUniformPrior::getPriorDensityFromValue(const double& value) {
 TLogUniformPrior::TLogUniformPrior(TRandomGenerator* randomGenerator, const my_string& name, double min, double max,
                                    bool isInt)
     : TSimplePrior(randomGenerator, name, min, max, isInt) {
-    if (lowerLimit < 1e-15) lowerLimit = 1e-15;
+    // Its draws and density work on the logarithm of the limits.
+    if (!(lowerLimit > 0.0))
+        throw TException("Log uniform prior '" + name + "' initialized with min <= 0!", _FATAL_ERROR);
 }
 
 void TLogUniformPrior::changeCurrentValueWithLimits(const double& min, const double& max) {

@@ -62,14 +62,27 @@ TEST_F(PriorTest, ConstructionErrors) {
               "Normal prior 'C' initialized with stdev <=0!");
     EXPECT_EQ(thrownMessage([&] { TLogNormalPrior(&generator, "D", -1, 1, 0.5, 0.1, false); }),
               "Log normal prior 'D' initialized with min < 0!");
+    for (double min : {0.0, -1.0})
+        EXPECT_EQ(thrownMessage([&] { TLogUniformPrior(&generator, "E", min, 1, false); }),
+                  "Log uniform prior 'E' initialized with min <= 0!")
+            << min;
+    // Integer values are never below 1, so such limits hold no value at all.
+    struct Limits {
+        double min, max;
+    } noInteger[] = {{0.2, 0.8}, {1.4, 1.6}, {0, 0}, {-5, 0.9}};
+    for (const Limits& l : noInteger)
+        EXPECT_EQ(thrownMessage([&] { TUniformPrior(&generator, "F", l.min, l.max, true); }),
+                  "Integer prior 'F' initialized with no integer of 1 or more between min and max!")
+            << l.min << " " << l.max;
+    EXPECT_EQ(thrownMessage([&] { TUniformPrior(&generator, "G", -5, 1, true); }), "<no error>");
+    EXPECT_EQ(thrownMessage([&] { TUniformPrior(&generator, "G", 1.6, 2.4, true); }), "<no error>");
 }
 
 TEST_F(PriorTest, DrawsStayWithinTheirLimits) {
     TUniformPrior uniform(&generator, "u", 2, 3, false);
-    TLogUniformPrior logUniform(&generator, "l", 0, 1e-3, false);
+    TLogUniformPrior logUniform(&generator, "l", 1e-15, 1e-3, false);
     TNormalPrior normal(&generator, "n", -1, 0.5, 0, 1, false);
     TLogNormalPrior logNormal(&generator, "g", 1, 3, 2, 1, false);
-    EXPECT_EQ(logUniform.lowerLimit, 1e-15);
     TSimplePrior* all[] = {&uniform, &logUniform, &normal, &logNormal};
     for (TSimplePrior* p : all) {
         for (int i = 0; i < 2000; ++i) {

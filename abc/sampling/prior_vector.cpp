@@ -1,12 +1,17 @@
 #include "sampling/prior_vector.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "sampling/equation.h"
 #include "sampling/exception.h"
+#include "sampling/number_text.h"
+#include "sampling/text_lines.h"
 #include "sampling/tokenizer.h"
 
 namespace kestrune {
@@ -16,27 +21,23 @@ namespace {
 // Tries in a row before the rules are taken as impossible to satisfy.
 constexpr long maxRuleAttempts = 1000000;
 
+TException fatal(const my_string& message) { return TException(message, _FATAL_ERROR); }
+
 // The integer flag at the start of a parameters or complex-parameter line;
 // false when the line does not start with one. `rest` is what follows it,
 // without the blanks and tabs after it.
-bool readFlag(const my_string& line, long& flag, std::string_view& rest) {
+bool readFlag(const std::string& line, long& flag, std::string_view& rest) {
     const char* s = line.c_str();
     char* end = nullptr;
     errno = 0;
     flag = std::strtol(s, &end, 10);
     if (end == s || errno == ERANGE) return false;
-    rest = withoutLeading(end, TSeparators::blanksAndTabs);
+    rest = withoutLeading(std::string_view(end, static_cast<size_t>(line.c_str() + line.size() - end)),
+                          TSeparators::blanksAndTabs);
     return true;
 }
 
 enum class Section { none, parameters, rules, complex };
-
-struct RuleLine {
-    my_string first;
-    char sign;
-    my_string third;
-    bool isEquation;
-};
 
 }  // namespace
 
@@ -48,87 +49,42 @@ TPriorVector::TPriorVector(const my_string& fileName, TLog* logFile, TRandomGene
 void TPriorVector::readPriorsAndRules(const my_string& name) {
     fileName = name;
     logFile->flush("- reading priors and rules from '" + name + "' ...");
+    refuseDirectory(name.c_str());
     std::ifstream file(name.c_str());
-    if (!file.is_open()) throw TException("The .est file '" + name + "' could not be opened!", _FATAL_ERROR);
+    if (!file.is_open()) throw fatal("The .est file '" + name + "' could not be opened!");
 
-    std::vector<my_string> simpleOrder, combinedOrder;
-    std::vector<RuleLine> ruleLines;
+    ModelLines lines;
     Section section = Section::none;
-    my_string line;
-    while (file.good() && !file.eof()) {
-        line.read_line(file);
-        line = line.extract_before_doubleSlash();
-        if (line.empty()) continue;
+    std::string text;
+    for (long number = 1; readWholeLine(file, text); ++number) {
+        size_t comment = text.find("//");
+        if (comment != std::string::npos) text.erase(comment);
+        if (text.empty()) continue;
+        if (static_cast<int>(text.size()) > my_string::maxLength)
+            throw fatal("Line " + my_string(number) + " of the .est file '" + name + "' is longer than " +
+                        my_string(my_string::maxLength) + " characters!");
+        my_string line(text.c_str());
         Section opened = line.contains("[PARAMETERS]")           ? Section::parameters
                          : line.contains("[RULES]")              ? Section::rules
                          : line.contains("[COMPLEX PARAMETERS]") ? Section::complex
                                                                  : Section::none;
         if (opened != Section::none) {
             if (opened != Section::parameters && section == Section::none)
-                throw TException("Section '[PARAMETERS]]' is missing in the .est file '" + name + "'!", _FATAL_ERROR);
+                throw fatal("Section '[PARAMETERS]]' is missing in the .est file '" + name + "'!");
             section = opened;
             continue;
         }
-        long flag = -1;
-        std::string_view afterFlag;
-        if (section == Section::parameters) {
-            bool hasFlag = readFlag(line, flag, afterFlag);
-            TTokenizer fields(afterFlag, fieldRules::singleSeparator);
-            my_string priorName = hasFlag ? toMyString(fields.nextOrEmpty()) : my_string();
-            if (priorName.empty() || (flag != 0 && flag != 1))
-                throw TException("Problems reading prior (Line:' " + line + "')!", _FATAL_ERROR);
-            my_string type = toMyString(fields.nextOrEmpty());
-            double min = toMyString(fields.nextOrEmpty()).toDouble();
-            double max = toMyString(fields.nextOrEmpty()).toDouble();
-            bool isInt = flag == 1;
-            std::unique_ptr<TSimplePrior> prior;
-            if (type == "unif") {
-                prior = std::make_unique<TUniformPrior>(randomGenerator, priorName, min, max, isInt);
-            } else if (type == "logunif") {
-                prior = std::make_unique<TLogUniformPrior>(randomGenerator, priorName, min, max, isInt);
-            } else if (type == "norm" || type == "lognorm") {
-                double mean = toMyString(fields.nextOrEmpty()).toDouble();
-                double sigma = toMyString(fields.nextOrEmpty()).toDouble();
-                if (type == "norm")
-                    prior = std::make_unique<TNormalPrior>(randomGenerator, priorName, min, max, mean, sigma, isInt);
-                else
-                    prior = std::make_unique<TLogNormalPrior>(randomGenerator, priorName, min, max, mean, sigma, isInt);
-            } else {
-                throw TException("Unknown prior type (Line: '" + line + "')!", _FATAL_ERROR);
-            }
-            mapSimplePrior[priorName] = std::move(prior);
-            simpleOrder.push_back(priorName);
-        } else if (section == Section::rules) {
-            TTokenizer fields(line.c_str(), fieldRules::runsOfWhite);
-            my_string first = toMyString(fields.nextOrEmpty());
-            my_string sign = toMyString(fields.nextOrEmpty());
-            my_string third = toMyString(fields.nextOrEmpty());
-            if (first.empty() || third.empty() || (sign != "<" && sign != ">"))
-                throw TException("Problems reading rule (Line: '" + line + "')!", _FATAL_ERROR);
-            if (!mapSimplePrior.count(first))
-                throw TException("Problems reading rule: parameter '" + first + "' does not exist!", _FATAL_ERROR);
-            ruleLines.push_back({first, sign[0], third, mapSimplePrior.count(third) == 0});
-        } else if (section == Section::complex) {
-            flag = 0;
-            bool hasFlag = readFlag(line, flag, afterFlag);
-            TTokenizer words(afterFlag, fieldRules::complexParameterWords);
-            my_string priorName = hasFlag ? toMyString(words.nextOrEmpty()) : my_string();
-            my_string equals = toMyString(words.nextOrEmpty());
-            my_string equation = toMyString(withoutLeading(words.rest(), TSeparators::blanksAndTabs));
-            if (priorName.empty() || equation.empty() || equals != "=")
-                throw TException("Problems reading complex parameter (Line: '" + line + "')!", _FATAL_ERROR);
-            mapCombinedPrior[priorName] =
-                std::make_unique<TCombinedPrior>(randomGenerator, priorName, equation, flag != 0);
-            combinedOrder.push_back(priorName);
-        }
+        if (section == Section::parameters) readPriorLine(text, lines);
+        else if (section == Section::rules) readRuleLine(text, lines);
+        else if (section == Section::complex) readComplexParameterLine(text, lines);
     }
     file.close();
 
     // Pointers are taken once reading is over: a name defined twice denotes
     // its later definition everywhere, in rules too.
-    for (const my_string& n : simpleOrder) simplePriors.push_back(mapSimplePrior[n].get());
-    for (const my_string& n : combinedOrder) combinedPriors.push_back(mapCombinedPrior[n].get());
-    for (const RuleLine& r : ruleLines) {
+    for (const my_string& n : lines.simpleOrder) simplePriors.push_back(mapSimplePrior[n].get());
+    for (const my_string& n : lines.combinedOrder) combinedPriors.push_back(mapCombinedPrior[n].get());
+    for (const RuleLine& r : lines.rules) {
         TSimplePrior* first = mapSimplePrior[r.first].get();
         if (r.isEquation)
             rules.add(TEquationRule(first, r.sign, r.third));
@@ -137,11 +93,124 @@ void TPriorVector::readPriorsAndRules(const my_string& name) {
     }
     numSimplePrior = static_cast<int>(simplePriors.size());
     numCombinedPrior = static_cast<int>(combinedPriors.size());
+    checkEquations();
 
     logFile->write(" done!");
     logFile->write("  -" + my_string(static_cast<int>(mapSimplePrior.size())) + " parameters");
     logFile->write("  -" + my_string(static_cast<int>(mapCombinedPrior.size())) + " combined parameters");
     logFile->write("  -" + my_string(rules.size()) + " rules");
+}
+
+void TPriorVector::readPriorLine(const std::string& text, ModelLines& lines) {
+    my_string line(text.c_str());
+    long flag = -1;
+    std::string_view afterFlag;
+    bool hasFlag = readFlag(text, flag, afterFlag);
+    TTokenizer fields(afterFlag, fieldRules::singleSeparator);
+    my_string priorName = hasFlag ? toMyString(fields.nextOrEmpty()) : my_string();
+    if (priorName.empty() || (flag != 0 && flag != 1)) throw fatal("Problems reading prior (Line:' " + line + "')!");
+    my_string type = toMyString(fields.nextOrEmpty());
+    bool isNormal = type == "norm" || type == "lognorm";
+    if (type != "unif" && type != "logunif" && !isNormal) throw fatal("Unknown prior type (Line: '" + line + "')!");
+    // Every number of the line must be one, and finite: an empty field or a
+    // word would otherwise count as 0.
+    double numbers[4] = {0.0, 0.0, 0.0, 0.0};
+    const char* names[4] = {"minimum", "maximum", "mean", "standard deviation"};
+    for (int i = 0; i < (isNormal ? 4 : 2); ++i) {
+        std::string_view field = fields.nextOrEmpty();
+        if (!readNumber(field, numbers[i]) || !std::isfinite(numbers[i]))
+            throw fatal("The " + my_string(names[i]) + " of prior '" + priorName + "' is not a finite number (Line: '" +
+                        line + "')!");
+    }
+    double min = numbers[0], max = numbers[1];
+    bool isInt = flag == 1;
+    std::unique_ptr<TSimplePrior> prior;
+    if (type == "unif")
+        prior = std::make_unique<TUniformPrior>(randomGenerator, priorName, min, max, isInt);
+    else if (type == "logunif")
+        prior = std::make_unique<TLogUniformPrior>(randomGenerator, priorName, min, max, isInt);
+    else if (type == "norm")
+        prior = std::make_unique<TNormalPrior>(randomGenerator, priorName, min, max, numbers[2], numbers[3], isInt);
+    else
+        prior = std::make_unique<TLogNormalPrior>(randomGenerator, priorName, min, max, numbers[2], numbers[3], isInt);
+    mapSimplePrior[priorName] = std::move(prior);
+    lines.simpleOrder.push_back(priorName);
+}
+
+void TPriorVector::readRuleLine(const std::string& text, ModelLines& lines) {
+    my_string line(text.c_str());
+    TTokenizer fields(text, fieldRules::runsOfWhite);
+    my_string first = toMyString(fields.nextOrEmpty());
+    my_string sign = toMyString(fields.nextOrEmpty());
+    my_string third = toMyString(fields.nextOrEmpty());
+    if (first.empty() || third.empty() || (sign != "<" && sign != ">"))
+        throw fatal("Problems reading rule (Line: '" + line + "')!");
+    if (!mapSimplePrior.count(first))
+        throw fatal("Problems reading rule: parameter '" + first + "' does not exist!");
+    lines.rules.push_back({first, sign[0], third, mapSimplePrior.count(third) == 0});
+}
+
+void TPriorVector::readComplexParameterLine(const std::string& text, ModelLines& lines) {
+    my_string line(text.c_str());
+    long flag = 0;
+    std::string_view afterFlag;
+    bool hasFlag = readFlag(text, flag, afterFlag);
+    TTokenizer words(afterFlag, fieldRules::complexParameterWords);
+    my_string priorName = hasFlag ? toMyString(words.nextOrEmpty()) : my_string();
+    my_string equals = toMyString(words.nextOrEmpty());
+    my_string equation = toMyString(withoutLeading(words.rest(), TSeparators::blanksAndTabs));
+    if (priorName.empty() || equation.empty() || equals != "=")
+        throw fatal("Problems reading complex parameter (Line: '" + line + "')!");
+    mapCombinedPrior[priorName] = std::make_unique<TCombinedPrior>(randomGenerator, priorName, equation, flag != 0);
+    lines.combinedOrder.push_back(priorName);
+}
+
+TException TPriorVector::equationError(const my_string& equation, const my_string& fault) const {
+    return fatal("Problems reading equation '" + shownInMessage(equation.c_str()) + "' of the .est file '" + fileName +
+                 "': " + fault + "!");
+}
+
+void TPriorVector::checkEquations() {
+    TEquationNames isName = [this](const my_string& name) { return getPriorFromName(name) != nullptr; };
+    for (const TRule& rule : rules) {
+        if (!rule.isEquation) continue;
+        my_string fault = equationFault(rule.equation, isName);
+        if (!fault.empty()) throw equationError(rule.equation, fault);
+    }
+    // Each complex parameter after those it uses, whatever their order in
+    // the file; the file order decides among independent ones.
+    std::vector<TCombinedPrior*> unique;
+    std::map<TCombinedPrior*, std::vector<TCombinedPrior*>> uses;
+    for (TCombinedPrior* c : combinedPriors) {
+        if (uses.count(c)) continue;
+        unique.push_back(c);
+        std::vector<my_string> names;
+        my_string fault = equationFault(c->equation, isName, &names);
+        if (!fault.empty()) throw equationError(c->equation, fault);
+        std::vector<TCombinedPrior*>& used = uses[c];
+        for (const my_string& n : names)
+            if (!getSimplePriorFromName(n)) used.push_back(mapCombinedPrior[n].get());
+    }
+    combinedEvaluationOrder.clear();
+    std::map<TCombinedPrior*, int> state;  // 1 while its uses are being ordered, 2 once ordered
+    std::vector<TCombinedPrior*> path;
+    std::function<void(TCombinedPrior*)> order = [&](TCombinedPrior* c) {
+        if (state[c] == 2) return;
+        path.push_back(c);
+        if (state[c] == 1) {
+            my_string cycle;
+            for (size_t i = std::find(path.begin(), path.end(), c) - path.begin(); i < path.size(); ++i)
+                cycle += (cycle.empty() ? "'" : " -> '") + path[i]->getName() + "'";
+            throw fatal("The complex parameters of the .est file '" + fileName + "' depend on each other in a cycle: " +
+                        cycle + "!");
+        }
+        state[c] = 1;
+        for (TCombinedPrior* used : uses[c]) order(used);
+        state[c] = 2;
+        path.pop_back();
+        combinedEvaluationOrder.push_back(c);
+    };
+    for (TCombinedPrior* c : unique) order(c);
 }
 
 double TPriorVector::secondValue(const TRule& rule) {
@@ -234,7 +303,7 @@ bool TPriorVector::getNewValuesPMC(const double* values) {
 }
 
 void TPriorVector::updateCombinedParameters() {
-    for (TCombinedPrior* c : combinedPriors) c->setCurValue(calcEquation(c->equation));
+    for (TCombinedPrior* c : combinedEvaluationOrder) c->setCurValue(calcEquation(c->equation));
 }
 
 void TPriorVector::saveOldValues() {

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "sampling/exception.h"
@@ -20,7 +21,8 @@ namespace kestrune {
 //
 // Two orders are kept apart: name order (byte-wise) for fresh draws, output
 // columns and densities of current or saved values; file order for access by
-// index, whole-vector proposals and the computation of complex parameters.
+// index and whole-vector proposals. Complex parameters are computed in the
+// order of their dependencies.
 class TPriorVector {
 public:
     TPriorVector(const my_string& fileName, TLog* logFile, TRandomGenerator* randomGenerator);
@@ -76,13 +78,36 @@ public:
     std::vector<TCombinedPrior*> combinedPriors;
 
 private:
+    struct RuleLine {
+        my_string first;
+        char sign;
+        my_string third;
+        bool isEquation;
+    };
+    // What the lines of the model file define, in file order.
+    struct ModelLines {
+        std::vector<my_string> simpleOrder, combinedOrder;
+        std::vector<RuleLine> rules;
+    };
+
     TRandomGenerator* randomGenerator;
     TLog* logFile;
     my_string fileName;
     std::map<my_string, std::unique_ptr<TSimplePrior>> mapSimplePrior;
     std::map<my_string, std::unique_ptr<TCombinedPrior>> mapCombinedPrior;
     TRuleVector rules;
+    // Every complex parameter once, each after the complex parameters that
+    // its equation uses.
+    std::vector<TCombinedPrior*> combinedEvaluationOrder;
     TPrior* curPrior = nullptr;
+
+    void readPriorLine(const std::string& text, ModelLines& lines);
+    void readRuleLine(const std::string& text, ModelLines& lines);
+    void readComplexParameterLine(const std::string& text, ModelLines& lines);
+    // Refuses malformed equations of rules and complex parameters, and
+    // complex parameters that depend on themselves; orders the rest.
+    void checkEquations();
+    TException equationError(const my_string& equation, const my_string& fault) const;
 
     double secondValue(const TRule& rule);
     bool ruleHolds(const TRule& rule);

@@ -81,7 +81,7 @@ TEST_F(PriorVectorTest, ReadsTheModelFile) {
 }
 
 TEST_F(PriorVectorTest, OutputColumnsAreInByteOrder) {
-    auto priors = model("[PARAMETERS]\n0 b unif 1 1\n1 B unif 3.2 3.2\n0 a unif 0.5 0.5\n"
+    auto priors = model("[PARAMETERS]\n0 b unif 1 1\n1 B unif 3 3.2\n0 a unif 0.5 0.5\n"
                         "[COMPLEX PARAMETERS]\n0 z = b\n1 Z = 12.7\n");
     priors->getNewValues();
     EXPECT_EQ(header(*priors), "\tB\ta\tb\tZ\tz");
@@ -111,11 +111,26 @@ TEST_F(PriorVectorTest, ReadingErrors) {
               "The .est file 'absent.est' could not be opened!");
 }
 
-TEST_F(PriorVectorTest, FieldsAfterTheNameAreSeparatedByExactlyOneCharacter) {
-    // Two blanks between type and minimum: the minimum reads 0, the rest shifts.
-    auto priors = model("[PARAMETERS]\n0 a unif  5 9\n");
-    EXPECT_EQ(priors->simplePriors[0]->lowerLimit, 0);
-    EXPECT_EQ(priors->simplePriors[0]->upperLimit, 5);
+TEST_F(PriorVectorTest, EveryNumberOfAPriorLineMustBeAFiniteNumber) {
+    struct Case {
+        const char* line;
+        const char* what;
+    } cases[] = {
+        {"0 a unif  5 9", "minimum"},  // two blanks leave the minimum empty
+        {"0 a unif x y", "minimum"},      {"0 a unif 0", "maximum"},      {"0 a unif 0 1abc", "maximum"},
+        {"0 a unif -inf 1", "minimum"},   {"0 a unif 0 nan", "maximum"},  {"0 a norm 0 1 0.5", "standard deviation"},
+        {"0 a lognorm 0 9 x 1", "mean"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(error(std::string("[PARAMETERS]\n") + c.line + "\n"),
+                  std::string("The ") + c.what + " of prior 'a' is not a finite number (Line: '" + c.line + "')!")
+            << c.line;
+    EXPECT_EQ(error("[PARAMETERS]\n0 a logunif 0 1\n"), "Log uniform prior 'a' initialized with min <= 0!");
+    EXPECT_EQ(error("[PARAMETERS]\n1 a unif 0.2 0.8\n"),
+              "Integer prior 'a' initialized with no integer of 1 or more between min and max!");
+    auto priors = model("[PARAMETERS]\n0 a unif 2.5e-8 1E+3\n");
+    EXPECT_EQ(priors->simplePriors[0]->lowerLimit, 2.5e-8);
+    EXPECT_EQ(priors->simplePriors[0]->upperLimit, 1000);
 }
 
 TEST_F(PriorVectorTest, EmptyModelDrawsAtOnce) {
@@ -166,22 +181,84 @@ TEST_F(PriorVectorTest, RulesThatNeverHoldEndWithAnError) {
                   "' were drawn in 1000000 attempts (rule 'A < B' failed last)!");
 }
 
-TEST_F(PriorVectorTest, ComplexParametersInFileOrder) {
+TEST_F(PriorVectorTest, ComplexParametersInTheOrderOfTheirDependencies) {
     auto priors = model("[PARAMETERS]\n0 a unif 2 2\n[COMPLEX PARAMETERS]\n0 late = early + 100\n"
                         "0 c1 = a + 1\n0 c2 = c1 * 2\n0 early = c2 + a * 10\n");
     priors->getNewValues();
     EXPECT_EQ(priors->getValue("c1"), 3);
     EXPECT_EQ(priors->getValue("c2"), 6);
     EXPECT_EQ(priors->getValue("early"), 80);  // (6 + 2) * 10
-    EXPECT_EQ(priors->getValue("late"), 100);  // sees early's value from before
+    EXPECT_EQ(priors->getValue("late"), 180);  // computed after early, which it uses
+    priors->setSimplePriorValue("a", 3);
     priors->updateCombinedParameters();
-    EXPECT_EQ(priors->getValue("late"), 180);
+    EXPECT_EQ(priors->getValue("late"), 210);  // ((3 + 1) * 2 + 3) * 10 + 100
 }
 
-TEST_F(PriorVectorTest, EquationErrorsSurfaceAtTheFirstDraw) {
-    auto priors = model("[PARAMETERS]\n0 a unif 0 1\n[COMPLEX PARAMETERS]\n0 c = sqrt(a)\n");
-    EXPECT_EQ(thrownMessage([&] { priors->getNewValues(); }),
-              "Problems solving equation 'sqrt(a)': function 'sqrt' not known)!");
+TEST_F(PriorVectorTest, ComplexParametersThatDependOnThemselvesAreRefused) {
+    std::string file = (dir / "model.est").string();
+    struct Case {
+        const char* complex;
+        std::string cycle;
+    } cases[] = {
+        {"0 x = x + 1\n", "'x' -> 'x'"},
+        {"0 c = d + 1\n0 d = c + 1\n", "'c' -> 'd' -> 'c'"},
+        {"0 e = a\n0 c = e + d\n0 d = f\n0 f = c * 2\n", "'c' -> 'd' -> 'f' -> 'c'"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(error(std::string("[PARAMETERS]\n0 a unif 0 1\n[COMPLEX PARAMETERS]\n") + c.complex),
+                  "The complex parameters of the .est file '" + file + "' depend on each other in a cycle: " + c.cycle +
+                      "!")
+            << c.complex;
+    // A simple prior of the same name is what the name denotes.
+    auto priors = model("[PARAMETERS]\n0 a unif 1 1\n[COMPLEX PARAMETERS]\n0 a = a + 1\n");
+    priors->getNewValues();
+    EXPECT_EQ(priors->getValue("a"), 1);
+}
+
+TEST_F(PriorVectorTest, MalformedEquationsAreRefusedAtReading) {
+    std::string file = (dir / "model.est").string();
+    struct Case {
+        const char* equation;
+        const char* fault;
+    } cases[] = {
+        {"NN * 2", "'NN' is neither a parameter nor a number"},
+        {"4N", "'4N' is neither a parameter nor a number"},
+        {"4 * N) * 2", "closing bracket without an opening one"},
+        {"(4 * N", "closing bracket missing"},
+        {"N * ()", "empty brackets"},
+        {"* N", "operator '*' where an operand is expected"},
+        {"-N", "operator '-' where an operand is expected"},
+        {"N + + 1", "operator '+' where an operand is expected"},
+        {"N N", "'N' follows an operand without an operator"},
+        {"N (2)", "'(...)' follows an operand without an operator"},
+        {"N +", "operator '+' without a second operand"},
+        {"sqrt(N)", "function 'sqrt' not known"},
+        {"log (N)", "'log' is neither a parameter nor a number"},
+        {"N * (2 +)", "operator '+' without a second operand in '2 +'"},
+        {"1e-", "'1e' is neither a parameter nor a number"},
+    };
+    for (const Case& c : cases) {
+        std::string expected =
+            std::string("Problems reading equation '") + c.equation + "' of the .est file '" + file + "': " + c.fault + "!";
+        EXPECT_EQ(error(std::string("[PARAMETERS]\n0 N unif 1 2\n[COMPLEX PARAMETERS]\n0 c = ") + c.equation + "\n"),
+                  expected)
+            << c.equation;
+    }
+    EXPECT_EQ(error("[PARAMETERS]\n0 N unif 1 2\n0 g unif 0 1\n[RULES]\ng < 1e-1+NN\n"),
+              "Problems reading equation '1e-1+NN' of the .est file '" + file + "': 'NN' is neither a parameter nor a number!");
+}
+
+TEST_F(PriorVectorTest, NumbersWithExponentsInEquationsAndRules) {
+    auto priors = model("[PARAMETERS]\n0 N unif 1000 1000\n0 growth unif 0 0.2\n[RULES]\ngrowth < 1e-1\n"
+                        "[COMPLEX PARAMETERS]\n0 theta = N * 2.5e-8\n0 k = 1e+3 + 1E3\n0 m = 2.5E-1 * 4\n");
+    for (int i = 0; i < 200; ++i) {
+        priors->getNewValues();
+        EXPECT_LT(priors->getValue("growth"), 0.1);
+        EXPECT_GT(priors->getValue("growth"), 0.0);
+    }
+    EXPECT_DOUBLE_EQ(priors->getValue("theta"), 2.5e-5);
+    EXPECT_EQ(priors->getValue("k"), 2000);
+    EXPECT_EQ(priors->getValue("m"), 1);
 }
 
 TEST_F(PriorVectorTest, ANameDefinedTwiceDenotesItsLaterDefinition) {

@@ -1,5 +1,6 @@
 #include "sampling/program_driver.h"
 
+#include <climits>
 #include <cmath>
 #include <ctime>
 #include <exception>
@@ -36,9 +37,14 @@ void writeBanner(TLog& log) {
 
 std::unique_ptr<TParameters> readParameters(int argc, char** argv) {
     my_string fileName(argv[1]);
-    std::cout << "- Reading inputfile '" << fileName << "' ..." << std::flush;
-    std::vector<my_string> overrides(argv + 2, argv + argc);
-    auto parameters = std::make_unique<TParameters>(fileName, static_cast<int>(overrides.size()), overrides.data());
+    std::cout << "- Reading inputfile '" << argv[1] << "' ..." << std::flush;
+    // A name too long for a my_string would arrive empty.
+    if (fileName.empty() && argv[1][0] != '\0')
+        throw TException("The name of the input file is longer than " + my_string(my_string::maxLength - 1) +
+                             " characters!",
+                         _FATAL_ERROR);
+    std::vector<std::string> overrides(argv + 2, argv + argc);
+    auto parameters = std::make_unique<TParameters>(fileName, overrides);
     std::cout << " done!" << std::endl;
     return parameters;
 }
@@ -57,10 +63,13 @@ std::unique_ptr<TRandomGenerator> seedGenerator(TLog& log, TParameters& paramete
     log.flush("- Initializing random generator ...");
     std::unique_ptr<TRandomGenerator> generator;
     if (parameters.parameterExists("fixedSeed")) {
-        auto seed = static_cast<long int>(std::trunc(parameters.getdoubleParameter("fixedSeed")));
+        // The seed's absolute value must be a 64-bit integer too.
+        long int seed = parameters.getIntegerParameter("fixedSeed", true, -LONG_MAX, LONG_MAX);
         generator = std::make_unique<TRandomGenerator>(seed, true);
     } else if (parameters.parameterExists("addToSeed")) {
-        auto addition = static_cast<long int>(std::trunc(parameters.getdoubleParameter("addToSeed")));
+        // Room for the clock's seconds on either side.
+        constexpr long int largestAddition = LONG_MAX / 2;
+        long int addition = parameters.getIntegerParameter("addToSeed", true, -largestAddition, largestAddition);
         generator = std::make_unique<TRandomGenerator>(addition);
     } else {
         generator = std::make_unique<TRandomGenerator>();

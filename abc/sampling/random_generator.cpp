@@ -112,6 +112,9 @@ double TRandomGenerator::getGammaRand(double a, double b) {
 
 double TRandomGenerator::getGammaRand(double a) {
     if (a <= 0.0) throw TException("Negative value received in getGammaRand()!", _FATAL_ERROR);
+    // The shape's integer part is drawn by getGammaRand(int).
+    if (!(a < 2147483648.0))
+        throw TException("Shape beyond 2147483647 or not a number received in getGammaRand()!", _FATAL_ERROR);
     int n = static_cast<int>(std::floor(a));
     double f = a - n;
     double y = 0.0;

@@ -141,6 +141,10 @@ TEST(RandomGenerator, Errors) {
         {[&] { g.getGammaRand(-1.5); }, "Negative value received in getGammaRand()!"},
         {[&] { g.getGammaRand(2.0, 0.0); }, "Negative value received in getGammaRand()!"},
         {[&] { g.getGammaRand(0); }, "Argument below 1 in getGammaRand()!"},
+        // The integer part of the shape must fit its int.
+        {[&] { g.getGammaRand(5.5e19); }, "Shape beyond 2147483647 or not a number received in getGammaRand()!"},
+        {[&] { g.getGammaRand(std::nan("")); }, "Shape beyond 2147483647 or not a number received in getGammaRand()!"},
+        {[&] { g.getGammaRand(INFINITY, 1.0); }, "Shape beyond 2147483647 or not a number received in getGammaRand()!"},
         {[&] { g.getBetaRandom(0.0, 1.0); }, "Bad shape or range for a beta variate!"},
         {[&] { g.getBetaRandom(1.0, -2.0); }, "Bad shape or range for a beta variate!"},
     };

@@ -20,7 +20,7 @@ void TChildOutputFile::open(const my_string& name) {
 TSim::TSim(TParameters* gotParameters, TLog* logFile, TRandomGenerator* randomGenerator)
     : logFile(logFile), randomGenerator(randomGenerator), gotParameters(gotParameters) {
     logFile->write("- output files:");
-    outName = gotParameters->getParameter("outName");
+    outName = gotParameters->getPathPrefixParameter("outName");
     logFile->write("  - prefix for output files: " + outName);
     writeSeparateOutputFiles = gotParameters->getdoubleParameter("separateOutputFiles", false) != 0.0;
     logFile->write(writeSeparateOutputFiles ? "  - a separate Outputfile is written for every obs file"

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "sampling/exception.h"
+#include "sampling/machine_memory.h"
+#include "sampling/number_text.h"
 #include "sampling/text_lines.h"
 #include "sampling/tokenizer.h"
 
@@ -105,6 +106,13 @@ TSimDatabase::TSimDatabase(const my_string& fileName, int numSims, TDataVector* 
                            TLog* logFile)
     : TSimDatabase(numSims, data, inputFiles, logFile) {
     readFile(fileName);
+}
+
+void TSimDatabase::requireMemoryFor(const char* key, long long rows, const TDataVector* data,
+                                    const TInputFileVector* inputFiles) {
+    // A row holds every statistic, every simple prior and the distance.
+    double perRow = 8.0 * (data->numObsData + inputFiles->priors->numSimplePrior + 1);
+    requireMemory(perRow * static_cast<double>(rows), my_string(static_cast<long int>(rows)) + " simulations", key);
 }
 
 void TSimDatabase::allocate(int newsize) {
@@ -347,6 +355,7 @@ void TSimDatabase::writeToFile(const my_string& fileName) const {
 
 void TSimDatabase::readFile(const my_string& fileName) {
     logFile->flush("    - reading calibration file '" + fileName + "' ...");
+    refuseDirectory(fileName.c_str());
     std::ifstream file(fileName.c_str());
     if (!file.is_open()) throw cannotOpen(fileName);
     std::string line;
@@ -374,12 +383,18 @@ void TSimDatabase::readFile(const my_string& fileName) {
         } while (values.empty());
         if (values.size() > columns.size()) throw tooManyValues(fileName, lineNumber);
         values.resize(columns.size());
-        for (int k = 0; k < numPriors; ++k)
-            priors[index(i, k, numPriors)] =
-                std::strtod(values[static_cast<size_t>(priorColumn[static_cast<size_t>(k)])].c_str(), nullptr);
-        for (int k = 0; k < numStats; ++k)
-            data[index(i, k, numStats)] =
-                std::strtod(values[static_cast<size_t>(statColumn[static_cast<size_t>(k)])].c_str(), nullptr);
+        // A missing value or one that is no number would be taken for 0.
+        auto cell = [&](int column) {
+            double value;
+            const std::string& text = values[static_cast<size_t>(column)];
+            if (!readNumber(text, value))
+                throw error("The value '" + shownInMessage(text) + "' in column '" + columns[static_cast<size_t>(column)] +
+                            "' on line " + my_string(lineNumber) + " of the calibration file '" + fileName +
+                            "' is not a number!");
+            return value;
+        };
+        for (int k = 0; k < numPriors; ++k) priors[index(i, k, numPriors)] = cell(priorColumn[static_cast<size_t>(k)]);
+        for (int k = 0; k < numStats; ++k) data[index(i, k, numStats)] = cell(statColumn[static_cast<size_t>(k)]);
     }
     num_sims_in_DB = num_sims;
     logFile->write(" done!");

@@ -30,6 +30,12 @@ public:
     TSimDatabase(const TSimDatabase&) = delete;
     TSimDatabase& operator=(const TSimDatabase&) = delete;
 
+    // Refuses a table of that many rows when the memory of this machine
+    // cannot hold it, naming the key that asks for it, before anything is
+    // allocated.
+    static void requireMemoryFor(const char* key, long long rows, const TDataVector* data,
+                                 const TInputFileVector* inputFiles);
+
     void empty(int newsize);
     // Appends the current simulation; a negative distance leaves the row's
     // distance unset.

@@ -82,6 +82,7 @@ void TSimulationProgramInputFileLine::writeLine(std::ostream& file, TPriorVector
 TSimulationProgramInputFile::TSimulationProgramInputFile(const my_string& name, TPriorVector* priors)
     : simulationProgramInputFilename(name), newSimulationProgramInputFilename(rewrittenTemplateName(name)),
       priors(priors) {
+    refuseDirectory(name.c_str());
     std::ifstream file(name.c_str());
     if (!file.is_open())
         throw TException("The simulation program input file '" + name + "' could not be read!", _FATAL_ERROR);

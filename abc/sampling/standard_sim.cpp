@@ -6,9 +6,9 @@ namespace kestrune {
 
 TStandardSim::TStandardSim(TParameters* gotParameters, TLog* logFile, TRandomGenerator* randomGenerator)
     : TSim(gotParameters, logFile, randomGenerator) {
-    nbSims = countFrom(gotParameters->getdoubleParameter("nbSims"));
+    nbSims = gotParameters->getIntParameter("nbSims", true, 0);
     logFile->write("  - performing a total of " + my_string(nbSims) + " simulations");
-    repeatsPerParameterVector = countFrom(gotParameters->getdoubleParameter("runsPerParameterVector", false));
+    repeatsPerParameterVector = gotParameters->getIntParameter("runsPerParameterVector", false, 0);
     if (repeatsPerParameterVector == 0) repeatsPerParameterVector = 1;
     logFile->write("- " + my_string(repeatsPerParameterVector) + " repeats per parameter vector");
 }

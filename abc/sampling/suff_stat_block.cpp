@@ -70,6 +70,7 @@ TSuffStatBlockVector::TSuffStatBlockVector(const my_string& fileName, TRandomGen
 }
 
 void TSuffStatBlockVector::readFile(const my_string& fileName) {
+    refuseDirectory(fileName.c_str());
     std::ifstream file(fileName.c_str());
     if (!file.is_open()) throw TException("The SuffStatFile '" + fileName + "' can not be read!", _FATAL_ERROR);
     std::string line;
@@ -79,8 +80,8 @@ void TSuffStatBlockVector::readFile(const my_string& fileName) {
         line = std::string(trimmed(line, TSeparators::white));
         if (line.empty()) continue;
         std::vector<std::string> names = splitFields(line, fieldRules::singleSeparator);
-        if (names.size() == 1) continue;
-        if (names.size() > 2 || names[0].empty() || names[1].empty())
+        // A prior without a file would never move.
+        if (names.size() != 2 || names[0].empty() || names[1].empty())
             throw TException("The line '" + my_string(line.c_str()) + "' of the SuffStatFile '" + fileName +
                                  "' does not hold a prior name and a file name separated by one blank or tab!",
                              _FATAL_ERROR);

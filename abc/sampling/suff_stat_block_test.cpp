@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_F(SuffStatBlockTest, BlocksFile) {
-    auto read = blocks("// blocks\n  a f1.txt\r\nb\tf2.txt // second block\n\nc f1.txt\na f1.txt\nlonely\n");
+    auto read = blocks("// blocks\n  a f1.txt\r\nb\tf2.txt // second block\n\nc f1.txt\na f1.txt\n");
     ASSERT_EQ(read->numBlocks(), 2);
     EXPECT_EQ(read->block(0).getLinearCombFile(), "f1.txt");
     EXPECT_EQ(names(read->block(0)), (std::vector<std::string>{"a", "c"}));
@@ -47,6 +47,10 @@ TEST_F(SuffStatBlockTest, BlocksFile) {
     EXPECT_EQ(error("// only a comment\n\n"), "The SuffStatFile '" + file + "' does not define any block!");
     EXPECT_EQ(error("a  f1.txt\n"), "The line 'a  f1.txt' of the SuffStatFile '" + file +
                                         "' does not hold a prior name and a file name separated by one blank or tab!");
+    // A prior without its file would never move.
+    EXPECT_EQ(error("a f1.txt\nlonely\n"), "The line 'lonely' of the SuffStatFile '" + file +
+                                               "' does not hold a prior name and a file name separated by one blank or "
+                                               "tab!");
     EXPECT_EQ(error("a f1.txt extra\n"), "The line 'a f1.txt extra' of the SuffStatFile '" + file +
                                              "' does not hold a prior name and a file name separated by one blank or "
                                              "tab!");

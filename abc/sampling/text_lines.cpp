@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "sampling/exception.h"
 #include "sampling/tokenizer.h"
 
 namespace kestrune {
@@ -16,6 +17,12 @@ bool readWholeLine(std::istream& in, std::string& line) {
     std::getline(in, line);
     line.erase(0, line.size() - withoutLeading(line, TSeparators::white).size());
     return true;
+}
+
+void refuseDirectory(const char* name) {
+    struct stat info;
+    if (stat(name, &info) == 0 && S_ISDIR(info.st_mode))
+        throw TException("'" + shownInMessage(name) + "' is a directory, not a file!", _FATAL_ERROR);
 }
 
 std::vector<my_string> splitList(my_string list, char separator) {

@@ -14,6 +14,11 @@ namespace kestrune {
 // stream had already failed or ended.
 bool readWholeLine(std::istream& in, std::string& line);
 
+// Raises "'<name>' is a directory, not a file!" when the name is one: a
+// directory opens for reading but gives no line, which would look like an
+// empty file.
+void refuseDirectory(const char* name);
+
 // A list cut at a separator the way every list of the input keys is cut:
 // separators at the start and runs of them between elements give no empty
 // element, but a list that ends in two or more separators gets one last,

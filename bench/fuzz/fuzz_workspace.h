@@ -2,25 +2,30 @@
 #define BENCH_FUZZ_WORKSPACE_H
 
 // A private working folder for a fuzzing target, entered once per process;
-// the fixture files of tests/data/projects lie in it, so that EXTERN names
-// can find real files.
+// the fixture files of the given folders of tests/data lie in it, so that
+// the names a fuzzed file gives can find real files.
 
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 
 namespace fuzz {
 
-inline const std::string& workspace() {
-    static const std::string dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ombrecalc-fuzz-XXXXXX").string();
+// The folder; the fixtures are those of the first call's folders.
+inline const std::string& workspace(std::initializer_list<const char*> folders = {"projects"}) {
+    static const std::string dir = [folders] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "toolset-fuzz-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) std::abort();
         std::error_code ignored;
-        for (const auto& entry : std::filesystem::directory_iterator(std::string(FUZZ_DATA_DIR) + "/projects", ignored))
-            std::filesystem::copy_file(entry.path(), std::filesystem::path(pattern) / entry.path().filename(), ignored);
+        for (const char* folder : folders)
+            for (const auto& entry :
+                 std::filesystem::directory_iterator(std::string(FUZZ_DATA_DIR) + "/" + folder, ignored))
+                std::filesystem::copy_file(entry.path(), std::filesystem::path(pattern) / entry.path().filename(),
+                                           ignored);
         std::filesystem::current_path(pattern);
         return pattern;
     }();

@@ -56,13 +56,9 @@ TableBuild build_table(PopGenetics& sample, int* pair) {
     }
     if (rows.size() < 2 || columns.size() < 2) return TableBuild::too_small;
     const int R = static_cast<int>(rows.size()), K = static_cast<int>(columns.size());
-    sample.clear_table(nullptr);
     try {
-        sample.contingencyTable = new int*[static_cast<std::size_t>(R) + 2]();
-        for (int r = 0; r < R + 2; ++r) sample.contingencyTable[r] = new int[static_cast<std::size_t>(K) + 2]();
+        sample.allocate_table(R + 2, K + 2);
     } catch (const std::bad_alloc&) {
-        int last = R;
-        sample.clear_table(&last);
         E.error(MEMORY, "PopGenetics::make_all_table()", 0);
         return TableBuild::failed;
     }

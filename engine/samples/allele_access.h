@@ -2,6 +2,7 @@
 #define OMBRECALC_ALLELE_ACCESS_H
 
 #include <cstring>
+#include <vector>
 
 #include "haplotypes/pop_haplotype.h"
 #include "project/allele_db.h"
@@ -27,6 +28,27 @@ inline bool is_missing_name(const my_string& name, char missing) {
 inline bool is_dna_ambiguity_name(const my_string& name) {
     return name.length() == 1 && std::strchr("NRYMKSWHBVD", name.c_str()[0]) != nullptr;
 }
+
+// The alleles of the entries of a haplotype list at loci 0 .. L - 1, null
+// where an entry's allele is missing data or its definition has fewer loci.
+class EntryAlleles {
+public:
+    template <class List>
+    EntryAlleles(const List& entries, long L, char missing)
+        : loci(L), cells(static_cast<std::size_t>(entries.count() * L), nullptr) {
+        for (long e = 0; e < entries.count(); ++e)
+            for (long l = 0; l < L; ++l) {
+                const TAllele* a = allele_at(entries[e]->haploDef, l);
+                if (a != nullptr && !is_missing_name(a->name, missing)) cells[index(e, l)] = a;
+            }
+    }
+    const TAllele* at(long entry, long locus) const { return cells[index(entry, locus)]; }
+
+private:
+    std::size_t index(long entry, long locus) const { return static_cast<std::size_t>(entry * loci + locus); }
+    long loci;
+    std::vector<const TAllele*> cells;
+};
 
 }  // namespace ombrecalc
 

@@ -32,4 +32,13 @@ int allele_size(const my_string& name) {
     return static_cast<int>(value);
 }
 
+double allele_size_value(const my_string& name) {
+    const char* c = name.c_str();
+    while (*c == ' ' || *c == '\t') ++c;
+    // Decimal only: a hexadecimal prefix reads as its leading 0.
+    const char* digits = c + (*c == '+' || *c == '-' ? 1 : 0);
+    if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) return *c == '-' ? -0.0 : 0.0;
+    return std::strtod(c, nullptr);
+}
+
 }  // namespace ombrecalc

@@ -1,5 +1,7 @@
 #include "samples/batch_rows.h"
 
+#include <iomanip>
+
 #include "run/settings.h"
 
 namespace ombrecalc {
@@ -15,6 +17,17 @@ void write_distance_columns(std::ostream& out, int distanceMethod, double gammaA
         out << gammaA << "\t";
     else
         out << " inf\t";
+}
+
+void write_allele_diversity_start(std::ostream& out, double allowedMissingLevel, int polymorphicLoci,
+                                  int usableLoci) {
+    out << std::setprecision(3) << "none\tnone\tnone\t" << allowedMissingLevel << "\tnone\tnone\tnone\tnone\t"
+        << polymorphicLoci << "\tnone\t" << usableLoci << "\t";
+}
+
+void write_diversity_end(std::ostream& out, double meanPairwiseDiff, double meanGeneDiversity) {
+    out << std::fixed << std::showpoint << std::right << std::setprecision(6) << meanPairwiseDiff << "\t"
+        << meanGeneDiversity << "\n";
 }
 
 }  // namespace ombrecalc

@@ -20,6 +20,14 @@ void write_row_prefix(std::ostream& out, const my_string& sampleName);
 // tab, " inf\t" without gamma correction.
 void write_distance_columns(std::ostream& out, int distanceMethod, double gammaA);
 
+// The molecular-diversity row of allele data, which has no prefix: its
+// first part (precision 3), the columns that only DNA data fill written
+// "none"; its end, fixed with the point shown, precision 6, and the line
+// end.
+void write_allele_diversity_start(std::ostream& out, double allowedMissingLevel, int polymorphicLoci,
+                                  int usableLoci);
+void write_diversity_end(std::ostream& out, double meanPairwiseDiff, double meanGeneDiversity);
+
 }  // namespace ombrecalc
 
 #endif

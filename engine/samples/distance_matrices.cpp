@@ -6,16 +6,13 @@
 #include "foundation/errors.h"
 #include "project/profile_settings.h"
 #include "run/settings.h"
+#include "samples/distance_matrix_rows.h"
 #include "samples/dna_site_tally.h"
 #include "samples/popul_dna.h"
 
 namespace ombrecalc {
 
-namespace {
-
-// A fresh k x k matrix of zeros; null (MEMORY reported) when its storage
-// cannot be had.
-RectMat* new_matrix(long k, const char* where) {
+RectMat* new_distance_matrix(long k, const char* where) {
     auto* matrix = new (std::nothrow) RectMat(static_cast<int>(k), static_cast<int>(k));
     if (matrix != nullptr && matrix->rows() == k && matrix->cols() == k) return matrix;
     delete matrix;
@@ -23,15 +20,12 @@ RectMat* new_matrix(long k, const char* where) {
     return nullptr;
 }
 
-// The progress line after a row; true when the run must stop.
-bool row_done(const settings* run) {
+bool distance_row_done(const settings* run) {
     settings::print_message();
     return run != nullptr && run->stopRequested != 0;
 }
 
-int truncated(double d) { return d >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(d); }
-
-}  // namespace
+int whole_distance(double d) { return d >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(d); }
 
 int PopulDNA::compute_distance_matrix(std::fstream*, settings* run, int scaleByLoci) {
     const bool perSite = distanceMethod >= 1 && distanceMethod <= 6;
@@ -50,7 +44,7 @@ int PopulDNA::compute_distance_matrix(std::fstream*, settings* run, int scaleByL
 
     numHaplotypes = static_cast<int>(k);
     delete distanceMatrix;
-    distanceMatrix = new_matrix(k, "PopulDNA::compute_distance_matrix()");
+    distanceMatrix = new_distance_matrix(k, "PopulDNA::compute_distance_matrix()");
     maxPairwiseDiff = 0;
     if (distanceMatrix == nullptr) return 0;
     if (haplotypes[0]->haploDef == nullptr || haplotypes[0]->haploDef->content.is_null()) return 1;
@@ -71,12 +65,12 @@ int PopulDNA::compute_distance_matrix(std::fstream*, settings* run, int scaleByL
                 return 0;
             }
             const double d = m * pairDistance;
-            if (d > maxPairwiseDiff) maxPairwiseDiff = truncated(d);
+            if (d > maxPairwiseDiff) maxPairwiseDiff = whole_distance(d);
             M(static_cast<int>(t), static_cast<int>(i)) = d;
             M(static_cast<int>(i), static_cast<int>(t)) =
                 pairDistanceVariance >= 0.0 ? m * std::sqrt(pairDistanceVariance) : 0.0;
         }
-        if (row_done(run)) return 0;
+        if (distance_row_done(run)) return 0;
         M(static_cast<int>(t), static_cast<int>(t)) = 0.0;
     }
     return 1;
@@ -92,7 +86,7 @@ int PopGenetics::compute_dist_mat_for_conventional_FST(std::ofstream&, settings*
     delete distanceMatrix;
     distanceMatrix = nullptr;
     if (profile.DataType == FREQUENCY) {
-        distanceMatrix = new_matrix(2, where);
+        distanceMatrix = new_distance_matrix(2, where);
         if (distanceMatrix == nullptr) return 0;
         distanceMatrix->set_constant_mode(1);
         distanceMatrix->set_constants(0.0, 1.0);
@@ -103,7 +97,7 @@ int PopGenetics::compute_dist_mat_for_conventional_FST(std::ofstream&, settings*
         return 0;
     }
     // Sized by the entries its loops run over, whatever numHaplotypes says.
-    distanceMatrix = new_matrix(k, where);
+    distanceMatrix = new_distance_matrix(k, where);
     if (distanceMatrix == nullptr) return 0;
     RectMat& M = *distanceMatrix;
     const bool everyEntryDiffers = profile.DataType == DNA || profile.DataType == RFLP;
@@ -127,7 +121,7 @@ int PopGenetics::compute_dist_mat_for_conventional_FST(std::ofstream&, settings*
     for (long t = 0; t < k; ++t) {
         for (long i = 0; i < t; ++i)
             M(static_cast<int>(t), static_cast<int>(i)) = everyEntryDiffers || differ(t, i) ? 1.0 : 0.0;
-        if (row_done(run)) return 0;
+        if (distance_row_done(run)) return 0;
         M(static_cast<int>(t), static_cast<int>(t)) = 0.0;
     }
     return 1;

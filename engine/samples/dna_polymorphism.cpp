@@ -5,6 +5,7 @@
 
 #include "foundation/errors.h"
 #include "run/settings.h"
+#include "samples/molecular_diversity.h"
 #include "samples/popul_dna.h"
 
 namespace ombrecalc {
@@ -25,48 +26,10 @@ char site_of(const HaploDef* def, int site, char missing) {
 
 }  // namespace
 
-int PopulDNA::check_data() {
-    constexpr const char* where = "PopulDNA::check_data()";
-    const long k = haplotypes.count();
-    if (k == 0) return 1;
-    bool warned = false;
-    double total = 0.0;
-    for (long i = 0; i < k; ++i) total += haplotypes[i]->count;
-    if (sampleSize <= 0.0) {
-        sampleSize = total;
-    } else if (sampleSize != total) {
-        sampleSize = total;
-        E.error(WARNING, where, 110);
-        warned = true;
-    }
-    if (numHaplotypes == 0) {
-        numHaplotypes = static_cast<int>(k);
-    } else if (numHaplotypes != k) {
-        if (profile.GenotypicData != 0 && profile.GameticPhase != 0) {
-            numHaplotypes = static_cast<int>(k);
-        } else {
-            E.error(WARNING, where, 111);
-            warned = true;
-        }
-    }
-    const HaploDef* first = haplotypes[0]->haploDef;
-    const int length = first != nullptr ? first->content.length() : 0;
-    for (long i = 1; i < k; ++i) {
-        const HaploDef* def = haplotypes[i]->haploDef;
-        if ((def != nullptr ? def->content.length() : 0) != length) {
-            E.error(WARNING, where, 161);
-            return 0;
-        }
-    }
-    return warned ? 0 : 1;
-}
+int PopulDNA::check_data() { return check_counts_and_lengths("PopulDNA::check_data()", 161); }
 
 int PopulDNA::evaluate_polymorphism(const settings& run) {
-    allowedMissingLevel = run.AllowedLevelOfMissingData;
-    if (profile.GenotypicData != 0 && profile.GameticPhase == 0 && gametesFromPhenotypes == 0) {
-        compare_phenotypes();
-        return 1;
-    }
+    if (scan_phenotypes_instead(run)) return 1;
     if (!build_arbitrary_haplotype()) return 0;
     compare_DNA_sequences();
     return 1;
@@ -253,32 +216,11 @@ int PopulDNA::compute_molecular_diversity(settings& run) {
         E.error(ERROR, where, 122);
         return 1;
     }
-    const RectMat& M = *distanceMatrix;
-    const long size = std::min<long>(k, std::min(M.rows(), M.cols()));
-    double S = 0.0;
-    for (long i = 1; i < size; ++i) {
-        const double ci = haplotypes[i]->count;
-        double row = 0.0;
-        for (long j = 0; j < i; ++j) row += haplotypes[j]->count * M(static_cast<int>(i), static_cast<int>(j));
-        S += ci * row;
-    }
+    double S = pair_distance_sum();
     // Per-site distances cover the usable sites.
     if (distanceMethod >= 1 && distanceMethod <= 6) S *= numUsableLoci;
-    const double n = sampleSize;
-    const double L = numUsableLoci;
-    if (n <= 1.0 || L == 0.0) {
-        meanPairwiseDiff = meanPairwiseDiffSd = meanGeneDiversity = meanGeneDiversitySd = 0.0;
-        return 1;
-    }
-    const double pi = S / (n * (n - 1.0) / 2.0);
-    meanPairwiseDiff = pi;
-    const double V = (3.0 * (n + n * n) * pi + 2.0 * (n * n + n + 3.0) * pi * pi) / (11.0 * n * n - 7.0 * n + 6.0);
-    meanPairwiseDiffSd = V > 0.0 ? std::sqrt(V) : 0.0;
-    const double piN = pi / L;
-    meanGeneDiversity = piN;
-    const double Vn =
-        (n + 1.0) * piN / (3.0 * (n - 1.0) * L) + 2.0 * (n * n + n + 3.0) * piN * piN / (9.0 * (n * n - n));
-    meanGeneDiversitySd = Vn > 0.0 ? std::sqrt(Vn) : 0.0;
+    const MolecularDiversity d = molecular_diversity(S, sampleSize, numUsableLoci);
+    d.store(meanPairwiseDiff, meanPairwiseDiffSd, meanGeneDiversity, meanGeneDiversitySd);
     return 1;
 }
 

@@ -7,6 +7,15 @@ namespace ombrecalc {
 
 DriverCall::DriverCall(PopGenetics& sample, settings& run) : sample(sample), run(run), tasks(run.TaskNumber) {}
 
+void DriverCall::run_sections(std::initializer_list<DriverSection> sections) {
+    for (const DriverSection& section : sections) {
+        if ((section.bit != DriverSection::always && !selected(section.bit)) || !section.gate) continue;
+        if (section.message != nullptr) announce(section.message);
+        if (section.stopCheck && stop_requested()) return;
+        if (!section.body(*this)) return;
+    }
+}
+
 bool DriverCall::stop_requested() const { return run.stopRequested != 0; }
 
 void DriverCall::announce(const char* text) const {

@@ -121,6 +121,15 @@ bool PopGenetics::fu_null_distribution(DriverCall& call, int k, const Mut_Type& 
     return true;
 }
 
+void PopGenetics::read_tips_into(PopGenetics& sim, Haplo_DB& list, const Mut_Type& model, const settings& s) {
+    sim.profile = profile;
+    sim.profile.GenotypicData = 0;
+    sim.read_simulated_sample(tree, list, model);
+    sim.sampleSize = static_cast<int>(sampleSize);
+    sim.check_data();
+    sim.allowedMissingLevel = s.AllowedLevelOfMissingData;
+}
+
 PopGenetics::SimulatedStatistics PopGenetics::tip_statistics(double tw, double vw) {
     // Summed as the distance matrix and the molecular diversity sum them.
     SimulatedStatistics result;

@@ -1,5 +1,9 @@
 #include "samples/pop_genetics.h"
 
+#include <algorithm>
+
+#include "run/settings.h"
+
 namespace ombrecalc {
 
 BnumMat PopGenetics::BMat;
@@ -65,6 +69,67 @@ void PopGenetics::settle_num_loci() {
 void PopGenetics::clean_bnum() { BMat.re_allocate_matrix(5, 5); }
 
 int PopGenetics::check_data() { return 0; }
+
+bool PopGenetics::check_counts(const char* where, ErrorType level) {
+    const long k = haplotypes.count();
+    bool reported = false;
+    double total = 0.0;
+    for (long i = 0; i < k; ++i) total += haplotypes[i]->count;
+    if (sampleSize <= 0.0) {
+        sampleSize = total;
+    } else if (sampleSize != total) {
+        sampleSize = total;
+        E.error(WARNING, where, 110);
+        reported = true;
+    }
+    if (numHaplotypes == 0) {
+        numHaplotypes = static_cast<int>(k);
+    } else if (numHaplotypes != k) {
+        if (profile.GenotypicData != 0 && profile.GameticPhase != 0) {
+            numHaplotypes = static_cast<int>(k);
+        } else {
+            E.error(level, where, 111);
+            reported = true;
+        }
+    }
+    return !reported;
+}
+
+int PopGenetics::check_counts_and_lengths(const char* where, int lengthCode) {
+    const long k = haplotypes.count();
+    if (k == 0) return 1;
+    const bool consistent = check_counts(where, WARNING);
+    auto length = [this](long i) {
+        const HaploDef* def = haplotypes[i]->haploDef;
+        return def != nullptr ? def->content.length() : 0;
+    };
+    for (long i = 1; i < k; ++i)
+        if (length(i) != length(0)) {
+            E.error(WARNING, where, lengthCode);
+            return 0;
+        }
+    return consistent ? 1 : 0;
+}
+
+bool PopGenetics::scan_phenotypes_instead(const settings& run) {
+    allowedMissingLevel = run.AllowedLevelOfMissingData;
+    if (profile.GenotypicData == 0 || profile.GameticPhase != 0 || gametesFromPhenotypes != 0) return false;
+    compare_phenotypes();
+    return true;
+}
+
+double PopGenetics::pair_distance_sum() const {
+    if (distanceMatrix == nullptr) return 0.0;
+    const RectMat& M = *distanceMatrix;
+    const long size = std::min<long>(haplotypes.count(), std::min(M.rows(), M.cols()));
+    double S = 0.0;
+    for (long t = 1; t < size; ++t) {
+        double row = 0.0;
+        for (long i = 0; i < t; ++i) row += haplotypes[i]->count * M(static_cast<int>(t), static_cast<int>(i));
+        S += haplotypes[t]->count * row;
+    }
+    return S;
+}
 
 int PopGenetics::compute_distance_matrix(std::fstream*, settings*, int) { return 0; }
 

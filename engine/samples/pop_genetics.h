@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/bnum_mat.h"
+#include "foundation/errors.h"
 #include "foundation/my_array_as_vector.h"
 #include "foundation/rect_mat.h"
 #include "foundation/tri_mat.h"
@@ -14,12 +15,14 @@
 #include "project/allele_db.h"
 #include "project/haplo_def.h"
 #include "samples/hapl_freq.h"
+#include "samples/molecular_diversity.h"
 #include "samples/population.h"
 #include "simulation/tree.h"
 
 namespace ombrecalc {
 
 class DriverCall;
+struct DriverPlan;
 
 // A locus whose share of missing gene copies is at most the allowed level
 // is usable. The level comes from the settings reader, whose powers of ten
@@ -178,6 +181,10 @@ public:
     // states 0 to 3) added to the list. 1, or 0 when the counts miss the
     // sample size (ERROR 147).
     int read_simulated_sample(TTree& genealogy, Haplo_DB& list, const Mut_Type& model);
+    // `sim` made the haploid sample of this one's profile and size at the
+    // tips of this sample's genealogy, its data checked and its allowed
+    // missing level that of the settings, ready for its site scan.
+    void read_tips_into(PopGenetics& sim, Haplo_DB& list, const Mut_Type& model, const settings& run);
     // Watterson's homozygosity test and Slatkin's exact test on the
     // frequency list, against NumIterationsNeutralityTests configurations of
     // Ewens' sampling distribution with as many alleles; the ew... fields
@@ -340,6 +347,82 @@ public:
     static MY_TArrayAsVector<bool> globalSubstPolymSites;
 
 protected:
+    // The first steps of every data check: sampleSize becomes the sum of the
+    // counts (WARNING 110 when it held another positive value), numHaplotypes
+    // the number of entries when it is 0, or silently for genotypic data of
+    // known phase; another disagreement is reported at `level` with code 111
+    // and left in place. False when either was reported.
+    bool check_counts(const char* where, ErrorType level);
+    // The data check of site data (DNA, RFLP): the counts, then every
+    // entry's string of the first one's length, `lengthCode` (a WARNING)
+    // reported at the first that differs. 1 when consistent.
+    int check_counts_and_lengths(const char* where, int lengthCode);
+    // allowedMissingLevel from the settings, then, for unphased genotypes
+    // not yet turned into gametes, the polymorphic loci of the phenotypes:
+    // true when these stand for the scan of the haplotypes.
+    bool scan_phenotypes_instead(const settings& run);
+    // The sum over the pairs of entries t > i of count_t count_i times their
+    // distance in distanceMatrix (0 without a matrix).
+    double pair_distance_sum() const;
+
+    // The driver of every data type: the sections in their fixed order,
+    // those the data type makes its own given by the plan. Sets
+    // recessiveAlleles.
+    void run_driver(DriverCall& call, const DriverPlan& plan);
+    // The plan's parts that most data types share: section 1 without
+    // recessive data, its row's origNumHaplotypes column for haploid data
+    // with haplotypes inferred from the matrix; section 4 on haploid or
+    // phased data.
+    DriverPlan common_plan(const DriverCall& call);
+    // The frequency list of the neutrality tests from the classes of the
+    // matrix that `matrix` makes, after the data check and the polymorphism
+    // evaluation.
+    void frequency_list_from_matrix(DriverCall& call, const std::function<void(DriverCall&)>& matrix);
+    // Section 16384 of site data: 0 and -1 into Fu's fields for a single
+    // gene copy or a single haplotype; else Fs and its null distribution
+    // under `model`, from the molecular diversity that `observed` gives and
+    // the haplotypes of the frequency list when the settings ask for
+    // classes of the matrix (`listMatrix`).
+    bool fu_test(DriverCall& call, const std::function<void(DriverCall&)>& observed,
+                 const std::function<void(DriverCall&)>& listMatrix, const Mut_Type& model,
+                 const SimulatedAnalysis& analyse);
+    // Section 1 after its stop check: the data checked and the polymorphism
+    // evaluated, the "gen_div.sum" row (with origNumHaplotypes when
+    // origColumn is set), the per-locus tables, gene diversity and F.
+    bool diversity_indices(DriverCall& call, bool origColumn);
+    // The theta estimators of section 2 that ComputeTheta and `estimators`
+    // (its bits) both select, S segregating sites for theta(S); with a row,
+    // the "theta.sum" row of the estimators computed (the sample's columns
+    // only before theta(Hom)).
+    void section_thetas(const settings& run, int S, int estimators, std::ofstream* row);
+
+    // What the samples of allele data (microsatellites, standard and
+    // frequency data) share.
+    // The usable and polymorphic loci: of the haplotype list, or of the
+    // phenotypes of unphased genotypes not yet turned into gametes. 1.
+    int scan_alleles(const settings& run);
+    // The loci of the first entry's definition, which every comparison runs
+    // over; whether locus l takes part.
+    long entry_loci() const;
+    bool usable(long l) const {
+        return l >= 0 && l < static_cast<long>(usableLocus.size()) && usableLocus[static_cast<std::size_t>(l)] != 0;
+    }
+    // The matrix of the entries made anew, the distance of every pair of
+    // entries r > c below the diagonal (distance(r, c, d) sets d; false ends
+    // the matrix, its error reported), the diagonal and the upper triangle
+    // 0; maxPairwiseDiff the whole part of the largest distance. ERROR 108
+    // for an empty list (the matrix kept), MEMORY 0 without storage; after
+    // each row the progress line and the stop check. True when complete.
+    bool fill_lower_triangle(settings* run, const char* where,
+                             const std::function<bool(long r, long c, double& d)>& distance);
+    // The molecular diversity of the matrix (made first when absent), the
+    // distances of all pairs summed unless sumPairs is false: true with the
+    // estimates in d; false when they cannot be had, with the result the
+    // caller returns in result (0 for an empty list, ERROR 108; 1 without a
+    // matrix, or after ERROR 122 when the first definition has no content).
+    bool allele_molecular_diversity(settings& run, const char* where, bool sumPairs, MolecularDiversity& d,
+                                    int& result);
+
     // Section 64 after the observed D: theta(S) from S, the "tajima.sum" row
     // and NumSimulFuTest simulations under `model` for tajimaDPValue.
     // Section 16384 after k is known: Fs, the expected number of alleles,

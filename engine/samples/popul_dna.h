@@ -59,15 +59,12 @@ public:
     int tamura_dist(const char* first, const char* second);
     int tamnei_dist(const char* first, const char* second);
 
-    // The DNA driver's sections whose bodies come with the neutrality tests
-    // and the mismatch fits, each called after its gate, progress line and
-    // stop check: mismatch distribution (task bit 4), Tajima's D (64),
-    // Ewens-Watterson (128), Chakraborty (256), Fu's Fs (16384). False when
-    // the driver must return.
+    // The DNA driver's sections of the mismatch fits and the neutrality
+    // tests, each called after its gate, progress line and stop check:
+    // mismatch distribution (task bit 4), Tajima's D (64), Fu's Fs (16384).
+    // False when the driver must return.
     bool mismatch_section(DriverCall& call);
     bool tajima_section(DriverCall& call);
-    bool ewens_watterson_section(DriverCall& call);
-    bool chakraborty_section(DriverCall& call);
     bool fu_section(DriverCall& call);
 
     // The sample at the tips of this sample's simulated genealogy (four
@@ -115,17 +112,15 @@ public:
     int (PopulDNA::*distanceFunction)(const char* first, const char* second) = nullptr;
 
 private:
-    // The frequency list of the neutrality tests from the classes of the
-    // distance matrix (pairwise differences, every weight 1).
-    void fill_frequency_list_from_matrix(DriverCall& call);
+    // The matrix whose classes give the frequency list of the neutrality
+    // tests: pairwise differences, every weight 1.
+    void list_matrix(DriverCall& call);
     // The analysis of the simulated samples of the null distributions; Fu's
     // test takes the deletion weight of the settings, Tajima's none.
     SimulatedAnalysis simulated_samples(settings& run, bool fuWeights);
-    bool standard_diversity_section(DriverCall& call);
-    void molecular_diversity_section(DriverCall& call);
-    bool haplotype_frequencies_section(DriverCall& call);
-    bool distance_matrix_section(DriverCall& call);
-    void allele_vectors_section(DriverCall& call);
+    bool molecular_diversity_section(DriverCall& call);
+    // Section 2048 after the shared steps: the matrix of DistanceMethodAMOVA.
+    void distance_matrix_section(DriverCall& call);
     void set_weights(const settings& run);
     // pairDistance and pairDistanceVariance of the routine of the method
     // from the tally of a pair; 0 when the distance cannot be computed.

@@ -53,11 +53,29 @@ void Population::DeletePermutationVectors() {
 }
 
 void Population::clear_table(int* lastRow) {
-    if (contingencyTable == nullptr) return;
-    if (lastRow != nullptr && *lastRow >= -1)
-        for (int i = 0; i <= *lastRow + 1; ++i) delete[] contingencyTable[i];
-    delete[] contingencyTable;
-    contingencyTable = nullptr;
+    if (contingencyTable != nullptr) {
+        const int rows = lastRow != nullptr ? (*lastRow >= -1 ? *lastRow + 2 : 0) : contingencyRows;
+        for (int i = 0; i < rows; ++i) delete[] contingencyTable[i];
+        delete[] contingencyTable;
+        contingencyTable = nullptr;
+    }
+    contingencyRows = 0;
+}
+
+void Population::allocate_table(int rows, int columns) {
+    clear_table(nullptr);
+    const auto r = static_cast<std::size_t>(rows > 0 ? rows : 0);
+    const auto c = static_cast<std::size_t>(columns > 0 ? columns : 0);
+    contingencyTable = new int*[r]();
+    try {
+        for (std::size_t i = 0; i < r; ++i) {
+            contingencyTable[i] = new int[c]();
+            contingencyRows = static_cast<int>(i) + 1;
+        }
+    } catch (const std::bad_alloc&) {
+        clear_table(nullptr);
+        throw;
+    }
 }
 
 Population& Population::operator=(const Population& source) {

@@ -85,6 +85,43 @@ public:
     // the individuals typed there, and their number.
     void compute_locus_heterozygosity(const int& locus, double& observed, double& expected, int& typed);
 
+    // The Hardy-Weinberg exact tests of a genotypic sample (report only):
+    // with MakeHWExactTest, every locus of the first phenotype by the
+    // interleaved chain (not with TypeOfTestHW 1 on data of known phase),
+    // and with TypeOfTestHW 1 or 2 on data of known phase whole haplotypes,
+    // by the independent-batch chain beyond 200000 steps. Each test leaves
+    // its P-value in hwPValue (1 before it) and its s.d. in
+    // PrecisionOnPValueHW, which gets the settings' value back after it.
+    void make_all_hw(std::fstream& report, const TPhenDB& individuals, const long& steps, settings& run);
+    // The genotype table of pair[1] (a locus, or -1 for whole haplotypes):
+    // pair[0] := k, the distinct alleles (or haplotypes) in order of first
+    // appearance, each individual typed at the locus adding its count to
+    // the cell of its two alleles. contingencyTable holds k + 2 rows of
+    // k + 2 cells, kept symmetric. Fewer than two alleles among
+    // individuals set monomorphicTable and leave no table (0); a sample
+    // without phenotypes gives k = 0 and no table (1). 1 when a table was
+    // made.
+    int make_hw_table(int* pair);
+    // One step of the chain on the table of pair[0] alleles, which keeps
+    // the allele counts: genotypes {f, l} and {o, u} become {f, u} and
+    // {o, l}, accepted with the ratio of the two tables' probabilities.
+    // The ratio, or 1 when the step was refused.
+    double swap_in_table2(int* pair, long& seed);
+    // The exact test of the table of pair[1] by a Markov chain of `steps`
+    // steps after MarkovChainDememorisationStepsHW unrecorded ones: the
+    // share of steps on tables no more probable than the observed one.
+    // Interleaved variant: B = floor(sqrt(steps)) steps in each of
+    // steps / B + 1 batches of one chain, the s.d. from the B interleaved
+    // subchains. Independent-batch variant: up to B batches of
+    // steps / B + 1 steps, each from the observed table, until the s.d. of
+    // the batch values falls below PrecisionOnPValueHW. Both return the
+    // P-value, with stepsDone and zero (set to 0): 1 without a test (no
+    // chain for fewer than 1 step or a monomorphic table; for a sample
+    // without individuals the chain's progress all the same), -1000 on a
+    // stop request (stepsDone 0), 0 when memory runs out (MEMORY 0).
+    double make_hw_test2(const long& steps, double& zero, settings& run, long& stepsDone, int* pair);
+    double make_hw_test3(const long& steps, double& zero, settings& run, long& stepsDone, int* pair);
+
     int evaluate_nb_loci();
     // Adds the sample's share of work units to the run's total.
     void evaluate_work(settings* runSettings);
@@ -108,7 +145,12 @@ public:
     double* SSDWP_div_freq(const DistMat& distances);
     // Between this sample and the other: the sum over the cross pairs.
     double ComputeSSDAP(const Population* other, const DistMat& distances) const;
+    // Frees contingencyTable: rows 0 .. *lastRow + 1, or without a row
+    // given the rows allocate_table made.
     void clear_table(int* lastRow);
+    // A new zeroed contingencyTable of `rows` rows of `columns` cells in
+    // place of any earlier one; std::bad_alloc leaves none.
+    void allocate_table(int rows, int columns);
 
     // The phenotypes' relative frequencies and their gene copies as allele
     // vectors of the sample's allele database, split at the separator (0:
@@ -197,6 +239,8 @@ public:
     int gametesFromPhenotypes = 0;
     // Rows of the exact tests' working table.
     int** contingencyTable = nullptr;
+    // Rows of the table allocate_table made.
+    int contingencyRows = 0;
     int recessiveAlleles = 0;
     int monomorphicTable = 0;
     // Set on a sample that pools a whole group.

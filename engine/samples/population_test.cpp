@@ -343,6 +343,14 @@ TEST(SampleBookkeeping, WorkingTablesAreFreed) {
     int last = 1;
     p.clear_table(&last);
     EXPECT_EQ(p.contingencyTable, nullptr);
+    // A table made in place of another, then freed without its size: the
+    // leak checker sees every row go.
+    p.allocate_table(4, 3);
+    p.allocate_table(3, 5);
+    EXPECT_EQ(p.contingencyTable[2][4], 0);
+    p.clear_table(nullptr);
+    EXPECT_EQ(p.contingencyTable, nullptr);
+    p.allocate_table(2, 2);  // the destructor frees it
     p.permCounts.assign(4, 1.0);
     p.permLength = 4;
     p.DeletePermutationVectors();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@
 #include "support/text_tables.h"
 
 namespace test_support {
+
+// A number of a table; subnormal values too (std::stod refuses them).
+inline double number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 
 inline Table readTable(const ScratchDir& dir, const std::string& name) { return splitTable(dir.read(name)); }
 
@@ -22,7 +26,7 @@ inline std::vector<double> characteristic(const Table& t, const std::string& lab
     for (const auto& row : t)
         if (row[0] == label) {
             std::vector<double> v;
-            for (size_t i = 1; i < row.size(); ++i) v.push_back(std::stod(row[i]));
+            for (size_t i = 1; i < row.size(); ++i) v.push_back(number(row[i]));
             return v;
         }
     ADD_FAILURE() << "no row " << label;
@@ -38,8 +42,8 @@ struct DensityMoments {
 inline DensityMoments densityMoments(const Table& est, int p) {
     double m0 = 0, m1 = 0, m2 = 0;
     for (size_t k = 1; k + 1 < est.size(); ++k) {
-        double x0 = std::stod(est[k][1 + 2 * p]), x1 = std::stod(est[k + 1][1 + 2 * p]);
-        double d0 = std::stod(est[k][2 + 2 * p]), d1 = std::stod(est[k + 1][2 + 2 * p]);
+        double x0 = number(est[k][1 + 2 * p]), x1 = number(est[k + 1][1 + 2 * p]);
+        double d0 = number(est[k][2 + 2 * p]), d1 = number(est[k + 1][2 + 2 * p]);
         double h = x1 - x0;
         m0 += h * (d0 + d1) / 2;
         m1 += h * (d0 * x0 + d1 * x1) / 2;

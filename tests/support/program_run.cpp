@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <stdexcept>
+#include <thread>
 
 #include "support/text_tables.h"
 
@@ -16,8 +19,31 @@ namespace test_support {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Waits for the child; past the time limit its process group is killed.
+int waitFor(pid_t pid, double timeLimit, bool& timedOut) {
+    int wstatus = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        pid_t done = waitpid(pid, &wstatus, timeLimit > 0.0 ? WNOHANG : 0);
+        if (done == pid) return wstatus;
+        if (done < 0 && errno != EINTR) throw std::runtime_error("waitpid failed");
+        if (done == 0) {
+            std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+            if (!timedOut && spent.count() > timeLimit) {
+                timedOut = true;
+                kill(-pid, SIGKILL);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+}
+
+}  // namespace
+
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                         const fs::path& workingDir) {
+                         const fs::path& workingDir, double timeLimit) {
     fs::path outFile = workingDir / ".stdout", errFile = workingDir / ".stderr";
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -29,17 +55,19 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     if (pid == 0) {
         int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        // A group of its own, so that a time limit reaches its children too.
+        setpgid(0, 0);
         if (out < 0 || err < 0 || chdir(workingDir.c_str()) != 0) _exit(126);
         dup2(out, 1);
         dup2(err, 2);
         execv(program.c_str(), argv.data());
         _exit(127);
     }
-    int wstatus = 0;
-    while (waitpid(pid, &wstatus, 0) < 0)
-        if (errno != EINTR) throw std::runtime_error("waitpid failed");
-
+    setpgid(pid, pid);  // also here: the child may not have come to it yet
     ProgramResult result;
+    int wstatus = waitFor(pid, timeLimit, result.timedOut);
+    // Children of a killed program may outlive it.
+    if (result.timedOut) kill(-pid, SIGKILL);
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     result.out = readFile(outFile);
     result.err = readFile(errFile);
