@@ -556,6 +556,33 @@ TEST_F(Window, TheWindowShowsWhatTheScriptDoesWithoutIt) {
     EXPECT_TRUE(contains(viewer, map));
 }
 
+TEST_F(Window, VegetationMapsOfTheVostokTab) {
+    const ProgramResult result = play(
+        openAndBuild + std::vector<std::string>{"click FrictionForm.LoadVostokDataButton",
+                                                "image FrictionForm.PresentVegImage present.bmp",
+                                                "select FrictionForm.ZoomFactorPP 0",
+                                                "image FrictionForm.PresentVegImage present1.bmp",
+                                                "track FrictionForm.SelectVostokTime 1", "dump d1.txt",
+                                                "set FrictionForm.DisplTime -300000",
+                                                "click FrictionForm.IntermediateVeg", "dump d2.txt"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "MESSAGEBOX [ERROR: vostok Time] Time must be between 0 and -260'000 -> OK\n");
+    // K 40, 20 / 30, 40: the scale is 41; w = 500 K div 41.
+    auto colour = [](int k) {
+        const int w = 500 * k / 41;
+        return w < 251 ? Rgb{0, w, 0} : Rgb{(w + 6) % 256, 250, 0};
+    };
+    const std::vector<std::vector<Rgb>> present = {{colour(40), colour(20)}, {colour(30), colour(40)}};
+    EXPECT_EQ(colour(20).g, 243);
+    EXPECT_EQ(dir.read("present.bmp"), bmpOfCells(present, 2));
+    EXPECT_EQ(dir.read("present1.bmp"), bmpOfCells(present, 1));
+    auto d1 = dump("d1.txt");
+    EXPECT_EQ(d1["FrictionForm.DisplTime.Text"], "-2600");
+    EXPECT_EQ(d1["FrictionForm.VostokPalette.Height"], "500");
+    EXPECT_EQ(d1["FrictionForm.VostokGraphic.Series0.Colour"], "255,0,0");
+    EXPECT_EQ(dump("d2.txt")["FrictionForm.IntermediateVeg.Picture"], d1["FrictionForm.IntermediateVeg.Picture"]);
+}
+
 TEST_F(Window, WithoutADisplayTheWindowNamesTheScriptOption) {
     const ProgramResult result = dir.run("/usr/bin/env", {"-u", "DISPLAY", TARNWICK_BIN});
     EXPECT_EQ(result.status, 1);

@@ -282,11 +282,37 @@ void TFrictionForm::buildCoalescencePage() {
 }
 
 void TFrictionForm::buildVostokPage() {
-    LoadVostokDataButton = &add<TButton>(TabSheetVostok, "LoadVostokDataButton", "Load Data");
+    TTabSheet* page = TabSheetVostok;
+    const std::vector<std::string> zooms = {"X 1", "X 2", "X 3", "X 4", "X 5", "X 6", "X 7", "X 8"};
+    LoadVostokDataButton = &add<TButton>(page, "LoadVostokDataButton", "Load Data");
     LoadVostokDataButton->setEnabled(false);
     guard(LoadVostokDataButton);
-    VostokGraphic = &add<TChart>(TabSheetVostok, "VostokGraphic", "Vostok", "Years", "Temperature change", false);
-    VostokGraphic->addSeries("Vostok", colours::red, false);
+    ZoomFactorPP = &add<TComboBox>(page, "ZoomFactorPP", zooms, "Zoom factor");
+    ZoomFactorLGM = &add<TComboBox>(page, "ZoomFactorLGM", zooms, "Zoom factor");
+    ZoomFactorIntermediate = &add<TComboBox>(page, "ZoomFactorIntermediate", zooms, "Zoom factor");
+    SelectVostokTime = &add<TTrackBar>(page, "SelectVostokTime", 0, 100, 0);
+    DisplTime = &add<TEdit>(page, "DisplTime", "0");
+    PresentVegImage = &add<TImage>(page, "PresentVegImage");
+    LGMVegImage = &add<TImage>(page, "LGMVegImage");
+    IntermediateVeg = &add<TImage>(page, "IntermediateVeg");
+    VostokPalette = &add<TImage>(page, "VostokPalette");
+    VostokGraphic = &add<TChart>(page, "VostokGraphic", "Vostok Icecore Temperature Change", "Time (years)",
+                                 "Temp. Change (C)", false);
+    VostokGraphic->bottomAxisInverted = true;
+    VostokGraphic->addSeries("Vostok Data", colours::red, false);
+    VostokGraphic->addSeries("Time avancement", colours::seaBlue, false);
+    LoadVostokDataButton->OnClick = [this] { LoadVostokDataButtonClick(); };
+    auto zoomChange = [this](TComboBox* box, int* zoom, TImage* image, int kind) {
+        box->OnChange = [this, box, zoom, image, kind] {
+            *zoom = box->itemIndex() + 1;
+            DrawVegetationMap(*image, *zoom, kind, ShownLayer);
+        };
+    };
+    zoomChange(ZoomFactorPP, &VegZoomPresent, PresentVegImage, 0);
+    zoomChange(ZoomFactorLGM, &VegZoomLGM, LGMVegImage, 1);
+    zoomChange(ZoomFactorIntermediate, &VegZoomIntermediate, IntermediateVeg, 2);
+    SelectVostokTime->OnChange = [this] { SelectVostokTimeChange(); };
+    IntermediateVeg->OnClick = [this] { IntermediateVegClick(); };
 }
 
 // ---- Workflow --------------------------------------------------------------

@@ -76,6 +76,10 @@ public:
     // Vegetation and Vostok.
     TButton* LoadVostokDataButton;
     TChart* VostokGraphic;
+    TImage *PresentVegImage, *LGMVegImage, *IntermediateVeg, *VostokPalette;
+    TComboBox *ZoomFactorPP, *ZoomFactorLGM, *ZoomFactorIntermediate;
+    TTrackBar* SelectVostokTime;
+    TEdit* DisplTime;
 
     // The window's state beyond its controls.
     tarnwick::World World;
@@ -89,6 +93,9 @@ public:
     int DrawDirectionLine = 0;
     int NextGeneticBitmapGeneration = 0;
     int CoalescenceRefreshRate = 10;
+    int VegZoomPresent = 2, VegZoomLGM = 2, VegZoomIntermediate = 5;
+    int VegScaleMaximum = 0;
+    int VostokTime = 0;
 
     // Workflow.
     void OpenSettingsBitBtnClick();
@@ -117,6 +124,14 @@ public:
     void OnClickRefreshRate();
     void GenerateDensityBitmapButtonClick();
     void ComboBoxNoPopChange();
+
+    // Vegetation maps.
+    void DrawVegetationMap(TImage& image, int zoom, int kind, int layer);
+    int ComputeVegetationScale(int layer);
+    void DrawVegetationPalette();
+    void LoadVostokDataButtonClick();
+    void SelectVostokTimeChange();
+    void IntermediateVegClick();
 
     // Cell charts.
     void ActiveRowChange();
