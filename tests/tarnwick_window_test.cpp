@@ -583,6 +583,38 @@ TEST_F(Window, VegetationMapsOfTheVostokTab) {
     EXPECT_EQ(dump("d2.txt")["FrictionForm.IntermediateVeg.Picture"], d1["FrictionForm.IntermediateVeg.Picture"]);
 }
 
+TEST_F(Window, WorkflowButtonsAreIgnoredWhileTheEngineRuns) {
+    const ProgramResult result =
+        play(openAndBuild + std::vector<std::string>{"during click FrictionForm.LoadData",
+                                                     "during click OutputsViewer.CarrCapButton",
+                                                     "during set FrictionForm.GenerateBMPEdit1 7",
+                                                     "click FrictionForm.RunSimul", "dump d1.txt",
+                                                     "click FrictionForm.LoadData", "dump d2.txt"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "IGNORED click FrictionForm.LoadData (busy)\n"
+              "IGNORED click OutputsViewer.CarrCapButton (busy)\n");
+    auto d1 = dump("d1.txt");
+    EXPECT_EQ(d1["FrictionForm.GenerateBMPEdit1.Text"], "7");  // an edit stays in reach
+    EXPECT_EQ(d1["FrictionForm.LabelCoalescentSimulStatus.Caption"], "Ready to simulate genetics");
+    EXPECT_EQ(dump("d2.txt")["FrictionForm.LabelCoalescentSimulStatus.Caption"], "No demographic database available");
+}
+
+TEST_F(Window, AMissingCellIsDrawnAsSea) {
+    dir.write("present.asc", "ncols 2\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\nnodata_value -9999\n1 2\n-9999 1\n");
+    const ProgramResult result = play(openAndBuild + std::vector<std::string>{
+                                          "click FrictionForm.RunSimul", "image OutputsViewer.OutputImage map.bmp",
+                                          "mouse OutputsViewer.OutputImage 1 5 move", "dump d.txt"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const Picture map = readBmp(dir.read("map.bmp"));
+    ASSERT_EQ(map.width, 8);
+    for (int y = 4; y < 8; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(map.at(x, y), 0x0000FFu) << x << "," << y;  // sea blue
+    auto d = dump("d.txt");
+    EXPECT_EQ(d["OutputsViewer.NbActiveCells.Caption"], "3");
+    EXPECT_EQ(d["OutputsViewer.CellDensity.Caption"], "0");
+}
+
 TEST_F(Window, WithoutADisplayTheWindowNamesTheScriptOption) {
     const ProgramResult result = dir.run("/usr/bin/env", {"-u", "DISPLAY", TARNWICK_BIN});
     EXPECT_EQ(result.status, 1);

@@ -626,7 +626,9 @@ void TFrictionForm::drawCoalescenceMapDensity() { DrawCoalescenceMapDensity(); }
 void TFrictionForm::drawCoalescenceMapOccupation() { DrawCoalescenceMapOccupation(); }
 void TFrictionForm::drawActiveDemes() { DrawActiveDemes(); }
 void TFrictionForm::writeGeneticBmpSeries(int generation) { WriteGeneticBmpSeries(generation); }
-void TFrictionForm::drawCoalescentTree(int, const TTree&, int) {}
+void TFrictionForm::drawCoalescentTree(int simulation, const TTree& tree, int kind) {
+    DrawCoalescentTree(simulation, tree, kind);
+}
 void TFrictionForm::showCoalescencePage() { PageControl1->setActivePageIndex(2); }
 
 void TFrictionForm::describeMembers(PropertyList& properties) const {

@@ -16,6 +16,7 @@
 namespace tarnwick {
 
 class TFormResultViewer;
+class TNode;
 
 // The main window: the workflow from settings file to world, demographic
 // run and output series, the settings shown in its controls, the maps of
@@ -161,6 +162,11 @@ public:
     void WriteGeneticLevelBmpGray(const std::string& fileName, const int& generation, const int& kind,
                                   const int& layer);
     void WriteGeneticBmpSeries(const int& generation);
+    // The picture of a simulation's gene tree, saved as
+    // <folder of the sample file>GeneticsOutput/<settings>_<samples>_CoalTree_<n>.bmp.
+    void DrawCoalescentTree(int simulation, const TTree& tree, int generation);
+    void DrawCoalescenceCountMap(TBitmap& bitmap, const TTree& tree);
+    void DrawTreeBranches(const TNode* node, TBitmap& bitmap);
     // The coalescence map of the genetic page.
     void DrawCoalescenceMapOccupation();
     void DrawCoalescenceMapDensity();
@@ -238,6 +244,10 @@ private:
     void markActiveDemes(TBitmap& map, bool screen);
     void showLegend(const TBitmap& legend);
     int seriesStep() const;
+    std::string geneticsOutputPrefix() const;
+    // The centre of the cell of a node's first deme; false for a node
+    // without a deme list.
+    bool nodePoint(const TNode& node, int& x, int& y) const;
     bool makeFolder(const char* folder, const char* message);
     void levelSeries(int layer, int kind);
     bool colourSeries() const;

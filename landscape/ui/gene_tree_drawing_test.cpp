@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "coalescent/node.h"
+#include "coalescent/tree.h"
+#include "platform/application.h"
+#include "platform/bitmap.h"
+#include "platform/script_player.h"
+#include "support/scratch_dir.h"
+#include "ui/friction_form.h"
+#include "world/log_file.h"
+#include "world/settings.h"
+
+namespace tarnwick {
+namespace {
+
+// The gene tree of a simulation over the simulated 2 x 2 world (cells 0 NW,
+// 1 NE, 2 SW, 3 SE): a root in the north-west cell above a recombination
+// product without a deme list (whose tip is in the north-east cell) and a
+// tip in the south-west cell.
+struct GeneTreeDrawing : ::testing::Test {
+    test_support::ScratchDir dir;
+    std::ostringstream out, err;
+    ScriptPlayer player{out, err};
+    TApplication app{player};
+    TFrictionForm* form = nullptr;
+    bool ready = false;
+    TTree tree;
+
+    GeneTreeDrawing() {
+        player.setApplication(app);
+        dir.enter();
+        dir.copyFixture("landscape/run_2x2", ".");
+        reopenLogFile(dir.file("pelterra2_win.log"));
+        form = static_cast<TFrictionForm*>(&app.adopt(std::make_unique<TFrictionForm>(app), "FrictionForm"));
+        form->World.Settings.readInputFile("settings.txt", 1);
+        form->World.Settings.settingsFileName = "settings.txt";
+        form->World.Settings.mapParameter["SampleFile"] = "samples/a.sam";
+        float seconds = 0;
+        ready = form->World.BuildWorld() && form->World.SimulateWorld(seconds);
+        form->FillGridLists();
+        form->CoalescenceZoom = 4;
+        form->World.Demes.coalescencesThisSim.make(4, 0);
+        form->World.Demes.coalescencesThisSim[0] = 2;
+        form->World.Demes.coalescencesThisSim[3] = 1;
+        TNode* root = node(0);
+        TNode* product = new TNode;
+        tree.appendNode(product);
+        root->left = product;
+        product->left = node(1);
+        root->right = node(2);
+        tree.locusRoots.push_back(root);
+    }
+    ~GeneTreeDrawing() override { reopenLogFile(dir.file("after.log")); }
+
+    TNode* node(int deme) {
+        auto* made = new TNode;
+        made->create_LocationVector();
+        made->Store_Node_Migration(deme, 0, 0);
+        tree.appendNode(made);
+        return made;
+    }
+};
+
+TEST_F(GeneTreeDrawing, CountsUnderTheBranchesOfPlacedNodes) {
+    ASSERT_TRUE(ready);
+    dir.write("samples/GeneticsOutput/keep", "");
+    form->DrawCoalescentTree(1, tree, 0);
+    // Counts 2, 0 / 0, 1: w = 500 x count div 2.
+    std::vector<TColor> pixels(64);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const int cell = (y / 4) * 2 + x / 4;
+            pixels[y * 8 + x] = cell == 0 ? rgb(250, 250, 0) : cell == 3 ? rgb(0, 250, 0) : colours::white;
+        }
+    // One branch, from the root's centre (2, 2) down to the tip's (2, 6),
+    // its end left out; none to or from the recombination product.
+    for (int y = 2; y < 6; ++y) pixels[y * 8 + 2] = colours::red;
+    const auto expected = bmpFileBytes(8, 8, pixels);
+    EXPECT_EQ(dir.read("samples/GeneticsOutput/settings_a_CoalTree_1.bmp"), std::string(expected.begin(), expected.end()));
+    EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(GeneTreeDrawing, AFileThatCannotBeCreatedIsNamedInABox) {
+    ASSERT_TRUE(ready);
+    form->DrawCoalescentTree(2, tree, 0);
+    EXPECT_EQ(out.str(), "MESSAGEBOX [Friction] Cannot open the file samples/GeneticsOutput/settings_a_CoalTree_2.bmp -> OK\n");
+}
+
+}  // namespace
+}  // namespace tarnwick
