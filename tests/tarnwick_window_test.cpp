@@ -531,12 +531,17 @@ TEST_F(Window, TheWindowShowsWhatTheScriptDoesWithoutIt) {
     for (const auto& line : steps) script += line + "\n";
     script += "screenshot FrictionForm main.bmp\nscreenshot OutputsViewer viewer.bmp\n";
     dir.write("window.txt", script);
+    // The font and display libraries keep their caches to the end of the
+    // process; a sanitizer build would report them.
+    const std::string suppressions =
+        dir.write("system_leaks.txt", "leak:libfontconfig.so\nleak:libX11.so\nleak:libXft.so\nleak:libxcb.so\n");
     // Servers of other test runs may take a display number at the same
     // time: start from one of our own and try again when the display went.
     ProgramResult shown;
     for (int attempt = 0; attempt < 3; ++attempt) {
         const std::string first = std::to_string(200 + (getpid() * 7 + attempt * 101) % 700);
-        shown = dir.run("/usr/bin/xvfb-run", {"-a", "-n", first, TARNWICK_BIN, "--script", "window.txt", "--window"});
+        shown = dir.run("/usr/bin/env", {"LSAN_OPTIONS=suppressions=" + suppressions, "/usr/bin/xvfb-run", "-a", "-n",
+                                         first, TARNWICK_BIN, "--script", "window.txt", "--window"});
         if (shown.status == 0 || shown.err.find("display") == std::string::npos) break;
     }
     ASSERT_EQ(shown.status, 0) << shown.err;
