@@ -620,6 +620,29 @@ TEST_F(Window, AMissingCellIsDrawnAsSea) {
     EXPECT_EQ(d["OutputsViewer.CellDensity.Caption"], "0");
 }
 
+TEST_F(Window, RightClickDrawsTheImmigrationDirection) {
+    const ProgramResult result = play(openAndBuild + std::vector<std::string>{
+                                          "click FrictionForm.RunSimul", "mouse OutputsViewer.OutputImage 1 1 right",
+                                          "image OutputsViewer.OutputImage line.bmp", "dump d.txt",
+                                          "select OutputsViewer.ImmZoomFact 3",
+                                          "image OutputsViewer.OutputImage again.bmp"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    // At generation 3 the north-west cell received its one immigrant from
+    // the east: a line 20 cells long to the east from its top-left corner.
+    auto d = dump("d.txt");
+    EXPECT_EQ(d["OutputsViewer.DirectionX"], "20");
+    EXPECT_EQ(d["OutputsViewer.DirectionY"], "0");
+    const Picture line = readBmp(dir.read("line.bmp"));
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(line.at(x, 0), 0xFF0000u) << x;  // red
+    const Rgb first = levelColour(10, 11);
+    EXPECT_EQ(line.at(0, 1), static_cast<std::uint32_t>(first.b | first.g << 8 | first.r << 16));
+    // The next redraw has no line.
+    std::vector<std::vector<Rgb>> colour(2, std::vector<Rgb>(2));
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c) colour[r][c] = levelColour(handDensities[3][r][c], 11);
+    EXPECT_EQ(dir.read("again.bmp"), bmpOfCells(colour, 4));
+}
+
 TEST_F(Window, WithoutADisplayTheWindowNamesTheScriptOption) {
     const ProgramResult result = dir.run("/usr/bin/env", {"-u", "DISPLAY", TARNWICK_BIN});
     EXPECT_EQ(result.status, 1);

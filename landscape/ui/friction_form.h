@@ -240,6 +240,9 @@ private:
     TBitmap levelMap(int zoom, int generation, int kind, int layer, bool grey, const char* failure);
     TBitmap occupationMap(int zoom, int generation, bool file, bool grey, bool seaTest, const char* failure);
     void showOnViewer(const TBitmap& map, bool levelMap);
+    // A level map of the viewer's kind, with the direction line of a right
+    // click.
+    void drawScreenLevelMap(int layer, bool grey);
     // Paints the active demes' cells; the screen map swaps red and yellow.
     void markActiveDemes(TBitmap& map, bool screen);
     void showLegend(const TBitmap& legend);

@@ -10,7 +10,7 @@
 #include "platform/application.h"
 #include "platform/bitmap.h"
 #include "platform/script_player.h"
-#include "support/scratch_dir.h"
+#include "support/tarnwick_window.h"
 #include "ui/friction_form.h"
 #include "world/log_file.h"
 #include "world/settings.h"
@@ -22,27 +22,13 @@ namespace {
 // 1 NE, 2 SW, 3 SE): a root in the north-west cell above a recombination
 // product without a deme list (whose tip is in the north-east cell) and a
 // tip in the south-west cell.
-struct GeneTreeDrawing : ::testing::Test {
-    test_support::ScratchDir dir;
-    std::ostringstream out, err;
-    ScriptPlayer player{out, err};
-    TApplication app{player};
-    TFrictionForm* form = nullptr;
-    bool ready = false;
+struct GeneTreeDrawing : ::testing::Test, test_support::TarnwickWindow {
+    bool ready = simulateHandWorld();
     TTree tree;
 
     GeneTreeDrawing() {
-        player.setApplication(app);
-        dir.enter();
-        dir.copyFixture("landscape/run_2x2", ".");
-        reopenLogFile(dir.file("pelterra2_win.log"));
-        form = static_cast<TFrictionForm*>(&app.adopt(std::make_unique<TFrictionForm>(app), "FrictionForm"));
-        form->World.Settings.readInputFile("settings.txt", 1);
         form->World.Settings.settingsFileName = "settings.txt";
         form->World.Settings.mapParameter["SampleFile"] = "samples/a.sam";
-        float seconds = 0;
-        ready = form->World.BuildWorld() && form->World.SimulateWorld(seconds);
-        form->FillGridLists();
         form->CoalescenceZoom = 4;
         form->World.Demes.coalescencesThisSim.make(4, 0);
         form->World.Demes.coalescencesThisSim[0] = 2;
@@ -55,7 +41,6 @@ struct GeneTreeDrawing : ::testing::Test {
         root->right = node(2);
         tree.locusRoots.push_back(root);
     }
-    ~GeneTreeDrawing() override { reopenLogFile(dir.file("after.log")); }
 
     TNode* node(int deme) {
         auto* made = new TNode;

@@ -8,7 +8,7 @@
 #include "platform/application.h"
 #include "platform/bitmap.h"
 #include "platform/script_player.h"
-#include "support/scratch_dir.h"
+#include "support/tarnwick_window.h"
 #include "ui/friction_form.h"
 #include "world/log_file.h"
 #include "world/settings.h"
@@ -19,27 +19,10 @@ namespace {
 // The 2 x 2 world worked by hand, simulated: every cell is occupied at
 // generation 3 (10 8 / 6 1), only the north-west cell at generation 0. Its
 // cells are numbered row by row: 0 NW, 1 NE, 2 SW, 3 SE.
-struct GeneticMaps : ::testing::Test {
-    test_support::ScratchDir dir;
-    std::ostringstream out, err;
-    ScriptPlayer player{out, err};
-    TApplication app{player};
-    TFrictionForm* form = nullptr;
-    bool ready = false;
+struct GeneticMaps : ::testing::Test, test_support::TarnwickWindow {
+    bool ready = simulateHandWorld();
 
-    GeneticMaps() {
-        player.setApplication(app);
-        dir.enter();
-        dir.copyFixture("landscape/run_2x2", ".");
-        reopenLogFile(dir.file("pelterra2_win.log"));
-        form = static_cast<TFrictionForm*>(&app.adopt(std::make_unique<TFrictionForm>(app), "FrictionForm"));
-        form->World.Settings.readInputFile("settings.txt", 1);
-        float seconds = 0;
-        ready = form->World.BuildWorld() && form->World.SimulateWorld(seconds);
-        form->FillGridLists();
-        form->CoalescenceZoom = 2;
-    }
-    ~GeneticMaps() override { reopenLogFile(dir.file("after.log")); }
+    GeneticMaps() { form->CoalescenceZoom = 2; }
 
     void activate(const std::vector<DemeEntry>& entries) {
         form->World.Demes.activeDemes.make(entries.size(), DemeEntry{});
@@ -99,9 +82,7 @@ TEST_F(GeneticMaps, GeneticSeriesWritesEveryStepFromEndTimeDown) {
     EXPECT_EQ(dir.read("bmp/genetic_g1.bmp"), std::string(g1.begin(), g1.end()));
     EXPECT_FALSE(dir.exists("bmp/genetic_g2.bmp"));
     EXPECT_FALSE(dir.exists("bmp/genetic_g0.bmp"));
-    logFile.flush();
-    const std::string log = dir.read("pelterra2_win.log");
-    EXPECT_NE(log.find("TIME: 3 Pop 0\nTIME: 1 Pop 0\n"), std::string::npos);
+    EXPECT_NE(log().find("TIME: 3 Pop 0\nTIME: 1 Pop 0\n"), std::string::npos);
 }
 
 }  // namespace

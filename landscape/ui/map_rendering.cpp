@@ -182,9 +182,9 @@ const char* const fileFailure = "Could not load or save the bitmap to file";
 
 }  // namespace
 
-void TFrictionForm::DrawLevelMap(const int& layer) {
+void TFrictionForm::drawScreenLevelMap(int layer, bool grey) {
     const int kind = OutputsViewer ? OutputsViewer->DisplayChoiceRadioGroup1->itemIndex() : 0;
-    TBitmap map = levelMap(MapZoom, ShownGeneration, kind, layer, false, screenFailure);
+    TBitmap map = levelMap(MapZoom, ShownGeneration, kind, layer, grey, screenFailure);
     if (DrawDirectionLine == 1 && OutputsViewer) {
         map.pen = TPen{colours::red, 1};
         map.moveTo(OutputsViewer->CellCol * MapZoom, OutputsViewer->CellRow * MapZoom);
@@ -194,17 +194,8 @@ void TFrictionForm::DrawLevelMap(const int& layer) {
     showOnViewer(map, true);
 }
 
-void TFrictionForm::DrawLevelMapGray(const int& layer) {
-    const int kind = OutputsViewer ? OutputsViewer->DisplayChoiceRadioGroup1->itemIndex() : 0;
-    TBitmap map = levelMap(MapZoom, ShownGeneration, kind, layer, true, screenFailure);
-    if (DrawDirectionLine == 1 && OutputsViewer) {
-        map.pen = TPen{colours::red, 1};
-        map.moveTo(OutputsViewer->CellCol * MapZoom, OutputsViewer->CellRow * MapZoom);
-        map.lineTo(static_cast<int>((OutputsViewer->CellCol + OutputsViewer->DirectionX) * MapZoom),
-                   static_cast<int>((OutputsViewer->CellRow + OutputsViewer->DirectionY) * MapZoom));
-    }
-    showOnViewer(map, true);
-}
+void TFrictionForm::DrawLevelMap(const int& layer) { drawScreenLevelMap(layer, false); }
+void TFrictionForm::DrawLevelMapGray(const int& layer) { drawScreenLevelMap(layer, true); }
 
 void TFrictionForm::DrawOccupationMap() {
     showOnViewer(occupationMap(MapZoom, ShownGeneration, false, false, true, screenFailure), false);

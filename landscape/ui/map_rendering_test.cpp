@@ -9,7 +9,7 @@
 #include "platform/bitmap.h"
 #include "platform/colour_scale.h"
 #include "platform/script_player.h"
-#include "support/scratch_dir.h"
+#include "support/tarnwick_window.h"
 #include "ui/friction_form.h"
 #include "world/cell.h"
 #include "world/log_file.h"
@@ -20,24 +20,10 @@ namespace {
 
 // The simulated 2 x 2 world (generation 3: 10 8 / 6 1) under a sea level of
 // -5 at every time, its south-east cell at altitude -10, the others at 0.
-struct SeaTest : ::testing::Test {
-    test_support::ScratchDir dir;
-    std::ostringstream out, err;
-    ScriptPlayer player{out, err};
-    TApplication app{player};
-    TFrictionForm* form = nullptr;
-    bool ready = false;
+struct SeaTest : ::testing::Test, test_support::TarnwickWindow {
+    bool ready = simulateHandWorld();
 
     SeaTest() {
-        player.setApplication(app);
-        dir.enter();
-        dir.copyFixture("landscape/run_2x2", ".");
-        reopenLogFile(dir.file("pelterra2_win.log"));
-        form = static_cast<TFrictionForm*>(&app.adopt(std::make_unique<TFrictionForm>(app), "FrictionForm"));
-        form->World.Settings.readInputFile("settings.txt", 1);
-        float seconds = 0;
-        ready = form->World.BuildWorld() && form->World.SimulateWorld(seconds);
-        form->FillGridLists();
         for (int r = 0; r < 2; ++r)
             for (int c = 0; c < 2; ++c) form->World.WorldMatrix.at(r, c)->altitude = r == 1 && c == 1 ? -10.0f : 0.0f;
         form->World.SeaLevelSeries.add(-100000, -5.0f);
@@ -45,7 +31,6 @@ struct SeaTest : ::testing::Test {
         form->MapZoom = 1;
         form->ScaleMaximum = 10;
     }
-    ~SeaTest() override { reopenLogFile(dir.file("after.log")); }
     std::string map(void (TFrictionForm::*write)(const std::string&, const int&, const int&, const int&)) {
         (form->*write)("m.bmp", 3, 0, 0);
         return dir.read("m.bmp");

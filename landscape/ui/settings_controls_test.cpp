@@ -6,7 +6,7 @@
 
 #include "platform/application.h"
 #include "platform/script_player.h"
-#include "support/scratch_dir.h"
+#include "support/tarnwick_window.h"
 #include "ui/friction_form.h"
 #include "world/log_file.h"
 #include "world/settings.h"
@@ -16,21 +16,8 @@ namespace {
 
 // The main window over a settings file written for each case; the log goes
 // to the scratch directory.
-struct SettingsControls : ::testing::Test {
-    test_support::ScratchDir dir;
-    std::ostringstream out, err;
-    ScriptPlayer player{out, err};
-    TApplication app{player};
-    TFrictionForm* form = nullptr;
-
-    SettingsControls() {
-        player.setApplication(app);
-        dir.enter();
-        reopenLogFile(dir.file("pelterra2_win.log"));
-        form = static_cast<TFrictionForm*>(&app.adopt(std::make_unique<TFrictionForm>(app), "FrictionForm"));
-        form->show();
-    }
-    ~SettingsControls() override { reopenLogFile(dir.file("after.log")); }
+struct SettingsControls : ::testing::Test, test_support::TarnwickWindow {
+    SettingsControls() { form->show(); }
 
     static std::string keys(int layers, const std::string& model, const std::string& more = "") {
         std::string text = "DoublePopulationMode = " + std::to_string(layers == 2) +
@@ -54,10 +41,6 @@ struct SettingsControls : ::testing::Test {
             << err.str();
     }
     std::string stored(const char* key) { return form->World.Settings.getParameter(key, false).c_str(); }
-    std::string log() {
-        logFile.flush();
-        return dir.read("pelterra2_win.log");
-    }
 };
 
 TEST_F(SettingsControls, OneLayerValuesShowAndGoBackAsTheirTexts) {
