@@ -8,6 +8,14 @@
 // description for the next tree is not timed). Targets on a release build:
 // at most 20 ms a tree for one microsatellite locus and 60 ms for 1000 DNA
 // sites. The peak resident memory of the process is reported with them.
+//
+// The genetic simulation driver runs on the same grid colonised from one
+// source in the centre: one simulation a call, its trees through the walk
+// of one source, its files written. Targets: at most 80 ms for 1000 DNA
+// sites with the PAUP and tree files (NexusFile 1), of which writing (the
+// driver less the tree and its mutations, OneSourceTree) at most a fifth;
+// 100 microsatellite loci linked at rate 1e-5 at most 10 times the same
+// loci unlinked.
 //   tarnwick_coalescent_bench
 
 #include <benchmark/benchmark.h>
@@ -35,10 +43,10 @@ constexpr int Side = 100, EndTime = 2000;
 // for every benchmark.
 class CoalescentWorld {
 public:
-    CoalescentWorld() {
+    explicit CoalescentWorld(const std::string& sources) {
         dir.enter();
         reopenLogFile(dir.file("bench.log"));
-        writeFiles();
+        writeFiles(sources);
         fixRandomSeed(29);
         world = std::make_unique<World>();
         fixRandomSeed(0);
@@ -74,7 +82,7 @@ public:
     bool ready = false;
 
 private:
-    void writeFiles() {
+    void writeFiles(const std::string& sources) {
         const std::vector<std::string> rows(Side, [] {
             std::string row;
             for (int c = 0; c < Side; ++c) row += c ? " 1" : "1";
@@ -85,7 +93,7 @@ private:
         dir.write("f.txt", "1 0.5 open\n");
         dir.write("k_list.txt", "1\n0 k.txt\n");
         dir.write("f_list.txt", "1\n0 f.txt\n");
-        dir.write("sources.txt", "2\nSW 100 0.5 0.5 0 0 0 0.01 0 0\nNE 100 99.5 99.5 0 0 0 0.01 0 0\n");
+        dir.write("sources.txt", sources);
         std::string samples = "10\n";
         for (int k = 0; k < 10; ++k) {
             std::string at = std::to_string(5 + 10 * k);
@@ -109,15 +117,28 @@ private:
     }
 
     test_support::ScratchDir dir;
+
+public:
+    void write(const std::string& name, const std::string& text) const { dir.write(name, text); }
 };
 
 CoalescentWorld& sharedWorld() {
-    static CoalescentWorld w;
+    static CoalescentWorld w("2\nSW 100 0.5 0.5 0 0 0 0.01 0 0\nNE 100 99.5 99.5 0 0 0 0.01 0 0\n");
     return w;
 }
 
-void GeneTree(benchmark::State& state, const std::string& genes) {
-    CoalescentWorld& w = sharedWorld();
+// The world of one source, made when first asked for (after the two-source
+// benchmarks, which it replaces as the program's world).
+CoalescentWorld& oneSourceWorld() {
+    static CoalescentWorld w("1\nC 100 50.5 50.5 0 0 0 0 0 0\n");
+    w.world->Settings.settingsFileName = "settings.txt";
+    return w;
+}
+
+// One tree an iteration by the walk `build` of the collection, with its
+// mutations and the reset of the demes.
+void timeTrees(benchmark::State& state, CoalescentWorld& w, const std::string& genes,
+               int (TDemeCollection::*build)(int&)) {
     if (!w.ready || !w.setUp(genes)) {
         state.SkipWithError("the world or its samples could not be made");
         return;
@@ -126,7 +147,7 @@ void GeneTree(benchmark::State& state, const std::string& genes) {
     long generations = 0, mutations = 0, moves = 0;
     int simulation = 1;
     for (auto _ : state) {
-        if (demes.buildTree(simulation) != 1) {
+        if ((demes.*build)(simulation) != 1) {
             state.SkipWithError("a tree was not finished");
             break;
         }
@@ -152,10 +173,55 @@ void GeneTree(benchmark::State& state, const std::string& genes) {
     state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+void GeneTree(benchmark::State& state, const std::string& genes) {
+    timeTrees(state, sharedWorld(), genes, &TDemeCollection::buildTree);
+}
+
+// One genetic simulation through the driver, every file written.
+void Driver(benchmark::State& state, const std::string& genes, int nexus) {
+    CoalescentWorld& w = oneSourceWorld();
+    if (!w.ready) {
+        state.SkipWithError("the world could not be made");
+        return;
+    }
+    w.write("genes.par", genes);
+    TSettings& settings = w.world->Settings;
+    settings.mapParameter["NumGeneticSimulations"] = "1";
+    settings.mapParameter["NexusFile"] = nexus ? "1" : "0";
+    for (auto _ : state)
+        if (!w.world->SimulateGeneticData()) {
+            state.SkipWithError("the genetic simulation failed");
+            break;
+        }
+}
+
+// The tree of the one-source walk and its mutations alone, as the driver
+// makes them.
+void OneSourceTree(benchmark::State& state, const std::string& genes) {
+    timeTrees(state, oneSourceWorld(), genes, &TDemeCollection::buildTreeOneOriginOneLayerRecombination);
+}
+
+std::string microsatellites(const char* rate) {
+    return std::string("1\n#chromosome\n1\nMICROSAT 100 ") + rate + " 0.0005 0 0\n";
+}
+
 BENCHMARK_CAPTURE(GeneTree, OneMicrosatellite, std::string("1\n#chromosome\n1\nMICROSAT 1 0 0.0005 0 0\n"))
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0);
 BENCHMARK_CAPTURE(GeneTree, ThousandDnaSites, std::string("1\n#chromosome\n1\nDNA 1000 0 0.00001 0.6\n"))
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
+
+BENCHMARK_CAPTURE(OneSourceTree, ThousandDnaSites, std::string("1\n#chromosome\n1\nDNA 1000 0 0.00001 0.6\n"))
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
+BENCHMARK_CAPTURE(Driver, ThousandDnaSitesWithNexusFiles, std::string("1\n#chromosome\n1\nDNA 1000 0 0.00001 0.6\n"), 1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
+BENCHMARK_CAPTURE(Driver, HundredUnlinkedMicrosatellites, microsatellites("0"), 0)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
+BENCHMARK_CAPTURE(Driver, HundredMicrosatellitesLinkedAt1e5, microsatellites("0.00001"), 0)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0);
 

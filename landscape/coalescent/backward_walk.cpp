@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "coalescent/backward_walk.h"
 #include "coalescent/coalescent_state.h"
 #include "coalescent/deme_collection.h"
 #include "world/cell.h"
@@ -16,48 +17,6 @@
 #include "world/world.h"
 
 namespace tarnwick {
-
-namespace {
-
-// The refresh rate of the coalescence map from the window's text: a whole
-// number of 1 or more; anything else counts as 1.
-int refreshRateOf(const my_string& text) {
-    std::string t = text.c_str();
-    const auto blank = [](char ch) { return ch == ' ' || ch == '\t'; };
-    while (!t.empty() && blank(t.back())) t.pop_back();
-    std::size_t start = 0;
-    while (start < t.size() && blank(t[start])) ++start;
-    t = t.substr(start);
-    if (t.empty()) return 1;
-    char* end = nullptr;
-    const long rate = std::strtol(t.c_str(), &end, 10);
-    if (*end != '\0' || rate < 1) return 1;
-    return rate > 1000000000L ? 1000000000 : static_cast<int>(rate);
-}
-
-constexpr Colour Magenta{255, 0, 255};
-
-}  // namespace
-
-struct TDemeCollection::Walk {
-    int simulation = 0;
-    // The generation read and the generations walked: g + c = EndTime + 1.
-    int g = 0, c = 1;
-    int lineages = 0;
-    int events = 0;
-    int locusLineages = 0;
-    int endTime = 0;
-    int maxGenerations = 0;
-    int tau = 0;
-    bool severalSources = false;
-    bool gatherOverflow = false;
-    int refreshRate = 1;
-    bool warnedOneDeme = false;
-    // Cells already reported as holding lineages outside any source.
-    std::vector<int> reportedCells;
-    // The stored counts of the active demes of a generation.
-    std::vector<TDeme::StoredCounts> counts;
-};
 
 void TDemeCollection::showStatus(const Walk& walk) {
     CoalescenceStatus status;
@@ -98,7 +57,7 @@ void TDemeCollection::coalescenceStep(TDeme& deme, Walk& walk) {
     coalescencesAllSims[deme.demeNumber] += joined;
 }
 
-void TDemeCollection::ordinaryPass(Walk& walk) {
+void TDemeCollection::ordinaryPass(Walk& walk, bool recombine) {
     // The demes of this pass are those active now (moves only queue
     // lineages until the pass ends). Their stored counts lie one a cell and
     // generation far apart: they are read in one go before the steps, and
@@ -115,7 +74,7 @@ void TDemeCollection::ordinaryPass(Walk& walk) {
         TDeme& deme = *demeAt(entry.cell, entry.layer);
         if (walk.g >= 0) deme.setSize(counts[i].size);
         coalescenceStep(deme, walk);
-        walk.lineages += deme.recombination_per_lineage(walk.c, geneTree);
+        if (recombine) walk.lineages += deme.recombination_per_lineage(walk.c, geneTree);
         deme.implementMigration(entry.layer, counts[i]);
     }
     removeEmptyDemes();
@@ -229,17 +188,13 @@ void TDemeCollection::gatherSourceOverflow(Walk& walk) {
     }
 }
 
-int TDemeCollection::buildTree(int& simulationNumber) {
-    Walk walk;
-    walk.simulation = simulationNumber;
+bool TDemeCollection::startWalk(Walk& walk) {
     walk.lineages = countLineages();
     if (walk.lineages == 0) {
         logFile << "ERROR:{TDemeCollection::buildTree}:[Not enough lineages to perform coalescence!]" << std::endl;
-        return 0;
+        return false;
     }
-    TSettings& settings = world->Settings;
-    WorldObserver& window = *world->Observer;
-    walk.endTime = settings.getintParameter("EndTime", true);
+    walk.endTime = world->Settings.getintParameter("EndTime", true);
     walk.g = walk.endTime;
     CurrentGeneration = walk.g;
     CurrentDemeCollection = this;
@@ -263,6 +218,40 @@ int TDemeCollection::buildTree(int& simulationNumber) {
             only = demeAt(activeDemes[i].cell, activeDemes[i].layer)->lineages.dataAtRank(0);
         std::fill(geneTree.locusRoots.begin(), geneTree.locusRoots.end(), only);
     }
+    return true;
+}
+
+int TDemeCollection::endWalk(Walk& walk, int simulationNumber) {
+    WorldObserver& window = *world->Observer;
+    if (window.geneticBitmapChecked()) window.writeGeneticBmpSeries(0);
+    --walk.c;
+    removeEmptyDemes();
+    activateNewDemes();
+    window.setShownGeneration(walk.g < 1 ? 0 : walk.g);
+    showStatus(walk);
+    rereadRefreshRate(walk);
+    if (totalRecombinationRate == 0.0) {
+        if (walk.lineages > 1) {
+            logFile << "num_lineages = " << walk.lineages << std::endl;
+            return 0;
+        }
+    } else if (walk.lineages > 1) {
+        return 1;
+    }
+    if (window.coalescentTreeChecked() && totalRecombinationRate == 0.0)
+        window.drawCoalescentTree(simulationNumber, geneTree, 0);
+    redrawCoalescenceMap();
+    window.showCoalescencePage();
+    CurrentGeneration = world->Settings.getintParameter("EndTime", true);
+    return 1;
+}
+
+int TDemeCollection::buildTree(int& simulationNumber) {
+    Walk walk;
+    walk.simulation = simulationNumber;
+    if (!startWalk(walk)) return 0;
+    TSettings& settings = world->Settings;
+    WorldObserver& window = *world->Observer;
 
     walk.maxGenerations = settings.getintParameter("MaxNumGenerations", true);
     walk.tau = settings.getintParameter("TauValue", true);
@@ -289,34 +278,14 @@ int TDemeCollection::buildTree(int& simulationNumber) {
         if (walk.g <= 0 && walk.severalSources)
             passBeforeTimeZero(walk);
         else
-            ordinaryPass(walk);
+            ordinaryPass(walk, true);
         numNewDemes = 0;
         if (walk.gatherOverflow && walk.g == 1) gatherSourceOverflow(walk);
         --walk.g;
         ++walk.c;
     }
 
-    if (window.geneticBitmapChecked()) window.writeGeneticBmpSeries(0);
-    --walk.c;
-    removeEmptyDemes();
-    activateNewDemes();
-    window.setShownGeneration(walk.g < 1 ? 0 : walk.g);
-    showStatus(walk);
-    rereadRefreshRate(walk);
-    if (totalRecombinationRate == 0.0) {
-        if (walk.lineages > 1) {
-            logFile << "num_lineages = " << walk.lineages << std::endl;
-            return 0;
-        }
-    } else if (walk.lineages > 1) {
-        return 1;
-    }
-    if (window.coalescentTreeChecked() && totalRecombinationRate == 0.0)
-        window.drawCoalescentTree(simulationNumber, geneTree, 0);
-    redrawCoalescenceMap();
-    window.showCoalescencePage();
-    CurrentGeneration = settings.getintParameter("EndTime", true);
-    return 1;
+    return endWalk(walk, simulationNumber);
 }
 
 }  // namespace tarnwick

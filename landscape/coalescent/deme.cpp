@@ -80,6 +80,4 @@ void TDeme::mergeIncomingLineages() {
     numIncoming = 0;
 }
 
-int TDeme::recombination_per_lineage(const int&, TTree&) { return 0; }
-
 }  // namespace tarnwick

@@ -1,6 +1,7 @@
 #ifndef TARNWICK_DEME_H
 #define TARNWICK_DEME_H
 
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -97,9 +98,29 @@ public:
     // generation, the new nodes' first record. Each gives the pairs joined.
     int coalesce_curNumLineages(const int& time, const int& generation, TTree& tree);
     int coalesce_curNumLineagesMulti(const int& time, const int& generation, TTree& tree);
-    // Recombination comes with the recombining loci: no lineage recombines
-    // yet.
+    // One generation of recombination: each lineage whose span's rates add
+    // up to R recombines with probability R, at a breakpoint drawn in
+    // proportion to the rates, into two products that take its place (the
+    // first) and join the end of the list (the second). Gives the lineages
+    // added. Lineages appended by this pass are visited too.
     int recombination_per_lineage(const int& time, TTree& tree);
+
+    // The allelic-state texts of the sampled lineages for the chromosome
+    // just simulated, one per gene copy, appended to `loci`: DNA letters
+    // run together, SNP digits and microsatellite values (+ 500) are each
+    // followed by a blank, RFLP digits by a blank only where the type
+    // changes after them.
+    void storeChromosomeText(const TIntVect& dataTypes);
+    // The data lines of sample positionInDeme (sampleIndex among all
+    // samples, from 0) of the deme: a label, then each stored chromosome's
+    // text and a tab; with genotypic data every odd row is the second gene
+    // copy of the individual above and has no label.
+    void writeSampleData(std::ostream& out, int& sampleIndex, int& dataType, int& genotypic, int& positionInDeme,
+                         int& sampleSize);
+    // A NEXUS matrix row for each sampled lineage with states: the name
+    // serial "." sample deme + 1, as the Newick tips are named, then the
+    // states by the type of each locus.
+    void writeNexusRows(std::ostream& out, const TIntVect& dataTypes);
 
     // One generation of migration: each lineage whose parent was an
     // immigrant moves to where the immigrant came from, drawn without

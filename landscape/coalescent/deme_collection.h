@@ -1,6 +1,7 @@
 #ifndef TARNWICK_DEME_COLLECTION_H
 #define TARNWICK_DEME_COLLECTION_H
 
+#include <iosfwd>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -155,6 +156,31 @@ public:
     void restoreInitialDemes();
     // "<prefix>_Proportion_<s + 1>.prop". 1.
     int writePropFile(int& simulation, my_string& prefix);
+    // Every sample deme holding a sample stores this chromosome's texts.
+    void collectSampleStates(TIntVect* types);
+
+    // Writers of the simulated data (genetic_output.cpp): a sample block
+    // per placed sample whose deme kept genes, the one group of the
+    // "[[Structure]]" section, and the NEXUS matrix of the chromosome just
+    // simulated (rows by the per-locus types of dataTypes).
+    void writeSampleBlocks(std::ostream& out, int& dataType, int& genotypic);
+    void writeStructureSection(std::ostream& out);
+    void writeNexusMatrix(std::ostream& out, int dataType);
+
+    // The walk of a world of one layer and one source
+    // (recombination_walk.cpp): as buildTree down to generation 1, with
+    // recombination when the rates between loci add up to 1e-10 or more;
+    // without it the lineages left at the end of the stored demography
+    // coalesce in continuous time in the source's deme; with it the walk
+    // goes on generation by generation in the source. 1 when the tree is
+    // finished (or the walk ends with recombination), 0 otherwise.
+    int buildTreeOneOriginOneLayerRecombination(int& simulationNumber);
+    // The L lineages of the deme (size N) coalesce at exponential waiting
+    // times scaled by the source's size before the expansion (N without
+    // one), with its bottleneck. g and c move by the generations the finish
+    // took (g + c kept); L becomes 1. 0, nothing changed, when no pair could
+    // be drawn.
+    int buildTreeContinuousTime(int& g, int& c, int& L, int& N, TDeme* deme);
 
     // The walk (backward_walk.cpp): builds the tree over the stored
     // demography from EndTime back; 1 when every locus found its common
@@ -178,8 +204,22 @@ public:
 private:
     // The walk's passes (backward_walk.cpp).
     struct Walk;
+    // The start of either walk: its lineages, the flag RecombinationActive,
+    // the tips' records and fresh per-locus counts; false, with the log
+    // line, without lineages.
+    bool startWalk(Walk& walk);
     void coalescenceStep(TDeme& deme, Walk& walk);
-    void ordinaryPass(Walk& walk);
+    // The end of either walk: the last list upkeep and window updates; 0,
+    // with the log line, when lineages are left without recombination, 1
+    // otherwise, after the tree is drawn (when asked for and nothing
+    // recombines) and the coalescence page is shown.
+    int endWalk(Walk& walk, int simulationNumber);
+    // One generation of every active deme over the stored counts: sizes (at
+    // generation 0 and above), coalescence, recombination when asked for,
+    // migration and the list upkeep.
+    void ordinaryPass(Walk& walk, bool recombine);
+    // The one-source walk below generation 0 (recombination_walk.cpp).
+    void passBelowTimeZero(Walk& walk, const PopulationSource& source);
     void passBeforeTimeZero(Walk& walk);
     void mergeAtTau(Walk& walk);
     void gatherSourceOverflow(Walk& walk);

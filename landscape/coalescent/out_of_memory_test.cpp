@@ -51,6 +51,8 @@ TEST(GeneticSimulationOutOfMemoryDeathTest, EachTableNamesItselfAndEndsTheRun) {
          "TDemeCollection::operator=(const TDeme& D): unable to allocate memory\n"},
         {"the tips", 2, [](TDemeCollection& d) { d.tree().allocateTips(3); },
          "TTree::allocateTips(): unable to allocate memory\n"},
+        {"the table of the common-ancestor map", 1, [](TDemeCollection& d) { d.world->DrawMRCADensity2(); },
+         "TFrictionForm::DrawMRCADensity2() : Memory allocation problem. Exiting program\n"},
     };
     world->Settings.mapParameter["NumIndeLoci"] = "2";
     for (const Case& c : cases) {

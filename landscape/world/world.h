@@ -181,9 +181,53 @@ public:
     // know.
     bool IterateCells();
 
-    // The immigrant counts of the sample cell at (row, col) in the layer
-    // over the stored generations, for a sample reader told so by
-    // ImmigDistrFile (written by the genetic simulation's outputs).
+    // The genetic simulation (coalescent/genetic_driver.cpp): for each of
+    // NumGeneticSimulations simulations and each chromosome of GeneticFile a
+    // gene tree over the stored demography, its mutations, and the files
+    // under GeneticsOutput/ beside SampleFile: a project file per
+    // simulation, and as the settings and the window's boxes ask, PAUP files
+    // and their ".bat" list, the two tree files, the coalescence-time file,
+    // node tables, proportion files and the coalescence maps. False, with a
+    // log line, when the sources do not suit a genetic simulation (nothing
+    // is made); false, with a log line and the same text in a message box,
+    // when the chromosome count does not read or is below 1 (nothing is
+    // made), the output folder or a project file cannot be made, or a
+    // chromosome cannot be read; true otherwise, a refused sample file
+    // included. A missing required setting raises TException; the files
+    // written so far stay.
+    bool SimulateGeneticData();
+    // The first integer of GeneticFile's first line; -1 when the file cannot
+    // be opened or its first line does not begin with one.
+    int ReadNumberOfChromosomes();
+    // SampleFile up to its first ".sam" (folder included); empty without
+    // one.
+    my_string GetSampleFileBase();
+
+    // What the last genetic simulation set: its chromosomes and simulations,
+    // the output folder (ending in "/") and stem, the data type of the
+    // project files, and the values of the linkage block read last.
+    int NumChromosomes = 0;
+    int NumGeneticSims = 0;
+    my_string GeneticsOutputFolder;
+    my_string GeneticsOutputStem;
+    int GeneticDataType = 0;
+    int CurrentNumLoci = 0;
+    double MutationRate = 0, RecombinationRate = 0;
+    double TransitionProportion = 0, SNPMinFrequency = 0;
+    int RangeConstraint = 0;
+
+    // Coalescence summaries (coalescent/coalescence_maps.cpp), into the
+    // output folder under the stem: maps of 3 x 3 pixels a cell of the
+    // coalescences of all simulations ("_TotNumCoal.bmp"), of the cells of
+    // the common ancestors ("_TotMRCADensity.bmp"), of the coalescences of
+    // one tree (0-based numbers, "_NumCoal_sim<s>_chrom<c>.bmp"), and the
+    // immigrants of a sample cell in every stored generation
+    // ("_Immigrants_<cell>_P<layer + 1>.nm"), which the sample reader asks
+    // for when ImmigDistrFile is 1. A map that cannot be saved gets a log
+    // line.
+    void DrawTotNumCoal();
+    void DrawMRCADensity2();
+    void DrawNumCoalPerSimulation(const int& simulation, const int& chromosome);
     void WriteImmigrants(const int& row, const int& col, const int& layer);
 
     // The per-layer tables for NumLayers layers, every entry "no entry".

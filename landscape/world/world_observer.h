@@ -79,6 +79,15 @@ public:
     virtual void writeGeneticBmpSeries(int generation) = 0;
     virtual void drawCoalescentTree(int simulation, const TTree& tree, int kind) = 0;
     virtual void showCoalescencePage() = 0;
+    // The genetic simulation's controls: RunSimul disabled, the label
+    // LabelNumberOfGenetSimul made visible and given the number of the
+    // simulation, and whether CheckBoxTempCoal (the coalescence-time file)
+    // and CheckBoxCoaldist (a coalescence map per tree) are checked.
+    virtual void disableRunSimul() = 0;
+    virtual void showGeneticSimulationLabel() = 0;
+    virtual void setGeneticSimulationNumber(const my_string& caption) = 0;
+    virtual bool tempCoalChecked() = 0;
+    virtual bool coalDistChecked() = 0;
 };
 
 // No window: nothing is shown, no viewer exists, the progress maximum is 100.
@@ -115,6 +124,11 @@ public:
     void writeGeneticBmpSeries(int) override {}
     void drawCoalescentTree(int, const TTree&, int) override {}
     void showCoalescencePage() override {}
+    void disableRunSimul() override {}
+    void showGeneticSimulationLabel() override {}
+    void setGeneticSimulationNumber(const my_string&) override {}
+    bool tempCoalChecked() override { return false; }
+    bool coalDistChecked() override { return false; }
 };
 
 }  // namespace tarnwick

@@ -35,6 +35,8 @@ public:
     // after its own (later lines win).
     bool make(const std::string& settings, const std::string& more = "") {
         if (!more.empty()) dir.append(settings, more);
+        // The window keeps the name of the settings file it built from.
+        world->Settings.settingsFileName = settings.c_str();
         return buildWorld(*world, settings) && simulateWorld(*world);
     }
 

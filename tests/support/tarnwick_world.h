@@ -73,6 +73,8 @@ public:
     bool coalescentTree = false;
     int display = 0;
     bool answerOk = true;
+    bool tempCoal = false;
+    bool coalDist = false;
     std::vector<std::string> calls;
 
     tarnwick::CoalescenceStatus status;
@@ -124,6 +126,11 @@ public:
         record("DrawCoalescentTree", std::to_string(simulation) + " " + std::to_string(kind));
     }
     void showCoalescencePage() override { calls.push_back("ShowCoalescencePage"); }
+    void disableRunSimul() override { calls.push_back("RunSimul disabled"); }
+    void showGeneticSimulationLabel() override { calls.push_back("LabelNumberOfGenetSimul visible"); }
+    void setGeneticSimulationNumber(const Text& s) override { record("LabelNumberOfGenetSimul", s.c_str()); }
+    bool tempCoalChecked() override { return tempCoal; }
+    bool coalDistChecked() override { return coalDist; }
 
 private:
     void record(const std::string& what, const std::string& value) { calls.push_back(what + " " + value); }

@@ -32,4 +32,15 @@ Table splitTable(const std::string& text) {
     return rows;
 }
 
+Row splitFields(const std::string& line, char separator) {
+    Row fields(1);
+    for (char c : line) {
+        if (c == separator)
+            fields.emplace_back();
+        else
+            fields.back() += c;
+    }
+    return fields;
+}
+
 }  // namespace test_support

@@ -19,6 +19,9 @@ std::vector<std::string> splitLines(const std::string& text);
 // a tab at a line's end gives an empty last field; an empty line gives a
 // row without fields.
 Table splitTable(const std::string& text);
+// The fields of one line between separators; every separator separates two
+// fields.
+Row splitFields(const std::string& line, char separator);
 
 }  // namespace test_support
 

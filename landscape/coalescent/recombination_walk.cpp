@@ -1,0 +1,289 @@
+// The backward walk of a world of one layer and one population source:
+// linked loci recombine, and without recombination the lineages left at the
+// start of the stored demography coalesce in continuous time.
+
+#include <cmath>
+#include <ostream>
+#include <vector>
+
+#include "coalescent/backward_walk.h"
+#include "coalescent/coalescent_state.h"
+#include "coalescent/deme_collection.h"
+#include "world/cell.h"
+#include "world/globals.h"
+#include "world/log_file.h"
+#include "world/population_source.h"
+#include "world/random_numbers.h"
+#include "world/settings.h"
+#include "world/world.h"
+
+namespace tarnwick {
+
+namespace {
+
+// The sum of rates a .. b - 1; 0 when a >= b.
+double rateSum(const TRecRateArray& rates, int a, int b) {
+    double sum = 0.0;
+    for (int i = a; i < b && i < static_cast<int>(rates.size()); ++i)
+        if (i >= 0) sum += rates[i];
+    return sum;
+}
+
+// The breakpoint within first .. last: the first i at which the rates from
+// first, each over their sum R, add up to u; last - 1 when rounding keeps
+// the sum below u.
+int breakpoint(const TRecRateArray& rates, int first, int last, double R, double u) {
+    double sum = 0.0;
+    for (int i = first; i < last; ++i) {
+        if (i >= 0 && i < static_cast<int>(rates.size())) sum += rates[i] / R;
+        if (sum >= u) return i;
+    }
+    return last - 1;
+}
+
+void logResize(int g, const PopulationSource& source, int size) {
+    logFile << "At generation " << g << " resizing of Source " << source.name << " to " << size << std::endl;
+}
+
+}  // namespace
+
+int TDeme::recombination_per_lineage(const int& c, TTree& tree) {
+    if (curNumLineages < 2) return 0;
+    if (size == 0) {
+        logFile << "TDeme::recombination_per_lineage(CoalNode,time,GeneTree,pos) : deme size of population " << label
+                << " is zero !" << std::endl;
+        return 0;
+    }
+    const TRecRateArray& rates = CurrentDemeCollection->recombinationRates;
+    int added = 0;
+    auto* link = lineages.elementAtRank(0);
+    for (int visited = 0; visited < curNumLineages && link != nullptr && link->data != nullptr;
+         ++visited, link = link->next) {
+        TNode* L = link->data;
+        const double R = rateSum(rates, L->firstLocus, L->lastLocus);
+        if (ran3(&seed) >= R) continue;
+        const int p = breakpoint(rates, L->firstLocus, L->lastLocus, R, ran3(&L->seed));
+
+        TNode* A = new TNode();
+        TNode* B = new TNode();
+        for (TNode* product : {A, B}) {
+            product->create_LocationVector();
+            product->time = c;
+            product->left = L;
+            product->right = nullptr;
+        }
+        A->firstLocus = L->firstLocus;
+        for (int l = p; l >= L->firstLocus; --l)
+            if (L->carries(l)) {
+                A->lastLocus = l;
+                break;
+            }
+        B->lastLocus = L->lastLocus;
+        for (int l = p + 1; l <= L->lastLocus; ++l)
+            if (L->carries(l)) {
+                B->firstLocus = l;
+                break;
+            }
+        for (int l = 0; l < static_cast<int>(A->carriesLocus.size()); ++l) {
+            const unsigned char carried = L->carries(l) ? 1 : 0;
+            A->carriesLocus[l] = l <= p ? carried : 0;
+            B->carriesLocus[l] = l <= p ? 0 : carried;
+        }
+        if (NumLayers > 1) A->currentLayer = B->currentLayer = layer;
+        L->ancestor = L->secondAncestor = A;
+        L->recombinationPartner = B;
+        tree.appendNode(A);
+        tree.appendNode(B);
+        A->isInternal = B->isInternal = 2;
+        link->data = A;
+        lineages.append(B);
+        ++curNumLineages;
+        ++added;
+    }
+    return added;
+}
+
+int TDemeCollection::buildTreeContinuousTime(int& g, int& c, int& L, int& N, TDeme* deme) {
+    const int k = deme ? deme->curNumLineages : 0;
+    if (k < 2) return k == 1 && L == 1 ? 1 : 0;
+    const PopulationSource& source = world->IOUtils.PopVector[0];
+    const int S1 = source.sizeBeforeExpansion, D = source.bottleneckDuration, S2 = source.sizeBeforeBottleneck;
+
+    // The k - 1 coalescence times, in units of the deme's size.
+    std::vector<double> times;
+    std::vector<int> offsets;
+    try {
+        times.reserve(k - 1);
+        offsets.reserve(k - 1);
+    } catch (const std::bad_alloc&) {
+        coalescentOutOfMemory("TDemeCollection::buildTreeContinuousTime(): not enough memory");
+    }
+    double t = 0.0;
+    for (int i = k; i >= 2; --i) {
+        const double u = ran3(&deme->seed);
+        t += -2.0 * std::log(1.0 - u) / (static_cast<double>(i) * (i - 1));
+        times.push_back(t);
+    }
+    int size = N;
+    if (S1 != 0) {
+        logResize(g, source, S1);
+        size = S1;
+    }
+    const bool bottleneck = D != 0 && S2 != 0 && size != 0;
+    const double ratio = bottleneck ? static_cast<double>(S2) / size : 1.0;
+    if (bottleneck) logResize(-D, source, S2);
+    for (double time : times) {
+        int offset = static_cast<int>(size * time);
+        if (bottleneck && offset > D) offset = static_cast<int>((offset - D) * ratio + D);
+        offsets.push_back(offset);
+    }
+
+    TNode* last = nullptr;
+    for (int i = k, j = 0; i >= 2; --i, ++j) {
+        int a = 0, b = 1;
+        if (i > 2) {
+            a = static_cast<int>(ran3(&deme->seed) * i);
+            b = static_cast<int>(ran3(&deme->seed) * i);
+            for (int redraws = 0; b == a && redraws < 50; ++redraws) b = static_cast<int>(ran3(&deme->seed) * i);
+            if (b == a) return 0;
+        }
+        TNode* m = new TNode();
+        m->create_LocationVector();
+        geneTree.appendNode(m);
+        m->isInternal = 1;
+        TNode* first = nullptr;
+        TNode* second = nullptr;
+        deme->lineages.replacePairAtRanks(first, second, m, a, b);
+        --deme->curNumLineages;
+        m->left = first;
+        m->right = second;
+        m->time = offsets[j] + c;
+        for (TNode* d : {first, second}) {
+            d->ancestor = d->secondAncestor = m;
+            d->recombinationPartner = nullptr;
+        }
+        m->Store_Node_Migration(deme->demeNumber, g, deme->layer);
+        last = m;
+    }
+    for (TNode*& root : geneTree.locusRoots) root = last;
+    last->demeLabel = deme->label;
+    // The generations of the finish count as walked: g + c stays EndTime + 1.
+    const int m = offsets.back();
+    g -= m;
+    c += m;
+    L = 1;
+    deme->curNumLineages = 1;
+    return 1;
+}
+
+void TDemeCollection::passBelowTimeZero(Walk& walk, const PopulationSource& source) {
+    const int g = walk.g;
+    for (int i = 0; i < numActiveDemes; ++i) {
+        TDeme& deme = *demeAt(activeDemes[i].cell, activeDemes[i].layer);
+        if (g == 0 && source.sizeBeforeExpansion == 0) deme.setSize(deme.demeCell->getDensity(0, activeDemes[i].layer));
+        if (g == -source.bottleneckDuration && source.sizeBeforeBottleneck != 0) {
+            logResize(g, source, source.sizeBeforeBottleneck);
+            deme.setSize(source.sizeBeforeBottleneck);
+        }
+        coalescenceStep(deme, walk);
+        if (RecombinationActive) walk.lineages += deme.recombination_per_lineage(walk.c, geneTree);
+    }
+    walk.locusLineages = 0;
+    for (int count : geneTree.locusLineages) walk.locusLineages += count;
+}
+
+int TDemeCollection::buildTreeOneOriginOneLayerRecombination(int& simulationNumber) {
+    Walk walk;
+    walk.simulation = simulationNumber;
+    if (!startWalk(walk)) return 0;
+    TSettings& settings = world->Settings;
+    WorldObserver& window = *world->Observer;
+    walk.maxGenerations = settings.getintParameter("MaxNumGenerations", true);
+    walk.tau = settings.getintParameter("TauValue", true);
+    settings.getintParameter("GenerationTime", true);
+    walk.gatherOverflow = settings.parameterExists("AllowSourcePopulationOverflow") &&
+                          settings.getdoubleParameter("AllowSourcePopulationOverflow", false) == 0.0;
+    PopulationVector& sources = world->IOUtils.PopVector;
+    if (sources.numSources > 1)
+        logFile << "****ERROR: Error in code : buildTreeOneOriginOneLayerRecombination funciton used with multiple "
+                   "origins!"
+                << std::endl;
+    window.setDemeColour(Magenta);
+    rereadRefreshRate(walk);
+    if (window.geneticBitmapChecked()) window.writeGeneticBmpSeries(walk.g);
+    const PopulationSource& source = sources[0];
+    walk.c = 1;
+    walk.events = 0;
+
+    const auto going = [&] {
+        return walk.c < walk.maxGenerations && walk.lineages > 1 && walk.locusLineages > numLoci;
+    };
+    // Down to generation 2, the window serviced every refresh-rate
+    // generations; then generation 1, where the source's overflow returns.
+    while (going() && walk.g > 1) {
+        HistoryGeneration = walk.g;
+        CurrentGeneration = walk.g;
+        if (walk.c % walk.refreshRate == 0) {
+            window.setShownGeneration(walk.g);
+            showStatus(walk);
+            rereadRefreshRate(walk);
+            redrawCoalescenceMap();
+            if (window.geneticBitmapChecked()) window.writeGeneticBmpSeries(walk.g);
+            window.processMessages();
+        }
+        ordinaryPass(walk, RecombinationActive);
+        numNewDemes = 0;
+        ++walk.c;
+        --walk.g;
+    }
+    while (going() && walk.g > 0) {
+        HistoryGeneration = walk.g;
+        CurrentGeneration = walk.g;
+        ordinaryPass(walk, RecombinationActive);
+        numNewDemes = 0;
+        if (walk.gatherOverflow && walk.g == 1) gatherSourceOverflow(walk);
+        ++walk.c;
+        --walk.g;
+    }
+    HistoryGeneration = walk.g < 0 ? 0 : walk.g;
+    CurrentGeneration = walk.g;
+    if (walk.g == 0 && RecombinationActive && source.sizeBeforeExpansion != 0)
+        for (int i = 0; i < numActiveDemes; ++i) {
+            logResize(walk.g, source, source.sizeBeforeExpansion);
+            demeAt(activeDemes[i].cell, activeDemes[i].layer)->setSize(source.sizeBeforeExpansion);
+        }
+
+    if (!RecombinationActive && walk.lineages > 1) {
+        TDeme* deme = numActiveDemes > 0 ? demeAt(activeDemes[0].cell, activeDemes[0].layer) : nullptr;
+        int N = deme ? deme->demeCell->getDensity(HistoryGeneration, activeDemes[0].layer) : 0;
+        logFile << "Entering continuous time function (saving time)!" << std::endl;
+        if (deme) {
+            // Lineages outside the first deme (a walk stopped by its bound)
+            // stay where they are and leave the tree unfinished.
+            const int inDeme = deme->curNumLineages;
+            int k = inDeme;
+            if (buildTreeContinuousTime(walk.g, walk.c, k, N, deme) == 1) walk.lineages -= inDeme - 1;
+        }
+    } else {
+        while (going()) {
+            HistoryGeneration = 0;
+            CurrentGeneration = walk.g;
+            passBelowTimeZero(walk, source);
+            numNewDemes = 0;
+            --walk.g;
+            ++walk.c;
+        }
+    }
+
+    window.setShownGeneration(walk.g < 1 ? 0 : walk.g);
+    showStatus(walk);
+    if (walk.c % walk.refreshRate == 0) {
+        rereadRefreshRate(walk);
+        redrawCoalescenceMap();
+    }
+    if (window.geneticBitmapChecked()) window.writeGeneticBmpSeries(walk.g);
+    window.processMessages();
+    return endWalk(walk, simulationNumber);
+}
+
+}  // namespace tarnwick
