@@ -643,6 +643,49 @@ TEST_F(Window, RightClickDrawsTheImmigrationDirection) {
     EXPECT_EQ(dir.read("again.bmp"), bmpOfCells(colour, 4));
 }
 
+// The 5 x 5 square world of the genetic tests (its north-east corner
+// missing), two samples, one DNA block.
+TEST_F(Window, GeneticSimulationsFromTheWindow) {
+    for (const char* file : {"square.txt", "square.asc", "square_sources.txt", "k_list.txt", "f_list.txt", "k.txt", "f.txt"})
+        dir.copyFixture(std::string("landscape/genetics/") + file);
+    dir.write("s.sam", "2\nA 8 0 2.5 2.5\nB 6 0 0.5 1.5\n");
+    dir.write("g.par", "1\n#chromosome\n1\nDNA 30 0 0.01 0.6\n");
+    dir.write("square.txt", dir.read("square.txt") + "SampleFile = s.sam\nGeneticFile = g.par\nNumGeneticSimulations = 2\n");
+    const std::vector<std::string> steps = {"dialog BrowseProjectDialog square.txt", "click FrictionForm.OpenSettingsBitBtn",
+                                            "click FrictionForm.LoadData",           "click FrictionForm.RunSimul",
+                                            "check FrictionForm.CheckBoxCoalTree 1", "click FrictionForm.ButtonSimulGenetdata",
+                                            "click FrictionForm.ButtonMRCAMaps",     "click FrictionForm.ButtonDrawCoalescentMap",
+                                            "dump dump.txt"};
+    // Without GenotypicData the driver's error reaches the exception box and
+    // the run stays where it was.
+    ProgramResult failed = play(steps);
+    ASSERT_EQ(failed.status, 0) << failed.err;
+    EXPECT_EQ(failed.out,
+              "EXCEPTION The parameter 'GenotypicData' is not defined in the inputfile!\n"
+              "IGNORED click FrictionForm.ButtonMRCAMaps (disabled)\n"
+              "IGNORED click FrictionForm.ButtonDrawCoalescentMap (disabled)\n");
+    EXPECT_EQ(dump()["FrictionForm.LabelCoalescentSimulStatus.Caption"], "Simulations are running...");
+
+    dir.write("square.txt", dir.read("square.txt") + "GenotypicData = 0\n");
+    ProgramResult done = play(steps);
+    ASSERT_EQ(done.status, 0) << done.err;
+    auto d = dump();
+    EXPECT_EQ(d["FrictionForm.LabelCoalescentSimulStatus.Caption"], "Simulations are over!");
+    EXPECT_EQ(d["FrictionForm.LabelNumberOfGenetSimul.Visible"], "0");
+    EXPECT_EQ(d["FrictionForm.ButtonMRCAMaps.Enabled"], "1");
+    EXPECT_EQ(d["MapViewer1.Caption"], "MRCA Distribution Map");
+    EXPECT_EQ(d["MapViewer2.Caption"], "Number of Coalescent Events Map");
+    // Coalescence zoom 3 from the combo box's third item: 15 x 15 pixels.
+    EXPECT_EQ(d["MapViewer1.ImageFrictionAndPaths.Width"], "15");
+    EXPECT_EQ(d["FrictionForm.CoalescenceImage.Height"], "15");
+    EXPECT_TRUE(dir.exists("GeneticsOutput/square_s_2.omp"));
+    for (const char* picture : {"GeneticsOutput/square_s_CoalTree_1.bmp", "GeneticsOutput/square_s_CoalTree_2.bmp"}) {
+        const Picture tree = readBmp(dir.read(picture));
+        EXPECT_EQ(tree.width, 15);
+        EXPECT_EQ(tree.at(14, 0), 0x0000FFu) << picture;  // the missing north-east cell
+    }
+}
+
 TEST_F(Window, WithoutADisplayTheWindowNamesTheScriptOption) {
     const ProgramResult result = dir.run("/usr/bin/env", {"-u", "DISPLAY", TARNWICK_BIN});
     EXPECT_EQ(result.status, 1);

@@ -248,6 +248,7 @@ void TFrictionForm::buildCoalescencePage() {
     LabelCoalescentSimulStatus =
         &add<TLabel>(page, "LabelCoalescentSimulStatus", "No demographic simulations available");
     LabelNumberOfGenetSimul = &add<TLabel>(page, "LabelNumberOfGenetSimul", "");
+    LabelNumberOfGenetSimul->setVisible(false);
     LabelCoalTime = &add<TLabel>(page, "LabelCoalTime", "0");
     LabelFrictionTime = &add<TLabel>(page, "LabelFrictionTime", "0");
     LabelRemainingLineages = &add<TLabel>(page, "LabelRemainingLineages", "0");
@@ -496,9 +497,13 @@ void TFrictionForm::ButtonSimulGenetdataClick() {
     ButtonDrawCoalescentMap->setEnabled(false);
     ButtonMRCAMaps->setEnabled(false);
     LabelCoalescentSimulStatus->setCaption("Simulations are running...");
-    // The genetic simulation driver is not part of this build: the run
-    // stops here, as a failure of the driver would.
-    throw TException("The genetic simulations are not available in this build", _FATAL_ERROR);
+    // Nothing is caught here: an exception leaves the map buttons disabled
+    // and the status as it is.
+    World.SimulateGeneticData();
+    if (LabelNumberOfGenetSimul->visible()) LabelNumberOfGenetSimul->setVisible(false);
+    LabelCoalescentSimulStatus->setCaption("Simulations are over!");
+    ButtonDrawCoalescentMap->setEnabled(true);
+    ButtonMRCAMaps->setEnabled(true);
 }
 
 void TFrictionForm::OnClickButtonSimParamInputFile() {
@@ -630,6 +635,13 @@ void TFrictionForm::drawCoalescentTree(int simulation, const TTree& tree, int ki
     DrawCoalescentTree(simulation, tree, kind);
 }
 void TFrictionForm::showCoalescencePage() { PageControl1->setActivePageIndex(2); }
+void TFrictionForm::disableRunSimul() { RunSimul->setEnabled(false); }
+void TFrictionForm::showGeneticSimulationLabel() { LabelNumberOfGenetSimul->setVisible(true); }
+void TFrictionForm::setGeneticSimulationNumber(const my_string& caption) {
+    LabelNumberOfGenetSimul->setCaption(text(caption));
+}
+bool TFrictionForm::tempCoalChecked() { return CheckBoxTempCoal->checked(); }
+bool TFrictionForm::coalDistChecked() { return CheckBoxCoaldist->checked(); }
 
 void TFrictionForm::describeMembers(PropertyList& properties) const {
     auto number = [&](const char* name, int value) { properties.push_back({name, std::to_string(value)}); };

@@ -162,8 +162,8 @@ public:
     void WriteGeneticLevelBmpGray(const std::string& fileName, const int& generation, const int& kind,
                                   const int& layer);
     void WriteGeneticBmpSeries(const int& generation);
-    // The picture of a simulation's gene tree, saved as
-    // <folder of the sample file>GeneticsOutput/<settings>_<samples>_CoalTree_<n>.bmp.
+    // The picture of a simulation's gene tree, saved as the World's
+    // GeneticsOutputFolder + GeneticsOutputStem + "_CoalTree_<n>.bmp".
     void DrawCoalescentTree(int simulation, const TTree& tree, int generation);
     void DrawCoalescenceCountMap(TBitmap& bitmap, const TTree& tree);
     void DrawTreeBranches(const TNode* node, TBitmap& bitmap);
@@ -210,6 +210,11 @@ public:
     void writeGeneticBmpSeries(int generation) override;
     void drawCoalescentTree(int simulation, const TTree& tree, int kind) override;
     void showCoalescencePage() override;
+    void disableRunSimul() override;
+    void showGeneticSimulationLabel() override;
+    void setGeneticSimulationNumber(const my_string& caption) override;
+    bool tempCoalChecked() override;
+    bool coalDistChecked() override;
 
     void describeMembers(PropertyList& properties) const override;
 
@@ -247,7 +252,6 @@ private:
     void markActiveDemes(TBitmap& map, bool screen);
     void showLegend(const TBitmap& legend);
     int seriesStep() const;
-    std::string geneticsOutputPrefix() const;
     // The centre of the cell of a node's first deme; false for a node
     // without a deme list.
     bool nodePoint(const TNode& node, int& x, int& y) const;

@@ -15,24 +15,6 @@
 
 namespace tarnwick {
 
-namespace {
-
-std::string baseName(std::string path) {
-    const auto slash = path.find_last_of("/\\");
-    if (slash != std::string::npos) path = path.substr(slash + 1);
-    const auto dot = path.find_last_of('.');
-    return dot == std::string::npos ? path : path.substr(0, dot);
-}
-
-}  // namespace
-
-std::string TFrictionForm::geneticsOutputPrefix() const {
-    const std::string sample = World.Settings.getParameter("SampleFile", false).c_str();
-    const auto slash = sample.find_last_of("/\\");
-    const std::string folder = (slash == std::string::npos ? std::string() : sample.substr(0, slash + 1)) + "GeneticsOutput/";
-    return folder + baseName(World.Settings.settingsFileName.c_str()) + "_" + baseName(sample);
-}
-
 bool TFrictionForm::nodePoint(const TNode& node, int& x, int& y) const {
     // A node without its deme list (a recombination product) has no place.
     if (!node.hasLocationLists() || node.numRecords() == 0) return false;
@@ -95,7 +77,8 @@ void TFrictionForm::DrawCoalescentTree(int simulation, const TTree& tree, int) {
     std::string name;
     try {
         DrawCoalescenceCountMap(bitmap, tree);
-        name = geneticsOutputPrefix() + "_CoalTree_" + std::to_string(simulation) + ".bmp";
+        name = std::string(World.GeneticsOutputFolder.c_str()) + World.GeneticsOutputStem.c_str() + "_CoalTree_" +
+               std::to_string(simulation) + ".bmp";
     } catch (...) {
         logFile << "Could not load or alter bitmap" << std::endl;
     }

@@ -27,8 +27,8 @@ struct GeneTreeDrawing : ::testing::Test, test_support::TarnwickWindow {
     TTree tree;
 
     GeneTreeDrawing() {
-        form->World.Settings.settingsFileName = "settings.txt";
-        form->World.Settings.mapParameter["SampleFile"] = "samples/a.sam";
+        form->World.GeneticsOutputFolder = "samples/GeneticsOutput/";
+        form->World.GeneticsOutputStem = "settings_a";
         form->CoalescenceZoom = 4;
         form->World.Demes.coalescencesThisSim.make(4, 0);
         form->World.Demes.coalescencesThisSim[0] = 2;
