@@ -686,6 +686,33 @@ TEST_F(Window, GeneticSimulationsFromTheWindow) {
     }
 }
 
+TEST_F(Window, AnotherEndTimeReadsNothingBeyondTheStoredHistory) {
+    dir.write("longer.txt", settingsText("", 6));
+    dir.write("none.txt", settingsText("", 0));
+    const ProgramResult result = play(
+        openAndBuild + std::vector<std::string>{"click FrictionForm.RunSimul", "dialog BrowseProjectDialog longer.txt",
+                                                "click FrictionForm.OpenSettingsBitBtn", "select FrictionForm.ActiveCol 1",
+                                                "select OutputsViewer.DisplayChoiceRadioGroup1 1",
+                                                "select OutputsViewer.DisplayChoiceRadioGroup1 0",
+                                                "set FrictionForm.GenerateBMPEdit1 1",
+                                                "check FrictionForm.GenerateBMPCheckBox1 1",
+                                                "click FrictionForm.GenerateDensityBitmapButton", "dump d.txt",
+                                                "dialog BrowseProjectDialog none.txt",
+                                                "click FrictionForm.OpenSettingsBitBtn",
+                                                "click OutputsViewer.ArrivalButton",
+                                                "image MapViewer1.ImageFrictionAndPaths arrival.bmp"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    auto d = dump("d.txt");
+    // The cumulative curve of the north-east cell stays at its total of
+    // generation 3 up to the new EndTime.
+    EXPECT_EQ(d["FrictionForm.Cumul_Dens_chart.Series0.Points"], "0:0 1:2 2:7 3:15 4:15 5:15 6:15");
+    EXPECT_EQ(d["FrictionForm.Cumul_Dens_chart.Title"], "Number of people after 6 generations: 15");
+    EXPECT_EQ(d["FrictionForm.ScaleMaximum"], "1");  // the legend's maximum at generation 6 is 0, + 1
+    const std::vector<std::vector<Rgb>> white(2, std::vector<Rgb>(2, Rgb{255, 255, 255}));
+    EXPECT_EQ(dir.read("bmp/density_g6.bmp"), bmpOfCells(white, 4));
+    EXPECT_EQ(dir.read("arrival.bmp"), bmpOfCells(white, 4));
+}
+
 TEST_F(Window, WithoutADisplayTheWindowNamesTheScriptOption) {
     const ProgramResult result = dir.run("/usr/bin/env", {"-u", "DISPLAY", TARNWICK_BIN});
     EXPECT_EQ(result.status, 1);

@@ -123,7 +123,12 @@ std::string TChart::svg(int width, int height) const {
         out += "<polyline fill=\"none\" stroke=\"" + colourText(s->colour) + "\" points=\"";
         bool first = true;
         for (const ChartPoint& p : s->points()) {
-            out += (first ? "" : " ") + number(px(p.x)) + "," + number(py(p.y));
+            // Appended piece by piece: the optimiser misreads a text
+            // prepended to a temporary as an overlapping copy.
+            if (!first) out += ' ';
+            out += number(px(p.x));
+            out += ',';
+            out += number(py(p.y));
             first = false;
         }
         out += "\"/>\n";
@@ -170,8 +175,12 @@ void TChart::describe(PropertyList& properties) const {
         properties.push_back({key + "Colour", colour});
         properties.push_back({key + "InLegend", s.inLegend ? "1" : "0"});
         std::string points;
-        for (const ChartPoint& p : s.points())
-            points += (points.empty() ? "" : " ") + floatText(p.x) + ":" + floatText(p.y);
+        for (const ChartPoint& p : s.points()) {
+            if (!points.empty()) points += ' ';
+            points += floatText(p.x);
+            points += ':';
+            points += floatText(p.y);
+        }
         properties.push_back({key + "Points", points});
     }
 }

@@ -12,6 +12,7 @@
 #include "platform/script_player.h"
 #include "support/tarnwick_window.h"
 #include "ui/friction_form.h"
+#include "ui/friction_viewer.h"
 #include "world/log_file.h"
 #include "world/settings.h"
 
@@ -74,6 +75,23 @@ TEST_F(GeneTreeDrawing, AFileThatCannotBeCreatedIsNamedInABox) {
     ASSERT_TRUE(ready);
     form->DrawCoalescentTree(2, tree, 0);
     EXPECT_EQ(out.str(), "MESSAGEBOX [Friction] Cannot open the file samples/GeneticsOutput/settings_a_CoalTree_2.bmp -> OK\n");
+}
+
+TEST_F(GeneTreeDrawing, CommonAncestorMapReadsOnlyTheEntriesItHoldsNamingCells) {
+    ASSERT_TRUE(ready);
+    // Six entries wanted, four held: cells 0 and 3, and two naming none.
+    form->World.Settings.mapParameter["NumGeneticSimulations"] = "3";
+    form->World.Settings.mapParameter["NumIndeLoci"] = "2";
+    form->World.Demes.mrcaLocations.make(4, -1);
+    form->World.Demes.mrcaLocations[0] = 0;
+    form->World.Demes.mrcaLocations[2] = 99;
+    form->World.Demes.mrcaLocations[3] = 3;
+    form->CoalescenceZoom = 1;
+    TFormFrictionViewer& viewer = openMapViewer(*form, nullptr);
+    viewer.DrawMRCADensity2();
+    const auto expected = bmpFileBytes(2, 2, {rgb(0, 250, 0), colours::white, colours::white, rgb(0, 250, 0)});
+    EXPECT_EQ(viewer.ImageFrictionAndPaths->picture().bmpImage(), expected);
+    EXPECT_EQ(log().find("Could not"), std::string::npos);
 }
 
 }  // namespace
