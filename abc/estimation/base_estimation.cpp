@@ -78,13 +78,8 @@ void TBaseEstimation::readSettings(TParameters* parameters) {
         readJointPosteriorList(parameters->getParameter("jointPosteriors"));
         jointPosteriorDensityPointsFromMarginals =
             parameters->getdoubleParameter("jointPosteriorDensityPointsFromMarginals", false) != 0.0;
-        jointPosteriorDensityFromMCMC =
-            parameters->getdoubleParameter("jointPosteriorDensityFromMCMC", false) != 0.0 && samplesWithMCMC;
         numJointSamples = parameters->getIntParameter("jointSamples", false, INT_MIN);
-        // The chain's samples are then the only source of the joint densities;
-        // without any the joint files would hold 0/0.
-        if (jointPosteriorDensityFromMCMC && numJointSamples < 1)
-            fail("'jointSamples' has to be set to 1 or more when 'jointPosteriorDensityFromMCMC' is on!");
+        readJointDensitySource(parameters);
     }
     if (parameters->parameterExists("numRetained")) {
         retainedDefined = true;
@@ -209,17 +204,6 @@ void TBaseEstimation::preparePrior(bool verbose) {
     if (verbose) logfile->write(" done!");
 }
 
-void TBaseEstimation::performLinearRegression(bool verbose) {
-    if (verbose) logfile->flush("   - performing local linear regression ...");
-    fitLinearRegression(mySimData->paramMatrix, mySimData->statMatrix, C, c_zero, CHat, RHat, SigmaS);
-    try {
-        SigmaSInv = SigmaS.i();
-    } catch (const RBD_COMMON::BaseException&) {
-        throw TException("Regression failed! Matrix seems singular!", _WARNING);
-    }
-    if (verbose) logfile->write(" done!");
-}
-
 ColumnVector TBaseEstimation::retainedTheta(int j) const {
     int q = numParams();
     ColumnVector t(q);
@@ -282,7 +266,7 @@ void TBaseEstimation::calculatePosterior(bool verbose) {
     for (int j = 0; j < n; ++j) kernelWeights[j] = std::exp(exponents[j] - largest);
     if (verbose) {
         logfile->write(" done!");
-        logfile->flush("   - calculating marginal posterior densities for " + my_string(q) + " parameters ...");
+        logfile->flush(texts().posteriorDensities + my_string(q) + " parameters ...");
     }
     std::vector<double> column(P);
     for (int p = 1; p <= q; ++p) {

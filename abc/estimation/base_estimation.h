@@ -142,12 +142,26 @@ protected:
     my_string fileName(const char* what, const my_string& tag) const;
     void warnOnZeroDeterminant(const TMarginalDensityKernel& kernel) const;
 
+    // Log texts that differ between the builds.
+    struct TTexts {
+        const char* posteriorDensities;      // + number of parameters + " parameters ..."
+        const char* jointPosteriors;         // + the parameters joined by ","
+        const char* startFromJointPosterior;
+        const char* startInRange;
+    };
+    static const TTexts& texts();
+
 private:
     void readSettings(TParameters* parameters);
+    // jointPosteriorDensityFromMCMC (the older build has no such key).
+    void readJointDensitySource(TParameters* parameters);
     void readJointPosteriorList(const my_string& list);
     void readDistanceFiles(TParameters* parameters);
     void writePosteriorDensityTable(const my_string& name, const NEWMAT::Matrix& densities,
                                     const std::vector<double>& areas);
+    // Proposal ranges of the joint-posterior chain: the spread of each
+    // parameter's marginal posterior times sampleMCMCRangeProp.
+    std::vector<float> proposalWidths(const TJointPosteriorStorage& storage) const;
     void runMCMCStep(TJointPosteriorStorage& storage, const NEWMAT::Matrix& T_G_inv, const std::vector<float>& width,
                      NEWMAT::ColumnVector& y, float& d_old, long& accepted);
 };

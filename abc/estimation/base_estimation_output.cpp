@@ -215,7 +215,7 @@ void TBaseEstimation::calculateJointPosterior() {
     int n = static_cast<int>(numUsedSims());
     for (auto& storagePtr : jointPosteriorStorage) {
         TJointPosteriorStorage& storage = *storagePtr;
-        logfile->write("   - joint posterior densities for parameters " + storage.getParameterString(",") + ":");
+        logfile->write(texts().jointPosteriors + storage.getParameterString(",") + ":");
         if (jointPosteriorDensityPointsFromMarginals)
             storage.prepareSamplingVectors(jointPosteriorDensityPoints, posteriorMatrix);
         else
@@ -287,7 +287,7 @@ ColumnVector TBaseEstimation::getSampleMCMCStart(TJointPosteriorStorage* storage
         return storage->getJointMode();
     }
     if (sampleMCMCStart == "jointposterior") {
-        logfile->write("      - starting chain at random location from the approximate joint posterior");
+        logfile->write(texts().startFromJointPosterior);
         return storage->getJointapproxRandomSample(randomGenerator);
     }
     if (sampleMCMCStart == "marginal") {
@@ -307,9 +307,30 @@ ColumnVector TBaseEstimation::getSampleMCMCStart(TJointPosteriorStorage* storage
         }
         return start;
     }
-    logfile->write("      - starting chain at random location within the parameter range");
+    logfile->write(texts().startInRange);
     for (int a = 1; a <= g; ++a) start(a) = randomGenerator->getRand();
     return start;
+}
+
+std::vector<float> TBaseEstimation::proposalWidths(const TJointPosteriorStorage& storage) const {
+    int g = storage.numParams();
+    std::vector<float> width(g);
+    for (int a = 0; a < g; ++a) {
+        int p = storage.parameters()[a];
+        float sum = 0.0f, weighted = 0.0f;
+        for (int k = 1; k <= posteriorDensityPoints; ++k) {
+            float w = static_cast<float>(posteriorMatrix(k, p));
+            sum += w;
+            weighted += w * static_cast<float>(k - 1) * step;
+        }
+        float mean = weighted / sum, var = 0.0f;
+        for (int k = 1; k <= posteriorDensityPoints; ++k) {
+            float x = static_cast<float>(k - 1) * step - mean;
+            var += static_cast<float>(posteriorMatrix(k, p)) * x * x;
+        }
+        width[a] = std::sqrt(var / sum) * sampleMCMCRangeProp;
+    }
+    return width;
 }
 
 void TBaseEstimation::runMCMCStep(TJointPosteriorStorage& storage, const Matrix& T_G_inv,
@@ -324,62 +345,6 @@ void TBaseEstimation::runMCMCStep(TJointPosteriorStorage& storage, const Matrix&
         d_old = d_new;
         ++accepted;
     }
-}
-
-void TBaseEstimation::runJointSampleMCMC(std::ofstream* out, TJointPosteriorStorage* storage) {
-    my_string group = storage->getParameterString(",");
-    logfile->write("   - generating " + my_string(numJointSamples) +
-                   " random samples from the joint posterior for parameters " + group + ":");
-    logfile->write("      - starting an MCMC run with range proportion " + my_string(sampleMCMCRangeProp));
-    ColumnVector y = getSampleMCMCStart(storage);
-    int g = storage->numParams();
-    std::vector<float> width(g);
-    for (int a = 0; a < g; ++a) {
-        int p = storage->parameters()[a];
-        float sum = 0.0f, weighted = 0.0f;
-        for (int k = 1; k <= posteriorDensityPoints; ++k) {
-            float w = static_cast<float>(posteriorMatrix(k, p));
-            sum += w;
-            weighted += w * static_cast<float>(k - 1) * step;
-        }
-        float mean = weighted / sum, var = 0.0f;
-        for (int k = 1; k <= posteriorDensityPoints; ++k) {
-            float x = static_cast<float>(k - 1) * step - mean;
-            var += static_cast<float>(posteriorMatrix(k, p)) * x * x;
-        }
-        width[a] = std::sqrt(var / sum) * sampleMCMCRangeProp;
-    }
-    Matrix T_G_inv = storage->get_T_j_sub(T_j).i();
-    float d_old = getJointPosteriorDensity(T_G_inv, y, *storage);
-    long accepted = 0;
-    logfile->flush("      - starting burnin of " + my_string(sampleMCMCBurnin) + " ...");
-    for (int i = 0; i < sampleMCMCBurnin; ++i) runMCMCStep(*storage, T_G_inv, width, y, d_old, accepted);
-    logfile->write(" done!");
-
-    long L = static_cast<long>(sampleMCMCSampling) * (numJointSamples - 1) + 1;
-    my_string text = "      - starting chain of " + my_string(L) + " and sampling every " +
-                     my_string(sampleMCMCSampling) + "th step ...";
-    logfile->flush(text);
-    std::clock_t start = std::clock();
-    accepted = 0;
-    int shown = 0;
-    for (long i = 0; i < L; ++i) {
-        runMCMCStep(*storage, T_G_inv, width, y, d_old, accepted);
-        if (i % sampleMCMCSampling != 0) continue;
-        *out << i;
-        for (int a = 0; a < g; ++a) *out << '\t' << theatParameterScale(storage->parameters()[a], static_cast<float>(y(a + 1)));
-        *out << '\n';
-        if (jointPosteriorDensityFromMCMC) storage->addSampleToDensity(1.0f, &y);
-        int progress = static_cast<int>(static_cast<float>(i) * 100.0f / static_cast<float>(L));
-        if (progress > shown) {
-            shown = progress;
-            logfile->overFlush(text + " (" + my_string(progress) + "%, acceptance " +
-                               my_string(static_cast<float>(accepted) / static_cast<float>(i)) + ")");
-        }
-    }
-    float minutes = static_cast<float>(std::clock() - start) / 1000000.0f / 60.0f;
-    logfile->overWrite(text + " done in " + my_string(minutes) + " min!                         ");
-    logfile->write("         - acceptance rate was " + my_string(static_cast<float>(accepted) / static_cast<float>(L)));
 }
 
 void TBaseEstimation::generateSamplesFromJointPosteriors(const my_string& tag) {

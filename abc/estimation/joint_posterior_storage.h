@@ -91,6 +91,8 @@ private:
     TLog* logfile;
     std::vector<int> params;
 
+    // The cumulative distribution of the unit areas, built on first use.
+    const std::vector<double>& cumulativeAreas();
     void buildGrid(int numPoints);
     int stepOf(long unit, int n) const;
     float coordinate(int n, int step) const { return positions[stepStride(n) * step * numParams() + n]; }

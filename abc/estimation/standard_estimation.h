@@ -49,6 +49,8 @@ private:
     bool jointHDIFileOpen = false;
     std::vector<TJointPosteriorStorage*> reportedJointPosteriors;
 
+    // Written to standard output by the set-up (not by the older build).
+    void announceStart();
     void openAccuracyFiles();
     void writeAccuracyRows(int dataSet);
     void writeJointHDIRow(int dataSet);

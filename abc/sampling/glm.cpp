@@ -29,22 +29,7 @@ public:
     }
     bool good() const { return in.good(); }
 
-    // The numbers of a line, each field a whole number.
-    std::vector<double> valuesOf(const std::string& line) const {
-        std::vector<double> values;
-        TTokenizer fields(line, fieldRules::runsOfBlanksAndTabs);
-        for (std::string_view field; fields.next(field);) {
-            double value;
-            if (!readNumber(field, value))
-                throw TException("The value '" + shownInMessage(field) + "' in column " +
-                                     my_string(static_cast<int>(values.size()) + 1) + " on line " + my_string(number) +
-                                     " of the file with the definitions of the matrices '" + fileName +
-                                     "' is not a number!",
-                                 _FATAL_ERROR);
-            values.push_back(value);
-        }
-        return values;
-    }
+    std::vector<double> valuesOf(const std::string& line) const { return TGLM::rowValues(line, number, fileName); }
 
 private:
     std::istream& in;

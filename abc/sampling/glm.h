@@ -1,6 +1,9 @@
 #ifndef KESTRUNE_GLM_H
 #define KESTRUNE_GLM_H
 
+#include <string>
+#include <vector>
+
 #include "newmat.h"
 #include "sampling/execute_program.h"
 #include "sampling/my_string.h"
@@ -44,6 +47,12 @@ private:
     NEWMAT::ColumnVector s;
 
     void readDefinitions(const my_string& fileName);
+
+public:
+    // The numbers of one trimmed row of the definitions (line lineNumber of
+    // the file), each field a whole number. The older build splits each
+    // step at the tab or the blank that comes first in the rest of the row.
+    static std::vector<double> rowValues(const std::string& line, int lineNumber, const my_string& fileName);
     void writeStatistics() const;
 };
 

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <sstream>
 #include <string>
 
 #include "sampling/exception.h"
@@ -25,16 +24,6 @@ TInputFile::TInputFile(const my_string& names, TPriorVector* priors) : priors(pr
         name.trim_blanks();
         if (!name.empty()) simulationProgramInputFiles.emplace_back(name, priors);
     }
-}
-
-void TInputFile::writeNamesToLogfile(TLog* logFile) const {
-    for (const auto& file : simulationProgramInputFiles)
-        logFile->write("  - '" + file.simulationProgramInputFilename + "'");
-}
-
-void TInputFile::writeNewNamesToLogfile(TLog* logFile) const {
-    for (const auto& file : simulationProgramInputFiles)
-        logFile->write("  - '" + file.newSimulationProgramInputFilename + "'");
 }
 
 void TInputFile::setOutputFile(int descriptor) {
@@ -255,18 +244,6 @@ void TInputFileVector::performSimulations(int simnum) {
         if (group->performSimulation(-1) < 0) logSimulationFailure();
         if (launchScriptAfterSimulation) group->launchScriptAfterSimulations(simnum);
     }
-}
-
-void TInputFileVector::logSimulationFailure() {
-    logFile->warning("Simulation program returned an error!");
-    if (!logFile->hasFile()) return;
-    std::ostringstream names, values;
-    priors->writeHeader(names);
-    priors->writeParameters(values);
-    logFile->writeFileOnly("The following parameters were used:");
-    logFile->flushFileOnly("Parameter names:" + names.str());
-    logFile->writeFileOnly("Values:");
-    logFile->writeFileOnly(values.str());
 }
 
 std::vector<my_string> TInputFileVector::getVectorOfInputFileNames() const {

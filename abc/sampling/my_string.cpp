@@ -268,18 +268,6 @@ int my_string::read_line(std::istream& is) {
     return 1;
 }
 
-void my_string::read_to_delim(std::istream& is) {
-    _nb_char = 0;
-    _data[0] = '\0';
-    if (is.fail()) return;
-    std::string token;
-    for (int c = is.get(); is.good(); c = is.get()) {
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0' || c == 0xFF) break;
-        if (static_cast<int>(token.size()) < maxLength) token.push_back(static_cast<char>(c));
-    }
-    assign(token.data(), static_cast<int>(token.size()));
-}
-
 int my_string::toInt() const {
     // As atoi reads, but a number beyond int is no number rather than
     // undefined.

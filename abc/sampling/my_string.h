@@ -65,13 +65,28 @@ public:
     // with the delimiter that ended it.
     my_string extract_sub_str(char delimiter);
     my_string extract_sub_before_blank();
+    // Older build only: the next token, split at the tab or the blank,
+    // whichever the string holds first (a string holding one kind splits at
+    // that one).
+    my_string extract_sub_str_before_ws();
 
     void remove(int pos, int n);
     void remove_file_extension();
     void trim_blanks();
 
     int read_line(std::istream& is);
+    // The next token of the stream; blank, tab, carriage return, line feed
+    // and NUL end it and are consumed. The older build skips white space
+    // before the token first.
     void read_to_delim(std::istream& is);
+    // Older build only, white space before the token skipped: the token up
+    // to delim, line feed or NUL; and the same with blank, tab, line feed and NUL ending it (a
+    // carriage return belongs to the token), returning the character that
+    // ended it, noEndCharacter when the stream's end did, a blank when the
+    // stream had failed.
+    void read_to_delim(std::istream& is, char delim);
+    int read_to_delim_plus(std::istream& is);
+    static constexpr int noEndCharacter = -1;
 
     int toInt() const;
     double toDouble() const;

@@ -13,8 +13,6 @@ namespace {
 constexpr int64_t MBIG = 1000000000;
 constexpr int64_t MSEED = 161803398;
 constexpr double FAC = 1e-9;
-// Seconds from the epoch to 2007-12-23 00:00:00 UTC.
-constexpr int64_t clockOrigin = 1198368000;
 
 // State of the subtractive generator, shared by every instance.
 int64_t ma[56];
@@ -22,39 +20,7 @@ int inext = 0;
 int inextp = 0;
 bool iff = false;
 
-// Seeds beyond the generator's constant would leave its table out of range.
-int64_t reducedSeed(int64_t seed) {
-    seed = std::llabs(seed);
-    if (seed > MSEED) seed %= (MSEED - 1);
-    return seed;
-}
-
 }  // namespace
-
-TRandomGenerator::TRandomGenerator() : TRandomGenerator(0L) {}
-
-TRandomGenerator::TRandomGenerator(long int addToSeed) : _Idum(0), usedSeed(0) {
-    setSeed(get_randomSeedFromCurrentTime(&addToSeed));
-}
-
-TRandomGenerator::TRandomGenerator(long int fixedSeed, bool isFixed) : _Idum(0), usedSeed(0) {
-    if (isFixed)
-        setSeed(reducedSeed(fixedSeed));
-    else
-        setSeed(get_randomSeedFromCurrentTime(&fixedSeed));
-}
-
-void TRandomGenerator::setSeed(long int seed) {
-    usedSeed = seed;
-    _Idum = -seed;
-}
-
-long int TRandomGenerator::get_randomSeedFromCurrentTime(long int* addition) {
-    int64_t now = static_cast<int64_t>(std::time(nullptr)) - clockOrigin;
-    int64_t seed = now + *addition;
-    if (seed == 0) seed = now;
-    return reducedSeed(seed);
-}
 
 double TRandomGenerator::ran3(long int* idum) {
     if (*idum < 0 || !iff) {

@@ -10,6 +10,8 @@ namespace kestrune {
 // instance; a new instance re-seeds it on its first draw.
 class TRandomGenerator {
 public:
+    // The older build has only the clock seed with an addition; it draws
+    // and discards the sequence's first number.
     TRandomGenerator();
     explicit TRandomGenerator(long int addToSeed);
     TRandomGenerator(long int fixedSeed, bool isFixed);
@@ -25,6 +27,9 @@ public:
     double getBetaRandom(double a, double b);
 
     long int get_randomSeedFromCurrentTime(long int* addition);
+    // The older build's raw seed for the second t after the clock origin
+    // (defined in that build only).
+    static int64_t randomSeedAt(int64_t t, int64_t addToSeed);
     double ran3(long int* idum);
 
 private:

@@ -27,11 +27,7 @@ TSim::TSim(TParameters* gotParameters, TLog* logFile, TRandomGenerator* randomGe
                                             : "  - all Statistics are written in one single Outputfile");
     addDistanceToOutputfile = gotParameters->getdoubleParameter("addDistanceToOutputfile", false) != 0.0;
     if (addDistanceToOutputfile) logFile->write("  - the Distance is added to the output files");
-    if (gotParameters->parameterExists("childOutputName")) {
-        my_string name = gotParameters->getParameter("childOutputName");
-        childOutput.open(name);
-        logFile->write("  - output of child processes is written to '" + name + "'");
-    }
+    openChildOutput();
 
     inputFiles = std::make_unique<TInputFileVector>(gotParameters, logFile, randomGenerator);
     if (childOutput.isOpen()) inputFiles->setOutputFile(childOutput.get());

@@ -51,6 +51,10 @@ public:
     void createLinearCombObject();
 
 protected:
+    // Reads childOutputName and opens that file for the children's output
+    // (the older build has no such key and leaves the children's output
+    // alone).
+    void openChildOutput();
     // Calibration simulations drawn from the prior, one per row of a new
     // table, which is then written to the calibration file.
     std::unique_ptr<TSimDatabase> performCalibratingSimulations(int numCaliSims);

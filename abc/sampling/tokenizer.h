@@ -43,26 +43,26 @@ struct TFieldRule {
     TSeparators runOf;
 };
 
-// The rules of kestrune's files.
+// The rules of kestrune's files (defined apart: the older build reads the
+// fields of most of them in its own way).
 namespace fieldRules {
 // The statistics files of the summary-statistics program, the rows of a
 // calibration table, the names line of the sampling's observed data, the
 // rules of a model file.
-inline constexpr TFieldRule runsOfWhite{TSeparators::white, TGaps::runs, TSeparators::white};
+extern const TFieldRule runsOfWhite;
 // Template input files and the built-in simulator's definitions: carriage
 // returns belong to the fields.
-inline constexpr TFieldRule runsOfBlanksAndTabs{TSeparators::blanksAndTabs, TGaps::runs, TSeparators::blanksAndTabs};
+extern const TFieldRule runsOfBlanksAndTabs;
 // The values line of the sampling's observed data, the blocks file, the
 // parameter lines of a model file from the name on.
-inline constexpr TFieldRule singleSeparator{TSeparators::white, TGaps::single, TSeparators::white};
+extern const TFieldRule singleSeparator;
 // The tables of the estimation (observed data, true parameters,
 // simulations), linear-combination files, the header of a calibration table.
-inline constexpr TFieldRule singleSeparatorUntilEmpty{TSeparators::white, TGaps::singleUntilEmpty,
-                                                      TSeparators::white};
+extern const TFieldRule singleSeparatorUntilEmpty;
 // The complex-parameter lines of a model file after the flag: the name and
 // "=" end at any blank, tab or carriage return, but only blanks and tabs may
 // stand between them.
-inline constexpr TFieldRule complexParameterWords{TSeparators::white, TGaps::runs, TSeparators::blanksAndTabs};
+extern const TFieldRule complexParameterWords;
 }  // namespace fieldRules
 
 // Walks the fields of one line by a rule. The fields are views into the

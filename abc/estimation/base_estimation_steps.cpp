@@ -1,0 +1,88 @@
+// Steps of the estimation base whose texts and behaviour a build may give in
+// its own way: the regression's inversion, the source of the joint
+// densities, the joint-posterior chain and the log texts.
+#include <cmath>
+#include <ctime>
+
+#include "estimation/base_estimation.h"
+#include "estimation/linear_regression.h"
+#include "sampling/exception.h"
+
+namespace kestrune {
+
+using NEWMAT::ColumnVector;
+using NEWMAT::Matrix;
+
+const TBaseEstimation::TTexts& TBaseEstimation::texts() {
+    static const TTexts shared = {
+        "   - calculating marginal posterior densities for ",
+        "   - joint posterior densities for parameters ",
+        "      - starting chain at random location from the approximate joint posterior",
+        "      - starting chain at random location within the parameter range",
+    };
+    return shared;
+}
+
+void TBaseEstimation::performLinearRegression(bool verbose) {
+    if (verbose) logfile->flush("   - performing local linear regression ...");
+    fitLinearRegression(mySimData->paramMatrix, mySimData->statMatrix, C, c_zero, CHat, RHat, SigmaS);
+    try {
+        SigmaSInv = SigmaS.i();
+    } catch (const RBD_COMMON::BaseException&) {
+        throw TException("Regression failed! Matrix seems singular!", _WARNING);
+    }
+    if (verbose) logfile->write(" done!");
+}
+
+void TBaseEstimation::readJointDensitySource(TParameters* parameters) {
+    jointPosteriorDensityFromMCMC =
+        parameters->getdoubleParameter("jointPosteriorDensityFromMCMC", false) != 0.0 && samplesWithMCMC;
+    // The chain's samples are then the only source of the joint densities;
+    // without any the joint files would hold 0/0.
+    if (jointPosteriorDensityFromMCMC && numJointSamples < 1)
+        throw TException("'jointSamples' has to be set to 1 or more when 'jointPosteriorDensityFromMCMC' is on!",
+                         _FATAL_ERROR);
+}
+
+void TBaseEstimation::runJointSampleMCMC(std::ofstream* out, TJointPosteriorStorage* storage) {
+    my_string group = storage->getParameterString(",");
+    logfile->write("   - generating " + my_string(numJointSamples) +
+                   " random samples from the joint posterior for parameters " + group + ":");
+    logfile->write("      - starting an MCMC run with range proportion " + my_string(sampleMCMCRangeProp));
+    ColumnVector y = getSampleMCMCStart(storage);
+    int g = storage->numParams();
+    std::vector<float> width = proposalWidths(*storage);
+    Matrix T_G_inv = storage->get_T_j_sub(T_j).i();
+    float d_old = getJointPosteriorDensity(T_G_inv, y, *storage);
+    long accepted = 0;
+    logfile->flush("      - starting burnin of " + my_string(sampleMCMCBurnin) + " ...");
+    for (int i = 0; i < sampleMCMCBurnin; ++i) runMCMCStep(*storage, T_G_inv, width, y, d_old, accepted);
+    logfile->write(" done!");
+
+    long L = static_cast<long>(sampleMCMCSampling) * (numJointSamples - 1) + 1;
+    my_string text = "      - starting chain of " + my_string(L) + " and sampling every " +
+                     my_string(sampleMCMCSampling) + "th step ...";
+    logfile->flush(text);
+    std::clock_t start = std::clock();
+    accepted = 0;
+    int shown = 0;
+    for (long i = 0; i < L; ++i) {
+        runMCMCStep(*storage, T_G_inv, width, y, d_old, accepted);
+        if (i % sampleMCMCSampling != 0) continue;
+        *out << i;
+        for (int a = 0; a < g; ++a) *out << '\t' << theatParameterScale(storage->parameters()[a], static_cast<float>(y(a + 1)));
+        *out << '\n';
+        if (jointPosteriorDensityFromMCMC) storage->addSampleToDensity(1.0f, &y);
+        int progress = static_cast<int>(static_cast<float>(i) * 100.0f / static_cast<float>(L));
+        if (progress > shown) {
+            shown = progress;
+            logfile->overFlush(text + " (" + my_string(progress) + "%, acceptance " +
+                               my_string(static_cast<float>(accepted) / static_cast<float>(i)) + ")");
+        }
+    }
+    float minutes = static_cast<float>(std::clock() - start) / 1000000.0f / 60.0f;
+    logfile->overWrite(text + " done in " + my_string(minutes) + " min!                         ");
+    logfile->write("         - acceptance rate was " + my_string(static_cast<float>(accepted) / static_cast<float>(L)));
+}
+
+}  // namespace kestrune
