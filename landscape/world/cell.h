@@ -122,6 +122,52 @@ public:
     // m-map update when it exceeds K).
     bool iterateDensity_migration_only(const int& layer);
 
+    // With long-distance dispersal (cell_updates_ldd.cpp): of the emigrants
+    // E, a binomial number L of share LDDProportion leaves for far targets
+    // (each found by chooseLDDTarget with targetMode); a target's balance
+    // gains it and its history records the pair (this cell, 1).
+    //
+    // The friction update (deterministic, or stochastic as the multinomial
+    // one, both with the accessible test) with L drawn from E; the pool
+    // E - placed is then shared among the neighbours, so an emigrant without
+    // a target may still go to a neighbour. A coastal cell (alongCoast) or a
+    // river cell (alongRivers) takes the share LDDProportionCoast and walks
+    // along the coast (or river) for its targets.
+    bool iterateDensity_friction_LDD(const int& layer, bool stochastic, bool alongCoast, bool alongRivers,
+                                     int targetMode);
+    // The stochastic m-map update (accessible neighbours, no test on the
+    // rates) with L drawn from T = n (sum of the rates); the Poisson draws
+    // toward the neighbours run only when T - placed is at least 1.
+    // Emigrants without a target are lost. The neighbours' numbers are
+    // trimmed as in the m-map update so that they and L never exceed n. A
+    // cell of capacity not above 0 is emptied.
+    bool iterateDensity_mMap_LDD(const int& layer, int targetMode);
+
+    // Two populations in one cell (cell_updates_competition.cpp; the world
+    // has two layers). The layer-0 call first mixes the two (2 N0 N1 /
+    // (N0 + N1)^2 of each, times MigrRate_P1_to_P2 or MigrRate_P2_to_P1,
+    // pass to the other layer, the fractions carried; recorded in the
+    // history), then grows both logistically toward their capacities, then
+    // sends P1's emigrants; the layer-1 call sends P2's emigrants from what
+    // the layer-0 call left. Neighbours take part with a capacity above 0
+    // and a friction strictly between 0 and 1 (no accessible test);
+    // emigrants beyond the count they leave are taken back from east, west,
+    // north, then south.
+    //
+    // Each grows toward its own capacity; E = trunc(Q m) (MigrationRate, or
+    // MigrationRate_P2 for layer 1) shared by friction weights with carries.
+    bool iterateDensity_competition_density_dependant(const int& layer);
+    // The same with the growth of each limited by the sum of both.
+    bool iterateDensity_competition_shared_capacity(const int& layer);
+    // Shared capacity; per neighbour whose m-map rate toward it is above 0 a
+    // Poisson number of mean Q times that rate, when Q times the sum of the
+    // four rates is at least 1. A layer of capacity not above 0 is emptied.
+    bool iterateDensity_competition_stochastic_migration(const int& layer);
+    // The same with a binomial share LDDProportion of Q times the rates sent
+    // far by chooseLDDTarget with targetMode; those without a target are
+    // lost, and the neighbours' numbers are trimmed to leave room for them.
+    bool iterateDensity_competition_LDD(const int& layer, int targetMode);
+
 private:
     int stored(int series, int generation, int layer) const;
     // Places what fits of count here; gives the number placed.

@@ -146,12 +146,17 @@ TEST(NegativeCounts, OnlyTheUntrimmedModelsLeaveThemToTheClosingPass) {
     struct Case {
         const char* model;
         bool logged;
+        const char* share = "0.2";  // of those sent far
     };
     // Rates summing to 3.6 and a migration rate of 1.5: every model would
-    // send more than a cell holds.
+    // send more than a cell holds. Models 14 and 15 never send more to the
+    // neighbours than what those sent far leave, but the share sent far can
+    // itself exceed a small count, and then does.
     for (const Case& m : {Case{"1", true}, Case{"5", false}, Case{"10", false}, Case{"11", false}, Case{"12", false},
-                          Case{"13", false}}) {
-        RunCase c(MMapSettings + "EndTime = 4\nMigrationRate = 1.5\nChosenDemographicModel = " + m.model + "\n",
+                          Case{"13", false}, Case{"6", true}, Case{"16", false}, Case{"14", false, "0"},
+                          Case{"15", false, "0"}, Case{"14", true}}) {
+        RunCase c(MMapSettings + "EndTime = 4\nMigrationRate = 1.5\nLDDProportion = " + m.share +
+                      "\nChosenDemographicModel = " + m.model + "\n",
                   mMap("0.9 0.9 0.9 0.9"), 11);
         ASSERT_TRUE(c.run()) << m.model;
         EXPECT_EQ(c.negativeCountLogged(), m.logged) << m.model;

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "world/exception.h"
+#include "world/state.h"
 
 namespace tarnwick {
 
@@ -24,17 +25,31 @@ constexpr DistributionType Types[] = {
 constexpr int NumTypes = sizeof(Types) / sizeof(Types[0]);
 constexpr int Binomial = 5, Gamma = 12, Gamma2P = 13;
 
+const char* const ShapeProblem = "gamma_dev: parameter must be positive";
+const char* const DivisorProblem = "gamma_dev: second parameter must be positive";
+
+double parameterOf(const TDistributionSettings& distribution, std::size_t i) {
+    return i < distribution.parameters.size() ? distribution.parameters[i] : 0.0;
+}
+
 [[noreturn]] void endProgram(const char* message) {
-    std::cout << message << std::flush;
+    std::cout << "\n" << message << "\n" << std::flush;
     std::exit(1);
 }
 
 double gammaDraw(double shape, long* seed) {
-    if (shape <= 0) endProgram("\ngamma_dev: parameter must be positive\n");
+    if (!(shape > 0)) endProgram(ShapeProblem);
     return gammaDeviate(shape, seed);
 }
 
 }  // namespace
+
+const char* gammaDrawProblem(const TDistributionSettings& distribution) {
+    const int type = distribution.distributionType;
+    if (type == Gamma2P && !(parameterOf(distribution, 1) > 0)) return DivisorProblem;
+    if ((type == Gamma || type == Gamma2P) && !(parameterOf(distribution, 0) > 0)) return ShapeProblem;
+    return nullptr;
+}
 
 bool TDistributionSettings::setDistributionType(int code) {
     distributionType = code;
@@ -50,14 +65,14 @@ int distributionTypeFromName(const my_string& name) {
 }
 
 double TSampler::drawRandomValue(const TDistributionSettings& distribution, long* seed) {
-    auto parameter = [&](std::size_t i) { return i < distribution.parameters.size() ? distribution.parameters[i] : 0.0; };
+    auto parameter = [&](std::size_t i) { return parameterOf(distribution, i); };
     switch (distribution.distributionType) {
         case Binomial:
-            return binomialDeviate(binomial, parameter(0), static_cast<int>(parameter(1)), seed);
+            return binomialDeviate(binomial, parameter(0), truncatedCount(parameter(1)), seed);
         case Gamma:
             return gammaDraw(parameter(0), seed);
         case Gamma2P:
-            if (parameter(1) <= 0) endProgram("\ngamma_dev: second parameter must be positive\n");
+            if (!(parameter(1) > 0)) endProgram(DivisorProblem);
             return gammaDraw(parameter(0), seed) / parameter(1);
         default: {
             my_string message("No value can be drawn from a distribution of type ");

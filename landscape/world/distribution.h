@@ -27,6 +27,11 @@ public:
 // shape, divisor); 0 for any other text. Names match exactly.
 int distributionTypeFromName(const my_string& name);
 
+// What ends the program at a "GAMMA" or "GAMMA_2P" draw of the
+// distribution (a shape, or a second parameter, not above 0), as the draw
+// prints it without its line ends; null when a draw can run.
+const char* gammaDrawProblem(const TDistributionSettings& distribution);
+
 // Draws one value of a distribution with ran3 on the given seed.
 class TSampler {
 public:

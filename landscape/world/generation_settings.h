@@ -18,38 +18,52 @@ public:
         known = 0;
     }
 
-    // GrowthRate (required), in single precision.
-    float growthRate() { return get(GrowthRate, growth); }
-    // MigrationRate (required), or with the efficient lattice the lattice
-    // table's rate of CurrentGeneration (MigrationRate when there is no
-    // table).
-    float migrationRate() { return get(MigrationRate, migration); }
+    // GrowthRate and GrowthRate_P2 (required), in single precision.
+    float growthRate() { return static_cast<float>(get(GrowthRate)); }
+    float growthRateP2() { return static_cast<float>(get(GrowthRateP2)); }
+    // MigrationRate, or MigrationRate_P2, (required), or with the efficient
+    // lattice for both the lattice table's rate of CurrentGeneration
+    // (MigrationRate when there is no table).
+    float migrationRate() { return static_cast<float>(get(MigrationRate)); }
+    float migrationRateP2() { return static_cast<float>(get(MigrationRateP2)); }
+    // The factors of the admixture between the layers (required).
+    float admixtureP1toP2() { return static_cast<float>(get(AdmixtureP1toP2)); }
+    float admixtureP2toP1() { return static_cast<float>(get(AdmixtureP2toP1)); }
+    // The share of emigrants that disperse far (required): of every cell,
+    // and of the cells on a coast or river for the models that tell them
+    // apart.
+    double lddProportion() { return get(LDDProportion); }
+    double lddProportionCoast() { return get(LDDProportionCoast); }
     // The cell size of the grid header.
-    double cellSize() {
-        if (!fresh(CellSize)) lookUp(CellSize);
-        return size;
-    }
+    double cellSize() { return get(CellSize); }
 
 private:
-    enum Value { GrowthRate = 1, MigrationRate = 2, CellSize = 4 };
+    enum Value {
+        GrowthRate,
+        GrowthRateP2,
+        MigrationRate,
+        MigrationRateP2,
+        AdmixtureP1toP2,
+        AdmixtureP2toP1,
+        LDDProportion,
+        LDDProportionCoast,
+        CellSize,
+        NumValues
+    };
 
-    bool fresh(Value v) {
+    double get(Value v) {
         if (generation != CurrentGeneration) {
             generation = CurrentGeneration;
             known = 0;
         }
-        return (known & v) != 0;
+        if ((known & (1u << v)) == 0) lookUp(v);
+        return values[v];
     }
     void lookUp(Value v);
-    float get(Value v, const float& value) {
-        if (!fresh(v)) lookUp(v);
-        return value;
-    }
 
     int generation = -1;
-    int known = 0;
-    float growth = 0, migration = 0;
-    double size = 0;
+    unsigned known = 0;
+    double values[NumValues] = {};
 };
 
 // The one instance the cell updates read.

@@ -24,6 +24,21 @@ public:
     // stream already failed, a value that does not read, or a difference
     // (the header then holds the new values).
     bool readGridHeader(std::istream& in, bool first);
+
+    // A place (easting x, northing y) lies on the grid: within the corners,
+    // edges included, of a grid whose cell size is above 0.
+    bool contains(double x, double y) const {
+        return cellsize > 0 && x >= xllcorner && x <= xmax && y >= yllcorner && y <= ymax;
+    }
+    // The row and column of a place on the grid; the east and north edges
+    // belong to the last column and the first row.
+    void placeOf(double x, double y, int& row, int& col) const {
+        col = static_cast<int>((x - xllcorner) / cellsize);
+        int fromBottom = static_cast<int>((y - yllcorner) / cellsize);
+        if (col >= ncols) col = ncols - 1;
+        if (fromBottom >= nrows) fromBottom = nrows - 1;
+        row = nrows - 1 - fromBottom;
+    }
 };
 
 }  // namespace tarnwick

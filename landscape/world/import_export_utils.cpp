@@ -212,19 +212,14 @@ bool ImportExportUtils::loadPopulationSources(TSettings& settings) {
 cell* ImportExportUtils::nextSourceCell(CellGrid& grid, const TGridHeader& header) {
     if (PopVector.nextSource < 0 || PopVector.nextSource >= PopVector.numSources) return nullptr;
     const PopulationSource& s = PopVector[PopVector.nextSource++];
-    const bool inside = s.longitude >= header.xllcorner && s.longitude <= header.xmax &&
-                        s.latitude >= header.yllcorner && s.latitude <= header.ymax && header.cellsize > 0;
-    if (!inside) {
+    if (!header.contains(s.longitude, s.latitude)) {
         logFile << " ERROR: {ImportExportUtils::readGeoPopDensity(...)} [the population '" << s.name
                 << "' is out of World coordinates!]" << std::endl;
         return nullptr;
     }
-    int col = static_cast<int>((s.longitude - header.xllcorner) / header.cellsize);
-    int fromBottom = static_cast<int>((s.latitude - header.yllcorner) / header.cellsize);
-    // The east and north edges belong to the last column and the first row.
-    if (col >= header.ncols) col = header.ncols - 1;
-    if (fromBottom >= header.nrows) fromBottom = header.nrows - 1;
-    cell* here = grid.at(header.nrows - 1 - fromBottom, col);
+    int row, col;
+    header.placeOf(s.longitude, s.latitude, row, col);
+    cell* here = grid.at(row, col);
     if (here == nullptr)
         logFile << "ERROR: {ImportExportUtils::readGeoPopDensity(...)} [the population '" << s.name
                 << "' is on water!]" << std::endl;

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <sstream>
 #include <string>
 
 #include "support/allocation_refusal.h"
 #include "support/tarnwick_world.h"
 #include "world/cell.h"
+#include "world/migration_matrix.h"
 #include "world/population_source.h"
 #include "world/random_numbers.h"
 
@@ -76,6 +78,22 @@ TEST(OutOfMemory, AHistoriesArrayThatCannotGrowFailsTheBuild) {
     failNothrowAllocation(0);
     EXPECT_EQ(world.StateDataBase->count(), 0);
     EXPECT_TRUE(contains(dir.log(), "[unable to allocate the cell histories]"));
+}
+
+TEST(OutOfMemory, AMigrationMatrixThatCannotBeHadHoldsNoData) {
+    // The array of rows, then each row.
+    for (long failing : {1, 3}) {
+        test_support::WorldDirectory dir;
+        failNothrowAllocation(failing);
+        const TMigrationMatrix m(3, 0.5f);
+        failNothrowAllocation(0);
+        EXPECT_EQ(m.rows, nullptr) << failing;
+        EXPECT_EQ(m.size, 0) << failing;
+        std::ostringstream out;
+        m.print(out);
+        EXPECT_EQ(out.str(), "Matrix contains no data\n") << failing;
+        EXPECT_TRUE(contains(dir.log(), "TMigrationMatrix::allocate_matrix(): memory error !\n")) << failing;
+    }
 }
 
 TEST(OutOfMemory, GammaWeightsEndTheProgramWithStatusOne) {

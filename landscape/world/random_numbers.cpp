@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <new>
 #include <vector>
@@ -18,15 +20,6 @@ namespace {
 constexpr double Pi = 3.141592654;
 constexpr double E = 2.718281828459045;
 
-// The subtractive generator's state.
-struct SubtractiveState {
-    int ma[56] = {};
-    int inext = 0;
-    int inextp = 0;
-    int iff = 0;
-};
-SubtractiveState generator;
-
 long fixedSeed = 0;
 
 [[noreturn]] void endProgram(const char* message, int status) {
@@ -37,40 +30,73 @@ long fixedSeed = 0;
 
 }  // namespace
 
-double ran3(long* seed) {
+namespace random_detail {
+
+SubtractiveState generator;
+
+void seedGenerator(long* seed) {
     constexpr int MBIG = 1000000000, MSEED = 161803398, MZ = 0;
-    constexpr double FAC = 1.0e-9;
     SubtractiveState& g = generator;
-    if (*seed < 0 || g.iff == 0) {
-        g.iff = 1;
-        long magnitude = *seed < 0 ? -*seed : *seed;
-        int mj = static_cast<int>((MSEED - magnitude) % MBIG);
-        if (mj < 0) mj += MBIG;  // a seed beyond MSEED
-        g.ma[55] = mj;
-        int mk = 1;
-        for (int i = 1; i <= 54; ++i) {
-            int ii = (21 * i) % 55;
-            g.ma[ii] = mk;
-            mk = mj - mk;
-            if (mk < MZ) mk += MBIG;
-            mj = g.ma[ii];
-        }
-        for (int k = 1; k <= 4; ++k)
-            for (int i = 1; i <= 55; ++i) {
-                g.ma[i] -= g.ma[1 + (i + 30) % 55];
-                if (g.ma[i] < MZ) g.ma[i] += MBIG;
-            }
-        g.inext = 0;
-        g.inextp = 31;
-        *seed = 1;
+    g.iff = 1;
+    long magnitude = *seed < 0 ? -*seed : *seed;
+    int mj = static_cast<int>((MSEED - magnitude) % MBIG);
+    if (mj < 0) mj += MBIG;  // a seed beyond MSEED
+    g.ma[55] = mj;
+    int mk = 1;
+    for (int i = 1; i <= 54; ++i) {
+        int ii = (21 * i) % 55;
+        g.ma[ii] = mk;
+        mk = mj - mk;
+        if (mk < MZ) mk += MBIG;
+        mj = g.ma[ii];
     }
-    if (++g.inext == 56) g.inext = 1;
-    if (++g.inextp == 56) g.inextp = 1;
-    int mj = g.ma[g.inext] - g.ma[g.inextp];
-    if (mj < MZ) mj += MBIG;
-    g.ma[g.inext] = mj;
-    return mj * FAC;
+    for (int k = 1; k <= 4; ++k)
+        for (int i = 1; i <= 55; ++i) {
+            g.ma[i] -= g.ma[1 + (i + 30) % 55];
+            if (g.ma[i] < MZ) g.ma[i] += MBIG;
+        }
+    g.inext = 55;
+    *seed = 1;
 }
+
+void nextSweep(SubtractiveState& g) {
+    constexpr int MBIG = 1000000000;
+    int* ma = g.ma;
+    // The first 24 take values of the last sweep, the others of this one,
+    // 24 places before.
+    for (int i = 1; i <= 24; ++i) {
+        const int mj = ma[i] - ma[i + 31];
+        ma[i] = mj + ((mj >> 31) & MBIG);
+    }
+    for (int i = 25; i <= 55; ++i) {
+        const int mj = ma[i] - ma[i - 24];
+        ma[i] = mj + ((mj >> 31) & MBIG);
+    }
+    g.inext = 0;
+}
+
+}  // namespace random_detail
+
+namespace {
+
+// ln Gamma(x) of a whole x from a table of gammln's own values, so that the
+// results are the same; any other x by gammln.
+constexpr int WholeLogGammas = 4096;
+
+double wholeLogGamma(double x) {
+    static const std::vector<double> table = [] {
+        std::vector<double> t(WholeLogGammas + 1, 0.0);
+        for (int k = 1; k <= WholeLogGammas; ++k) t[k] = gammln(static_cast<double>(k));
+        return t;
+    }();
+    if (x >= 1 && x <= WholeLogGammas) {
+        const int k = static_cast<int>(x);
+        if (k == x) return table[k];
+    }
+    return gammln(x);
+}
+
+}  // namespace
 
 int seedFromClock(long long t, int r, long long c) {
     return static_cast<int>((t + static_cast<long long>(r) * c) % (2000000 - r));
@@ -111,34 +137,67 @@ double gammln(double xx) {
     return -tmp + std::log(2.5066282746310007 * ser / x);
 }
 
+namespace {
+
+// The terms of a Poisson mean, as poidev derives them: exp(-mean) below 12,
+// else sqrt(2 mean), ln mean and mean ln mean - ln Gamma(mean + 1). Kept
+// for the means met last in a table by the mean's bits: the cells of a
+// generation ask for the same means again and again.
+struct PoissonTerms {
+    float mean = -1.0f;
+    float sq = 0, alxm = 0, g = 0;
+};
+
+const PoissonTerms& poissonTerms(float xm) {
+    static PoissonTerms memo[4096];
+    std::uint32_t bits;
+    std::memcpy(&bits, &xm, sizeof bits);
+    PoissonTerms& t = memo[(bits ^ (bits >> 12)) & 4095];
+    if (!(t.mean == xm)) {
+        t.mean = xm;
+        if (xm < 12.0f) {
+            t.g = std::exp(-xm);
+        } else {
+            t.sq = std::sqrt(2.0f * xm);
+            t.alxm = std::log(xm);
+            t.g = static_cast<float>(xm * t.alxm - gammln(xm + 1.0f));
+        }
+    }
+    return t;
+}
+
+}  // namespace
+
 float poidev(float xm, long* seed) {
-    static float sq, alxm, g, oldm = -1.0f;
+    const PoissonTerms& terms = poissonTerms(xm);
+    const float g = terms.g;
     float em, t, y;
     if (xm < 12.0f) {
-        if (xm != oldm) {
-            oldm = xm;
-            g = std::exp(-xm);
-        }
-        em = -1;
-        t = 1.0f;
-        do {
+        // The product of uniforms until it is at most g. The first comes
+        // through ran3 (which may seed); the others straight from the
+        // generator's sweep, its place held here.
+        em = 0;
+        t = static_cast<float>(ran3(seed));
+        random_detail::SubtractiveState& state = random_detail::generator;
+        int at = state.inext;
+        while (t > g) {
+            if (at == 55) {
+                random_detail::nextSweep(state);
+                at = 0;
+            }
             ++em;
-            t *= static_cast<float>(ran3(seed));
-        } while (t > g);
-    } else {
-        if (xm != oldm) {
-            oldm = xm;
-            sq = std::sqrt(2.0f * xm);
-            alxm = std::log(xm);
-            g = static_cast<float>(xm * alxm - gammln(xm + 1.0f));
+            t *= static_cast<float>(state.ma[++at] * 1.0e-9);
         }
+        state.inext = at;
+    } else {
+        const float sq = terms.sq, alxm = terms.alxm;
         do {
             do {
                 y = static_cast<float>(std::tan(Pi * ran3(seed)));
                 em = sq * y + xm;
             } while (em < 0.0f);
             em = std::floor(em);
-            t = static_cast<float>(0.9 * (1.0 + y * y) * std::exp(em * alxm - gammln(em + 1.0f) - g));
+            t = static_cast<float>(0.9 * (1.0 + y * y) * std::exp(em * alxm - wholeLogGamma(em + 1.0f) - g));
         } while (ran3(seed) > t);
     }
     return em;
@@ -154,7 +213,11 @@ Real binomialDeviate(BinomialMemory<Real>& m, Real pp, int n, long* seed) {
         for (int j = 1; j <= n; ++j)
             if (ran3(seed) < p) ++result;
     } else if (am < Real(1)) {
-        Real g = std::exp(-am);
+        if (am != m.lastMean) {
+            m.lastMean = am;
+            m.expMinusMean = std::exp(-am);
+        }
+        const Real g = m.expMinusMean;
         Real t = 1;
         int j;
         for (j = 0; j <= n; ++j) {
@@ -165,7 +228,7 @@ Real binomialDeviate(BinomialMemory<Real>& m, Real pp, int n, long* seed) {
     } else {
         if (n != m.lastTrials) {
             m.trials = static_cast<Real>(n);
-            m.logGammaTrials = static_cast<Real>(gammln(m.trials + Real(1)));
+            m.logGammaTrials = static_cast<Real>(wholeLogGamma(m.trials + Real(1)));
             m.lastTrials = n;
         }
         if (p != m.lastProbability) {
@@ -183,8 +246,8 @@ Real binomialDeviate(BinomialMemory<Real>& m, Real pp, int n, long* seed) {
             } while (em < Real(0) || em >= m.trials + Real(1));
             em = std::floor(em);
             t = static_cast<Real>(1.2 * sq * (1.0 + y * y) *
-                                  std::exp(m.logGammaTrials - gammln(em + Real(1)) -
-                                           gammln(m.trials - em + Real(1)) + em * m.logP +
+                                  std::exp(m.logGammaTrials - wholeLogGamma(em + Real(1)) -
+                                           wholeLogGamma(m.trials - em + Real(1)) + em * m.logP +
                                            (m.trials - em) * m.logComplement));
         } while (ran3(seed) > t);
         result = em;

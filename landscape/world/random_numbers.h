@@ -13,9 +13,34 @@ namespace tarnwick {
 // sequence.
 extern long idum;
 
+namespace random_detail {
+
+// The subtractive generator's state. A draw takes the next value of the
+// sweep over ma[1..55]; the whole sweep is made when its first value is
+// due, which gives the same values as making each when it is drawn (only
+// ran3 reads the state).
+struct SubtractiveState {
+    int ma[56] = {};
+    // The place of the last value drawn; 55 when a new sweep is due.
+    int inext = 55;
+    int iff = 0;
+};
+extern SubtractiveState generator;
+void seedGenerator(long* seed);
+// ma[i] -= ma[i + 31] (i + 31 taken in 1..55, in place, in order), each
+// difference kept in [0, 10^9).
+void nextSweep(SubtractiveState& g);
+
+}  // namespace random_detail
+
 // Uniform in [0, 1). A negative *seed (or the first call) reinitialises the
 // generator from it and sets *seed to 1; any other value continues.
-double ran3(long* seed);
+inline double ran3(long* seed) {
+    random_detail::SubtractiveState& g = random_detail::generator;
+    if (*seed < 0 || g.iff == 0) random_detail::seedGenerator(seed);
+    if (g.inext == 55) random_detail::nextSweep(g);
+    return g.ma[++g.inext] * 1.0e-9;
+}
 
 // A seed from the clock: the calendar time plus a runtime random number
 // times the processor milliseconds, taken modulo 2000000 minus that number.
@@ -57,6 +82,8 @@ struct BinomialMemory {
     int lastTrials = -1;
     Real lastProbability = -1;
     Real trials = 0, logGammaTrials = 0, complement = 0, logP = 0, logComplement = 0;
+    // exp(-n p) of the last small mean.
+    Real lastMean = -1, expMinusMean = 0;
 };
 // The binomial deviate of bnldev in precision Real, its uniforms on *seed.
 template <class Real>

@@ -52,6 +52,75 @@ TEST(Ran3, WorkedValuesOfSeedMinusOne) {
     EXPECT_EQ(restart(1), restart(1));
 }
 
+// The subtractive generator made one value at a time, each when it is
+// drawn, for comparison with the engine's sweeps.
+struct OneByOne {
+    int ma[56] = {};
+    int inext = 0, inextp = 31;
+
+    explicit OneByOne(long seed) {
+        constexpr int MBIG = 1000000000;
+        int mj = static_cast<int>((161803398 - seed) % MBIG);
+        ma[55] = mj;
+        int mk = 1;
+        for (int i = 1; i <= 54; ++i) {
+            const int ii = (21 * i) % 55;
+            ma[ii] = mk;
+            mk = mj - mk;
+            if (mk < 0) mk += MBIG;
+            mj = ma[ii];
+        }
+        for (int k = 1; k <= 4; ++k)
+            for (int i = 1; i <= 55; ++i) {
+                ma[i] -= ma[1 + (i + 30) % 55];
+                if (ma[i] < 0) ma[i] += MBIG;
+            }
+    }
+    double next() {
+        if (++inext == 56) inext = 1;
+        if (++inextp == 56) inextp = 1;
+        int mj = ma[inext] - ma[inextp];
+        if (mj < 0) mj += 1000000000;
+        ma[inext] = mj;
+        return mj * 1.0e-9;
+    }
+    // The Poisson product method below a mean of 12.
+    float poisson(float mean) {
+        const float g = std::exp(-mean);
+        float em = -1, t = 1;
+        do {
+            ++em;
+            t *= static_cast<float>(next());
+        } while (t > g);
+        return em;
+    }
+};
+
+TEST(Ran3, TheSweepsGiveTheValuesOfOneAtATime) {
+    // Many sweeps, Poisson products across their ends, and a reseed in the
+    // middle of a sweep.
+    for (long seed : {1L, 7L, 123456L}) {
+        OneByOne reference(seed);
+        long s = -seed;
+        EXPECT_EQ(ran3(&s), reference.next()) << seed;
+        long one = 1;
+        for (int k = 0; k < 2000; ++k) {
+            if (k % 3 == 0) {
+                const float mean = 0.5f + (k % 23) * 0.5f;
+                ASSERT_EQ(poidev(mean, &one), reference.poisson(mean)) << seed << " " << k;
+            } else {
+                ASSERT_EQ(ran3(&one), reference.next()) << seed << " " << k;
+            }
+        }
+    }
+    // Twenty values into a sweep, a reseed starts the sequence afresh.
+    long one = 1;
+    for (int k = 0; k < 20; ++k) ran3(&one);
+    OneByOne fresh(5);
+    EXPECT_EQ(restart(5), fresh.next());
+    for (int k = 0; k < 100; ++k) ASSERT_EQ(ran3(&one), fresh.next()) << k;
+}
+
 TEST(Ran3, AWorldWithAFixedSeedLogsItAndContinuesItsSequence) {
     test_support::WorldDirectory dir;
     fixRandomSeed(42);

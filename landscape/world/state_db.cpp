@@ -1,5 +1,6 @@
 #include "world/state_db.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <new>
@@ -21,23 +22,30 @@ TimeStoFull* StatesOfCell::series(int k) {
 
 void StatesOfCell::resetLongDistance(int generations) {
     generationsStored = generations + 1;
-    longDistance.clear();
+    clearLongDistance();
+    farGenerations.shrink_to_fit();
+    farPairs.shrink_to_fit();
 }
 
-const MigrantPairList& StatesOfCell::longDistanceImmigrants(int generation) const {
-    static const MigrantPairList none;
-    if (generation < 0 || static_cast<std::size_t>(generation) >= longDistance.size()) return none;
-    const std::unique_ptr<MigrantPairList>& list = longDistance[generation];
-    return list ? *list : none;
+MigrantPairList StatesOfCell::longDistanceImmigrants(int generation) const {
+    const auto [lo, hi] = std::equal_range(farGenerations.begin(), farGenerations.end(), generation);
+    if (lo == hi) return {};
+    return {farPairs.data() + (lo - farGenerations.begin()), static_cast<std::size_t>(hi - lo)};
 }
 
 void StatesOfCell::recordLongDistanceImmigrants(int generation, cell* source, int count) {
     if (generation < 0 || generation >= generationsStored)
         throw std::out_of_range("no long-distance list for generation " + std::to_string(generation));
-    if (longDistance.empty()) longDistance.resize(generationsStored);
-    std::unique_ptr<MigrantPairList>& list = longDistance[generation];
-    if (!list) list = std::make_unique<MigrantPairList>();
-    list->push_back({source, count});
+    if (farGenerations.empty() || farGenerations.back() <= generation) {
+        farGenerations.push_back(generation);
+        farPairs.push_back({source, count});
+        return;
+    }
+    // An earlier generation than the last recorded: after its own pairs.
+    const auto at = std::upper_bound(farGenerations.begin(), farGenerations.end(), generation);
+    const std::ptrdiff_t k = at - farGenerations.begin();
+    farGenerations.insert(at, generation);
+    farPairs.insert(farPairs.begin() + k, {source, count});
 }
 
 StateOfDemes::StateOfDemes(cell* owner)
@@ -108,6 +116,7 @@ bool StateDB::allocateStateStores(const int& generations) {
     blocks16.clear();
     columns = length = layersStored = 0;
     lastRows = EmigrantRows();
+    mixingRows = MixingRows();
     if (n == 0) return true;
     const int layers = histories[0]->numLayers();
     const int count = 5 * layers + (layers - 1) * layers;
@@ -137,14 +146,30 @@ bool StateDB::allocateStateStores(const int& generations) {
 StateDB::SeriesRow StateDB::row(Series series, int layer, int generation) const {
     SeriesRow r;
     if (layer < 0 || layer >= layersStored || generation < 0 || generation >= length) return r;
+    return blockRow(5 * layer + series, generation);
+}
+
+StateDB::SeriesRow StateDB::betweenRow(int i, int j, int generation) const {
+    const int n = layersStored;
+    if (i < 0 || j < 0 || i >= n || j >= n || i == j || generation < 0 || generation >= length) return SeriesRow();
+    return blockRow(5 * n + StateOfDemes::seriesIndex(i, j, n), generation);
+}
+
+StateDB::SeriesRow StateDB::blockRow(int block, int generation) const {
+    SeriesRow r;
     const long at = static_cast<long>(generation) * columns;
-    const int block = 5 * layer + series;
     if (blocks16.empty())
         r.row32 = blocks32[block].get() + at;
     else
         r.row16 = blocks16[block].get() + at;
     r.columns = static_cast<unsigned long>(columns);
     return r;
+}
+
+void StateDB::refreshMixingRows(int generation) {
+    mixingRows.generation = generation;
+    mixingRows.toSecond = betweenRow(0, 1, generation);
+    mixingRows.toFirst = betweenRow(1, 0, generation);
 }
 
 namespace {
@@ -165,11 +190,57 @@ void StateDB::refreshEmigrantRows(int layer, int generation) {
     lastRows.fromWest = row(FromWest, layer, generation);
 }
 
-void StateDB::recordMigrantPair(const int& generation, cell* source, cell* target, const int& count,
-                                const int& layer) {
+void StateDB::recordMigrantPairNow(int generation, cell* source, cell* target, int count, int layer) {
     StatesOfCell* h = layerHistory(target, layer);
     if (h == nullptr) throw std::out_of_range("no long-distance history for layer " + std::to_string(layer));
     h->recordLongDistanceImmigrants(generation, source, count);
+}
+
+void StateDB::endPass(bool record) {
+    passing = false;
+    if (!record) pendingPairs.clear();
+    if (pendingPairs.empty()) return;
+    // A stable counting sort by target.
+    const long n = histories.count();
+    pairsBefore.assign(n + 1, 0);
+    for (const PendingPair& p : pendingPairs)
+        if (p.target >= 0 && p.target < n) ++pairsBefore[p.target + 1];
+    for (long k = 0; k < n; ++k) pairsBefore[k + 1] += pairsBefore[k];
+    sortedPairs.resize(pairsBefore[n]);
+    for (const PendingPair& p : pendingPairs)
+        if (p.target >= 0 && p.target < n) sortedPairs[pairsBefore[p.target]++] = p;
+    pendingPairs.clear();
+    // The histories are apart in memory: each pair's is fetched some pairs
+    // ahead, its layer, then the end of its lists, closer.
+    const std::size_t m = sortedPairs.size();
+    auto layerAhead = [&](std::size_t k) -> const StatesOfCell* {
+        const PendingPair& q = sortedPairs[k];
+        const StateOfDemes& h = *histories[q.target];
+        return q.layer >= 0 && q.layer < h.numLayers() ? &h.layers[q.layer] : nullptr;
+    };
+    for (std::size_t k = 0; k < m; ++k) {
+        if (k + 16 < m) __builtin_prefetch(histories[sortedPairs[k + 16].target]);
+        if (k + 8 < m)
+            if (const StatesOfCell* l = layerAhead(k + 8)) __builtin_prefetch(l);
+        if (k + 4 < m)
+            if (const StatesOfCell* l = layerAhead(k + 4)) l->prefetchNextPair();
+        const PendingPair& p = sortedPairs[k];
+        StateOfDemes& h = *histories[p.target];
+        // A pass records its own generation and layers only.
+        if (p.layer >= 0 && p.layer < h.numLayers() && p.generation >= 0 && p.generation < length)
+            h.layers[p.layer].recordLongDistanceImmigrants(p.generation, p.source, p.count);
+    }
+    sortedPairs.clear();
+}
+
+void StateDB::forgetMoves() {
+    const long n = histories.count();
+    for (long k = 0; k < n; ++k)
+        for (int l = 0; l < histories[k]->numLayers(); ++l) histories[k]->layers[l].clearLongDistance();
+    const std::size_t entries = static_cast<std::size_t>(columns) * length;
+    const std::size_t first = 5 * static_cast<std::size_t>(layersStored);
+    for (std::size_t b = first; b < blocks32.size(); ++b) std::fill(blocks32[b].get(), blocks32[b].get() + entries, 0);
+    for (std::size_t b = first; b < blocks16.size(); ++b) std::fill(blocks16[b].get(), blocks16[b].get() + entries, 0);
 }
 
 void StateDB::setMigrBetweenDemes(const int& generation, cell* c, const int& i, const int& j, const int& count) {

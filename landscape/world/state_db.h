@@ -19,7 +19,24 @@ struct MigrantPair {
     cell* source;
     int count;
 };
-using MigrantPairList = std::vector<MigrantPair>;
+// The pairs a cell received in one generation, in the order recorded: a
+// view into the cell's history, valid until the next pair is recorded
+// there.
+class MigrantPairList {
+public:
+    MigrantPairList() = default;
+    MigrantPairList(const MigrantPair* first, std::size_t count) : first(first), count(count) {}
+
+    const MigrantPair* begin() const { return first; }
+    const MigrantPair* end() const { return first + count; }
+    std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    const MigrantPair& operator[](std::size_t k) const { return first[k]; }
+
+private:
+    const MigrantPair* first = nullptr;
+    std::size_t count = 0;
+};
 
 // The history of one layer in one cell, for generations 0 .. EndTime.
 class StatesOfCell {
@@ -34,18 +51,30 @@ public:
     TimeStoFull* series(int k);
     // Empty long-distance lists for generations 0 .. generations.
     void resetLongDistance(int generations);
+    // Every long-distance list empty, the generations kept.
+    void clearLongDistance() {
+        farGenerations.clear();
+        farPairs.clear();
+    }
 
     // The long-distance migrants received in a generation, in the order
-    // recorded; an empty list where none was recorded. The lists take no
-    // room until a first pair is recorded.
-    const MigrantPairList& longDistanceImmigrants(int generation) const;
+    // recorded; an empty list where none was recorded.
+    MigrantPairList longDistanceImmigrants(int generation) const;
     // Appends a pair; a generation outside the stored ones throws
     // std::out_of_range.
     void recordLongDistanceImmigrants(int generation, cell* source, int count);
+    // Asks the processor for where the next pair goes, ahead of recording.
+    void prefetchNextPair() const {
+        __builtin_prefetch(farGenerations.data() + farGenerations.size(), 1);
+        __builtin_prefetch(farPairs.data() + farPairs.size(), 1);
+    }
 
 private:
     int generationsStored = 0;
-    std::vector<std::unique_ptr<MigrantPairList>> longDistance;
+    // Every pair received, by generation (a run records them in the order
+    // of its generations), the generation of each beside it.
+    std::vector<int> farGenerations;
+    std::vector<MigrantPair> farPairs;
 };
 
 // The history of one cell: one StatesOfCell per layer and, with several
@@ -147,11 +176,54 @@ public:
     // The row of a series of a layer at a generation.
     SeriesRow row(Series series, int layer, int generation) const;
     // Appends (source, count) to target's long-distance list of that
-    // generation and layer.
-    void recordMigrantPair(const int& generation, cell* source, cell* target, const int& count, const int& layer);
+    // generation and layer; during a pass (see Pass), at the pass's end.
+    void recordMigrantPair(const int& generation, cell* source, cell* target, const int& count, const int& layer) {
+        if (passing)
+            pendingPairs.push_back({target->demeIndex, layer, generation, count, source});
+        else
+            recordMigrantPairNow(generation, source, target, count, layer);
+    }
+    // While one lives, the pairs recorded wait; finish() enters them into
+    // their lists target by target in the store's order, each target's in
+    // the order recorded: the lists end as if recorded at once, and a pass
+    // that sends far reaches each history once, in order. A pass left
+    // unfinished (by an exception) drops its pairs.
+    class Pass {
+    public:
+        explicit Pass(StateDB& store) : store(store) { store.passing = true; }
+        ~Pass() { store.endPass(false); }
+        Pass(const Pass&) = delete;
+        Pass& operator=(const Pass&) = delete;
+        void finish() { store.endPass(true); }
+
+    private:
+        StateDB& store;
+    };
     void setMigrBetweenDemes(const int& generation, cell* c, const int& i, const int& j, const int& count);
+    // What passed inside c at a generation from the first layer to the
+    // second and back, as setMigrBetweenDemes stores it; nothing with one
+    // layer.
+    void recordMixing(const int& generation, const cell& c, const int& toSecond, const int& toFirst) {
+        if (mixingRows.generation != generation) refreshMixingRows(generation);
+        mixingRows.toSecond.set(c, toSecond);
+        mixingRows.toFirst.set(c, toFirst);
+    }
+    // Empties every history's long-distance lists and zeroes its
+    // between-layer series: what a run records of moves, before a further
+    // run records its own.
+    void forgetMoves();
 
 private:
+    void recordMigrantPairNow(int generation, cell* source, cell* target, int count, int layer);
+    void endPass(bool record);
+    struct PendingPair {
+        int target, layer, generation, count;
+        cell* source;
+    };
+    bool passing = false;
+    std::vector<PendingPair> pendingPairs, sortedPairs;
+    std::vector<long> pairsBefore;
+
     // The immigrant rows of the layer and generation recordEmigrants wrote
     // last: every cell of a pass writes the same four.
     struct EmigrantRows {
@@ -164,6 +236,15 @@ private:
     }
     void refreshEmigrantRows(int layer, int generation);
     EmigrantRows lastRows;
+    struct MixingRows {
+        int generation = -1;
+        SeriesRow toSecond, toFirst;
+    };
+    void refreshMixingRows(int generation);
+    MixingRows mixingRows;
+    // The row of the between-layer series of (i, j) at a generation.
+    SeriesRow betweenRow(int i, int j, int generation) const;
+    SeriesRow blockRow(int block, int generation) const;
 
     // The blocks the series are columns of: one row of `columns` counts a
     // generation, `length` generations, for `layersStored` layers.

@@ -112,6 +112,44 @@ TEST(HistoryStore, LongDistancePairsInCallOrder) {
     EXPECT_THROW(world.StateDataBase->recordMigrantPair(4, g(0, 0), g(0, 2), 1, 0), std::out_of_range);
 }
 
+TEST(HistoryStore, PairsOfAPassEnterTheirListsAtItsEnd) {
+    test_support::WorldDirectory dir;
+    World world;
+    ASSERT_TRUE(test_support::buildFromMap(dir, world, {"1 1 1"}, 3));
+    CellGrid& g = world.WorldMatrix;
+    StateDB& store = *world.StateDataBase;
+    const StatesOfCell& first = g(0, 0)->history->layers[0];
+    const StatesOfCell& last = g(0, 2)->history->layers[0];
+    // Generations out of order, as a pass never records them, go in order.
+    store.recordMigrantPair(3, g(0, 1), g(0, 2), 7, 0);
+    {
+        StateDB::Pass pass(store);
+        store.recordMigrantPair(2, g(0, 0), g(0, 2), 1, 0);
+        store.recordMigrantPair(2, g(0, 1), g(0, 0), 1, 0);
+        store.recordMigrantPair(2, g(0, 1), g(0, 2), 3, 0);
+        EXPECT_TRUE(last.longDistanceImmigrants(2).empty());
+        pass.finish();
+    }
+    const MigrantPairList pairs = last.longDistanceImmigrants(2);
+    ASSERT_EQ(pairs.size(), 2u);
+    EXPECT_EQ(pairs[0].source, g(0, 0));
+    EXPECT_EQ(pairs[1].source, g(0, 1));
+    EXPECT_EQ(pairs[1].count, 3);
+    EXPECT_EQ(first.longDistanceImmigrants(2).size(), 1u);
+    EXPECT_EQ(last.longDistanceImmigrants(3)[0].count, 7);
+    store.recordMigrantPair(1, g(0, 1), g(0, 2), 5, 0);
+    EXPECT_EQ(last.longDistanceImmigrants(1)[0].count, 5);
+    EXPECT_EQ(last.longDistanceImmigrants(2).size(), 2u);
+    // A pass that does not finish (an exception ended it) records nothing.
+    {
+        StateDB::Pass pass(store);
+        store.recordMigrantPair(3, g(0, 0), g(0, 1), 1, 0);
+    }
+    EXPECT_TRUE(g(0, 1)->history->layers[0].longDistanceImmigrants(3).empty());
+    store.recordMigrantPair(3, g(0, 0), g(0, 1), 1, 0);
+    EXPECT_EQ(g(0, 1)->history->layers[0].longDistanceImmigrants(3).size(), 1u);
+}
+
 TEST(HistoryStore, TheArrayGrowsInStepsOf500) {
     MY_TIArrayAsVector<StateOfDemes> histories(1000, 500);
     EXPECT_EQ(histories.capacity(), 1001);

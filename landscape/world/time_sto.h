@@ -77,13 +77,33 @@ public:
         times.push_back(time);
         values.push_back(value);
     }
+    // A series read from a file of (time, value) pairs: the first pair is
+    // always kept, a later one only when its value differs from the last
+    // kept (a run of equal values keeps the time of its first pair). The
+    // smallest and largest value take in every pair.
+    void addStep(int time, const T& value) {
+        if (values.empty()) {
+            smallest = largest = value;
+            add(time, value);
+            return;
+        }
+        if (value < smallest) smallest = value;
+        if (largest < value) largest = value;
+        if (!(value == values.back())) add(time, value);
+    }
     void clear() {
         times.clear();
         values.clear();
         lastFound = false;
         lastIndex = 0;
+        smallest = largest = T{};
     }
     int size() const { return static_cast<int>(times.size()); }
+    int timeAt(int k) const { return times[k]; }
+    const T& valueAt(int k) const { return values[k]; }
+    // Over the pairs given to addStep; T{} before any.
+    const T& minValue() const { return smallest; }
+    const T& maxValue() const { return largest; }
 
     T& getValue(const int& t);
 
@@ -95,6 +115,7 @@ private:
     bool lastFound = false;
     int lastIndex = 0;
     T none{};
+    T smallest{}, largest{};
 };
 
 template <class T>

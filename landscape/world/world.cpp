@@ -78,8 +78,14 @@ bool World::AllocateCells() {
     return true;
 }
 
+void World::ResetLDDSearchMarks() {
+    for (cell* c : lddMarked) c->lddSearchMark = false;
+    lddMarked.clear();
+}
+
 bool World::DesAllocateCells() {
     UsableCells.clear();
+    lddMarked.clear();
     if (!WorldMatrix.release()) return false;
     InitialFMatrix.clear();
     return true;
@@ -87,6 +93,7 @@ bool World::DesAllocateCells() {
 
 bool World::RemoveNoDataCells() {
     UsableCells.clear();
+    lddMarked.clear();
     NumRemovedCells = 0;
     const MapNoDataValues& noData = IOUtils.noData;
     const bool altitudeMap = Settings.parameterExists("AltitudeTopoFile");
@@ -220,10 +227,6 @@ int World::vegetationK(int layer, int id) const { return hasEntry(Veg2K, layer, 
 
 float World::vegetationF(int layer, int id) const {
     return hasEntry(Veg2F, layer, id) ? Veg2F[layer][id] : -1.0f;
-}
-
-std::array<float, 4> World::vegetationM(int layer, int id) const {
-    return hasEntry(Veg2m, layer, id) ? Veg2m[layer][id] : NoMigrationEntry;
 }
 
 }  // namespace tarnwick

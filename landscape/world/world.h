@@ -101,6 +101,10 @@ public:
     bool CreateCellHistories();
     // Sets every cell's eight neighbour links; nothing wraps. Always true.
     bool LinkNeighbours();
+    // Clears the marks of the last walk along coasts or rivers (the walk
+    // notes each cell it marks): the marks of no cell stay set.
+    void ResetLDDSearchMarks();
+    void noteLDDSearchMark(cell& c) { lddMarked.push_back(&c); }
     // Coast adaptation: non-coastal cells stop, then resume, receiving
     // migrants.
     bool BeginCoastAdaptation();
@@ -147,9 +151,44 @@ public:
     bool SetKandFValuesForCoast(const int& layer);
     bool SetKandFValuesForRiver(const int& layer);
 
-    // Climate and sea level (world_climate.cpp).
+    // Climate and sea level (world_climate.cpp), for a world with an LGM
+    // vegetation map. A cell's capacity and friction lie between their
+    // present values (present vegetation) and their glacial ones (LGM
+    // vegetation) by r = Vostok value at the time / Vostok value at -66600.
+    //
+    // Makes the two climate matrices, fills VostokKMatrix with the layer's
+    // present capacity (its LGM one where the present vegetation is its
+    // map's nodata value) and loads the Vostok series. False, with a log
+    // line, when the matrices cannot be had or the series does not load.
     bool AllocateAndLoadAllVostokData(const int& layer);
+    // NumRows x NumCols climate matrices in place of those before; false,
+    // with a log line, when they cannot be had.
+    bool allocateVostokMatrix();
+    // Reads the pairs (time, value) of VostokFile into VostokSeries (emptied
+    // first; times truncated to whole years), VostokTimes, VostokValues and
+    // NumVostokRecords, and shows each pair on the window's chart. False,
+    // with a log line naming the problem, when the file cannot be opened,
+    // holds no pair or gives 0 at -66600.
+    bool load_VostokTimeData();
+    // The climate matrices of a layer at a time (years): K and F from the
+    // present and glacial values of each cell's vegetation by r (r = 0 the
+    // present, 1 the glacial values; not clamped), a cell without present
+    // vegetation taking the glacial ones. The friction follows
+    // FrictionChoice: vegetation (0), roughness (1, unchanged by the
+    // climate) or their mean (2); 0.5 everywhere without any friction
+    // setting. Always true.
+    bool GenerateVostok(const int& time, const int& layer);
+    // The matrices into every cell's K, and F, of the layer; false, K with a
+    // log line, when the matrices do not fit the grid.
+    bool ChangeGlobalK(const int& layer);
+    bool ChangeGlobalF(const int& layer);
+    // Reads the pairs (time, level) of SeaLevelFile into SeaLevelSeries
+    // (emptied first). False when the file cannot be opened (quietly) or
+    // holds no pair (with a log line).
     bool LoadSeaLevelData();
+    // Every usable cell is land where the sea level at the time is not above
+    // its altitude; the coasts are marked again. Always true.
+    bool ApplySeaLevel(const int& time);
 
     // Population sources of a run (world_sources.cpp): read them, sort them
     // by expansion time (an exchange sort; a source's number is its 1-based
@@ -165,20 +204,57 @@ public:
     // stores generation 0 and simulates every generation to EndTime,
     // switching the tables of the lists at their generations and ending the
     // coast adaptation when due, with the window told the progress. The
-    // duration in seconds goes into `seconds`. False when the sources do
-    // not read, a table switch or a generation fails; refused (false, with
-    // a log line and a message box, nothing touched) when the last build
-    // failed or never ran, or when the settings read since give another
-    // layer count or number of generations.
+    // duration in seconds goes into `seconds`. With an LGM map the climate
+    // of the start, then every DynamicVegetationChangeTime years the sea
+    // level and the climate, set each layer's K and F. False when the
+    // sources do not read, a climate step, a table switch or a generation
+    // fails; refused (false, with a log line and a message box, nothing
+    // touched) when the last build failed or never ran, when the settings
+    // read since give another layer count or number of generations, or when
+    // a model of two populations meets a world of one. A model that sends
+    // far whose kernel cannot draw raises TException with the draw's
+    // message, nothing touched.
     bool SimulateWorld(float& seconds);
     // Every cell's count of the layer into its history at CurrentGeneration,
     // with its row and column, and (but for the diffusion models) zero
     // emigrants. Always true.
     bool StoreStatesInHistory(const int& layer);
+    // Summaries of the last run (world_summaries.cpp), from the histories
+    // of the existing cells; arrival times are cell::getArrivalTime's.
+    //
+    // The latest arrival of the layer, 0 when nobody arrived after
+    // generation 0.
+    int GetEntireColonizationDate(const int& layer);
+    // The earliest arrival after generation 0 in a cell at the grid's edge
+    // (an orthogonal neighbour missing); 32766 when none.
+    int GetEdgeColonizationDate(const int& layer);
+    // The immigrants from the four sides at EndTime, over the cells.
+    float GetMeanMigrants(const int& layer);
+    // Of two layers: the individuals that passed from the first to the
+    // second in generations 0 .. EndTime - 1, over the cells, leaving out
+    // the cell of the second source (of the sorted sources; none with fewer
+    // than two).
+    float GetMeanInterdemeMigrants();
+    // Of two layers: the generations 0 .. EndTime - 1 in which a cell held
+    // both, over the cells.
+    float GetMeanCohabitationTime();
+    // The arrival generations of the places that ArrivalCellFile lists: a
+    // count of places on its first line, then per line a name, a layer, a
+    // northing, an easting and a number not used. Written to the text of
+    // the setting before its first ".col" (or its folder, without one, or
+    // with one at its start) followed by "_output.txt": "TIMES OF ARRIVAL",
+    // then "name : arrival" a place on the map. A place off the map is
+    // logged and skipped. False, with a log line and the lines before kept,
+    // for a layer that does not exist, a place on a removed cell, a place
+    // line that does not hold its five fields, or fewer place lines than
+    // the count; true otherwise, also when the file cannot be opened (with
+    // a log line) or the output cannot be created.
+    bool ReadAndWriteArrivalCell();
+
     // One generation of every layer under ChosenDemographicModel, then the
     // closing pass that applies every balance and stores the new counts.
     // False, with a log line and a message box, for a model it does not
-    // know.
+    // know or a model of two populations on one layer.
     bool IterateCells();
 
     // The genetic simulation (coalescent/genetic_driver.cpp): for each of
@@ -242,8 +318,14 @@ public:
     // "no entry" (-1, -1.0).
     int vegetationK(int layer, int id) const;
     float vegetationF(int layer, int id) const;
-    // The four migration values of an ID.
-    std::array<float, 4> vegetationM(int layer, int id) const;
+    // The four migration values of an ID (here, as the m-map updates ask
+    // for it at every cell).
+    std::array<float, 4> vegetationM(int layer, int id) const {
+        if (layer >= 0 && layer < static_cast<int>(Veg2m.size()) && id >= 0 &&
+            id < static_cast<int>(Veg2m[layer].size()))
+            return Veg2m[layer][id];
+        return {-1.0f, -1.0f, -1.0f, -1.0f};
+    }
 
 private:
     enum class TableKind { K, F, M };
@@ -275,10 +357,20 @@ private:
     // record zero emigrants), with the closing step of each cell two rows
     // behind when `closing` is given.
     struct Closing;
+    enum class UpdateWhen { LayerPopulated, EitherLayerPopulated, Always };
+    // A cell that needs no update records zero emigrants: for its layer, or
+    // for every layer when either layer's count decides. `farAhead` fetches
+    // the cells two rows ahead early, for the updates that send far.
     template <class Update>
-    void updateCells(int layer, bool always, Update update, const Closing* closing);
+    void updateCells(int layer, UpdateWhen when, Update update, const Closing* closing, bool farAhead = false);
+    // A model of two populations on a world of one: logs the refusal, as
+    // `operation`, and shows it.
+    bool refuseOnOneLayer(int model, const char* operation);
 
     void init();
+
+    // The cells the last walk marked.
+    std::vector<cell*> lddMarked;
 
     // What the last build made: whether it succeeded, with how many layers
     // and generations.

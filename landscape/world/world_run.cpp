@@ -1,4 +1,8 @@
+#include <optional>
+
 #include "world/cell.h"
+#include "world/distribution.h"
+#include "world/exception.h"
 #include "world/efficient_lattice.h"
 #include "world/generation_settings.h"
 #include "world/globals.h"
@@ -10,39 +14,85 @@ namespace tarnwick {
 namespace {
 
 bool isDiffusion(int model) { return model == 77 || model == 78; }
+// The models of two populations that compete and admix.
+bool needsTwoLayers(int model) { return model >= 21 && model <= 34; }
 
-enum class Update { Unknown, FrictionDeterministic, FrictionMultinomial, MMap, MigrationOnly, Diffusion };
+enum class Update {
+    Unknown,
+    FrictionDeterministic,
+    FrictionMultinomial,
+    MMap,
+    MigrationOnly,
+    Diffusion,
+    FrictionLDD,
+    MMapLDD,
+    CompetitionDensityDependant,
+    CompetitionSharedCapacity,
+    CompetitionStochasticMigration,
+    CompetitionLDD,
+};
 
 // One row of the dispatch table: the update of a model and its arguments.
 // A local update reads and writes no cell beyond the one updated and its
 // eight neighbours, in its own layer only: the closing pass may then follow
-// two rows behind the updates, while the cells are at hand.
+// two rows behind the updates, while the cells are at hand. Updates that
+// send far, or change the other layer, have the closing pass after all
+// layers.
 struct DispatchRow {
     int model;
     Update update;
     bool stochastic;
     bool emptyWhenNoCapacity;
+    bool alongCoast;
+    bool alongRivers;
+    int targetMode;
     bool local;
 };
 
 constexpr DispatchRow Dispatch[] = {
-    {1, Update::FrictionDeterministic, false, false, true},
-    {2, Update::FrictionMultinomial, false, false, true},
-    {3, Update::FrictionMultinomial, true, false, true},
-    {4, Update::FrictionDeterministic, false, false, true},
-    {5, Update::MigrationOnly, false, false, true},
-    {10, Update::MMap, false, false, true},
-    {11, Update::MMap, true, false, true},
-    {12, Update::MMap, false, true, true},
-    {13, Update::MMap, true, true, true},
-    {77, Update::Diffusion, false, false, true},
-    {78, Update::Diffusion, true, false, true},
+    {1, Update::FrictionDeterministic, false, false, false, false, 0, true},
+    {2, Update::FrictionMultinomial, false, false, false, false, 0, true},
+    {3, Update::FrictionMultinomial, true, false, false, false, 0, true},
+    {4, Update::FrictionDeterministic, false, false, false, false, 0, true},
+    {5, Update::MigrationOnly, false, false, false, false, 0, true},
+    {6, Update::FrictionLDD, false, false, false, false, 2, false},
+    {7, Update::FrictionLDD, false, false, true, false, 2, false},
+    {8, Update::FrictionLDD, false, false, false, true, 2, false},
+    {9, Update::FrictionLDD, false, false, false, false, 0, false},
+    {10, Update::MMap, false, false, false, false, 0, true},
+    {11, Update::MMap, true, false, false, false, 0, true},
+    {12, Update::MMap, false, true, false, false, 0, true},
+    {13, Update::MMap, true, true, false, false, 0, true},
+    {14, Update::MMapLDD, false, false, false, false, 2, false},
+    {15, Update::MMapLDD, false, false, false, false, 0, false},
+    {16, Update::FrictionLDD, true, false, false, false, 2, false},
+    {19, Update::FrictionLDD, true, false, false, false, 0, false},
+    {21, Update::CompetitionDensityDependant, false, false, false, false, 0, false},
+    {22, Update::CompetitionSharedCapacity, false, false, false, false, 0, false},
+    {23, Update::CompetitionSharedCapacity, false, false, false, false, 0, false},
+    {32, Update::CompetitionStochasticMigration, false, false, false, false, 0, false},
+    {33, Update::CompetitionLDD, false, false, false, false, 2, false},
+    {34, Update::CompetitionLDD, false, false, false, false, 0, false},
+    {77, Update::Diffusion, false, false, false, false, 0, true},
+    {78, Update::Diffusion, true, false, false, false, 0, true},
 };
 
 DispatchRow dispatchRow(int model) {
     for (const DispatchRow& row : Dispatch)
         if (row.model == model) return row;
-    return {model, Update::Unknown, false, false, false};
+    return {model, Update::Unknown, false, false, false, false, 0, false};
+}
+
+bool sendsFar(Update u) { return u == Update::FrictionLDD || u == Update::MMapLDD || u == Update::CompetitionLDD; }
+
+// A run of a model that sends far is refused when a kernel it draws from
+// would end the program at its first draw.
+void checkDispersalKernels(const TSettings& settings, const DispatchRow& row) {
+    if (!sendsFar(row.update)) return;
+    const char* problem = gammaDrawProblem(settings.LDDKernel);
+    if (!problem && (row.alongCoast || row.alongRivers) && settings.parameterExists("LDDProportionCoast"))
+        problem = gammaDrawProblem(settings.LDDKernelCoast);
+    if (problem) throw TException(problem, _FATAL_ERROR);
 }
 
 // Frees the lattice table however the run ends.
@@ -63,6 +113,16 @@ bool World::readyToRun() {
             << std::endl;
     Observer->messageBox("The world must be built again before it can be simulated.", "ERROR: simulating the world");
     return false;
+}
+
+bool World::refuseOnOneLayer(int model, const char* operation) {
+    if (!needsTwoLayers(model) || NumLayers > 1) return false;
+    logFile << "ERROR{" << operation << "}: the demographic model " << model
+            << " needs two populations (DoublePopulationMode=1 in the settings file)" << std::endl;
+    Observer->messageBox(my_string("The demographic model ") + decimalText(model) +
+                             " needs two populations: set DoublePopulationMode=1 in the settings file.",
+                         "ERROR: demographic model ID ");
+    return true;
 }
 
 bool World::StoreStatesInHistory(const int& layer) {
@@ -96,6 +156,11 @@ bool World::switchConversionTables(std::array<int, NumConversionLists>& position
 
 bool World::SimulateWorld(float& seconds) {
     if (!readyToRun()) return false;
+    if (Settings.parameterExists("ChosenDemographicModel")) {
+        const int model = Settings.getintParameter("ChosenDemographicModel", false);
+        if (refuseOnOneLayer(model, "World::SimulateWorld")) return false;
+        checkDispersalKernels(Settings, dispatchRow(model));
+    }
     // Generation 0 of this run is stored before the loop starts counting:
     // a further run must not write it over the last run's last generation.
     CurrentGeneration = 0;
@@ -127,6 +192,9 @@ bool World::SimulateWorld(float& seconds) {
                 s._N_POP = c->history->layers[layer].individuals.get(0);
             }
         if (Settings.parameterExists("CoastAdaptationDuration")) BeginCoastAdaptation();
+        // What the last run recorded of moves between layers and far is
+        // not this run's.
+        StateDataBase->forgetMoves();
     }
     if (Settings.hasLGMVegetation && !applyClimate(true)) return false;
 
@@ -184,19 +252,32 @@ struct World::Closing {
 };
 
 template <class Apply>
-void World::updateCells(int layer, bool always, Apply update, const Closing* closing) {
+void World::updateCells(int layer, UpdateWhen when, Apply update, const Closing* closing, bool farAhead) {
     const std::size_t n = UsableCells.size();
     std::size_t closed = 0;
+    // Far targets lie mostly within two rows of their sender: the cells
+    // two rows ahead are fetched before the walk reaches them.
+    const std::size_t ahead = farAhead ? 2 * static_cast<std::size_t>(NumCols) + 3 : 0;
     for (std::size_t i = 0; i < n; ++i) {
         cell* c = UsableCells[i];
+        if (ahead && i + ahead < n) {
+            const char* next = reinterpret_cast<const char*>(UsableCells[i + ahead]);
+            // Its links, flags and states: its first three cache lines.
+            for (int line = 0; line < 3; ++line) __builtin_prefetch(next + 64 * line, 1);
+        }
         // Nobody from this row on sends to a cell two rows up, nor reads it.
         if (closing)
             while (closed < i && UsableCells[closed]->row + 1 < c->row) (*closing)(*UsableCells[closed++]);
         CurrentCell = c;
-        if (always || c->states[layer]._N_POP > 0)
+        const State* s = c->states;
+        if (when == UpdateWhen::Always || s[layer]._N_POP > 0 ||
+            (when == UpdateWhen::EitherLayerPopulated && (s[0]._N_POP > 0 || s[1]._N_POP > 0))) {
             update(*c);
-        else
+        } else if (when == UpdateWhen::EitherLayerPopulated) {
+            for (int l = 0; l < NumLayers; ++l) StateDataBase->recordEmigrants(CurrentGeneration, c, l, 0, 0, 0, 0);
+        } else {
             StateDataBase->recordEmigrants(CurrentGeneration, c, layer, 0, 0, 0, 0);
+        }
     }
     if (closing)
         while (closed < n) (*closing)(*UsableCells[closed++]);
@@ -211,44 +292,82 @@ bool World::IterateCells() {
         Observer->messageBox("The ID of the demographic model is not known!", "ERROR: demographic model ID ");
         return false;
     }
+    if (refuseOnOneLayer(model, "World::IterateCells")) return false;
     CellUpdateSettings.forget();
     const State::BalanceForm form = isDiffusion(model) ? State::BalanceForm::Set : State::BalanceForm::Add;
     auto closingOf = [&](int layer) {
         return Closing{layer, form, StateDataBase->row(StateDB::Individuals, layer, CurrentGeneration)};
     };
     const bool s = row.stochastic, empty = row.emptyWhenNoCapacity;
+    const bool coast = row.alongCoast, rivers = row.alongRivers;
+    const int mode = row.targetMode;
+    const UpdateWhen populated = UpdateWhen::LayerPopulated, either = UpdateWhen::EitherLayerPopulated;
+    std::optional<StateDB::Pass> far;
+    if (sendsFar(row.update)) far.emplace(*StateDataBase);
     for (int layer = 0; layer < NumLayers; ++layer) {
         const Closing fused = closingOf(layer);
         const Closing* closing = row.local ? &fused : nullptr;
         switch (row.update) {
             case Update::FrictionDeterministic:
                 updateCells(
-                    layer, false, [&](cell& c) { c.iterateDensity_friction_deterministic(layer); }, closing);
+                    layer, populated, [&](cell& c) { c.iterateDensity_friction_deterministic(layer); }, closing);
                 break;
             case Update::FrictionMultinomial:
                 updateCells(
-                    layer, false, [&](cell& c) { c.iterateDensity_friction_multinomial(layer, s); }, closing);
+                    layer, populated, [&](cell& c) { c.iterateDensity_friction_multinomial(layer, s); }, closing);
                 break;
             case Update::MMap:
                 updateCells(
-                    layer, false, [&](cell& c) { c.iterateDensity_mMap(layer, s, empty); }, closing);
+                    layer, populated, [&](cell& c) { c.iterateDensity_mMap(layer, s, empty); }, closing);
                 break;
             case Update::MigrationOnly:
                 updateCells(
-                    layer, false, [&](cell& c) { c.iterateDensity_migration_only(layer); }, closing);
+                    layer, populated, [&](cell& c) { c.iterateDensity_migration_only(layer); }, closing);
                 break;
             case Update::Diffusion:
                 updateCells(
-                    layer, true, [&](cell& c) { c.iterateDensity_diffusion(layer, s); }, closing);
+                    layer, UpdateWhen::Always, [&](cell& c) { c.iterateDensity_diffusion(layer, s); }, closing);
+                break;
+            case Update::FrictionLDD:
+                updateCells(
+                    layer, populated,
+                    [&](cell& c) { c.iterateDensity_friction_LDD(layer, s, coast, rivers, mode); }, closing, true);
+                break;
+            case Update::MMapLDD:
+                updateCells(
+                    layer, populated, [&](cell& c) { c.iterateDensity_mMap_LDD(layer, mode); }, closing, true);
+                break;
+            case Update::CompetitionDensityDependant:
+                updateCells(
+                    layer, either, [&](cell& c) { c.iterateDensity_competition_density_dependant(layer); }, closing);
+                break;
+            case Update::CompetitionSharedCapacity:
+                updateCells(
+                    layer, either, [&](cell& c) { c.iterateDensity_competition_shared_capacity(layer); }, closing);
+                break;
+            case Update::CompetitionStochasticMigration:
+                updateCells(
+                    layer, either, [&](cell& c) { c.iterateDensity_competition_stochastic_migration(layer); },
+                    closing);
+                break;
+            case Update::CompetitionLDD:
+                updateCells(
+                    layer, either, [&](cell& c) { c.iterateDensity_competition_LDD(layer, mode); }, closing, true);
                 break;
             case Update::Unknown: break;
         }
     }
+    if (far) far->finish();
     // The closing pass after every layer's updates.
     if (!row.local)
         for (int layer = 0; layer < NumLayers; ++layer) {
             const Closing close = closingOf(layer);
-            for (cell* c : UsableCells) close(*c);
+            // The cells are apart in memory: each is fetched a few ahead.
+            const std::size_t n = UsableCells.size();
+            for (std::size_t i = 0; i < n; ++i) {
+                if (i + 8 < n) __builtin_prefetch(&UsableCells[i + 8]->states[layer], 1);
+                close(*UsableCells[i]);
+            }
         }
     return true;
 }

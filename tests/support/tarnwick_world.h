@@ -16,7 +16,10 @@
 #include "support/exception_message.h"
 #include "support/scratch_dir.h"
 #include "support/text_tables.h"
+#include "world/cell.h"
 #include "world/exception.h"
+#include "world/generation_settings.h"
+#include "world/globals.h"
 #include "world/log_file.h"
 #include "world/world.h"
 
@@ -190,6 +193,48 @@ inline bool buildFromMap(const ScratchDir& dir, tarnwick::World& world, const st
     writeWorld(dir, rows, endTime, more);
     return buildUpToNeighbours(world, "settings.txt");
 }
+
+// A rows x cols world of vegetation 1, built up to its links, every cell of
+// capacity 100 and friction 0.5 in each layer with m-map rates of 0.25 each
+// way (ID 0), for calling the updates of single cells at generation 1. The
+// settings hold GrowthRate 0.5, MigrationRate 0.5 and the same for the
+// second layer, and admixture factors 0; `settings` may give others (and
+// DoublePopulationMode 1). Generation and layer count return to 0 and 1 at
+// the end.
+struct UpdateWorld {
+    WorldDirectory dir;
+    tarnwick::World world;
+
+    UpdateWorld(int rows, int cols, const std::string& settings) {
+        std::string row;
+        for (int c = 0; c < cols; ++c) row += "1 ";
+        built = buildFromMap(dir, world, std::vector<std::string>(rows, row), 1,
+                             "GrowthRate = 0.5\nGrowthRate_P2 = 0.5\nMigrationRate = 0.5\nMigrationRate_P2 = 0.5\n"
+                             "MigrRate_P1_to_P2 = 0\nMigrRate_P2_to_P1 = 0\n" +
+                                 settings);
+        for (tarnwick::cell* c : world.UsableCells)
+            for (int l = 0; l < c->numLayers(); ++l) {
+                c->states[l].K = 100;
+                c->states[l].F = 0.5f;
+                world.Veg2m[l][0] = {0.25f, 0.25f, 0.25f, 0.25f};
+            }
+        tarnwick::CurrentGeneration = 1;
+        tarnwick::CellUpdateSettings.forget();
+    }
+    ~UpdateWorld() {
+        tarnwick::CurrentGeneration = 0;
+        tarnwick::NumLayers = 1;
+    }
+    tarnwick::cell& at(int r, int c) { return *world.WorldMatrix(r, c); }
+    tarnwick::State& state(int r, int c, int layer) { return at(r, c).states[layer]; }
+    // The settings' value of a key, from now on.
+    void set(const std::string& key, const std::string& value) {
+        world.Settings.mapParameter[key.c_str()] = value.c_str();
+        tarnwick::CellUpdateSettings.forget();
+    }
+
+    bool built = false;
+};
 
 // Reads the settings file for a build, as the window does, and builds.
 inline bool buildWorld(tarnwick::World& world, const std::string& settingsFile = "settings.txt") {

@@ -1,0 +1,158 @@
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "world/cell.h"
+#include "world/log_file.h"
+#include "world/state_db.h"
+#include "world/tokeniser.h"
+#include "world/world.h"
+
+namespace tarnwick {
+
+namespace {
+
+// A mean over the cells; a world without cells has none.
+float perCell(long long total, std::size_t cells) {
+    return cells == 0 ? 0.0f : static_cast<float>(static_cast<double>(total) / static_cast<double>(cells));
+}
+
+}  // namespace
+
+int World::GetEntireColonizationDate(const int& layer) {
+    int latest = 0;
+    for (const cell* c : UsableCells) {
+        const int t = c->getArrivalTime(layer);
+        if (t > latest) latest = t;
+    }
+    return latest;
+}
+
+int World::GetEdgeColonizationDate(const int& layer) {
+    int earliest = 32766;
+    for (const cell* c : UsableCells) {
+        if (!c->isBorderCell()) continue;
+        const int t = c->getArrivalTime(layer);
+        if (t > 0 && t < earliest) earliest = t;
+    }
+    return earliest;
+}
+
+float World::GetMeanMigrants(const int& layer) {
+    const int end = Settings.getintParameter("EndTime", true);
+    long long total = 0;
+    for (const cell* c : UsableCells)
+        total += static_cast<long long>(c->getImmigrantsFromEast(end, layer)) + c->getImmigrantsFromWest(end, layer) +
+                 c->getImmigrantsFromNorth(end, layer) + c->getImmigrantsFromSouth(end, layer);
+    return perCell(total, UsableCells.size());
+}
+
+float World::GetMeanInterdemeMigrants() {
+    const int end = Settings.getintParameter("EndTime", true);
+    const PopulationVector& sources = IOUtils.PopVector;
+    const int left = sources.numSources >= 2 ? sources.Pop_vector[1].cellDemeIndex : -1;
+    long long total = 0;
+    for (const cell* c : UsableCells) {
+        if ((left >= 0 && c->demeIndex == left) || c->history == nullptr) continue;
+        for (int g = 0; g < end; ++g) total += c->history->get_migrBetweenDemes(0, 1, g);
+    }
+    return perCell(total, UsableCells.size());
+}
+
+float World::GetMeanCohabitationTime() {
+    const int end = Settings.getintParameter("EndTime", true);
+    long long together = 0;
+    for (const cell* c : UsableCells)
+        for (int g = 0; g < end; ++g)
+            if (c->getDensity(g, 0) > 0 && c->getDensity(g, 1) > 0) ++together;
+    return perCell(together, UsableCells.size());
+}
+
+namespace {
+
+// The output of an arrival-cell file: its name before ".col", or the
+// folder of the name when ".col" is missing or starts it.
+std::string arrivalOutputName(const std::string& name) {
+    const std::size_t at = name.find(".col");
+    std::string stem;
+    if (at != std::string::npos && at > 0) {
+        stem = name.substr(0, at);
+    } else {
+        const std::size_t slash = name.find_last_of("/\\");
+        if (slash != std::string::npos) stem = name.substr(0, slash + 1);
+    }
+    return stem + "_output.txt";
+}
+
+// One place of an arrival-cell file.
+struct Place {
+    std::string name;
+    int layer;
+    double y, x;
+};
+
+// The five fields of a place line; false when they are not all there.
+bool readPlace(const std::string& line, Place& p) {
+    std::istringstream in(line);
+    p.name = readPiece(in, Separators::Field, my_string::max_length);
+    int ignored;
+    return !p.name.empty() && readNumber(in, p.layer) && readNumber(in, p.y) && readNumber(in, p.x) &&
+           readNumber(in, ignored);
+}
+
+}  // namespace
+
+bool World::ReadAndWriteArrivalCell() {
+    const std::string file = Settings.getParameter("ArrivalCellFile", true).c_str();
+    Settings.getintParameter("EndTime", true);
+    std::ofstream out(arrivalOutputName(file), std::ios::binary | std::ios::trunc);
+    out << "TIMES OF ARRIVAL\n";
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        logFile << "\nthe .col file has not been read\n";
+        return true;
+    }
+    std::istringstream first(readPiece(in, Separators::Line, my_string::max_length));
+    int count = 0;
+    if (!readNumber(first, count) || count < 0) {
+        logFile << " ERROR: {World::ReadAndWriteArrivalCell()} [the first line of '" << file
+                << "' does not give the number of places]" << std::endl;
+        return false;
+    }
+    const TGridHeader& header = Settings.gridHeader;
+    for (int k = 0; k < count; ++k) {
+        if (in.peek() == std::char_traits<char>::eof()) {
+            logFile << " ERROR: {World::ReadAndWriteArrivalCell()} [the file '" << file << "' announces " << count
+                    << " places but holds " << k << "]" << std::endl;
+            return false;
+        }
+        Place p;
+        if (!readPlace(readPiece(in, Separators::Line, my_string::max_length), p)) {
+            logFile << " ERROR: {World::ReadAndWriteArrivalCell()} [the place line " << k + 2 << " of '" << file
+                    << "' does not hold a name, a layer, a northing, an easting and a number]" << std::endl;
+            return false;
+        }
+        if (!header.contains(p.x, p.y)) {
+            logFile << " ERROR: {TDemeCollection::ReadAndWriteArrivalCell()} [the cell '" << p.name
+                    << "' is out of World coordinates!]" << std::endl;
+            continue;
+        }
+        if (p.layer < 0 || p.layer > NumLayers - 1) {
+            logFile << "ERROR:{DemeCollection::ReadAndWriteArrivalCell()}:[the no of deme # " << p.name
+                    << " does not exist!]" << std::endl;
+            return false;
+        }
+        int row, col;
+        header.placeOf(p.x, p.y, row, col);
+        const cell* here = WorldMatrix.at(row, col);
+        if (here == nullptr) {
+            logFile << "ERROR:{DemeCollection::ReadAndWriteArrivalCell()}:[the cell named " << p.name
+                    << "' falls on a uninstanciated cell!]" << std::endl;
+            return false;
+        }
+        out << p.name << " : " << here->getArrivalTime(p.layer) << "\n";
+    }
+    return true;
+}
+
+}  // namespace tarnwick
