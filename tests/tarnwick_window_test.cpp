@@ -110,7 +110,8 @@ std::string settingsText(const std::string& more = "", int endTime = 3) {
            "SampleFile = samples.sam\n"
            "GeneticFile = genetics.par\n"
            "NumGeneticSimulations = 2\n"
-           "MaxNumGenerations = 100\n" +
+           "MaxNumGenerations = 100\n"
+           "ArrivalCellFile = places.col\n" +
            more;
 }
 
@@ -119,6 +120,8 @@ struct Window : ::testing::Test {
     void SetUp() override {
         dir.copyFixture("landscape/run_2x2", ".");
         dir.write("settings.txt", settingsText());
+        // One place, in the north-west cell.
+        dir.write("places.col", "1\nA 0 1.5 0.5 0\n");
     }
     ProgramResult play(const std::vector<std::string>& lines) {
         std::string script;
@@ -216,6 +219,7 @@ TEST_F(Window, WorkflowStatesFromStartToASimulatedWorld) {
                                         "Date of edge colonization, layer 0 : 1",
                                         "Mean number of migrants, layer 0 : 1.75", "Demographic simulation done."}));
     EXPECT_NE(std::find(log.begin(), at, "Simulating the world ..."), at);
+    EXPECT_EQ(dir.read("places_output.txt"), "TIMES OF ARRIVAL\nA : 0\n");
 }
 
 TEST_F(Window, MessageBoxesOfTheWorkflow) {
@@ -650,7 +654,8 @@ TEST_F(Window, GeneticSimulationsFromTheWindow) {
         dir.copyFixture(std::string("landscape/genetics/") + file);
     dir.write("s.sam", "2\nA 8 0 2.5 2.5\nB 6 0 0.5 1.5\n");
     dir.write("g.par", "1\n#chromosome\n1\nDNA 30 0 0.01 0.6\n");
-    dir.write("square.txt", dir.read("square.txt") + "SampleFile = s.sam\nGeneticFile = g.par\nNumGeneticSimulations = 2\n");
+    dir.write("square.txt", dir.read("square.txt") +
+                                "SampleFile = s.sam\nGeneticFile = g.par\nNumGeneticSimulations = 2\nArrivalCellFile = p.col\n");
     const std::vector<std::string> steps = {"dialog BrowseProjectDialog square.txt", "click FrictionForm.OpenSettingsBitBtn",
                                             "click FrictionForm.LoadData",           "click FrictionForm.RunSimul",
                                             "check FrictionForm.CheckBoxCoalTree 1", "click FrictionForm.ButtonSimulGenetdata",

@@ -9,7 +9,6 @@
 #include "platform/text_conversion.h"
 #include "ui/friction_viewer.h"
 #include "ui/result_viewer.h"
-#include "ui/run_summary.h"
 #include "world/exception.h"
 #include "world/globals.h"
 #include "world/log_file.h"
@@ -428,16 +427,17 @@ void TFrictionForm::RunSimulClick() {
         if (!World.SimulateWorld(seconds)) return;
         logFile << "End of world simulation" << std::endl;
         for (int layer = 0; layer < NumLayers; ++layer) {
-            logFile << "Date of entire colonization, layer " << layer << " : " << entireColonizationDate(World, layer)
+            logFile << "Date of entire colonization, layer " << layer << " : " << World.GetEntireColonizationDate(layer)
                     << std::endl;
-            logFile << "Date of edge colonization, layer " << layer << " : " << edgeColonizationDate(World, layer)
+            logFile << "Date of edge colonization, layer " << layer << " : " << World.GetEdgeColonizationDate(layer)
                     << std::endl;
-            logFile << "Mean number of migrants, layer " << layer << " : " << meanMigrants(World, layer) << std::endl;
+            logFile << "Mean number of migrants, layer " << layer << " : " << World.GetMeanMigrants(layer) << std::endl;
         }
         if (NumLayers == 2) {
-            logFile << "Mean number of migrants interdeme : " << meanInterdemeMigrants(World) << std::endl;
-            logFile << "Mean cohabitation time : " << meanCohabitationTime(World) << std::endl;
+            logFile << "Mean number of migrants interdeme : " << World.GetMeanInterdemeMigrants() << std::endl;
+            logFile << "Mean cohabitation time : " << World.GetMeanCohabitationTime() << std::endl;
         }
+        World.ReadAndWriteArrivalCell();
         ShownGeneration = LastGeneration = CurrentGeneration;
         if (OutputsViewer) {
             OutputsViewer->SelectTime->setEnabled(true);

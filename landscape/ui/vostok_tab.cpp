@@ -99,6 +99,7 @@ void TFrictionForm::IntermediateVegClick() {
         return;
     }
     VostokTime = time;
+    World.GenerateVostok(VostokTime, ShownLayer);
     DrawVegetationMap(*IntermediateVeg, VegZoomIntermediate, 2, ShownLayer);
 }
 
