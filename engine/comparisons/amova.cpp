@@ -131,10 +131,7 @@ void Amova::initialize() {
     const bool grouped = structure->groups != nullptr && structure->groupSizes != nullptr;
     const int G = grouped && structure->nbGroups > 0 ? structure->nbGroups : 0;
     const int P = structure->nbSamplesInGroups > 0 ? structure->nbSamplesInGroups : 0;
-    // A matrix in constant mode covers every id of the list.
-    int K = dist_mat->size;
-    if (dist_mat->matrix.constant_mode() && haplo_db != nullptr && haplo_db->count() > K)
-        K = static_cast<int>(haplo_db->count());
+    const int K = haplotype_ids();
     auto out_of_memory = [] {
         E.error(MEMORY, "Amova::initialize()", 0);
         throw AmovaFatalError();
@@ -208,6 +205,14 @@ void Amova::initialize() {
     }
     work_arrays = true;
     load_HaplotypeIndexVector();
+}
+
+int Amova::haplotype_ids() const {
+    // A matrix in constant mode covers every id of the list.
+    int K = dist_mat->size;
+    if (dist_mat->matrix.constant_mode() && haplo_db != nullptr && haplo_db->count() > K)
+        K = static_cast<int>(haplo_db->count());
+    return K;
 }
 
 void Amova::clean() {

@@ -17,6 +17,7 @@ namespace ombrecalc {
 class DistMat;
 class Haplo_DB;
 class Mantel;
+struct PairMatrices;
 class Population;
 class Samples;
 class settings;
@@ -79,7 +80,17 @@ public:
     int AMOVA_G_P_I();
     int AMOVA_1G_P_RIH();
     int AMOVA_G_P_RIH();
-    // The pairwise comparisons of the populations; nothing yet.
+    // The pairwise comparisons of every two samples of the collection, by
+    // population index: FST and its permutation test, the mean numbers of
+    // pairwise differences with their tests, delta-mu squared and the
+    // divergence times as the settings ask; then the pairwise vectors of
+    // SumStat and the pairwise batch rows, and the Mantel test on the FST
+    // matrix. 1 after a complete run (or the refusal of recessive data), 0
+    // when stopped or when a pair has no degrees of freedom (ERROR 72): no
+    // output then. pops is the collection by index while it runs and is put
+    // back, the samples' permutation vectors are gone, on every way out.
+    // Storage that cannot be had is reported (MEMORY 0) and thrown as
+    // std::bad_alloc.
     int CalcPairDist();
 
     // The pair sums of the current arrangement: every population's own
@@ -247,6 +258,10 @@ private:
     GroupSums group_sums(double twoN);
 
     std::vector<Population*> pops_by_index;
+    // The haplotype ids the permutation vectors count: the matrix's, or the
+    // list's for a matrix in constant mode.
+    int haplotype_ids() const;
+    int compare_pairs(std::vector<Population*>& byIndex, PairMatrices& m);
     // The design running, for its reports.
     const char* where_ = "Amova::Amova()";
     bool batch_row_open = false;

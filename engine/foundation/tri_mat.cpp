@@ -68,17 +68,4 @@ const double& TriMat::out_of_range() const {
     return _scratch;
 }
 
-double& TriMat::operator()(const int& i, const int& j) {
-    if (_constant) return i == j ? _diagonal : _off_diagonal;
-    if (i >= 0 && i < _n && j >= 0 && j < _n) return i >= j ? _rows[i][j] : _rows[j][i];
-    out_of_range();
-    return _scratch;
-}
-
-const double& TriMat::operator()(const int& i, const int& j) const {
-    if (_constant) return i == j ? _diagonal : _off_diagonal;
-    if (i >= 0 && i < _n && j >= 0 && j < _n) return i >= j ? _rows[i][j] : _rows[j][i];
-    return out_of_range();
-}
-
 }  // namespace ombrecalc

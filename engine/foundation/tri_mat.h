@@ -28,8 +28,23 @@ public:
     // Element (i,j). An index outside the matrix is reported as a warning and
     // reaches a scratch cell holding the diagonal constant, so a write
     // through it changes nothing of the matrix.
-    double& operator()(const int& i, const int& j);
-    const double& operator()(const int& i, const int& j) const;
+    // Inline: the AMOVA's pair sums read it in their innermost loops.
+    double& operator()(const int& i, const int& j) {
+        if (_constant) return i == j ? _diagonal : _off_diagonal;
+        if (i >= 0 && i < _n && j >= 0 && j < _n) return i >= j ? _rows[i][j] : _rows[j][i];
+        out_of_range();
+        return _scratch;
+    }
+    const double& operator()(const int& i, const int& j) const {
+        if (_constant) return i == j ? _diagonal : _off_diagonal;
+        if (i >= 0 && i < _n && j >= 0 && j < _n) return i >= j ? _rows[i][j] : _rows[j][i];
+        return out_of_range();
+    }
+
+    // The stored row i, elements (i, 0) .. (i, i), for loops that index it
+    // themselves; i must lie within the matrix, which must have storage and
+    // not be in constant mode.
+    const double* row(int i) const { return _rows[i]; }
 
     int dim() const { return _n; }
     int constant_mode() const { return _constant; }

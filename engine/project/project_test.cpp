@@ -304,7 +304,8 @@ TEST_F(ProjectFiles, MalformedProjectsFailWithTheirReport) {
         {dna, second_group, "\t[[Mantel]]", "ERROR", 47, st.c_str()},
         {dna, "StructureName=\"islands\"", "StructureName=EXTERN \"islands.txt\"", "ERROR", 195,
          "Structure::NewReadStructure()"},
-        {dna, second_group, second_group + "\n\t[[Mantel]]", "ERROR", 197, "Mantel::NewOpenMantel()"},
+        // An empty Mantel section is read to its end; its keys are missing.
+        {dna, second_group, second_group + "\n\t[[Mantel]]", "ERROR", 203, "Project::newOpen()"},
         {dna, "[Data]\n", "[Data]\n[[Structure]]\n", "ERROR", 172, "Project::open()"},
         {dna, "[Data]\n", "[Data]\n[[Mantel]]\n", "ERROR", 196, "Project::open()"},
         // The section ends at a group beyond its number; samples read anew

@@ -133,7 +133,7 @@ void Project::GenStructCalculations(std::fstream* report) {
             LocusByLocusAMOVA(report);
         }
     }
-    if (s.TaskNumber & exactTestBit) DiffInterPop(s, *samples, 0).make_all_tests();
+    if (s.TaskNumber & exactTestBit) DiffInterPop(&s, samples.get()).make_all_tests();
 }
 
 int Project::AMOVA(DistMat& matrix, Haplo_DB& list, Samples& collection, Structure& groups, TAlleleDB& database,
@@ -159,8 +159,10 @@ int Project::AMOVA(DistMat& matrix, Haplo_DB& list, Samples& collection, Structu
             }
             label_by_definitions(matrix, list);
         }
-        number_samples(groups, collection);
     }
+    // The pairwise comparisons index every sample, also when they run for
+    // delta-mu squared or the Mantel test alone.
+    number_samples(groups, collection);
     s.current_samples = &collection;
     s.current_haplo_db = &list;
     s.current_structure = &groups;

@@ -137,6 +137,10 @@ public:
     // haplotype id each. An id outside 0 .. K - 1 is reported (MEMORY 1)
     // and not counted.
     void SetUpVectorsAfterPermutation(const int* block, int length);
+    // The same when the ascending ids that can occur in the block are known
+    // (the candidates, each below K): the ids present are taken from them
+    // in their order, without sorting.
+    void SetUpVectorsAfterPermutation(const int* block, int length, const int* candidates, int numCandidates);
     // The sums over the pairs of gene copies of the current arrangement, with
     // the distances of the matrix. Within the sample: ssdWithin is the pair
     // sum, ssdWithinScaled that sum divided by the gene copies; each
@@ -231,6 +235,13 @@ public:
     std::vector<int> permHaplotypeIds;
     int permLength = 0;
     int permCapacity = 0;
+
+private:
+    // Counts the block into permCounts; the ids present in order of first
+    // appearance in permHaplotypeIds; their number.
+    int recount(const int* block, int length);
+
+public:
     int numHaplotypes = 0;
     int origNumHaplotypes = 0;
     double sampleSize = 0.0;
