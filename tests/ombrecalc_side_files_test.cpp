@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "support/ombrecalc_inputs.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -34,6 +35,34 @@ TEST_F(OmbrecalcSideFiles, NoFileOfTheWorkingFolderIsDeleted) {
         EXPECT_EQ(dir.read(name), "kept\n") << name;
     EXPECT_FALSE(dir.exists("tempProj.omp"));  // the cleaned copy, made over the old one
     EXPECT_TRUE(fs::is_directory(dir / "islands.res"));
+}
+
+// The report, its browser pages and tree script exist only as text that goes
+// nowhere: a run in either report form creates none of their files and
+// removes nothing.
+TEST_F(OmbrecalcSideFiles, NoReportFileInEitherForm) {
+    const std::set<std::string> kept = {"old.xml", "old.htm", "old.html", "old.js"};
+    for (const std::string& name : kept) dir.write(name, "kept\n");
+    auto names = [&] {
+        std::set<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+            found.insert(fs::relative(entry.path(), dir.path()).string());
+        return found;
+    };
+    for (const char* xml : {"0", "1"}) {
+        dir.write("omr_run.oms", test_support::settingsWith({{"XMLOutput", xml}, {"TaskNumber", "515"},
+                                                            {"HaplAMOVA", "1"}, {"LocByLocAMOVA", "1"}}));
+        ASSERT_EQ(ombrecalc().status, 0);
+        for (const std::string& name : names()) {
+            const std::string ext = fs::path(name).extension().string();
+            if (kept.count(name) != 0) continue;
+            EXPECT_TRUE(ext != ".xml" && ext != ".htm" && ext != ".html" && ext != ".js")
+                << "XMLOutput=" << xml << " made " << name;
+        }
+        for (const std::string& name : kept) EXPECT_EQ(dir.read(name), "kept\n") << name;
+        for (const char* name : {"islands.omp", "ssdefs.txt", "omr_run.oms"}) EXPECT_TRUE(dir.exists(name)) << name;
+        EXPECT_EQ(dir.read("out.txt"), "mean_K\t\n1.66667\t\n");
+    }
 }
 
 const std::string banner = "\n\n" + std::string(67, '-') + "\nOmbrelin batch run summary file\"\n";

@@ -259,6 +259,16 @@ public:
         return true;
     }
 
+    // The two arrays exchange their slots, elements, growth and ownership.
+    void swap(PointerSlots& other) noexcept {
+        std::swap(_items, other._items);
+        std::swap(_capacity, other._capacity);
+        std::swap(_count, other._count);
+        std::swap(_init_capacity, other._init_capacity);
+        std::swap(_delta, other._delta);
+        std::swap(_owns, other._owns);
+    }
+
     // Index not_found does nothing, and so does an index outside the elements.
     void Remove(long index) {
         if (index == not_found || index < 0 || index >= _count) return;
@@ -339,6 +349,7 @@ public:
     }
 
     void Flush() { this->delete_elements(); }
+    void swap(MY_TIArrayAsVector& other) noexcept { Base::swap(other); }
 
     // An owning array makes its own copies of the other's elements; an array
     // that owns nothing copies the pointers.

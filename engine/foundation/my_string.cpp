@@ -89,6 +89,16 @@ void my_string::append(const char* text, int n) {
     _nb_char = total;
 }
 
+void my_string::reserve(int n) {
+    n = std::min(n, max_length);
+    if (n + 1 < _tot_space) return;
+    char* fresh = new char[n + 2];
+    std::memcpy(fresh, _data, static_cast<std::size_t>(_nb_char) + 1);
+    delete[] _data;
+    _data = fresh;
+    _tot_space = n + 2;
+}
+
 my_string& my_string::operator=(const char* text) {
     if (text == nullptr) {
         assign("", 0);

@@ -33,6 +33,10 @@ public:
     my_string& operator+=(const char* text);
     my_string& operator+=(const my_string& other);
 
+    // Room for n characters, so that appends up to that length move
+    // nothing; the text and its limit are unchanged.
+    void reserve(int n);
+
     const char* c_str() const { return _data; }
     int length() const { return _nb_char; }
     bool is_null() const { return _nb_char == 0; }

@@ -4,6 +4,7 @@
 #include <new>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "foundation/errors.h"
 #include "foundation/owned_append.h"
@@ -61,6 +62,8 @@ TLocus& TLocus::operator=(const TLocus& other) {
         for (long a = 0; a < other.count(); ++a) append_or_end(*this, new TAllele(*other[a]), "TLocus::operator=()");
     }
     for (int i = 0; i < 10; ++i) amova[i] = other.amova[i];
+    meanHetWithinSamples = other.meanHetWithinSamples;
+    meanHetWithinGroups = other.meanHetWithinGroups;
     return *this;
 }
 
@@ -153,6 +156,11 @@ void TAlleleDB::resize(const int& n) {
     long room = n < 0 ? 1 : static_cast<long>(n) + 1;
     MY_TIArrayAsVector<TLocus>::operator=(MY_TIArrayAsVector<TLocus>(room - 1, 100));
     if (capacity() < room) array_detail::out_of_memory("TAlleleDB::resize()");
+}
+
+void TAlleleDB::swap(TAlleleDB& other) noexcept {
+    MY_TIArrayAsVector<TLocus>::swap(other);
+    std::swap(recessive_registered, other.recessive_registered);
 }
 
 }  // namespace ombrecalc

@@ -65,6 +65,10 @@ public:
     my_string name;
     // Results of the locus-by-locus AMOVA.
     double amova[10] = {};
+    // The selection scan's heterozygosities: the mean within-sample and the
+    // mean within-group gene diversity.
+    double meanHetWithinSamples = 0.0;
+    double meanHetWithinGroups = 0.0;
 };
 
 // The alleles of a project (or of the whole process), locus by locus. It
@@ -91,6 +95,9 @@ public:
     void reset_all_pop_freqs();
     // Deletes every locus.
     void destroy();
+    // The two databases exchange their loci (and alleles, which keep their
+    // addresses).
+    void swap(TAlleleDB& other) noexcept;
     // Deletes every locus and makes room for n + 1.
     void resize(const int& n);
 

@@ -1,6 +1,7 @@
 #include "project/haplo_db.h"
 
 #include <ostream>
+#include <utility>
 
 #include "foundation/errors.h"
 #include "foundation/key_value.h"
@@ -180,6 +181,12 @@ HaploDef* HaploContentIndex::find(std::string_view content) const {
 
 void HaploContentIndex::added(HaploDef* def) {
     _by_content.emplace(std::string_view(def->content.c_str(), static_cast<std::size_t>(def->content.length())), def);
+}
+
+void Haplo_DB::swap(Haplo_DB& other) noexcept {
+    _definitions.swap(other._definitions);
+    _by_id.swap(other._by_id);
+    std::swap(name, other.name);
 }
 
 }  // namespace ombrecalc

@@ -50,6 +50,9 @@ public:
 
     // Name "no_name", no definitions.
     void reset();
+    // The two lists exchange their definitions (which keep their
+    // addresses), names and profiles.
+    void swap(Haplo_DB& other) noexcept;
     void delete_definitions();
 
     // Reads definitions, one a line (identifier, then the content as in a

@@ -12,16 +12,13 @@
 #include "project/profile_settings.h"
 #include "project/samples.h"
 #include "project/structure.h"
+#include "run/report_writers.h"
 #include "run/settings.h"
 
 namespace ombrecalc {
 
 class cleaner;
 class PopGenetics;
-
-// Report text in XML (true) or HTML; the run sets it from XMLOutput. No
-// report is written in this program.
-extern bool xmlOutput;
 
 // One project file in the engine: the data read from it (profile, haplotype
 // list, distance matrix, samples, group structure, Mantel section, allele
@@ -103,7 +100,8 @@ public:
     // of the given list) into distMat; 1 when one was computed.
     // The matrix over haploList also writes "MissDataPerLocus.txt" (the
     // fraction of missing data per locus) when it is not in constant mode
-    // and the AMOVA or the pairwise comparisons ask for it. 0, reported,
+    // and the AMOVA or the pairwise comparisons ask for it, unless the
+    // selection scan is running. 0, reported,
     // when the sample of the data type cannot be made (MEMORY 0) or gives
     // no matrix (ERROR 136); distMat is then as it was.
     int calc_dist_matrix(const int& method, const double& gammaA);
@@ -111,8 +109,42 @@ public:
     // distMat and its spanning network in the report: nothing in this
     // program.
     void print_distance_matrix();
-    // The scan for loci under selection, at the population level.
+    // The scan for loci under selection, at the population level: every
+    // locus' FST (and, with groups kept, FCT) against a null distribution
+    // of single loci simulated under an island model of the observed mean
+    // differentiation, as "fdist2_simOut.txt" and "fdist2_ObsOut.txt" and a
+    // row of the selection batch file. With "simParamFile.txt" in the
+    // project's folder it writes simulated multi-locus projects instead.
+    // The project, its settings and its observed samples are as before
+    // afterwards.
     void detectSelectedLociFromFSTHetComparison(bool hierarchical);
+    // One simulated data set in place of the current samples (the scan's):
+    // a genealogy of the observed samples' gene copies under the finite
+    // island model of F over numDemes demes, or the hierarchical model of
+    // FST and FCT over G groups of D demes placing the structure's groups,
+    // mutations at theta / 2, its tips read back into samples whose
+    // haplotypes enter haploList, and the current structure pointed at them
+    // by name. The number of mutations, or -1 when no genealogy was built.
+    long simulateSample(double theta, int numSites, Mut_Type model, double gammaA, double fastRate,
+                        double fastFraction, double ratio, int range, double F, Samples* observed,
+                        Structure* structure, int numDemes, bool genotypic);
+    long simulateSample(double theta, int numSites, Mut_Type model, double gammaA, double fastRate,
+                        double fastFraction, double ratio, int range, double FST, double FCT, Samples* observed,
+                        Structure* structure, int D, int G, bool genotypic);
+    // The two heterozygosities of every locus of alleleDB over the
+    // structure's samples (whose per-locus heterozygosities and allele
+    // frequencies are computed first): the mean within-sample gene
+    // diversity weighted by sample size, and the mean within-group gene
+    // diversity of the pooled group frequencies.
+    void computeMeanHeterozygosityOverSamplesInStructure(Samples& collection, Structure& groups);
+
+    // The report's frame, into the report stream and the navigation files
+    // the settings name (none of them open in this program): the head of
+    // the result file in XML or HTML, its foot, and the frameset and tree
+    // pages of the report browser.
+    void New_print_html_results_header(bool xml);
+    void New_print_html_results_footer(bool, bool xml);
+    void New_print_html_frames_output(bool);
 
     // How the last run ended.
     enum class RunEnd { done, not_run, not_opened, unreadable, failed_checks };
@@ -142,6 +174,9 @@ private:
     void run_group_level(std::fstream& report);
     void run_population_level(std::fstream& report);
     void run_level_analyses(std::fstream& report);
+    // The report's head: browser pages, tree script, result file head and
+    // the settings block.
+    void open_report();
     void append_summary_lines();
     // The end of a run that read the project: emptied, the cleaned copy
     // removed.

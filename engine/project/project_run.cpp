@@ -14,8 +14,6 @@
 
 namespace ombrecalc {
 
-bool xmlOutput = true;
-
 namespace {
 
 constexpr long hardyWeinbergBit = 0x20;
@@ -33,14 +31,19 @@ my_string folder_of(const my_string& path) {
     return at == std::string::npos ? my_string("") : my_string(p.substr(0, at + 1).c_str());
 }
 
-// The date and time of the run as the report names it, without blanks.
-my_string run_time_text() {
+// The date and time of the run as the report names it.
+std::string run_time() {
     std::time_t now = std::time(nullptr);
     char text[64] = "";
     if (std::tm* local = std::localtime(&now)) std::strftime(text, sizeof text, "%d/%m/%y at %H:%M:%S", local);
+    return text;
+}
+
+// The same without blanks: the prefix of every anchor of the report.
+my_string without_blanks(const std::string& text) {
     std::string compact;
-    for (const char* c = text; *c != '\0'; ++c)
-        if (*c != ' ' && *c != '\t') compact += *c;
+    for (char c : text)
+        if (c != ' ' && c != '\t') compact += c;
     return my_string(compact.c_str());
 }
 
@@ -145,8 +148,11 @@ int Project::run() {
     phenotypesConverted = 0;
     runSettings.programDirectory = OmbrelinExeDirectory.c_str();
     slashes(runSettings.programDirectory);
+    const std::string now = run_time();
+    TXmlTag::time = now.c_str();
     for (int i = 0; i < 6; ++i) runSettings.reportFileNames[i] = "";
-    runSettings.reportFileNames[6] = run_time_text();
+    runSettings.reportFileNames[6] = without_blanks(now);
+    open_report();
 
     profile.initialize();
     profile.run_settings = &runSettings;
@@ -180,6 +186,7 @@ int Project::run() {
     if (SumStat.doPopLevel) run_population_level(report);
 
     profile.LocusSeparator = separator;
+    New_print_html_results_footer(true, xmlOutput);
     clean();
     copy.rm_clean_files();
     settings::global_work_to_do = 0;
@@ -188,6 +195,22 @@ int Project::run() {
     runSettings.resultStream = nullptr;
     lastRunEnd = RunEnd::done;
     return 1;
+}
+
+void Project::open_report() {
+    my_string projectName = settings::input_file;
+    projectName.rm_path();
+    New_print_html_frames_output(true);
+    {
+        std::ofstream script(runSettings.reportFileNames[2].c_str(), std::ios::app);
+        TJSOut(script).foldersTree(runSettings.programDirectory, runSettings.programDirectory,
+                                   my_string("OMBRELIN RESULTS (") + projectName + ")", runSettings.resultFileName);
+    }
+    print_js_ombrelin_log_entry(runSettings);
+    New_print_html_results_header(xmlOutput);
+    *runSettings.resultStream << THeader{"Ombrelin results"};
+    print_js_aux_entry(runSettings, 1, "_run", projectName.c_str());
+    runSettings.print_pretty_settings(*runSettings.resultStream);
 }
 
 void Project::append_summary_lines() {

@@ -88,6 +88,40 @@ public:
     // it.
     int build_one_loci_sample(int locus, Samples* source, Structure* structure, Haplo_DB* oneLocusList);
 
+    // Simulated loci of the selection scan (engine/simulation/).
+    // The mutations of one simulated locus on this collection's genealogy:
+    // one SNP on a branch drawn by its length among those above at least
+    // MinDafFreq of the tips (two-state and nucleotide models; the result is
+    // 1), or Poisson mutations at theta per unit of branch length on
+    // numSites sites (the other models; the result is their number). The
+    // result also goes to nbMutations; 0 when the site counters of the
+    // genealogy were sized for another number of sites (ERROR 177). step and
+    // range of the stepwise model must be 0.
+    long sprinkle_mutations(const double& theta, const int& numSites, const Mut_Type& model, const double& gammaA,
+                            const double& fastRate, const double& fastFraction, const double& ratio, const int& range);
+    // This empty collection as one sample per observed sample, made of the
+    // genealogy's tips in order (n_i of them for the i-th sample, observed
+    // samples in data order, or group by group in member order of the
+    // structure): haploid data as haplotype entries whose definitions (id:
+    // the state of the first site) are found in or added to `list`,
+    // genotypic data as individuals "simGen" of two consecutive gene
+    // copies. Each sample is of the class of the model (RFLP, microsatellite,
+    // DNA, standard), with the observed sample's name, the observed profile
+    // with the genotypic flag given, its index and the allele database. 1,
+    // or 0 when tips without states or a sample of the wrong size stop the
+    // reading (ERROR 147): that sample and the later ones are missing.
+    int readPopDataFromSims(Samples& observed, Haplo_DB& list, TAlleleDB* db, const Mut_Type& model, bool genotypic);
+    int readPopDataFromSims(Samples& observed, Structure& structure, Haplo_DB& list, TAlleleDB* db,
+                            const Mut_Type& model, bool genotypic);
+    // Appends the source's locus (its allele names, each followed by the
+    // locus separator) to this multi-locus collection: the first call
+    // copies the source's samples, the gene copies of haploid data paired
+    // into individuals "simPhen"; later calls extend the individuals' two
+    // gametes. 0 when the source does not match what the collection holds
+    // (other samples or gene copies), or when a gamete text reached the
+    // length limit of a text.
+    int addLocus(Samples& source, int locus, int totalLoci, bool genotypic);
+
     ProfileSettings profile;
     MY_TIArrayAsVector<Population> pops;
     int totalNbHaplotypes = 0;

@@ -365,7 +365,9 @@ int Project::compute_distance_matrix(Haplo_DB& list, const int& method, const do
     distMatComputed = 1;
 
     const bool analysesAsk = ((s.TaskNumber & amovaBit) && (s.HaplAMOVA || s.LocByLocAMOVA)) || (s.TaskNumber & pairwiseBit);
-    if (projectList && !computed->constant_mode() && analysesAsk) write_missing_data_file(*sample);
+    // The scan's simulated loci are no data of the project's to describe.
+    if (projectList && !computed->constant_mode() && analysesAsk && !s.selectionScanRunning)
+        write_missing_data_file(*sample);
     return 1;
 }
 

@@ -2,6 +2,7 @@
 #define OMBRECALC_SETTINGS_H
 
 #include <fstream>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@ namespace ombrecalc {
 
 class DistMat;
 class Haplo_DB;
+class TriMat;
 class Samples;
 class Structure;
 class TAlleleDB;
@@ -232,6 +234,20 @@ public:
     static void print_message();
     // sigmHistoFileNames from resultFileName without its extension.
     void build_sigm_histo_f_name();
+
+    // Report text (nothing of it reaches a file in this program).
+    // The block "Settings used for Calculations": the general settings, then
+    // every task of TaskNumber with its own settings in words.
+    void print_pretty_settings(std::ostream& report) const;
+    // The name of the distance of that method number for the run's data
+    // type and a line end; nothing for a number without a distance.
+    void print_distance_method(std::ostream& report, int method) const;
+    // The loci of n pairs that are in significant linkage disequilibrium
+    // (p-value below SignificanceLevelLD): the p-values when
+    // PrintFlagHistogramLD is 1, else "+" and "-"; "*" on the diagonal.
+    // Into the report stream, or into the stream given.
+    void print_diseq_table(TriMat& pValues, int n, int* loci) const;
+    void print_diseq_table(std::ostream& report, const TriMat& pValues, int n, const int* loci) const;
 
     // What the analysis at hand works on. None of them owned.
     Samples* current_samples = nullptr;

@@ -1,6 +1,7 @@
 #ifndef OMBRECALC_TREE_H
 #define OMBRECALC_TREE_H
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -8,6 +9,13 @@
 #include "simulation/gamma_rates.h"
 
 namespace ombrecalc {
+
+class Samples;
+class Structure;
+
+// How the demes of a structured genealogy exchange migrants: the island
+// model, every deme (of a group) reached alike.
+enum migrationModel { ISLAND_MODEL = 0 };
 
 // The allelic states of one node, one int per simulated site.
 class myVectInt {
@@ -146,6 +154,46 @@ public:
     void getListofMatchingNodesNoRec(TNode* start, MY_TIArrayAsVector<TNode>& list, MY_TArrayAsVector<double>& weights,
                                      double& total, double minFreq);
 
+    // The structured coalescent of samples placed in demes of N = 1000
+    // genes, times in units of N generations: within a deme each pair of
+    // lineages coalesces at rate 1, each lineage migrates at rate m N.
+    //
+    // Deme arrays for n island demes, or for G groups of D demes (group g
+    // holding demes g D .. g D + D - 1), all empty; nothing for 0 demes. 1,
+    // or 0 when there are none.
+    int createDemes(migrationModel model, const int& n);
+    int createDemes(migrationModel model, int D, int G);
+    // Nodes for every gene copy of the samples, each sample in its own
+    // random deme (with fewer demes than samples, num_demes becomes the
+    // samples + 20), its copies the next tips in data order. The
+    // hierarchical form puts each structure group in its own random model
+    // group, its samples in distinct random demes of it, members in order;
+    // it needs at most G groups of at most D samples.
+    void createInitialNodes(Samples& samples);
+    void createInitialNodes(const Structure& structure, int D, int G);
+    // A genealogy of the samples in d island demes whose FST is F: migration
+    // rate m = (1/F - 1)(d - 1) / (2 N d), d after placing the samples. 0
+    // without simulating when d or F is 0, or when the rates give no
+    // process (F outside (0, 1)).
+    int build_tree_struct_pop(Samples& samples, const double& unused, const double& F, int d);
+    // A genealogy of the structure's samples in G groups of D demes whose
+    // FST and FCT are the targets, with the within- and between-group rates
+    // of hierarchical_rates. 0 when the rates give no process.
+    int build_tree_struct_pop(Samples& samples, const Structure& structure, const double& unused, const double& FST,
+                              const double& FCT, int D, int G);
+    // The migration rates per gene per generation, within (mW) and between
+    // groups (mB), for which G groups of D demes of N genes have the given
+    // FST and FCT.
+    static void hierarchical_rates(double FST, double FCT, int D, int G, double N, double& mW, double& mB);
+    // One event: a coalescence at time t in a deme drawn by its number of
+    // pairs; a migrant drawn among all lineages moving to another deme (of
+    // its group, or of another group).
+    void coalesceWithinAPop(const double& time);
+    void sendMigrant();
+    void sendMigrant2Levels(int D, int G, double mW, double mB);
+    // Every deme emptied (the nodes stay), ready for the next genealogy.
+    void cleanDemes();
+
     int sample_size = 0;
     TNode* nodes = nullptr;
 
@@ -155,15 +203,20 @@ public:
     double num_samples = 0.0;
     double deme_size = 0.0;
     std::vector<int> deme_lineages;
+    // The demes that hold lineages, in the order they came to hold them (a
+    // deme left empty gives its place to the last one).
     std::vector<int> active_demes;
     int num_active_demes = 0;
-    std::vector<std::unique_ptr<MY_TIArrayAsVector<TNode>>> deme_lists;
+    // The lineages of each deme: the first deme_lineages[d] entries.
+    std::vector<std::vector<TNode*>> deme_lists;
     int num_lineages = 0;
     double coal_rate_total = 0.0;
     double mig_rate_total = 0.0;
     std::vector<double> deme_pairs;
     int num_groups = 0;
     int demes_per_group = 0;
+    // Coalescences and migrations of the last structured genealogy.
+    long events = 0;
     std::vector<std::vector<int>> group_demes;
 
     // The SNP candidates of the current genealogy and their weights.
@@ -173,7 +226,48 @@ public:
 private:
     void join(std::vector<TNode*>& list, int lineages, TNode* parent);
 
+    // Sums over the positions of active_demes (pairs and lineages), so that
+    // the deme a draw picks is found in logarithmic time; the sums are of
+    // whole numbers, so the search picks what a walk in list order would.
+    class PositionSums {
+    public:
+        void reset(int n);
+        void add(int position, std::int64_t delta);
+        // The first position whose running sum is >= t (t > 0), or whose
+        // running sum is positive (t <= 0).
+        int first_reaching(double t) const;
+        // The first position whose running sum exceeds i, and the sum of
+        // the positions before it.
+        int first_above(std::int64_t i, std::int64_t& before) const;
+
+    private:
+        std::vector<std::int64_t> _tree;
+        int _n = 0;
+        int _top = 0;
+    };
+
+    // Nodes for n tips: the allocation of the last genealogy when it had n,
+    // its links and times cleared.
+    int nodes_for(int n);
+    // Tips first .. first + n - 1 into deme d, which joins the active demes.
+    void fill_deme(int d, int first, int n);
+    // The event loop over the current rates with the migration step given.
+    template <class Migration>
+    int run_events(Migration migrate);
+    // A lineage drawn uniformly (one draw): its deme, and the lineage
+    // removed from it, the last of the deme taking its place.
+    TNode* take_migrant(int& from);
+    // The migrant into deme e; the sums and rates updated.
+    void settle_migrant(TNode* migrant, int from, int e);
+    // The pairs of deme d after its count changed.
+    void recount(int d);
+    void activate(int d);
+    void deactivate(int d);
+
     int _allocated = 0;
+    std::vector<int> _position;  // of each deme in active_demes, -1 when inactive
+    PositionSums _pair_sums;
+    PositionSums _lineage_sums;
 };
 
 }  // namespace ombrecalc
