@@ -2,7 +2,7 @@
 # Installs what is missing, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer, warnings as errors, runs every test, then
 # checks that the optimised build, tests included, is warning-free as well and
-# that its kestrune refuses bad input as the sanitizer build does.
+# passes every test too.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build/sanitize}"
@@ -19,6 +19,7 @@ ctest --test-dir "$build" --output-on-failure -j "$jobs"
 # the optimiser sees warnings the debug build does not.
 cmake -S "$root" -B "$root/build/release-check" -DCMAKE_BUILD_TYPE=Release -DTOOLSET_TESTS=ON -DTOOLSET_WERROR=ON >/dev/null
 cmake --build "$root/build/release-check" -j "$jobs"
-# Faults of bad input that showed only in the optimised program.
-ctest --test-dir "$root/build/release-check" --output-on-failure -j "$jobs" -R '^KestruneBadInput\.'
+# Every test again on the optimised build: some faults show only there, and
+# the record pools are used only outside the sanitizer builds.
+ctest --test-dir "$root/build/release-check" --output-on-failure -j "$jobs"
 

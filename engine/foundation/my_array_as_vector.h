@@ -351,6 +351,16 @@ public:
     void Flush() { this->delete_elements(); }
     void swap(MY_TIArrayAsVector& other) noexcept { Base::swap(other); }
 
+    // Empty, with `room` fresh empty slots and growth step `delta`, as
+    // assigning a fresh MY_TIArrayAsVector(room - 1, delta) leaves it but
+    // with one allocation; false (capacity 0) when the slots cannot be had.
+    bool Renew(long room, long delta) {
+        this->delete_elements();
+        this->_delta = delta;
+        this->_spare = nullptr;
+        return this->replace_slots(room);
+    }
+
     // An owning array makes its own copies of the other's elements; an array
     // that owns nothing copies the pointers.
     MY_TIArrayAsVector& operator=(const MY_TIArrayAsVector& other) {

@@ -272,6 +272,34 @@ TEST_F(PointerArrays, FlushAndOwnership) {
     EXPECT_EQ(owning.capacity(), 6);
 }
 
+TEST_F(PointerArrays, RenewEmptiesAndGivesFreshSlots) {
+    MY_TIArrayAsVector<Tracked> owning(1, 1);
+    for (int v : {1, 2, 3}) owning.Add(new Tracked(v));
+    Tracked outside(9);
+    owning[10] = &outside;  // the spare slot
+    ASSERT_TRUE(owning.Renew(6, 4));
+    EXPECT_EQ(Tracked::alive, 1);  // the owned elements went
+    EXPECT_EQ(owning.count(), 0);
+    EXPECT_EQ(owning.capacity(), 6);
+    EXPECT_EQ(owning.delta(), 4);
+    const MY_TIArrayAsVector<Tracked>& view = owning;
+    EXPECT_EQ(view[10], nullptr);
+    for (long i = 0; i < 6; ++i) EXPECT_EQ(owning[i], nullptr);  // counts them, all empty
+    EXPECT_EQ(owning.count(), 6);
+
+    Tracked kept(5);
+    MY_TIArrayAsVector<Tracked> listing(3, 2);
+    listing.set_owns(false);
+    listing.Add(&kept);
+    ASSERT_TRUE(listing.Renew(0, 2));
+    EXPECT_EQ(listing.capacity(), 0);
+    EXPECT_EQ(listing.Add(&kept), 1);  // grows from no slots at all
+    EXPECT_EQ(listing.capacity(), 2);
+    EXPECT_FALSE(listing.Renew(PTRDIFF_MAX, 2));
+    EXPECT_EQ(listing.capacity(), 0);
+    EXPECT_EQ(Tracked::alive, 2);
+}
+
 TEST_F(PointerArrays, DeepAndShallowAssignment) {
     auto* other = new MY_TIArrayAsVector<Tracked>(4, 3);
     for (int v : {7, 8, 9}) other->Add(new Tracked(v));

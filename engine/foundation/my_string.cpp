@@ -12,8 +12,6 @@ namespace ombrecalc {
 
 namespace {
 
-constexpr int initial_space = 10;
-
 bool is_path_separator(char c) { return c == '/' || c == '\\'; }
 
 int last_path_separator(const char* text, int n) {
@@ -37,9 +35,9 @@ void replace_all(char* text, int n, char from, char to) {
 
 }  // namespace
 
-my_string::my_string() : _data(new char[initial_space]), _nb_char(0), _tot_space(initial_space) {
-    _data[0] = '\0';
-}
+// Most names are short: they live in the string itself, without a heap
+// buffer.
+my_string::my_string() : _data(_local), _nb_char(0), _tot_space(local_space) { _data[0] = '\0'; }
 
 my_string::my_string(const char* text) : my_string() {
     if (text == nullptr) return;
@@ -53,14 +51,18 @@ my_string::my_string(const char& c) : my_string() {
 
 my_string::my_string(const my_string& other) : my_string() { *this = other; }
 
-my_string::~my_string() { delete[] _data; }
+my_string::~my_string() { release(); }
+
+void my_string::release() {
+    if (_data != _local) delete[] _data;
+}
 
 void my_string::assign(const char* text, int n) {
     if (n + 1 >= _tot_space) {
         char* fresh = new char[n + 2];
         std::memcpy(fresh, text, n);
         fresh[n] = '\0';
-        delete[] _data;
+        release();
         _data = fresh;
         _tot_space = n + 2;
     } else {
@@ -79,7 +81,7 @@ void my_string::append(const char* text, int n) {
         std::memcpy(fresh, _data, _nb_char);
         std::memcpy(fresh + _nb_char, text, n);  // text may lie in the old buffer
         fresh[total] = '\0';
-        delete[] _data;
+        release();
         _data = fresh;
         _tot_space = room;
     } else {
@@ -94,7 +96,7 @@ void my_string::reserve(int n) {
     if (n + 1 < _tot_space) return;
     char* fresh = new char[n + 2];
     std::memcpy(fresh, _data, static_cast<std::size_t>(_nb_char) + 1);
-    delete[] _data;
+    release();
     _data = fresh;
     _tot_space = n + 2;
 }
@@ -115,7 +117,25 @@ my_string& my_string::operator=(const my_string& other) {
 }
 
 my_string& my_string::operator=(my_string&& other) noexcept {
-    std::swap(_data, other._data);
+    if (this == &other) return *this;
+    const bool mineLocal = _data == _local;
+    const bool otherLocal = other._data == other._local;
+    if (mineLocal && otherLocal) {
+        char text[local_space];
+        std::memcpy(text, _local, local_space);
+        std::memcpy(_local, other._local, local_space);
+        std::memcpy(other._local, text, local_space);
+    } else if (mineLocal || otherLocal) {
+        // The heap buffer changes hands, the short text changes place.
+        my_string& shortOne = mineLocal ? *this : other;
+        my_string& longOne = mineLocal ? other : *this;
+        char* heap = longOne._data;
+        std::memcpy(longOne._local, shortOne._local, local_space);
+        longOne._data = longOne._local;
+        shortOne._data = heap;
+    } else {
+        std::swap(_data, other._data);
+    }
     std::swap(_nb_char, other._nb_char);
     std::swap(_tot_space, other._tot_space);
     return *this;
@@ -226,16 +246,26 @@ void my_string::remove_blanks() {
 
 void my_string::reverse_string() { std::reverse(_data, _data + _nb_char); }
 
+// Whole sequences pass through here: a loop without branches and without
+// reloading the members through the char pointer.
 void my_string::Upper() {
-    for (int i = 0; i < _nb_char; ++i)
-        if (_data[i] >= 'a' && _data[i] <= 'z') _data[i] = static_cast<char>(_data[i] - 'a' + 'A');
+    char* d = _data;
+    const int n = _nb_char;
+    for (int i = 0; i < n; ++i) {
+        const char c = d[i];
+        d[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
 }
 
 void my_string::to_upper() { Upper(); }
 
 void my_string::Lower() {
-    for (int i = 0; i < _nb_char; ++i)
-        if (_data[i] >= 'A' && _data[i] <= 'Z') _data[i] = static_cast<char>(_data[i] - 'A' + 'a');
+    char* d = _data;
+    const int n = _nb_char;
+    for (int i = 0; i < n; ++i) {
+        const char c = d[i];
+        d[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
 }
 
 void my_string::to_lower() { Lower(); }

@@ -95,10 +95,13 @@ private:
     template <class EndTest>
     void read_until(std::istream& is, EndTest is_end);
     friend std::istream& operator>>(std::istream& is, my_string& s);
+    void release();
 
+    static constexpr int local_space = 16;
     char* _data;
     int _nb_char;
     int _tot_space;
+    char _local[local_space];
 };
 
 my_string operator+(const my_string& a, const char* b);

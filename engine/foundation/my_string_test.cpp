@@ -108,6 +108,21 @@ TEST(MyString, MoveAssignmentTakesTheText) {
     EXPECT_EQ(b.c_str()[b.length() - 1], '!');
 }
 
+// A short text lives inside the string; reserving room moves it out without
+// freeing what was never allocated.
+TEST(MyString, ReserveKeepsTheTextWhereverItLived) {
+    for (const char* start : {"", "short", "a text longer than the in-place room"}) {
+        my_string s(start);
+        s.reserve(200);
+        EXPECT_EQ(text(s), start);
+        for (int i = 0; i < 150; ++i) s += "x";
+        EXPECT_EQ(text(s), std::string(start) + std::string(150, 'x'));
+        my_string moved;
+        moved = static_cast<my_string&&>(s);
+        EXPECT_EQ(moved.length(), static_cast<int>(std::strlen(start)) + 150);
+    }
+}
+
 TEST(MyString, ComparisonAndSearch) {
     my_string abc("abc");
     EXPECT_TRUE(abc == "abc");

@@ -28,15 +28,20 @@ void single_blanks(std::string_view text, TokenPolicy policy, std::string& out) 
     // result is never longer than the text.
     out.resize(text.size());
     char* w = out.data();
+    const char* p = text.data();
+    const char* const end = p + text.size();
     bool blank_pending = false;
-    for (char c : text) {
-        if (policy.is_separator(c)) {
+    while (p != end) {
+        if (policy.is_separator(*p)) {
             blank_pending = true;
+            ++p;
             continue;
         }
         if (blank_pending) *w++ = ' ';
         blank_pending = false;
-        *w++ = c;
+        // A token in one run: sequence lines are long tokens.
+        do *w++ = *p++;
+        while (p != end && !policy.is_separator(*p));
     }
     out.resize(static_cast<std::size_t>(w - out.data()));
 }

@@ -11,6 +11,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/owned_append.h"
+#include "foundation/record_pool.h"
 
 namespace ombrecalc {
 
@@ -40,66 +41,12 @@ TAllele* recessive_allele(TAlleleDB* alleles, int locus) {
 
 }  // namespace
 
-namespace {
+// Resolution records are made and deleted by the thousand.
+using GenotypePool = RecordPool<TGenotype, 4096>;
 
-// The blocks of resolution records and the free list through them. A record
-// of another size (none so far) comes from the heap.
-class GenotypePool {
-public:
-    void* take() {
-        if (_free == nullptr) grow();
-        Free* f = _free;
-        _free = f->next;
-        return f;
-    }
-    void give(void* p) {
-        Free* f = static_cast<Free*>(p);
-        f->next = _free;
-        _free = f;
-    }
+void* TGenotype::operator new(std::size_t size) { return GenotypePool::take(size); }
 
-private:
-    union Free {
-        Free* next;
-        alignas(TGenotype) unsigned char record[sizeof(TGenotype)];
-    };
-    static constexpr std::size_t per_block = 4096;
-    void grow() {
-        _blocks.push_back(std::make_unique<Free[]>(per_block));
-        Free* block = _blocks.back().get();
-        for (std::size_t i = per_block; i > 0; --i) give(&block[i - 1]);
-    }
-    std::vector<std::unique_ptr<Free[]>> _blocks;
-    Free* _free = nullptr;
-};
-
-// Made once and never destroyed, so that records freed by other objects'
-// destructors at exit still have their pool.
-GenotypePool& genotype_pool() {
-    static GenotypePool* pool = new GenotypePool;
-    return *pool;
-}
-
-// Under the address sanitizer every record comes from the heap, where it
-// watches them.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool pooled = false;
-#else
-constexpr bool pooled = true;
-#endif
-
-}  // namespace
-
-void* TGenotype::operator new(std::size_t size) {
-    if (!pooled || size != sizeof(TGenotype)) return ::operator new(size);
-    return genotype_pool().take();
-}
-
-void TGenotype::operator delete(void* p, std::size_t size) noexcept {
-    if (p == nullptr) return;
-    if (!pooled || size != sizeof(TGenotype)) return ::operator delete(p);
-    genotype_pool().give(p);
-}
+void TGenotype::operator delete(void* p, std::size_t size) noexcept { GenotypePool::give(p, size); }
 
 TPhenotype::TPhenotype() : name("UNKNOWN"), genotypes(15, 50) {}
 

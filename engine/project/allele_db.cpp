@@ -8,11 +8,18 @@
 
 #include "foundation/errors.h"
 #include "foundation/owned_append.h"
+#include "foundation/record_pool.h"
 
 namespace ombrecalc {
 
 int TAllele::numPop = 0;
 int TAllele::numGroup = 0;
+
+using AllelePool = RecordPool<TAllele, 256>;
+
+void* TAllele::operator new(std::size_t size) { return AllelePool::take(size); }
+
+void TAllele::operator delete(void* p, std::size_t size) noexcept { AllelePool::give(p, size); }
 
 TAllele& TAllele::operator=(const TAllele& other) {
     if (this == &other) return *this;
@@ -73,14 +80,6 @@ int TLocus::get_allele_index(const TAllele* allele) const {
     return -1;
 }
 
-TAllele* TLocus::find_allele_by_name(std::string_view name) const {
-    for (long a = 0; a < count(); ++a) {
-        TAllele* allele = (*this)[a];
-        if (view(allele->name) == name) return allele;
-    }
-    return nullptr;
-}
-
 TAllele* TLocus::find_allele_by_name(const my_string& name) const { return find_allele_by_name(view(name)); }
 
 int TLocus::is_polymorph(char missing) const {
@@ -103,28 +102,38 @@ TAlleleDB& TAlleleDB::operator=(const TAlleleDB& other) {
     return *this;
 }
 
-int TAlleleDB::InsertAllPos(int locus, std::string_view name, double weight) {
-    if (locus < 0) return -1;
+TAllele* TAlleleDB::enter_slowly(int locus, std::string_view name, double weight) {
+    if (locus < 0) return nullptr;
     while (count() <= locus) {
         TLocus* fresh = new TLocus();
         fresh->name = "Locus ";
         fresh->name += std::to_string(count()).c_str();
         append_or_end(*this, fresh, "TAlleleDB::InsertAllPos()");
     }
-    TLocus& target = *(*this)[locus];
-    for (long a = 0; a < target.count(); ++a) {
-        TAllele* allele = target[a];
-        if (view(allele->name) == name) {
-            allele->total += weight;
-            return static_cast<int>(a);
-        }
+    TLocus& target = *data()[locus];
+    if (TAllele* allele = target.find_allele_by_name(name)) {
+        allele->total += weight;
+        return allele;
     }
     TAllele* allele = new TAllele();
-    allele->name = std::string(name).c_str();
+    if (name.size() == 1 && name[0] != '\0')
+        allele->name = name[0];
+    else
+        allele->name = std::string(name).c_str();
     allele->total = weight;
     allele->locus_number = locus;
     append_or_end(target, allele, "TAlleleDB::InsertAllPos()");
-    return static_cast<int>(target.count() - 1);
+    return allele;
+}
+
+int TAlleleDB::InsertAllPos(int locus, std::string_view name, double weight) {
+    const TAllele* allele = enter(locus, name, weight);
+    if (allele == nullptr) return -1;
+    const TLocus& target = *data()[locus];
+    TAllele* const* alleles = target.data();
+    for (long a = 0; a < target.count(); ++a)
+        if (alleles[a] == allele) return static_cast<int>(a);
+    return -1;
 }
 
 int TAlleleDB::InsertAllPos(const int& locus, const my_string& name, double weight) {

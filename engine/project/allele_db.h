@@ -1,6 +1,7 @@
 #ifndef OMBRECALC_ALLELE_DB_H
 #define OMBRECALC_ALLELE_DB_H
 
+#include <cstddef>
 #include <iosfwd>
 #include <optional>
 #include <string_view>
@@ -18,6 +19,12 @@ public:
     TAllele() = default;
     TAllele(const TAllele& other) { *this = other; }
     TAllele& operator=(const TAllele& other);
+
+    // Alleles come and go by the thousand with every project: outside the
+    // sanitizer builds they are carved from blocks kept for the process, not
+    // asked of the heap one by one.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 
     my_string name;
     // The sum of the weights with which the allele was entered.
@@ -57,7 +64,23 @@ public:
     int get_allele_index(const TAllele* allele) const;
     // The first allele of that name, or null.
     TAllele* find_allele_by_name(const my_string& name) const;
-    TAllele* find_allele_by_name(std::string_view name) const;
+    TAllele* find_allele_by_name(std::string_view name) const {
+        TAllele* const* alleles = data();
+        const long n = count();
+        // Sequence data look up one character per locus, millions of times a
+        // run.
+        if (name.size() == 1) {
+            const char c = name[0];
+            for (long a = 0; a < n; ++a)
+                if (alleles[a]->name.length() == 1 && alleles[a]->name.c_str()[0] == c) return alleles[a];
+            return nullptr;
+        }
+        for (long a = 0; a < n; ++a) {
+            const my_string& other = alleles[a]->name;
+            if (std::string_view(other.c_str(), static_cast<std::size_t>(other.length())) == name) return alleles[a];
+        }
+        return nullptr;
+    }
     // 1 with more than three alleles, or three none of which is the
     // missing-data character alone; else 0.
     int is_polymorph(char missing) const;
@@ -88,6 +111,15 @@ public:
     int InsertAllPos(const int& locus, const my_string& name, double weight);
     int InsertAllPos(const int& locus, const my_string& name, double& weight, const int& extra);
     int InsertAllPos(int locus, std::string_view name, double weight);
+    // The same entry; the allele itself, or null for a negative locus.
+    TAllele* enter(int locus, std::string_view name, double weight) {
+        if (locus >= 0 && locus < count())
+            if (TAllele* allele = data()[locus]->find_allele_by_name(name)) {
+                allele->total += weight;
+                return allele;
+            }
+        return enter_slowly(locus, name, weight);
+    }
 
     // Zeroed per-sample (per-group) arrays of n values for every allele.
     void create_pop_freq_vector(const int& n);
@@ -106,6 +138,10 @@ public:
     TAllele not_found;
     // Set once the recessive allele has been entered at every locus.
     int recessive_registered = 0;
+
+private:
+    // enter() with the loci made and the allele added where needed.
+    TAllele* enter_slowly(int locus, std::string_view name, double weight);
 };
 
 }  // namespace ombrecalc

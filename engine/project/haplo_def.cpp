@@ -13,8 +13,7 @@ namespace ombrecalc {
 namespace {
 
 void renew_alleles(MY_TIArrayAsVector<TAllele>& alleles, long room, long growth) {
-    alleles.MY_TIArrayAsVector<TAllele>::operator=(MY_TIArrayAsVector<TAllele>(room - 1, growth));
-    if (alleles.capacity() < room) array_detail::out_of_memory("HaploDef: allele list");
+    if (!alleles.Renew(room, growth) || alleles.capacity() < room) array_detail::out_of_memory("HaploDef: allele list");
 }
 
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -66,20 +65,36 @@ int HaploDef::read_data(const my_string& line, const ProfileSettings& profile) {
         case DNA:
         case RFLP:
         case MICROSAT: {
-            const ContentRule rule = rule_for(profile.DataType, profile.LocusSeparator, profile.MissingData);
-            std::string kept_text;
-            kept_text.reserve(static_cast<std::size_t>(line.length()));
+            // One rule serves every line of a project.
+            thread_local ContentRule rule = rule_for(DNA, '\0', '\0');
+            thread_local int ruleKey = DNA << 16;
+            const int key = profile.DataType << 16 | static_cast<unsigned char>(profile.LocusSeparator) << 8 |
+                            static_cast<unsigned char>(profile.MissingData);
+            if (key != ruleKey) {
+                rule = rule_for(profile.DataType, profile.LocusSeparator, profile.MissingData);
+                ruleKey = key;
+            }
+            std::string kept_text(static_cast<std::size_t>(line.length()), '\0');
+            char* w = kept_text.data();
             bool stopped = false;
             for (const char* p = line.c_str(); *p != '\0' && *p != '\n'; ++p) {
+                // Runs of kept characters, most of a line (the zero byte is
+                // never kept).
+                if (!stopped) {
+                    while (rule.treatment[static_cast<unsigned char>(*p)] == kept && *p != '\n') *w++ = *p++;
+                    if (*p == '\0' || *p == '\n') break;
+                }
                 switch (rule.treatment[static_cast<unsigned char>(*p)]) {
                     case kept:
-                        if (!stopped) kept_text += *p;
+                        *w = *p;
+                        w += stopped ? 0 : 1;
                         break;
                     case stops: stopped = true; break;
                     case passed: break;
                     case refused: E.error(ERROR, "HaploDef::read_data()", rule.code); return 0;
                 }
             }
+            kept_text.resize(static_cast<std::size_t>(w - kept_text.data()));
             if (kept_text.empty()) return 0;
             content = kept_text.c_str();
             break;
@@ -102,10 +117,11 @@ void HaploDef::build_haplovect(TAlleleDB* db, const char& separator, int, double
     // One slot per locus: the database always holds the locus it was asked
     // for, so the fallback only guards against a position it did not give.
     auto enter = [&](int locus, std::string_view name) {
-        int position = db->InsertAllPos(locus, name, weight);
-        TLocus& l = *(*db)[locus];
-        TAllele* allele = position >= 0 && position < l.count() ? l[position] : &db->not_found;
-        append_or_end(alleles, allele, "HaploDef::build_haplovect()");
+        TAllele* allele = db->enter(locus, name, weight);
+        // The list owns nothing and has its room: this only fails when out
+        // of memory.
+        if (alleles.Add(allele != nullptr ? allele : &db->not_found) == 0)
+            array_detail::out_of_memory("HaploDef::build_haplovect()");
     };
     if (separator == '\0') {
         renew_alleles(alleles, static_cast<long>(text.size()) + 1, 10);

@@ -232,10 +232,20 @@ int PopulDNA::comp_nucl_freq() {
         const HaploDef* def = haplotypes[i]->haploDef;
         if (def == nullptr || def->content.is_null()) continue;
         const double count = haplotypes[i]->count;
-        std::array<long, 4> here{};
+        // base_index as a table: this runs over every character of a sample.
+        static constexpr std::array<signed char, 256> baseOf = [] {
+            std::array<signed char, 256> table{};
+            for (int c = 0; c < 256; ++c) table[static_cast<std::size_t>(c)] = -1;
+            table['C'] = 0;
+            table['T'] = 1;
+            table['A'] = 2;
+            table['G'] = 3;
+            return table;
+        }();
+        std::array<long, 5> here{};  // the last one counts the other characters
         for (const char* c = def->content.c_str(); *c != '\0'; ++c) {
-            const int b = base_index(*c);
-            if (b >= 0) ++here[static_cast<std::size_t>(b)];
+            const int b = baseOf[static_cast<unsigned char>(*c)];
+            ++here[static_cast<std::size_t>(b < 0 ? 4 : b)];
         }
         for (std::size_t b = 0; b < 4; ++b) counts[b] += static_cast<double>(here[b]) * count;
         total += def->content.length() * count;
