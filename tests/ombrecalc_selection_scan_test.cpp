@@ -26,7 +26,7 @@ using test_support::Table;
 
 // 4 samples of 30 sequences: 30 SNP sites whose sample frequencies are
 // drawn once around a common frequency (F about 0.1), then 3 sites at
-// which the first sample nearly fixes an allele rare in the others (FST
+// which the first sample nearly fixes an allele absent from the others (FST
 // above 0.6 at a heterozygosity inside the simulated range).
 struct Fixture {
     std::vector<std::string> names{"p0", "p1", "p2", "p3"};
@@ -59,7 +59,7 @@ struct Fixture {
                 }
                 // The outliers' counts of G: the first sample's, then the
                 // others'.
-                const int counts[outliers][2] = {{27, 0}, {26, 0}, {27, 1}};
+                const int counts[outliers][2] = {{27, 0}, {26, 0}, {28, 0}};
                 const int g = counts[site - neutral][s == 0 ? 0 : 1];
                 for (std::size_t c = 0; c < copies.size(); ++c) copies[c] += static_cast<int>(c) < g ? 'G' : 'A';
             }

@@ -128,6 +128,11 @@ public:
             else if (row16)
                 row16[c.demeIndex] = static_cast<int16_t>(static_cast<uint16_t>(value));
         }
+        // The count of the history at demeIndex k; 0 outside the store.
+        int get(long k) const {
+            if (k < 0 || static_cast<unsigned long>(k) >= columns) return 0;
+            return row32 ? row32[k] : row16 ? row16[k] : 0;
+        }
 
     private:
         friend class StateDB;

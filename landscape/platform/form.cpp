@@ -1,0 +1,55 @@
+#include "platform/form.h"
+
+#include "platform/application.h"
+
+namespace tarnwick {
+
+TForm::TForm(TApplication& application, std::string caption, int width, int height)
+    : width(width), height(height), app(application), title(std::move(caption)) {}
+
+TForm::~TForm() {
+    if (app.toolkit() && peer) app.toolkit()->detach(*this);
+}
+
+void TForm::setCaption(const std::string& caption) {
+    title = caption;
+    if (peer) peer->refresh();
+}
+
+void TForm::show() {
+    isVisible = true;
+    if (peer) peer->refresh();
+}
+
+void TForm::hide() {
+    isVisible = false;
+    if (peer) peer->refresh();
+}
+
+void TForm::close() {
+    if (OnClose) OnClose();
+    hide();
+}
+
+void TForm::setFocus() {
+    if (isVisible && peer) peer->refresh();
+}
+
+TFileDialog& TForm::addDialog(std::string name, bool save, std::string filter, std::string defaultExt,
+                              std::string title) {
+    auto made = std::make_unique<TFileDialog>(*this, std::move(name), save, std::move(filter), std::move(defaultExt),
+                                              std::move(title));
+    TFileDialog& dialog = *made;
+    owned.push_back(std::move(made));
+    return dialog;
+}
+
+TControl* TForm::find(const std::string& name) const {
+    for (const auto& control : owned)
+        if (control->name() == name) return control.get();
+    return nullptr;
+}
+
+void TForm::describeMembers(PropertyList&) const {}
+
+}  // namespace tarnwick

@@ -1,0 +1,76 @@
+#ifndef TARNWICK_PLATFORM_FORM_H
+#define TARNWICK_PLATFORM_FORM_H
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/controls.h"
+
+namespace tarnwick {
+
+class TApplication;
+class TForm;
+
+// The window of a form, kept in step with it.
+class FormPeer {
+public:
+    virtual ~FormPeer() = default;
+    virtual void refresh() = 0;
+    virtual bool readVisible() const = 0;
+};
+
+// A window: its caption, its controls (owned, in creation order) and
+// whether it is shown. Closing it fires OnClose and hides it; it is not
+// destroyed. A form belongs to the application, which gives it to the
+// window toolkit when one runs.
+class TForm {
+public:
+    TForm(TApplication& application, std::string caption, int width, int height);
+    virtual ~TForm();
+    TForm(const TForm&) = delete;
+    TForm& operator=(const TForm&) = delete;
+
+    TApplication& application() const { return app; }
+    const std::string& caption() const { return title; }
+    void setCaption(const std::string& caption);
+    bool visible() const { return isVisible; }
+    void show();
+    void hide();
+    // Asks the form to close: OnClose, then hidden.
+    void close();
+    // Brings a shown form to the front.
+    void setFocus();
+    std::function<void()> OnClose;
+    int width, height;
+
+    template <class Control, class... Args>
+    Control& add(TControl* parent, std::string name, Args&&... args) {
+        auto made = std::make_unique<Control>(*this, parent, std::move(name), std::forward<Args>(args)...);
+        Control& control = *made;
+        owned.push_back(std::move(made));
+        return control;
+    }
+    TFileDialog& addDialog(std::string name, bool save, std::string filter, std::string defaultExt = "",
+                           std::string title = "");
+    // The control of that name, or null.
+    TControl* find(const std::string& name) const;
+    const std::vector<std::unique_ptr<TControl>>& controls() const { return owned; }
+
+    // State of the form beyond its controls, for the dump.
+    virtual void describeMembers(PropertyList& properties) const;
+
+    FormPeer* peer = nullptr;
+
+private:
+    TApplication& app;
+    std::string title;
+    bool isVisible = false;
+    std::vector<std::unique_ptr<TControl>> owned;
+};
+
+}  // namespace tarnwick
+
+#endif

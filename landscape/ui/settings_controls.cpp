@@ -1,0 +1,221 @@
+// The settings shown in the main window's controls and written back.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/text_conversion.h"
+#include "ui/friction_form.h"
+#include "world/log_file.h"
+#include "world/settings.h"
+
+namespace tarnwick {
+
+namespace {
+
+const std::vector<std::string> oneLayerModels = {
+    "1. One population with even number of migrants", "2. One population with absolute number of migrants",
+    "3. One population with stochastic number of migrants", "Others ..."};
+const std::vector<std::string> twoLayerModels = {
+    "4. Two populations without competition", "5. Two populations with competition density-dependant",
+    "6. Two populations with competition density-independant", "Others ..."};
+
+// Four significant digits, then fixed with four decimals: 0.12346 shows
+// 0.1235, 1.23456 shows 1.2350.
+std::string rateText(double value) {
+    char rounded[64];
+    std::snprintf(rounded, sizeof rounded, "%.3e", value);
+    char fixed[64];
+    std::snprintf(fixed, sizeof fixed, "%.4f", std::strtod(rounded, nullptr));
+    return fixed;
+}
+
+struct Access {
+    TSettings& settings;
+    std::string rate(const char* key) const { return rateText(settings.getdoubleParameter(key, true)); }
+    std::string integer(const char* key, bool required) const {
+        return std::to_string(settings.getintParameter(key, required));
+    }
+    void put(const char* key, const std::string& value) const { settings.mapParameter[key] = value.c_str(); }
+    void putInteger(const char* key, int value) const { put(key, std::to_string(value)); }
+};
+
+}  // namespace
+
+int TFrictionForm::updateGraphicSettings() {
+    try {
+        Access s{World.Settings};
+        if (NumLayers == 2) {
+            MigrMaxEdit2ndPop->setText(s.rate("MigrationRate_P2"));
+            MigrRateFromNeolEdit->setText(s.rate("MigrRate_P2_to_P1"));
+            MigrRateFromMesolEdit->setText(s.rate("MigrRate_P1_to_P2"));
+            EditGrowthRate_Neol->setText(s.rate("GrowthRate_P2"));
+            GrowthREdit->setText(s.rate("GrowthRate"));
+            MigrMaxEdit->setText(s.rate("MigrationRate"));
+            for (TControl* c : std::initializer_list<TControl*>{
+                     MigrMaxEdit2ndPop, MigrRateFromNeolEdit, MigrRateFromMesolEdit, EditGrowthRate_Neol,
+                     TwoPopGroupBox, MigrRateFromHGLabel, MigrRateFromNeolLabel, LabelP22, InterdemeMigrationGroupBox}) {
+                c->setVisible(true);
+                c->setEnabled(true);
+            }
+            LabelPop->setVisible(true);
+            OnePopGroupBox->setVisible(false);
+            CheckBoxCoalTree->setEnabled(false);
+            SelDemogModel->setItems(twoLayerModels);
+            TabSheetMigrInterdeme->setVisible(true);
+            ComboBoxNoPop->setVisible(true);
+        } else {
+            TwoPopGroupBox->setVisible(false);
+            LabelPop->setVisible(false);
+            OnePopGroupBox->setVisible(true);
+            OnePopGroupBox->setEnabled(true);
+            CheckBoxCoalTree->setEnabled(true);
+            SelDemogModel->setItems(oneLayerModels);
+            TabSheetMigrInterdeme->setVisible(false);
+            ComboBoxNoPop->setVisible(false);
+            GrowthREditOnePop->setText(s.rate("GrowthRate"));
+            MigrMaxEditOnePop->setText(s.rate("MigrationRate"));
+            // A one-layer world shows its only layer.
+            ShownLayer = 0;
+            ComboBoxNoPop->setItemIndex(0);
+        }
+        // Every code that no item names is shown through the model-ID edit,
+        // so that it is stored back unchanged; with two layers no item
+        // names a code below 21 either.
+        const int code = World.Settings.getintParameter("ChosenDemographicModel", true);
+        const bool others = NumLayers == 2 ? code >= 1 : code >= 3;
+        if (others) {
+            SelDemogModel->setItemIndex(3);
+            Label42->setVisible(true);
+            ModelIDEdit->setVisible(true);
+            ModelIDEdit->setText(std::to_string(code));
+        } else {
+            SelDemogModel->setItemIndex(code - 1);
+            Label42->setVisible(false);
+            ModelIDEdit->setVisible(false);
+        }
+        NbGeneration->setText(s.integer("EndTime", true));
+        GenerationDuration->setText(s.integer("GenerationTime", true));
+        RealTimeBP->setText(s.integer("RealBPTime", true));
+        if (World.Settings.hasLGMVegetation == 1) StaticDynamRadioGroup->setItemIndex(1);
+        DynamicVegetationEdit->setText(s.integer("DynamicVegetationChangeTime", false));
+        if (World.Settings.parameterExists("FrictionChoice")) {
+            const int choice = World.Settings.getintParameter("FrictionChoice", true);
+            if (choice < 0 || choice > 2) throw std::runtime_error("FrictionChoice");
+        }
+        auto flag = [&](TCheckBox* box, const char* key) {
+            box->setChecked(World.Settings.getintParameter(key, true) != 0);
+        };
+        flag(GenerateMigrationBMPCheckBox1, "GenerateOutputMigrationBMP");
+        flag(GenerateBMPCheckBox1, "GenerateOutputMDensityBMP");
+        flag(GenerateOccupationBitmapCheckBox, "GenerateOutputOccupationBMP");
+        flag(GenerateNumMigrantsAsciiCheckBox, "GenerateOutputMigrationASCII");
+        flag(GenerateDensityAsciiCheckBox, "GenerateOutputMDensityASCII");
+        flag(GenerateOccupationAsciiCheckBox, "GenerateOutputOccupationASCII");
+        return 1;
+    } catch (...) {
+        logFile << " ERROR: {TFrictionForm::updateGraphicSettings()} [unable to update grpahic settings]" << std::endl;
+        return 0;
+    }
+}
+
+int TFrictionForm::updateNumericSettings() {
+    try {
+        Access s{World.Settings};
+        int code = 0;
+        switch (SelDemogModel->itemIndex()) {
+        case 0: case 1: case 2: code = SelDemogModel->itemIndex() + (NumLayers == 2 ? 21 : 1); break;
+        case 3: code = strToInt(ModelIDEdit->text()); break;
+        default: code = 0;
+        }
+        s.putInteger("ChosenDemographicModel", code);
+        if (NumLayers == 2) {
+            s.put("GrowthRate", GrowthREdit->text());
+            s.put("MigrationRate", MigrMaxEdit->text());
+            s.put("GrowthRate_P2", EditGrowthRate_Neol->text());
+            s.put("MigrationRate_P2", MigrMaxEdit2ndPop->text());
+            s.put("MigrRate_P2_to_P1", MigrRateFromNeolEdit->text());
+            s.put("MigrRate_P1_to_P2", MigrRateFromMesolEdit->text());
+        } else {
+            s.put("GrowthRate", GrowthREditOnePop->text());
+            s.put("MigrationRate", MigrMaxEditOnePop->text());
+        }
+        s.putInteger("EndTime", strToInt(NbGeneration->text()));
+        s.putInteger("RealBPTime", strToInt(RealTimeBP->text()));
+        s.put("GenerationTime", GenerationDuration->text());
+        World.Settings.hasLGMVegetation = StaticDynamRadioGroup->itemIndex() == 1 ? 1 : 0;
+        s.put("DynamicVegetationChangeTime", DynamicVegetationEdit->text());
+        s.putInteger("GenerateOutputMigrationBMP", GenerateMigrationBMPCheckBox1->checked());
+        s.putInteger("GenerateOutputMDensityBMP", GenerateBMPCheckBox1->checked());
+        s.putInteger("GenerateOutputOccupationBMP", GenerateOccupationBitmapCheckBox->checked());
+        s.putInteger("GenerateOutputMigrationASCII", GenerateNumMigrantsAsciiCheckBox->checked());
+        s.putInteger("GenerateOutputMDensityASCII", GenerateDensityAsciiCheckBox->checked());
+        s.putInteger("GenerateOutputOccupationASCII", GenerateOccupationAsciiCheckBox->checked());
+        return 1;
+    } catch (...) {
+        logFile << " ERROR: {TFrictionForm::updateNumericSettings()} [unable to update numeric settings]" << std::endl;
+        return 0;
+    }
+}
+
+int TFrictionForm::updateGraphicGeneticSettings() {
+    try {
+        Access s{World.Settings};
+        EditInputFileNameCoalSims->setText(World.Settings.getParameter("SampleFile", true).c_str());
+        EditInputFileNameParFile->setText(World.Settings.getParameter("GeneticFile", true).c_str());
+        EditNumSimulations->setText(s.integer("NumGeneticSimulations", true));
+        EditMaxsimGenCoal->setText(s.integer("MaxNumGenerations", true));
+        auto flag = [&](TCheckBox* box, const char* key) {
+            box->setChecked(World.Settings.getintParameter(key, false) == 1);
+        };
+        flag(CheckBoxGenealogy, "GenealogiesFile");
+        flag(CheckBoxNexus, "NexusFile");
+        flag(CheckBoxImmigrants, "ImmigDistrFile");
+        EditTauvalue->setText(s.integer("TauValue", false));
+        Editancestralsize->setText(s.integer("AncestralSize", false));
+        return 1;
+    } catch (...) {
+        logFile << " ERROR: {TFrictionForm::updateGraphicGeneticSettings()} [unable to update genetic graphic settings]"
+                << std::endl;
+        return 0;
+    }
+}
+
+int TFrictionForm::updateNumericGeneticSettings() {
+    try {
+        Access s{World.Settings};
+        s.put("SampleFile", EditInputFileNameCoalSims->text());
+        s.put("GeneticFile", EditInputFileNameParFile->text());
+        s.putInteger("NumGeneticSimulations", strToInt(EditNumSimulations->text()));
+        s.putInteger("MaxNumGenerations", strToInt(EditMaxsimGenCoal->text()));
+        s.putInteger("TauValue", strToInt(EditTauvalue->text()));
+        s.putInteger("AncestralSize", strToInt(Editancestralsize->text()));
+        s.putInteger("GenealogiesFile", CheckBoxGenealogy->checked());
+        s.putInteger("NexusFile", CheckBoxNexus->checked());
+        s.putInteger("ImmigDistrFile", CheckBoxImmigrants->checked());
+        return 1;
+    } catch (...) {
+        logFile << " ERROR: {TFrictionForm::updateNumericGeneticSettings()} [unable to update genetic numeric settings]"
+                << std::endl;
+        return 0;
+    }
+}
+
+void TFrictionForm::SelDemogModelChange() {
+    const bool others = SelDemogModel->itemIndex() == 3;
+    Label42->setVisible(others);
+    ModelIDEdit->setVisible(others);
+    RunSimul->setEnabled(true);
+}
+
+void TFrictionForm::StaticDynamRadioGroupClick() {
+    const bool dynamic = StaticDynamRadioGroup->itemIndex() == 1;
+    for (TControl* c : std::initializer_list<TControl*>{DynamicVostokGroupBox, DynamicVegetationEdit, DynVegLabel1,
+                                                         DynVegLabel2})
+        c->setEnabled(dynamic);
+    RunSimul->setEnabled(false);
+}
+
+void TFrictionForm::NbGenerationChange() { RunSimul->setEnabled(false); }
+
+}  // namespace tarnwick

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/application.h"
+#include "platform/script_player.h"
+#include "support/tarnwick_window.h"
+#include "ui/friction_form.h"
+#include "world/log_file.h"
+#include "world/settings.h"
+
+namespace tarnwick {
+namespace {
+
+// The main window over a settings file written for each case; the log goes
+// to the scratch directory.
+struct SettingsControls : ::testing::Test, test_support::TarnwickWindow {
+    SettingsControls() { form->show(); }
+
+    static std::string keys(int layers, const std::string& model, const std::string& more = "") {
+        std::string text = "DoublePopulationMode = " + std::to_string(layers == 2) +
+                           "\nGammaShapeParamAllCells = 2\nGammaScaleParamAllCells = 4\n"
+                           "ChosenDemographicModel = " +
+                           model +
+                           "\nGrowthRate = 0.12346\nMigrationRate = 1.23456\nGrowthRate_P2 = 0.1\n"
+                           "MigrationRate_P2 = 0.2\nMigrRate_P2_to_P1 = 0.3\nMigrRate_P1_to_P2 = 0.4\n"
+                           "GenerationTime = 25.5\nRealBPTime = -1000\nFrictionChoice = 0\n"
+                           "GenerateOutputMigrationBMP = 1\nGenerateOutputMDensityBMP = 2\n"
+                           "GenerateOutputOccupationBMP = 0\nGenerateOutputMigrationASCII = 0\n"
+                           "GenerateOutputMDensityASCII = 0\nGenerateOutputOccupationASCII = 1\n"
+                           "SampleFile = a.sam\nGeneticFile = b.par\nNumGeneticSimulations = 3\n"
+                           "MaxNumGenerations = 200\nNexusFile = 1\nGenealogiesFile = 2\nTauValue = 50\n";
+        return text + more;
+    }
+    void open(const std::string& text) {
+        dir.write("s.txt", text);
+        form->BrowseProjectDialog->fileName.clear();
+        ASSERT_EQ(player.play({"dialog BrowseProjectDialog s.txt", "click FrictionForm.OpenSettingsBitBtn"}), 0)
+            << err.str();
+    }
+    std::string stored(const char* key) { return form->World.Settings.getParameter(key, false).c_str(); }
+};
+
+TEST_F(SettingsControls, OneLayerValuesShowAndGoBackAsTheirTexts) {
+    open(keys(1, "2", "EndTime = 300\nDynamicVegetationChangeTime = 40\n"));
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(form->GrowthREditOnePop->text(), "0.1235");
+    EXPECT_EQ(form->MigrMaxEditOnePop->text(), "1.2350");
+    EXPECT_EQ(form->GenerationDuration->text(), "25");
+    EXPECT_EQ(form->NbGeneration->text(), "300");
+    EXPECT_EQ(form->DynamicVegetationEdit->text(), "40");
+    EXPECT_EQ(form->SelDemogModel->itemIndex(), 1);
+    EXPECT_FALSE(form->ModelIDEdit->visible());
+    EXPECT_TRUE(form->GenerateMigrationBMPCheckBox1->checked());
+    EXPECT_TRUE(form->GenerateBMPCheckBox1->checked());  // output flags: not 0
+    EXPECT_FALSE(form->GenerateOccupationBitmapCheckBox->checked());
+    EXPECT_TRUE(form->GenerateOccupationAsciiCheckBox->checked());
+    EXPECT_TRUE(form->CheckBoxNexus->checked());
+    EXPECT_FALSE(form->CheckBoxGenealogy->checked());  // genetic flags: exactly 1
+    EXPECT_EQ(form->EditNumSimulations->text(), "3");
+    EXPECT_EQ(form->EditTauvalue->text(), "50");
+    EXPECT_EQ(form->Editancestralsize->text(), "0");
+    EXPECT_TRUE(form->GroupBox14->visible());
+    EXPECT_FALSE(form->TabSheetMigrInterdeme->visible());
+
+    EXPECT_EQ(form->updateNumericSettings(), 1);
+    EXPECT_EQ(stored("GrowthRate"), "0.1235");
+    EXPECT_EQ(stored("MigrationRate"), "1.2350");
+    EXPECT_EQ(stored("GenerationTime"), "25");
+    EXPECT_EQ(stored("ChosenDemographicModel"), "2");
+    EXPECT_EQ(stored("GenerateOutputMDensityBMP"), "1");
+    EXPECT_EQ(stored("GenerateOutputOccupationASCII"), "1");
+    EXPECT_EQ(stored("RealBPTime"), "-1000");
+    EXPECT_EQ(form->updateNumericGeneticSettings(), 1);
+    EXPECT_EQ(stored("NumGeneticSimulations"), "3");
+    EXPECT_EQ(stored("GenealogiesFile"), "0");
+    EXPECT_EQ(stored("NexusFile"), "1");
+    EXPECT_EQ(stored("SampleFile"), "a.sam");
+
+    // Code 3 with one layer goes through the model-ID edit.
+    open(keys(1, "3", "EndTime = 300\n"));
+    EXPECT_EQ(form->SelDemogModel->itemIndex(), 3);
+    EXPECT_TRUE(form->ModelIDEdit->visible());
+    EXPECT_EQ(form->ModelIDEdit->text(), "3");
+    form->updateNumericSettings();
+    EXPECT_EQ(stored("ChosenDemographicModel"), "3");
+    // No item selected stores 0.
+    form->SelDemogModel->setItemIndex(-1);
+    form->updateNumericSettings();
+    EXPECT_EQ(stored("ChosenDemographicModel"), "0");
+}
+
+TEST_F(SettingsControls, EveryTwoLayerCodeIsStoredBackUnchanged) {
+    // Codes below 21 name no two-layer item: each shows as "Others ...".
+    for (const char* code : {"1", "2", "3", "4", "5", "22", "77"}) {
+        open(keys(2, code, "EndTime = 300\n"));
+        EXPECT_EQ(form->SelDemogModel->itemIndex(), 3) << code;
+        EXPECT_EQ(form->ModelIDEdit->text(), code);
+        form->updateNumericSettings();
+        EXPECT_EQ(stored("ChosenDemographicModel"), code);
+    }
+    EXPECT_EQ(form->SelDemogModel->items()[1], "5. Two populations with competition density-dependant");
+    EXPECT_TRUE(form->TwoPopGroupBox->visible());
+    EXPECT_FALSE(form->OnePopGroupBox->visible());
+    EXPECT_FALSE(form->CheckBoxCoalTree->enabled());
+    EXPECT_TRUE(form->TabSheetMigrInterdeme->visible());
+    EXPECT_EQ(form->MigrRateFromMesolEdit->text(), "0.4000");
+    form->SelDemogModel->userSelect(1);
+    EXPECT_FALSE(form->ModelIDEdit->visible());
+    EXPECT_TRUE(form->RunSimul->enabled());
+    form->updateNumericSettings();
+    EXPECT_EQ(stored("ChosenDemographicModel"), "22");
+    EXPECT_EQ(stored("MigrRate_P1_to_P2"), "0.4000");
+}
+
+TEST_F(SettingsControls, FailuresKeepTheLaterControlsAndLogOneLine) {
+    // A missing EndTime leaves the generation and later controls.
+    form->GenerateOccupationBitmapCheckBox->setChecked(true);
+    open(keys(1, "2"));
+    EXPECT_EQ(form->SelDemogModel->itemIndex(), 1);
+    EXPECT_EQ(form->NbGeneration->text(), "500");
+    // FrictionChoice 3 stops the routine before the output flags.
+    open(keys(1, "1", "EndTime = 70\nFrictionChoice = 3\n"));
+    EXPECT_EQ(form->NbGeneration->text(), "70");
+    EXPECT_TRUE(form->GenerateOccupationBitmapCheckBox->checked());
+    const std::string text = log();
+    EXPECT_EQ(text.substr(text.find(" ERROR")),
+              " ERROR: {TFrictionForm::updateGraphicSettings()} [unable to update grpahic settings]\n"
+              " ERROR: {TFrictionForm::updateGraphicSettings()} [unable to update grpahic settings]\n");
+    // An edit that holds no integer fails the writing routine.
+    form->NbGeneration->setText("12a");
+    EXPECT_EQ(form->updateNumericSettings(), 0);
+    form->EditNumSimulations->setText("x");
+    EXPECT_EQ(form->updateNumericGeneticSettings(), 0);
+    EXPECT_NE(log().find(" ERROR: {TFrictionForm::updateNumericSettings()} [unable to update numeric settings]\n"),
+              std::string::npos);
+    EXPECT_NE(log().find(" ERROR: {TFrictionForm::updateNumericGeneticSettings()} [unable to update genetic "
+                         "numeric settings]\n"),
+              std::string::npos);
+}
+
+TEST_F(SettingsControls, DependentControlsFollowTheirHandlers) {
+    form->RunSimul->setEnabled(true);
+    form->NbGeneration->setText("12");
+    EXPECT_FALSE(form->RunSimul->enabled());
+    form->RunSimul->setEnabled(true);
+    form->StaticDynamRadioGroup->setItemIndex(1);
+    EXPECT_TRUE(form->DynamicVegetationEdit->enabled());
+    EXPECT_FALSE(form->RunSimul->enabled());
+    form->StaticDynamRadioGroup->setItemIndex(0);
+    EXPECT_FALSE(form->DynVegLabel2->enabled());
+    // The coalescence zoom by item, 4 without one.
+    for (auto [index, zoom] : {std::pair{0, 1}, {5, 6}, {6, 8}, {7, 10}, {-1, 4}}) {
+        form->ComboBoxZoomFactorCoalescence->userSelect(index);
+        EXPECT_EQ(form->CoalescenceZoom, zoom);
+    }
+    EXPECT_EQ(player.play({"set FrictionForm.EditRefreshRateCoalescence 1x"}), 0);
+    EXPECT_EQ(out.str(), "EXCEPTION '1x' is not a valid integer value\n");
+}
+
+}  // namespace
+}  // namespace tarnwick
