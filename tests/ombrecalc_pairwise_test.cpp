@@ -250,31 +250,84 @@ TEST_F(PairwiseProgram, PairwiseValuesColumnsAndBatchRows) {
             EXPECT_LE(p, 1.0);
         }
     }
-    // The pair of a and d is small enough to try every split of its six
-    // gene copies into two and four: the P value lies within four standard
-    // errors of the share of splits whose Va reaches the observed one.
+    // The pair of a and d is small enough to follow its permutations
+    // exactly. The pair is taken as (a, d): a's four gene copies come first
+    // (positions 0 to 3), d's two last (4 and 5). The permutations are not
+    // independent draws: each one starts from the previous arrangement and
+    // moves only d's second copy, which trades places with one of the five
+    // earlier positions, drawn uniformly. The copy at position 4 so stays for
+    // several permutations, and the first permutation starts from the
+    // observed split itself. The number of the 110 permutations whose Va
+    // reaches the observed one therefore spreads far more than a binomial
+    // count: a bound of four binomial standard errors around the share of
+    // splits that reach it (1/15) fails in about 2 % of runs. Its exact
+    // distribution over this chain is the sound reference: the count printed
+    // (P times 111) must not lie in a tail that the chain reaches with a
+    // probability below 1e-5.
     {
-        std::vector<std::string> pooled = dna[3].copies;
-        pooled.insert(pooled.end(), dna[0].copies.begin(), dna[0].copies.end());
-        auto va = [&](const std::vector<bool>& inD) {
+        const std::vector<std::string>& d = dna[3].copies;
+        std::vector<std::string> pooled = dna[0].copies;
+        pooled.insert(pooled.end(), d.begin(), d.end());
+        ASSERT_EQ(pooled.size(), 6u);
+        // a's copies are only ever partners of the swap, so their order is
+        // immaterial; d's two copies are the same sequence.
+        ASSERT_EQ(d[0], d[1]);
+        auto va = [&](int four, int five) {
             std::vector<GeneCopy> copies;
-            for (std::size_t k = 0; k < pooled.size(); ++k) copies.push_back({0, inD[k] ? 1 : 0, 0, static_cast<int>(k)});
+            for (int k = 0; k < 6; ++k) copies.push_back({0, k == four || k == five ? 1 : 0, 0, k});
             return test_support::nested_amova(
                        copies, [&](int x, int y) { return differences(pooled[static_cast<std::size_t>(x)], pooled[static_cast<std::size_t>(y)]); },
                        Hierarchy::populations)
                 .var[0];
         };
-        std::vector<bool> inD(pooled.size(), false);
-        inD[0] = inD[1] = true;
-        const double observed = va(inD);
+        const double observed = va(4, 5);
+        // The state: which copies sit at positions 4 and 5.
+        bool reaches[6][6] = {};
         int reached = 0, splits = 0;
-        do {
-            const double v = va(inD);
-            ++splits;
-            reached += std::fabs(v - observed) < 1e-10 || v > observed;
-        } while (std::prev_permutation(inD.begin(), inD.end()));
-        const double exact = static_cast<double>(reached) / splits;
-        EXPECT_NEAR(fstP[3][0], exact, 4 * std::sqrt(exact * (1 - exact) / 110) + 1.0 / 111);
+        for (int x = 0; x < 6; ++x)
+            for (int y = 0; y < 6; ++y) {
+                if (x == y) continue;
+                const double v = va(x, y);
+                reaches[x][y] = std::fabs(v - observed) < 1e-10 || v > observed;
+                if (x < y) {
+                    ++splits;
+                    reached += reaches[x][y];
+                }
+            }
+        EXPECT_EQ(splits, 15);
+        EXPECT_EQ(reached, 1);  // the observed split alone
+        constexpr int made = 110;
+        // chance[x][y][c]: the probability of the state (x, y) with c
+        // permutations counted so far.
+        using Counts = std::vector<double>;
+        std::vector<std::vector<Counts>> chance(6, std::vector<Counts>(6, Counts(made + 1, 0.0)));
+        chance[4][5][0] = 1;
+        for (int step = 0; step < made; ++step) {
+            std::vector<std::vector<Counts>> next(6, std::vector<Counts>(6, Counts(made + 1, 0.0)));
+            for (int x = 0; x < 6; ++x)
+                for (int y = 0; y < 6; ++y)
+                    for (int c = 0; c <= step; ++c) {
+                        const double here = chance[x][y][c];
+                        if (here == 0) continue;
+                        // The partner at position 4 swaps the two; each of
+                        // the four copies at positions 0 to 3 replaces y.
+                        next[y][x][c + reaches[y][x]] += here / 5;
+                        for (int z = 0; z < 6; ++z)
+                            if (z != x && z != y) next[x][z][c + reaches[x][z]] += here / 5;
+                    }
+            chance.swap(next);
+        }
+        Counts count(made + 1, 0.0);
+        for (int x = 0; x < 6; ++x)
+            for (int y = 0; y < 6; ++y)
+                for (int c = 0; c <= made; ++c) count[static_cast<std::size_t>(c)] += chance[x][y][c];
+        const long printed = std::lround(fstP[3][0] * (made + 1));
+        ASSERT_GE(printed, 0);
+        ASSERT_LE(printed, made);
+        double atLeast = 0, atMost = 0;
+        for (int c = 0; c <= made; ++c) (c >= printed ? atLeast : atMost) += count[static_cast<std::size_t>(c)];
+        atMost += count[static_cast<std::size_t>(printed)];
+        EXPECT_GT(std::min(atLeast, atMost), 1e-5) << printed << " of " << made + 1;
     }
 
     // pairdiff.sum: PiX on the diagonal, PiXY above, the corrected value
