@@ -164,6 +164,17 @@ private:
     std::vector<float> proposalWidths(const TJointPosteriorStorage& storage) const;
     void runMCMCStep(TJointPosteriorStorage& storage, const NEWMAT::Matrix& T_G_inv, const std::vector<float>& width,
                      NEWMAT::ColumnVector& y, float& d_old, long& accepted);
+    // The joint-sample chain after its log lines and burn-in: where the
+    // sampling loop of either build goes on from.
+    struct JointSampleChain {
+        NEWMAT::ColumnVector y;
+        NEWMAT::Matrix T_G_inv;
+        std::vector<float> width;
+        float d_old = 0.0f;
+        long length = 0;  // steps of the sampling loop
+        my_string text;   // its progress line, already shown
+    };
+    JointSampleChain startJointSampleChain(TJointPosteriorStorage* storage);
 };
 
 }  // namespace kestrune

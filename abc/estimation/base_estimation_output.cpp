@@ -312,6 +312,29 @@ ColumnVector TBaseEstimation::getSampleMCMCStart(TJointPosteriorStorage* storage
     return start;
 }
 
+TBaseEstimation::JointSampleChain TBaseEstimation::startJointSampleChain(TJointPosteriorStorage* storage) {
+    my_string group = storage->getParameterString(",");
+    logfile->write("   - generating " + my_string(numJointSamples) +
+                   " random samples from the joint posterior for parameters " + group + ":");
+    logfile->write("      - starting an MCMC run with range proportion " + my_string(sampleMCMCRangeProp));
+    JointSampleChain chain;
+    chain.y = getSampleMCMCStart(storage);
+    chain.width = proposalWidths(*storage);
+    chain.T_G_inv = storage->get_T_j_sub(T_j).i();
+    chain.d_old = getJointPosteriorDensity(chain.T_G_inv, chain.y, *storage);
+    long accepted = 0;
+    logfile->flush("      - starting burnin of " + my_string(sampleMCMCBurnin) + " ...");
+    for (int i = 0; i < sampleMCMCBurnin; ++i)
+        runMCMCStep(*storage, chain.T_G_inv, chain.width, chain.y, chain.d_old, accepted);
+    logfile->write(" done!");
+
+    chain.length = static_cast<long>(sampleMCMCSampling) * (numJointSamples - 1) + 1;
+    chain.text = "      - starting chain of " + my_string(chain.length) + " and sampling every " +
+                 my_string(sampleMCMCSampling) + "th step ...";
+    logfile->flush(chain.text);
+    return chain;
+}
+
 std::vector<float> TBaseEstimation::proposalWidths(const TJointPosteriorStorage& storage) const {
     int g = storage.numParams();
     std::vector<float> width(g);

@@ -45,29 +45,16 @@ void TBaseEstimation::readJointDensitySource(TParameters* parameters) {
 }
 
 void TBaseEstimation::runJointSampleMCMC(std::ofstream* out, TJointPosteriorStorage* storage) {
-    my_string group = storage->getParameterString(",");
-    logfile->write("   - generating " + my_string(numJointSamples) +
-                   " random samples from the joint posterior for parameters " + group + ":");
-    logfile->write("      - starting an MCMC run with range proportion " + my_string(sampleMCMCRangeProp));
-    ColumnVector y = getSampleMCMCStart(storage);
-    int g = storage->numParams();
-    std::vector<float> width = proposalWidths(*storage);
-    Matrix T_G_inv = storage->get_T_j_sub(T_j).i();
-    float d_old = getJointPosteriorDensity(T_G_inv, y, *storage);
-    long accepted = 0;
-    logfile->flush("      - starting burnin of " + my_string(sampleMCMCBurnin) + " ...");
-    for (int i = 0; i < sampleMCMCBurnin; ++i) runMCMCStep(*storage, T_G_inv, width, y, d_old, accepted);
-    logfile->write(" done!");
-
-    long L = static_cast<long>(sampleMCMCSampling) * (numJointSamples - 1) + 1;
-    my_string text = "      - starting chain of " + my_string(L) + " and sampling every " +
-                     my_string(sampleMCMCSampling) + "th step ...";
-    logfile->flush(text);
+    JointSampleChain chain = startJointSampleChain(storage);
+    ColumnVector& y = chain.y;
+    const int g = storage->numParams();
+    const long L = chain.length;
+    const my_string& text = chain.text;
     std::clock_t start = std::clock();
-    accepted = 0;
+    long accepted = 0;
     int shown = 0;
     for (long i = 0; i < L; ++i) {
-        runMCMCStep(*storage, T_G_inv, width, y, d_old, accepted);
+        runMCMCStep(*storage, chain.T_G_inv, chain.width, y, chain.d_old, accepted);
         if (i % sampleMCMCSampling != 0) continue;
         *out << i;
         for (int a = 0; a < g; ++a) *out << '\t' << theatParameterScale(storage->parameters()[a], static_cast<float>(y(a + 1)));
