@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "sampling/template_model_for_tests.h"
 #include "support/scratch_dir.h"
 #include "support/thrown_message.h"
 
@@ -15,25 +16,9 @@ using test_support::thrownMessage;
 
 namespace {
 
-class TemplateTest : public ::testing::Test {
+class TemplateTest : public ::testing::Test, protected TemplateTestModel {
 protected:
-    ScratchDir dir;
-    TLog log;
-    TRandomGenerator generator{3, true};
-    std::unique_ptr<TPriorVector> priors;
-
-    void SetUp() override {
-        dir.write("model.est", "[PARAMETERS]\n1 NPOP unif 1000 1000\n0 mu unif 0.25 0.25\n"
-                               "[COMPLEX PARAMETERS]\n0 theta = NPOP * mu\n");
-        priors = std::make_unique<TPriorVector>(my_string((dir / "model.est").c_str()), &log, &generator);
-        priors->getNewValues();
-    }
-    std::string rewrite(const std::string& text) {
-        dir.write("sim.par", text);
-        TSimulationProgramInputFile file(my_string((dir / "sim.par").c_str()), priors.get());
-        file.createNewSimulationProgramInputFile();
-        return dir.read("sim-temp.par");
-    }
+    void SetUp() override { readModel(std::make_unique<TRandomGenerator>(3, true)); }
 };
 
 TEST_F(TemplateTest, TagsAreWholeWords) {

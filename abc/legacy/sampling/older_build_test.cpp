@@ -14,6 +14,7 @@
 #include "sampling/prior_vector.h"
 #include "sampling/random_generator.h"
 #include "sampling/simulation_program_input_file.h"
+#include "sampling/template_model_for_tests.h"
 #include "support/scratch_dir.h"
 #include "support/thrown_message.h"
 
@@ -119,25 +120,9 @@ TEST(OlderTokenReaders, ExtractBeforeWhiteSplitsAtTheKindThatComesFirst) {
     EXPECT_EQ(tabFirst.extract_sub_str_before_ws(), "2 3");
 }
 
-class OlderTemplate : public ::testing::Test {
+class OlderTemplate : public ::testing::Test, protected TemplateTestModel {
 protected:
-    ScratchDir dir;
-    TLog log;
-    TRandomGenerator generator{3};
-    std::unique_ptr<TPriorVector> priors;
-
-    void SetUp() override {
-        dir.write("model.est", "[PARAMETERS]\n1 NPOP unif 1000 1000\n0 mu unif 0.25 0.25\n"
-                               "[COMPLEX PARAMETERS]\n0 theta = NPOP * mu\n");
-        priors = std::make_unique<TPriorVector>(my_string((dir / "model.est").c_str()), &log, &generator);
-        priors->getNewValues();
-    }
-    std::string rewrite(const std::string& text) {
-        dir.write("sim.par", text);
-        TSimulationProgramInputFile file(my_string((dir / "sim.par").c_str()), priors.get());
-        file.createNewSimulationProgramInputFile();
-        return dir.read("sim-temp.par");
-    }
+    void SetUp() override { readModel(std::make_unique<TRandomGenerator>(3)); }
 };
 
 TEST_F(OlderTemplate, TokensAreCopiedEachWithTheCharacterThatEndedIt) {
