@@ -9,9 +9,12 @@
 // s.d. 0.23 with sigma 0.28); the others are drawn from the model with their
 // true values, so the true values' coverage is measured too.
 //
-//   kestrune_dirac_width_bench [rows] [data sets] [report file]
+//   kestrune_dirac_width_bench [rows] [data sets] [report file] [kept counts] [widths]
 //
-// defaults 1000000 rows, 40 data sets, the report to standard output only.
+// defaults 1000000 rows, 40 data sets, the report to standard output only,
+// kept counts 5000,50000,200000 and widths default,0.001,0.01,0.03,0.1
+// (default: 1/kept). Each setting's summary row also goes to standard error
+// as soon as it is done.
 // Work files go to $KESTRUNE_BENCH_DIR (default: the temporary folder). The
 // estimations run one after the other in this process (one core).
 #include <unistd.h>
@@ -140,13 +143,38 @@ int main(int argc, char** argv) {
     }
     std::ofstream(dir / "data.obs") << model.obsFile(obs);
 
+    auto list = [](const char* text) {
+        std::vector<std::string> items;
+        std::stringstream in(text);
+        std::string item;
+        while (std::getline(in, item, ',')) items.push_back(item == "default" ? "" : item);
+        return items;
+    };
     std::vector<Setting> settings;
-    for (int kept : {5000, 50000}) {
-        settings.push_back({"", kept});
-        for (const char* w : {"0.001", "0.01", "0.03", "0.1"}) settings.push_back({w, kept});
-    }
-    settings.push_back({"", 200000});
-    settings.push_back({"0.01", 200000});
+    for (const std::string& kept : list(argc > 4 ? argv[4] : "5000,50000,200000"))
+        for (const std::string& width : list(argc > 5 ? argv[5] : "default,0.001,0.01,0.03,0.1"))
+            settings.push_back({width, std::stoi(kept)});
+
+    auto mean = [](const std::vector<double>& v) {
+        double sum = 0;
+        for (double x : v) sum += x;
+        return sum / v.size();
+    };
+    auto worst = [](const std::vector<double>& v) {
+        double w = 0;
+        for (double x : v)
+            if (std::fabs(x) > std::fabs(w)) w = x;
+        return w;
+    };
+    auto summaryRow = [&](const Setting& s, const Result& r) {
+        std::string width = s.widthText.empty() ? "1/kept = " + std::to_string(1.0 / s.kept) : s.widthText;
+        width.erase(width.find_last_not_of('0') + 1);
+        char row[400];
+        std::snprintf(row, sizeof row, "| %s | %d | %.3f [%.3f, %.3f] | %+.2f (%+.2f) | %.2f | %.2f | %.2f | %.2f |\n",
+                      width.c_str(), s.kept, r.centredMedian, r.centredLow, r.centredHigh, mean(r.bias), worst(r.bias),
+                      mean(r.mass50), mean(r.mass90), mean(r.cover50), mean(r.cover90));
+        return std::string(row);
+    };
 
     std::vector<Result> results;
     for (const Setting& s : settings) {
@@ -198,21 +226,9 @@ int main(int argc, char** argv) {
             }
         }
         results.push_back(r);
-        std::fprintf(stderr, "done: width %s, %d kept\n", s.widthText.empty() ? "default" : s.widthText.c_str(),
-                     s.kept);
+        std::fprintf(stderr, "%s", summaryRow(s, r).c_str());
     }
 
-    auto mean = [](const std::vector<double>& v) {
-        double sum = 0;
-        for (double x : v) sum += x;
-        return sum / v.size();
-    };
-    auto worst = [](const std::vector<double>& v) {
-        double w = 0;
-        for (double x : v)
-            if (std::fabs(x) > std::fabs(w)) w = x;
-        return w;
-    };
     std::ostringstream out;
     char line[400];
     std::snprintf(line, sizeof line,
@@ -223,16 +239,7 @@ int main(int argc, char** argv) {
     out << "| diracPeakWidth | kept | centred t1: median [50 % interval] | bias of the median, mean over "
            "parameters (worst) | exact mass in the 50 % interval | in the 90 % interval | true value in the 50 % "
            "interval | in the 90 % interval |\n|---|---|---|---|---|---|---|---|\n";
-    for (size_t i = 0; i < settings.size(); ++i) {
-        const Result& r = results[i];
-        std::string width = settings[i].widthText.empty() ? "1/kept = " + std::to_string(1.0 / settings[i].kept)
-                                                          : settings[i].widthText;
-        width.erase(width.find_last_not_of('0') + 1);
-        std::snprintf(line, sizeof line, "| %s | %d | %.3f [%.3f, %.3f] | %+.2f (%+.2f) | %.2f | %.2f | %.2f | %.2f |\n",
-                      width.c_str(), settings[i].kept, r.centredMedian, r.centredLow, r.centredHigh, mean(r.bias),
-                      worst(r.bias), mean(r.mass50), mean(r.mass90), mean(r.cover50), mean(r.cover90));
-        out << line;
-    }
+    for (size_t i = 0; i < settings.size(); ++i) out << summaryRow(settings[i], results[i]);
     out << "\nPer parameter (bias of the median in exact posterior s.d. / exact mass in the 50 % interval / in the "
            "90 % interval):\n\n| diracPeakWidth | kept |";
     for (int p = 1; p <= numParams; ++p) out << " t" << p << " |";
