@@ -7,8 +7,9 @@
 #
 # for example, 100 jobs of 10000 simulations on one machine, 4 at a time:
 #   parallel -j 4 examples/many-jobs/run-job.sh build/release/abc/kestrune examples sampling.input {} nbSims=10000 ::: $(seq 1 100)
-# or as an array job of a cluster's batch system, with its task number:
-#   examples/many-jobs/run-job.sh "$HOME/bin/kestrune" "$HOME/analysis" sampling.input "$SLURM_ARRAY_TASK_ID"
+# or in the job script of an array job of a cluster's batch system, with the
+# task number it sets in the environment (here $TASK):
+#   examples/many-jobs/run-job.sh "$HOME/bin/kestrune" "$HOME/analysis" sampling.input "$TASK"
 set -eu
 [ $# -ge 4 ] || { echo "usage: run-job.sh <kestrune> <analysis folder> <input file> <job number> [name=value ...]" >&2; exit 2; }
 kestrune=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
