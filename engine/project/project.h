@@ -7,6 +7,7 @@
 #include "comparisons/amova_results.h"
 #include "comparisons/mantel.h"
 #include "project/allele_db.h"
+#include "project/definition_identity.h"
 #include "project/dist_mat.h"
 #include "project/haplo_db.h"
 #include "project/profile_settings.h"
@@ -170,6 +171,11 @@ public:
 
 private:
     int compute_distance_matrix(Haplo_DB& list, const int& method, const double& gammaA, bool projectList);
+    // The identity of the haplotype definitions that the distance-0 entries
+    // of the allele-identity matrix of the whole list would give (the data
+    // read as standard data), with the side files of that matrix; null
+    // (reported) when the list is empty.
+    std::unique_ptr<DefinitionIdentity> identify_definitions();
     void write_missing_data_file(const PopGenetics& sample);
     void run_group_level(std::fstream& report);
     void run_population_level(std::fstream& report);

@@ -399,6 +399,34 @@ void Project::poolSamplesInGroups(Samples& source, Structure& sourceStructure, S
 int Project::eliminate_redond_haplodef() {
     constexpr const char* where = "Project::eliminate_redond_haplodef()";
     settings& s = runSettings;
+    if (profile.DataType != FREQUENCY) {
+        // Identical definitions found without a matrix: the project's own
+        // matrix is left as it is.
+        const int type = profile.DataType;
+        const int conventional = s.ComputeConventionalFST;
+        profile.DataType = STANDARD;
+        s.ComputeConventionalFST = 0;
+        std::unique_ptr<DefinitionIdentity> identity = identify_definitions();
+        profile.DataType = type;
+        s.ComputeConventionalFST = conventional;
+        if (!identity) return 0;
+        const long n = haploList.count();
+        for (long i = 0; i < n; ++i) haploList[i]->number = static_cast<int>(i);
+        std::unique_ptr<int[]> classOf(new (std::nothrow) int[static_cast<std::size_t>(n) + 1]);
+        if (!classOf) {
+            E.error(MEMORY, " Project::eliminate_redond_haplodef()", 0);
+            return 0;
+        }
+        if (identity->complete())
+            for (long i = 0; i < n; ++i) classOf[i] = static_cast<int>(identity->group(i));
+        else
+            definition_classes(n, [&](long i, long j) { return identity->same(i, j); }, classOf.get());
+        samples->count_haplotype_classes(*identity, &haploList);
+        if (s.InferHaplotypeDefinitionFromDistanceMatrix)
+            samples->merge_identical_haplotypes(*identity, &haploList, classOf.get());
+        return 1;
+    }
+
     std::unique_ptr<DistMat> kept;
     if (s.ComputeDistanceMatrixAMOVA == 0) {
         kept = std::make_unique<DistMat>();
@@ -410,57 +438,21 @@ int Project::eliminate_redond_haplodef() {
         distMat.matrix.set_constant_mode(constantBefore);
         return result;
     };
-
-    if (profile.DataType == FREQUENCY) {
-        bool matched;
-        if (s.ComputeDistanceMatrixAMOVA) {
-            distMat.matrix.set_constant_mode(1);
-            matched = haploList.associate_with2(distMat) != 0;
-        } else {
-            distMat.matrix.set_constant_mode(0);
-            matched = haploList.associate_with1(distMat) != 0;
-        }
-        if (!matched) {
-            E.error(ERROR, where, 135);
-            return finish(0);
-        }
+    bool matched;
+    if (s.ComputeDistanceMatrixAMOVA) {
+        distMat.matrix.set_constant_mode(1);
+        matched = haploList.associate_with2(distMat) != 0;
     } else {
-        const int type = profile.DataType;
-        const int conventional = s.ComputeConventionalFST;
-        profile.DataType = STANDARD;
-        s.ComputeConventionalFST = 0;
-        const int computed = calc_dist_matrix(0, 0.0);
-        profile.DataType = type;
-        s.ComputeConventionalFST = conventional;
-        if (!computed) return finish(0);
-        if (!haploList.associate_with2(distMat)) {
-            E.error(ERROR, where, 135);
-            return finish(0);
-        }
+        distMat.matrix.set_constant_mode(0);
+        matched = haploList.associate_with1(distMat) != 0;
     }
-    const long n = haploList.count();
-    if (!distMat.matrix.constant_mode() && distMat.size != n) return finish(0);
-
-    std::unique_ptr<int[]> classOf(new (std::nothrow) int[static_cast<std::size_t>(n) + 1]);
-    if (!classOf) {
-        E.error(MEMORY, " Project::eliminate_redond_haplodef()", 0);
+    if (!matched) {
+        E.error(ERROR, where, 135);
         return finish(0);
     }
-    auto number = [&](long i) { return haploList[i]->number; };
-    auto d = [&](long i, long j) { return distMat.matrix(number(i), number(j)); };
-    for (long i = 0; i < n; ++i) classOf[i] = number(i);
-    for (long i = 0; i + 1 < n; ++i)
-        for (long j = i + 1; j < n; ++j)
-            if (d(i, j) == 0.0) classOf[j] = classOf[i];
-    for (long i = 1; i < n; ++i)
-        for (long j = 0; j < i; ++j)
-            if (classOf[j] == classOf[i] && d(j, i) != 0.0) {
-                classOf[j] = number(j);
-                classOf[i] = number(i);
-            }
+    // Frequency data merge nothing: the classes are only counted.
+    if (!distMat.matrix.constant_mode() && distMat.size != haploList.count()) return finish(0);
     samples->print_out_haplo_cl(runSettings.resultStream, distMat, &haploList);
-    if (s.InferHaplotypeDefinitionFromDistanceMatrix && profile.DataType != FREQUENCY)
-        samples->IdentifyIdenticalHaplotypes(runSettings.resultStream, distMat, &haploList, classOf.get());
     return finish(1);
 }
 
