@@ -79,7 +79,6 @@ int cleaner::line_locus_sep() {
 
 void cleaner::rm_clean_files() {
     _copy.clear();
-    _copy.shrink_to_fit();
     _copy_made = false;
 }
 
