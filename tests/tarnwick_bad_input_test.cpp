@@ -1,0 +1,109 @@
+// Tarnwick --script on the 5 x 5 square world with bad input, one case a
+// row: each failed step ends the script with status 1 and its reason on
+// standard error, and leaves no project file of the run behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/scratch_dir.h"
+
+namespace {
+
+using test_support::ProgramResult;
+using test_support::ScratchDir;
+
+// The square world's settings with a sample file, a genetic data file and
+// two genetic simulations; a key given "" is left out.
+std::string settingsWith(const std::map<std::string, std::string>& changes) {
+    std::map<std::string, std::string> keys = {
+        {"DoublePopulationMode", "0"},  {"GammaShapeParamAllCells", "2"}, {"GammaScaleParamAllCells", "4"},
+        {"Veg2KFile", "k_list.txt"},    {"Veg2FFile", "f_list.txt"},      {"FrictionChoice", "0"},
+        {"ChosenDemographicModel", "1"}, {"GrowthRate", "0.5"},           {"GenerationTime", "25"},
+        {"RealBPTime", "0"},            {"MaxNumGenerations", "1000000"}, {"AncestralSize", "0"},
+        {"PresVegetationFile", "square.asc"}, {"PopDensityFile", "square_sources.txt"},
+        {"MigrationRate", "0.2"},       {"EndTime", "40"},                {"TauValue", "0"},
+        {"SampleFile", "s.sam"},        {"GeneticFile", "g.par"},         {"NumGeneticSimulations", "2"},
+        {"GenotypicData", "0"},         {"ArrivalCellFile", "p.col"}};
+    for (const auto& [key, value] : changes) keys[key] = value;
+    std::string text;
+    for (const auto& [key, value] : keys)
+        if (!value.empty()) text += key + " = " + value + "\n";
+    return text;
+}
+
+const std::vector<std::string> wholeRun = {"dialog BrowseProjectDialog world.txt",
+                                           "click FrictionForm.OpenSettingsBitBtn", "click FrictionForm.LoadData",
+                                           "click FrictionForm.RunSimul", "click FrictionForm.ButtonSimulGenetdata"};
+
+struct BadInput {
+    const char* name;
+    std::map<std::string, std::string> settings;
+    // Files written over the fixture's (name, content).
+    std::map<std::string, std::string> files;
+    // The message standard error must hold.
+    const char* message;
+    std::vector<std::string> script = wholeRun;
+};
+
+struct Square : ::testing::Test {
+    ScratchDir dir;
+    void SetUp() override {
+        for (const char* file : {"square.asc", "square_sources.txt", "k_list.txt", "f_list.txt", "k.txt", "f.txt"})
+            dir.copyFixture(std::string("landscape/genetics/") + file);
+        dir.write("s.sam", "2\nA 8 0 2.5 2.5\nB 6 0 0.5 1.5\n");
+        dir.write("g.par", "1\n#chromosome\n1\nDNA 30 0 0.01 0.6\n");
+        dir.write("p.col", "1\nA 0 2.5 2.5 0\n");
+    }
+    ProgramResult play(const BadInput& c) {
+        dir.write("world.txt", settingsWith(c.settings));
+        for (const auto& [name, content] : c.files) dir.write(name, content);
+        std::string script;
+        for (const auto& line : c.script) script += line + "\n";
+        dir.write("script.txt", script);
+        return test_support::runProgram(TARNWICK_BIN, {"--script", "script.txt"}, dir.path(), 120);
+    }
+    std::vector<std::string> projects() const {
+        std::vector<std::string> found;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(dir / "GeneticsOutput", error))
+            if (entry.path().extension() == ".omp") found.push_back(entry.path().filename().string());
+        return found;
+    }
+};
+
+TEST_F(Square, TheWholeRunOfTheGoodInputEndsWithStatusZeroAndItsProjects) {
+    const ProgramResult result = play({"good", {}, {}, ""});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(projects(), (std::vector<std::string>{"world_s_1.omp", "world_s_2.omp"}));
+}
+
+// Each failed step of the workflow: reading the settings, building the
+// world, running it, and the genetic simulation.
+TEST_F(Square, AFailedStepEndsTheScriptWithStatusOneAndItsReasonOnStandardError) {
+    const std::vector<BadInput> cases = {
+        {"settings file missing", {}, {}, "Inputfile 'nowhere.txt' could not be opened!",
+         {"dialog BrowseProjectDialog nowhere.txt", "click FrictionForm.OpenSettingsBitBtn",
+          "click FrictionForm.LoadData"}},
+        {"vegetation map missing", {{"PresVegetationFile", "nowhere.asc"}}, {}, "Cannot read the input vegetation map"},
+        {"unknown demographic model", {{"ChosenDemographicModel", "99"}}, {}, "demographic model"},
+        {"GenotypicData missing", {{"GenotypicData", ""}}, {}, "The parameter 'GenotypicData' is not defined"},
+        {"chromosome announced, not described", {}, {{"g.par", "2\n#chromosome\n1\nDNA 30 0 0.01 0.6\n"}},
+         "Chromosome 2 of the genetic data file 'g.par' cannot be read"},
+    };
+    for (const BadInput& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir / "GeneticsOutput");
+        const ProgramResult result = play(c);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.status, 1) << result.out;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.rfind("ERROR line ", 0), 0u) << result.err;
+        EXPECT_EQ(projects(), std::vector<std::string>{});
+    }
+}
+
+}  // namespace
