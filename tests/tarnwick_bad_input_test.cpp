@@ -106,4 +106,55 @@ TEST_F(Square, AFailedStepEndsTheScriptWithStatusOneAndItsReasonOnStandardError)
     }
 }
 
+// Settings values that do not read whole, lie outside their meaning or are
+// missing: refused naming the key, before the world is built.
+TEST_F(Square, SettingsValuesOutsideTheirMeaningAreRefusedNamingTheKey) {
+    const std::vector<BadInput> cases = {
+        {"migration rate inf", {{"MigrationRate", "inf"}}, {}, "'MigrationRate' of the settings file has the value 'inf'"},
+        {"migration rate 1e999", {{"MigrationRate", "1e999"}}, {}, "'MigrationRate' of the settings file has the value '1e999'"},
+        {"migration rate 2147483647", {{"MigrationRate", "2147483647"}}, {},
+         "'MigrationRate' of the settings file has the value '2147483647', which is not within [0, 1]"},
+        {"migration rate 5", {{"MigrationRate", "5"}}, {}, "'MigrationRate' of the settings file has the value '5', which is not within [0, 1]"},
+        {"migration rate -0.1", {{"MigrationRate", "-0.1"}}, {}, "which is not within [0, 1]"},
+        {"two-population migration 4294967296",
+         {{"DoublePopulationMode", "1"}, {"MigrationRate_P2", "4294967296"}, {"GrowthRate_P2", "0.5"},
+          {"MigrRate_P1_to_P2", "0"}, {"MigrRate_P2_to_P1", "0"}, {"Veg2K_P2_File", "k_list.txt"}},
+         {}, "'MigrationRate_P2' of the settings file has the value '4294967296', which is not within [0, 1]"},
+        {"admixture -1e30",
+         {{"DoublePopulationMode", "1"}, {"MigrationRate_P2", "0.1"}, {"GrowthRate_P2", "0.5"},
+          {"MigrRate_P1_to_P2", "-1e30"}, {"MigrRate_P2_to_P1", "0"}, {"Veg2K_P2_File", "k_list.txt"},
+          {"ChosenDemographicModel", "22"}},
+         {}, "'MigrRate_P1_to_P2' of the settings file has the value '-1e30', which is not within [0, 1]"},
+        {"years beyond an int", {{"GenerationTime", "2e9"}}, {}, "do not fit the calendar of the run"},
+        {"model code -2147483648", {{"ChosenDemographicModel", "-2147483648"}}, {},
+         "'ChosenDemographicModel' of the settings file has the value '-2147483648'"},
+        {"EndTime 4.5", {{"EndTime", "4.5"}}, {}, "'EndTime' of the settings file has the value '4.5'"},
+        {"GenerationTime abc", {{"GenerationTime", "abc"}}, {}, "'GenerationTime' of the settings file has the value 'abc'"},
+        {"NumGeneticSimulations abc", {{"NumGeneticSimulations", "abc"}}, {},
+         "'NumGeneticSimulations' of the settings file has the value 'abc'"},
+        {"MaxNumGenerations 0", {{"MaxNumGenerations", "0"}}, {},
+         "'MaxNumGenerations' of the settings file has the value '0', which is not within [1, 2147483647]"},
+        {"EndTime missing", {{"EndTime", ""}}, {}, "The parameter 'EndTime' is not defined in the inputfile!"},
+        {"GrowthRate missing", {{"GrowthRate", ""}}, {}, "The parameter 'GrowthRate' is not defined in the inputfile!"},
+        {"settings path a folder", {}, {{"folder/x", ""}}, "Inputfile 'folder' could not be opened!",
+         {"dialog BrowseProjectDialog folder", "click FrictionForm.OpenSettingsBitBtn", "click FrictionForm.LoadData"}},
+    };
+    for (const BadInput& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir / "GeneticsOutput");
+        const ProgramResult result = play(c);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.status, 1) << result.out;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("Mean number"), std::string::npos);
+        EXPECT_EQ(projects(), std::vector<std::string>{});
+    }
+    // An integer written as an integral real reads as that integer: 4e1 is 40.
+    std::vector<std::string> withDump = wholeRun;
+    withDump.push_back("dump d.txt");
+    const ProgramResult forty = play({"EndTime 4e1", {{"EndTime", "4e1"}}, {}, "", withDump});
+    ASSERT_EQ(forty.status, 0) << forty.err;
+    EXPECT_NE(dir.read("d.txt").find("FrictionForm.LastGeneration=40\n"), std::string::npos);
+}
+
 }  // namespace

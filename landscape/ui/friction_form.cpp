@@ -347,6 +347,7 @@ void TFrictionForm::OpenSettingsBitBtnClick() {
                    EditinputProjectFileName->setText(BrowseProjectDialog->fileName);
                    World.Settings.settingsFileName = EditinputProjectFileName->text().c_str();
                    World.Settings.readInputFile(World.Settings.settingsFileName, 0);
+                   World.Settings.checkValues();
                    updateGraphicSettings();
                    updateGraphicGeneticSettings();
                    if (remembered && chdir(directory) != 0) logFile << "Cannot return to " << directory << std::endl;
@@ -373,6 +374,9 @@ void TFrictionForm::LoadDataClick() {
                    World.Settings.settingsFileName = EditinputProjectFileName->text().c_str();
                    World.Settings.readInputFile(World.Settings.settingsFileName, 1);
                    updateNumericSettings();
+                   // The World runs what it is given: values outside their
+                   // meaning are refused here, before anything is built.
+                   World.Settings.checkValues();
                    if (!World.BuildWorld()) {
                        application().reportError("Error with constructing a World", "ERROR: BuildWorld");
                        return;
@@ -426,6 +430,7 @@ void TFrictionForm::RunSimulClick() {
         ButtonSimulGenetdata->setEnabled(false);
         LabelCoalescentSimulStatus->setCaption("Executing Demographic Simulation...");
         updateNumericSettings();
+        World.Settings.checkValues();
         GlobalSettings = &World.Settings;
         float seconds = 0;
         const int reported = application().errorsReported();
@@ -504,14 +509,15 @@ void TFrictionForm::ButtonSimulGenetdataClick() {
     TApplication::BusyScope busy(application());
     if (!CoalescenceBitmap) CoalescenceBitmap = std::make_unique<TBitmap>();
     CoalescenceZoom = coalescenceZoomOf(ComboBoxZoomFactorCoalescence->itemIndex());
-    updateNumericGeneticSettings();
-    ButtonDrawCoalescentMap->setEnabled(false);
-    ButtonMRCAMaps->setEnabled(false);
-    LabelCoalescentSimulStatus->setCaption("Simulations are running...");
     // A failure leaves the map buttons disabled and the status as it is.
     const int reported = application().errorsReported();
     bool done = false;
     try {
+        updateNumericGeneticSettings();
+        World.Settings.checkValues();
+        ButtonDrawCoalescentMap->setEnabled(false);
+        ButtonMRCAMaps->setEnabled(false);
+        LabelCoalescentSimulStatus->setCaption("Simulations are running...");
         done = World.SimulateGeneticData();
     } catch (const TException& e) {
         application().reportError(text(e.getMessage()), "ERROR: genetic simulation");
