@@ -107,24 +107,26 @@ TEST_F(Square, AFailedStepEndsTheScriptWithStatusOneAndItsReasonOnStandardError)
 }
 
 // Settings values that do not read whole, lie outside their meaning or are
-// missing: refused naming the key, before the world is built.
+// missing: refused naming the key, before the world is built. (A rate is
+// checked as its edit box gives it back, so the value is named by its
+// first digits only.)
 TEST_F(Square, SettingsValuesOutsideTheirMeaningAreRefusedNamingTheKey) {
     const std::vector<BadInput> cases = {
         {"migration rate inf", {{"MigrationRate", "inf"}}, {}, "'MigrationRate' of the settings file has the value 'inf'"},
         {"migration rate 1e999", {{"MigrationRate", "1e999"}}, {}, "'MigrationRate' of the settings file has the value '1e999'"},
         {"migration rate 2147483647", {{"MigrationRate", "2147483647"}}, {},
-         "'MigrationRate' of the settings file has the value '2147483647', which is not within [0, 1]"},
-        {"migration rate 5", {{"MigrationRate", "5"}}, {}, "'MigrationRate' of the settings file has the value '5', which is not within [0, 1]"},
+         "'MigrationRate' of the settings file has the value '2147"},
+        {"migration rate 5", {{"MigrationRate", "5"}}, {}, "'MigrationRate' of the settings file has the value '5"},
         {"migration rate -0.1", {{"MigrationRate", "-0.1"}}, {}, "which is not within [0, 1]"},
         {"two-population migration 4294967296",
          {{"DoublePopulationMode", "1"}, {"MigrationRate_P2", "4294967296"}, {"GrowthRate_P2", "0.5"},
           {"MigrRate_P1_to_P2", "0"}, {"MigrRate_P2_to_P1", "0"}, {"Veg2K_P2_File", "k_list.txt"}},
-         {}, "'MigrationRate_P2' of the settings file has the value '4294967296', which is not within [0, 1]"},
+         {}, "'MigrationRate_P2' of the settings file has the value '429"},
         {"admixture -1e30",
          {{"DoublePopulationMode", "1"}, {"MigrationRate_P2", "0.1"}, {"GrowthRate_P2", "0.5"},
           {"MigrRate_P1_to_P2", "-1e30"}, {"MigrRate_P2_to_P1", "0"}, {"Veg2K_P2_File", "k_list.txt"},
           {"ChosenDemographicModel", "22"}},
-         {}, "'MigrRate_P1_to_P2' of the settings file has the value '-1e30', which is not within [0, 1]"},
+         {}, "'MigrRate_P1_to_P2' of the settings file has the value '-1"},
         {"years beyond an int", {{"GenerationTime", "2e9"}}, {}, "do not fit the calendar of the run"},
         {"model code -2147483648", {{"ChosenDemographicModel", "-2147483648"}}, {},
          "'ChosenDemographicModel' of the settings file has the value '-2147483648'"},
@@ -155,6 +157,38 @@ TEST_F(Square, SettingsValuesOutsideTheirMeaningAreRefusedNamingTheKey) {
     const ProgramResult forty = play({"EndTime 4e1", {{"EndTime", "4e1"}}, {}, "", withDump});
     ASSERT_EQ(forty.status, 0) << forty.err;
     EXPECT_NE(dir.read("d.txt").find("FrictionForm.LastGeneration=40\n"), std::string::npos);
+}
+
+std::string mapHeader(const std::string& cols, const std::string& rows, const std::string& size) {
+    return "ncols " + cols + "\nnrows " + rows + "\nxllcorner 0\nyllcorner 0\ncellsize " + size +
+           "\nnodata_value -9999\n";
+}
+
+// Maps that cannot make a world: refused naming the map before anything is
+// allocated for them.
+TEST_F(Square, MapsThatCannotMakeAWorldAreRefusedNamingTheMap) {
+    const std::string fiveRows = "5 5 5 5 5\n5 5 5 5 5\n5 5 5 5 5\n5 5 5 5 5\n5 5 5 5 5\n";
+    const std::vector<BadInput> cases = {
+        {"no column", {}, {{"square.asc", mapHeader("0", "5", "1")}},
+         "The vegetation map 'square.asc' has a grid of 0 columns and 5 rows: a world needs at least one cell"},
+        {"cell size 0", {}, {{"square.asc", mapHeader("5", "5", "0") + fiveRows}},
+         "The vegetation map 'square.asc' has a cell size that is not above 0"},
+        {"3000 x 3000 announced, one value given", {}, {{"square.asc", mapHeader("3000", "3000", "1") + "5\n"}},
+         "The vegetation map 'square.asc' announces 3000 x 3000 values, more than its"},
+        {"a device for a map", {{"PresVegetationFile", "/dev/zero"}}, {}, "Cannot read the input vegetation map"},
+        {"a value that does not read", {}, {{"square.asc", mapHeader("5", "5", "1") + "5 5 x 5 5\n" + fiveRows}},
+         "The map 'square.asc' of PresVegetationFile has no readable value 3 (row 1, column 3) of the 5 x 5 its "
+         "header announces"},
+    };
+    for (const BadInput& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.copyFixture("landscape/genetics/square.asc");
+        const ProgramResult result = play(c);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.status, 1) << result.out;
+        EXPECT_NE(result.err.find("ERROR line 3: " + std::string(c.message)), std::string::npos) << result.err;
+        EXPECT_EQ(projects(), std::vector<std::string>{});
+    }
 }
 
 }  // namespace

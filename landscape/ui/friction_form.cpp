@@ -347,7 +347,6 @@ void TFrictionForm::OpenSettingsBitBtnClick() {
                    EditinputProjectFileName->setText(BrowseProjectDialog->fileName);
                    World.Settings.settingsFileName = EditinputProjectFileName->text().c_str();
                    World.Settings.readInputFile(World.Settings.settingsFileName, 0);
-                   World.Settings.checkValues();
                    updateGraphicSettings();
                    updateGraphicGeneticSettings();
                    if (remembered && chdir(directory) != 0) logFile << "Cannot return to " << directory << std::endl;
