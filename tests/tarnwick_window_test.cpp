@@ -140,6 +140,26 @@ struct Window : ::testing::Test {
         }
         return values;
     }
+    // The program on a display of its own (xvfb-run), through the window
+    // session script (see its options: --wm, --idle).
+    ProgramResult onDisplay(const std::vector<std::string>& command) {
+        // The font and display libraries keep their caches to the end of the
+        // process; a sanitizer build would report them.
+        const std::string suppressions =
+            dir.write("system_leaks.txt", "leak:libfontconfig.so\nleak:libX11.so\nleak:libXft.so\nleak:libxcb.so\n");
+        // Servers of other test runs may take a display number at the same
+        // time: start from one of our own and try again when the display went.
+        ProgramResult shown;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const std::string first = std::to_string(200 + (getpid() * 7 + attempt * 101) % 700);
+            std::vector<std::string> args = {"LSAN_OPTIONS=suppressions=" + suppressions, "/usr/bin/xvfb-run", "-a", "-n",
+                                             first, TEST_DATA_DIR "/../support/window_session.sh"};
+            args.insert(args.end(), command.begin(), command.end());
+            shown = dir.run("/usr/bin/env", args);
+            if (shown.status == 0 || shown.err.find("display") == std::string::npos) break;
+        }
+        return shown;
+    }
     std::vector<std::string> logLines() {
         std::vector<std::string> lines;
         std::istringstream in(dir.read("pelterra2_win.log"));
@@ -535,19 +555,7 @@ TEST_F(Window, TheWindowShowsWhatTheScriptDoesWithoutIt) {
     for (const auto& line : steps) script += line + "\n";
     script += "screenshot FrictionForm main.bmp\nscreenshot OutputsViewer viewer.bmp\n";
     dir.write("window.txt", script);
-    // The font and display libraries keep their caches to the end of the
-    // process; a sanitizer build would report them.
-    const std::string suppressions =
-        dir.write("system_leaks.txt", "leak:libfontconfig.so\nleak:libX11.so\nleak:libXft.so\nleak:libxcb.so\n");
-    // Servers of other test runs may take a display number at the same
-    // time: start from one of our own and try again when the display went.
-    ProgramResult shown;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const std::string first = std::to_string(200 + (getpid() * 7 + attempt * 101) % 700);
-        shown = dir.run("/usr/bin/env", {"LSAN_OPTIONS=suppressions=" + suppressions, "/usr/bin/xvfb-run", "-a", "-n",
-                                         first, TARNWICK_BIN, "--script", "window.txt", "--window"});
-        if (shown.status == 0 || shown.err.find("display") == std::string::npos) break;
-    }
+    ProgramResult shown = onDisplay({TARNWICK_BIN, "--script", "window.txt", "--window"});
     ASSERT_EQ(shown.status, 0) << shown.err;
     EXPECT_EQ(shown.out, headless.out);
     EXPECT_EQ(dir.read("dump.txt"), expected);
@@ -562,6 +570,43 @@ TEST_F(Window, TheWindowShowsWhatTheScriptDoesWithoutIt) {
                   shot->pixels.end());
     const Picture map = readBmp(dir.read("map.bmp"));
     EXPECT_EQ(map.width, 16);
+    EXPECT_TRUE(contains(viewer, map));
+}
+
+// Left alone, the window sleeps: no polling loop, and no stream of new
+// titles for a window manager to answer. Processor time of the program (and
+// of openbox) over 10 s, from /proc, after 3 s of start-up.
+TEST_F(Window, AnIdleWindowUsesNoProcessor) {
+    for (bool manager : {false, true}) {
+        std::vector<std::string> command;
+        if (manager) command.push_back("--wm");
+        command.insert(command.end(), {"--idle", "10", TARNWICK_BIN});
+        const ProgramResult idle = onDisplay(command);
+        ASSERT_EQ(idle.status, 0) << idle.err;
+        std::istringstream words(idle.out.substr(idle.out.find("ticks")));
+        std::string word;
+        long program = -1, wm = -1, hz = 0;
+        words >> word >> program >> wm >> hz;
+        ASSERT_GT(hz, 0) << idle.out;
+        // Under 2 % of one processor over the 10 s.
+        EXPECT_LT(program, hz * 10 / 50) << "window manager: " << manager;
+        if (manager) {
+            EXPECT_LT(wm, hz * 10 / 50);
+        }
+    }
+}
+
+// Under a window manager a viewer is mapped some time after it is shown:
+// the screenshot right after the click waits for it.
+TEST_F(Window, AJustOpenedViewerCanBeShotUnderAWindowManager) {
+    dir.write("window.txt", "dialog BrowseProjectDialog settings.txt\nclick FrictionForm.OpenSettingsBitBtn\n"
+                            "click FrictionForm.LoadData\nclick FrictionForm.RunSimul\nclick OutputsViewer.CarrCapButton\n"
+                            "screenshot MapViewer1 viewer.bmp\nimage MapViewer1.ImageFrictionAndPaths map.bmp\n"
+                            "screenshot FrictionForm main.bmp\n");
+    const ProgramResult shown = onDisplay({"--wm", TARNWICK_BIN, "--script", "window.txt", "--window"});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    const Picture viewer = readBmp(dir.read("viewer.bmp")), map = readBmp(dir.read("map.bmp"));
+    EXPECT_GE(viewer.width, 497);
     EXPECT_TRUE(contains(viewer, map));
 }
 

@@ -7,6 +7,7 @@
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_Image_Surface.H>
 #include <FL/Fl_Input_Choice.H>
 #include <FL/Fl_Progress.H>
 #include <FL/Fl_Slider.H>
@@ -16,6 +17,7 @@
 #include <FL/Fl_File_Chooser.H>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -146,16 +148,31 @@ std::string menuText(const std::string& item) {
 // One control's widget.
 class FltkControlPeer : public ControlPeer {
 public:
-    FltkControlPeer(TControl& control, Fl_Widget* widget, TApplication* app)
-        : control(control), widget(widget), app(app) {
+    FltkControlPeer(TControl& control, Fl_Widget* widget, TApplication* app, FltkToolkit& toolkit)
+        : control(control), widget(widget), app(app), toolkit(toolkit) {
         control.peer = this;
         widget->callback(&FltkControlPeer::fired, this);
     }
     ~FltkControlPeer() override {
         if (control.peer == this) control.peer = nullptr;
+        toolkit.forget(this);
     }
 
-    void refresh() override {
+    // A change only marks the widget stale: the toolkit copies the state
+    // once, before it sleeps, however many changes came in between.
+    void refresh() override { markDirty(); }
+    void markDirty() {
+        if (dirty) return;
+        dirty = true;
+        toolkit.markDirty(this);
+    }
+    void sync() {
+        dirty = false;
+        copyState();
+    }
+    bool isDirty() const { return dirty; }
+
+    void copyState() {
         if (auto* b = dynamic_cast<TButton*>(&control)) {
             widget->copy_label(b->caption.c_str());
         } else if (auto* l = dynamic_cast<TLabel*>(&control)) {
@@ -203,6 +220,7 @@ public:
         syncState();
         widget->redraw();
     }
+    bool guarded() const { return control.guardedWhileBusy; }
 
     // Shown and usable as the control and its containers are; a guarded
     // button is inactive while the application is busy.
@@ -216,6 +234,8 @@ public:
     }
 
     void readBack(PropertyList& properties) const override {
+        // A dump never reads a stale widget.
+        if (dirty) const_cast<FltkControlPeer*>(this)->sync();
         auto set = [&](const char* name, const std::string& value) {
             for (Property& p : properties)
                 if (p.name == name) p.value = value;
@@ -264,21 +284,43 @@ private:
             }
         });
         // The state object may have refused or changed the value.
-        if (control.peer == this) refresh();
+        if (control.peer == this) markDirty();
     }
 
     TControl& control;
     Fl_Widget* widget;
     TApplication* app;
+    FltkToolkit& toolkit;
     std::vector<std::string> items;
+    bool dirty = false;
+};
+
+// A container without a widget of its own: its change reaches the
+// widgets of the controls it holds.
+class FltkContainerPeer : public ControlPeer {
+public:
+    FltkContainerPeer(TControl& control, std::vector<std::unique_ptr<FltkControlPeer>>& widgets)
+        : control(control), widgets(widgets) {
+        control.peer = this;
+    }
+    ~FltkContainerPeer() override {
+        if (control.peer == this) control.peer = nullptr;
+    }
+    void refresh() override {
+        for (auto& peer : widgets) peer->markDirty();
+    }
+    void readBack(PropertyList&) const override {}
+
+private:
+    TControl& control;
+    std::vector<std::unique_ptr<FltkControlPeer>>& widgets;
 };
 
 // A form's window and its controls' widgets.
 class FltkFormPeer : public FormPeer {
 public:
-    FltkFormPeer(TForm& form, TApplication* app) : form(form) {
+    FltkFormPeer(TForm& form, TApplication* app, FltkToolkit& toolkit) : form(form) {
         window = std::make_unique<Fl_Double_Window>(form.width, form.height);
-        window->copy_label(form.caption().c_str());
         window->callback(&FltkFormPeer::closing, this);
         window->begin();
         // Controls flow in rows; pictures and charts follow below them.
@@ -291,14 +333,18 @@ public:
                 continue;
             }
             Fl_Widget* widget = make(control, 0, 0);
-            if (!widget) continue;
+            if (!widget) {
+                if (!dynamic_cast<TFileDialog*>(&control))
+                    containers.push_back(std::make_unique<FltkContainerPeer>(control, controls));
+                continue;
+            }
             if (x + widget->w() > form.width - 4 && x > 4) {
                 x = 4;
                 y += 28;
             }
             widget->position(x, y);
             x += widget->w() + 4;
-            controls.push_back(std::make_unique<FltkControlPeer>(control, widget, app));
+            controls.push_back(std::make_unique<FltkControlPeer>(control, widget, app, toolkit));
         }
         y += 32;
         x = 4;
@@ -308,7 +354,7 @@ public:
                 widget = new PictureWidget(x, y, *image, app);
             else
                 widget = new ChartWidget(x, y, *static_cast<TChart*>(control));
-            controls.push_back(std::make_unique<FltkControlPeer>(*control, widget, app));
+            controls.push_back(std::make_unique<FltkControlPeer>(*control, widget, app, toolkit));
             x += 330;
             if (x > form.width - 100) {
                 x = 4;
@@ -317,24 +363,30 @@ public:
         }
         window->end();
         form.peer = this;
-        for (auto& peer : controls) peer->refresh();
+        for (auto& peer : controls) peer->sync();
         refresh();
     }
     ~FltkFormPeer() override {
         if (form.peer == this) form.peer = nullptr;
+        containers.clear();
         controls.clear();
     }
 
+    // Title and shown state, each set only when it changed: a window
+    // manager answers every new title.
     void refresh() override {
-        window->copy_label(form.caption().c_str());
-        if (form.visible() && !window->shown()) window->show();
+        if (title != form.caption()) {
+            title = form.caption();
+            window->copy_label(title.c_str());
+        }
         if (form.visible() && !window->visible()) window->show();
         if (!form.visible() && window->shown()) window->hide();
     }
     bool readVisible() const override { return window->visible() != 0; }
-    void syncAll() {
-        for (auto& peer : controls) peer->syncState();
-        refresh();
+    // The guarded buttons follow the busy state.
+    void busyChanged() {
+        for (auto& peer : controls)
+            if (peer->guarded()) peer->markDirty();
     }
 
     TForm& form;
@@ -379,11 +431,22 @@ private:
     }
 
     std::vector<std::unique_ptr<FltkControlPeer>> controls;
+    std::vector<std::unique_ptr<FltkContainerPeer>> containers;
+    std::string title;
 };
 
-FltkToolkit::FltkToolkit() = default;
+namespace {
+
+void flushBeforeSleep(void* toolkit) { static_cast<FltkToolkit*>(toolkit)->flushDirty(); }
+
+}  // namespace
+
+// The stale widgets are brought in step each time the toolkit has handled
+// its events and is about to sleep: nothing wakes the loop on its own.
+FltkToolkit::FltkToolkit() { Fl::add_check(&flushBeforeSleep, this); }
 
 FltkToolkit::~FltkToolkit() {
+    Fl::remove_check(&flushBeforeSleep, this);
     peers.clear();
 }
 
@@ -396,25 +459,38 @@ bool FltkToolkit::displayAvailable() {
     return true;
 }
 
-void FltkToolkit::attach(TForm& form) { peers[&form] = std::make_unique<FltkFormPeer>(form, app); }
+void FltkToolkit::attach(TForm& form) { peers[&form] = std::make_unique<FltkFormPeer>(form, app, *this); }
 
 void FltkToolkit::detach(TForm& form) { peers.erase(&form); }
 
-void FltkToolkit::syncAll() {
-    for (auto& [form, peer] : peers) peer->syncAll();
-    Fl::flush();
+void FltkToolkit::markDirty(FltkControlPeer* peer) { dirty.push_back(peer); }
+
+void FltkToolkit::forget(FltkControlPeer* peer) { dirty.erase(std::remove(dirty.begin(), dirty.end(), peer), dirty.end()); }
+
+void FltkToolkit::flushDirty() {
+    // A widget's sync may mark others (a refused value snaps back).
+    while (!dirty.empty()) {
+        std::vector<FltkControlPeer*> now;
+        now.swap(dirty);
+        for (FltkControlPeer* peer : now)
+            if (peer->isDirty()) peer->sync();
+    }
+}
+
+void FltkToolkit::settle() {
+    flushDirty();
     Fl::check();
-    lastRepaint = std::chrono::steady_clock::now();
+    lastPump = std::chrono::steady_clock::now();
 }
 
 void FltkToolkit::pump() {
     const auto now = std::chrono::steady_clock::now();
-    if (now - lastRepaint < std::chrono::milliseconds(50)) return;
-    syncAll();
+    if (now - lastPump < std::chrono::milliseconds(40)) return;
+    settle();
 }
 
 void FltkToolkit::busyChanged() {
-    for (auto& [form, peer] : peers) peer->syncAll();
+    for (auto& [form, peer] : peers) peer->busyChanged();
 }
 
 void FltkToolkit::cursorChanged() {
@@ -424,33 +500,41 @@ void FltkToolkit::cursorChanged() {
 }
 
 void FltkToolkit::run() {
-    syncAll();
-    while (Fl::first_window()) {
-        Fl::wait(0.05);
-        for (auto& [form, peer] : peers) peer->syncAll();
-    }
+    flushDirty();
+    while (Fl::first_window()) Fl::wait(1e20);
 }
 
 bool FltkToolkit::screenshot(TForm& form, const std::string& fileName) {
     auto found = peers.find(&form);
-    if (found == peers.end() || !found->second->window->shown()) return false;
-    // Give the server time to map the window and the widgets to paint.
-    for (int i = 0; i < 20; ++i) {
-        syncAll();
-        Fl::wait(0.01);
-    }
+    if (found == peers.end() || !form.visible()) return false;
     Fl_Double_Window& window = *found->second->window;
-    window.make_current();
+    settle();
+    // A window just shown may wait for its window manager: at most 2 s
+    // until it is mapped and has drawn itself.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while ((!window.visible() || window.damage()) && std::chrono::steady_clock::now() < until) Fl::wait(0.05);
+    if (!window.visible()) return false;
+    // The window's own widgets drawn off screen: what covers the window on
+    // the screen does not matter.
     const int w = window.w(), h = window.h();
-    unsigned char* pixels = fl_read_image(nullptr, 0, 0, w, h);
-    if (!pixels) return false;
+    Fl_RGB_Image* image = nullptr;
+    {
+        Fl_Image_Surface surface(w, h);
+        surface.set_current();
+        surface.draw(&window);
+        image = surface.image();
+        Fl_Display_Device::display_device()->set_current();
+    }
+    if (!image) return false;
+    const unsigned char* pixels = reinterpret_cast<const unsigned char*>(image->data()[0]);
+    const int depth = image->d(), line = image->ld() ? image->ld() : w * depth;
     TBitmap shot(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const unsigned char* p = pixels + (static_cast<std::size_t>(y) * w + x) * 3;
-            shot.setPixel(x, y, rgb(p[0], p[1], p[2]));
+            const unsigned char* p = pixels + static_cast<std::size_t>(y) * line + static_cast<std::size_t>(x) * depth;
+            shot.setPixel(x, y, depth >= 3 ? rgb(p[0], p[1], p[2]) : rgb(p[0], p[0], p[0]));
         }
-    delete[] pixels;
+    delete image;
     try {
         shot.saveToFile(fileName);
     } catch (const PlatformError&) {
