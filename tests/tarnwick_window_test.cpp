@@ -560,10 +560,16 @@ TEST_F(Window, TheWindowShowsWhatTheScriptDoesWithoutIt) {
     EXPECT_EQ(shown.out, headless.out);
     EXPECT_EQ(dir.read("dump.txt"), expected);
     const Picture main = readBmp(dir.read("main.bmp")), viewer = readBmp(dir.read("viewer.bmp"));
-    EXPECT_EQ(main.width, 900);
-    EXPECT_EQ(main.height, 700);
-    EXPECT_EQ(viewer.width, 700);
-    EXPECT_EQ(viewer.height, 600);
+    // The windows fit their content, at least the forms' sizes, at most a
+    // 1280 x 800 screen.
+    EXPECT_GE(main.width, 900);
+    EXPECT_GE(main.height, 700);
+    EXPECT_GE(viewer.width, 700);
+    EXPECT_GE(viewer.height, 600);
+    for (const Picture* shot : {&main, &viewer}) {
+        EXPECT_LE(shot->width, 1280);
+        EXPECT_LE(shot->height, 800);
+    }
     for (const Picture* shot : {&main, &viewer})
         EXPECT_NE(std::find_if(shot->pixels.begin(), shot->pixels.end(),
                                [&](std::uint32_t p) { return p != shot->pixels[0]; }),

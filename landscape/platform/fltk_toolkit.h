@@ -44,6 +44,11 @@ public:
     // be written.
     bool screenshot(TForm& form, const std::string& fileName);
 
+    // Every widget's rectangle in the window, whether it is shown, its
+    // label's width against its room and its scroll area, one a line; then
+    // the layout's errors.
+    std::string geometry(TForm& form, const std::string& formName) const;
+
     void markDirty(FltkControlPeer* peer);
     void forget(FltkControlPeer* peer);
     void flushDirty();
