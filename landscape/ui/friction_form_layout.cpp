@@ -145,7 +145,7 @@ LayoutNode TFrictionForm::layout() {
          rowNode({map("Present Potential Vegetation", ZoomFactorPP, PresentVegImage, ""),
                   map("Last Glacial Maximum Vegetation", ZoomFactorLGM, LGMVegImage, ""),
                   map("Intermediate Vegetation", ZoomFactorIntermediate, IntermediateVeg, "Click on the map to refresh"),
-                  frameNode("Palette", {areaNode(*VostokPalette, 90, vegetation + 32)})}),
+                  frameNode("Palette", {areaNode(*VostokPalette, 110, vegetation + 32)})}),
          areaNode(*VostokGraphic, 1150, 280)});
 
     return pagesNode(*PageControl1, {demographic, series, coalescent, vostok});
