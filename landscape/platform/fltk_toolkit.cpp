@@ -132,7 +132,9 @@ public:
             const std::string t = TChart::tickText(v);
             const int at = X(v);
             fl_line(at, bottom, at, bottom + 4);
-            fl_draw(t.c_str(), at - static_cast<int>(fl_width(t.c_str())) / 2, bottom + 16);
+            // Centred under its tick, kept inside the chart.
+            const int tw = static_cast<int>(fl_width(t.c_str()));
+            fl_draw(t.c_str(), std::max(ox + 2, std::min(at - tw / 2, ox + w() - tw - 2)), bottom + 16);
         }
         for (double v : {f.yMin, f.yMax}) {
             const std::string t = TChart::tickText(v);

@@ -139,13 +139,17 @@ LayoutNode TFrictionForm::layout() {
     auto map = [&](const char* caption, TComboBox* zoom, TImage* image, std::string hint) {
         return frameNode(caption, {field(zoom, "Zoom:", std::move(hint)), areaNode(*image, vegetation, vegetation)});
     };
+    // The palette's numbers are drawn small in its bitmap: shown twice as large.
+    LayoutNode paletteArea = areaNode(*VostokPalette, 2 * 50 + 20, vegetation + 32);
+    paletteArea.zoom = 2;
+    LayoutNode palette = frameNode("Palette", {paletteArea});
     LayoutNode vostok = sheetNode(
         *TabSheetVostok,
         {rowNode({field(LoadVostokDataButton), fixed(SelectVostokTime, "Time:", 300), field(DisplTime, "", "years", 8)}),
          rowNode({map("Present Potential Vegetation", ZoomFactorPP, PresentVegImage, ""),
                   map("Last Glacial Maximum Vegetation", ZoomFactorLGM, LGMVegImage, ""),
                   map("Intermediate Vegetation", ZoomFactorIntermediate, IntermediateVeg, "Click on the map to refresh"),
-                  frameNode("Palette", {areaNode(*VostokPalette, 110, vegetation + 32)})}),
+                  palette}),
          areaNode(*VostokGraphic, 1150, 280)});
 
     return pagesNode(*PageControl1, {demographic, series, coalescent, vostok});

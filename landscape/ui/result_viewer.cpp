@@ -293,6 +293,7 @@ LayoutNode TFormResultViewer::layout() {
                                         true)}),
          frameNode("DRAW", {rowNode({f(CarrCapButton), f(FrictionButton), f(ArrivalButton)}),
                             f(MinDensityArrivalTime, "Min density:", "", 5)})});
+    // The legend's numbers are drawn small in its bitmap: shown twice as large.
     LayoutNode legend = areaNode(*ColorPalette, 2 * 50 + 20, 600, false, ScrollBox2);
     legend.zoom = 2;
     return rowNode({controls,
