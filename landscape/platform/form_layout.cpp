@@ -134,17 +134,9 @@ public:
             n.rect.h = h;
             break;
         }
-        case K::OneOf: {
-            int w = 0, h = 0;
-            for (auto& c : n.children) {
-                measure(c);
-                w = std::max(w, c.rect.w);
-                h = std::max(h, c.rect.h);
-            }
-            n.rect.w = w;
-            n.rect.h = h;
+        case K::OneOf:
+            overlaid(n, 0);
             break;
-        }
         case K::Column:
         case K::Frame:
         case K::Sheet: {
@@ -182,17 +174,9 @@ public:
             }
             break;
         }
-        case K::Pages: {
-            int w = 0, h = 0;
-            for (auto& c : n.children) {
-                measure(c);
-                w = std::max(w, c.rect.w);
-                h = std::max(h, c.rect.h);
-            }
-            n.rect.w = w;
-            n.rect.h = h + k.tabBand;
+        case K::Pages:
+            overlaid(n, k.tabBand);
             break;
-        }
         }
         if (n.rect.w > k.maxRowWidth)
             out.errors.push_back("too wide (" + std::to_string(n.rect.w) + " px): " + describe(n));
@@ -272,6 +256,18 @@ public:
     }
 
 private:
+    // Children in one place (one of them, or one page at a time): the
+    // largest of them, and `band` above.
+    void overlaid(LayoutNode& n, int band) {
+        int w = 0, h = 0;
+        for (auto& c : n.children) {
+            measure(c);
+            w = std::max(w, c.rect.w);
+            h = std::max(h, c.rect.h);
+        }
+        n.rect.w = w;
+        n.rect.h = h + band;
+    }
     static std::string describe(const LayoutNode& n) {
         if (n.control) return n.control->name();
         if (!n.caption.empty()) return n.caption;
