@@ -220,6 +220,8 @@ public:
     bool coalDistChecked() override;
 
     void describeMembers(PropertyList& properties) const override;
+    // The four sheets as the window lays them out.
+    LayoutNode layout() override;
 
 private:
     void buildDemographicPage();
