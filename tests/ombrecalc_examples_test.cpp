@@ -1,0 +1,472 @@
+// The ombrecalc examples of examples/ombrecalc/, run as README.md and
+// docs/ombrecalc.md tell users to run them, their statistics checked against
+// values computed here from the gene copies of the example projects; and the
+// manual's statements about the settings file and the files a run leaves.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/ombrecalc_inputs.h"
+#include "support/scratch_dir.h"
+#include "support/text_tables.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ProgramResult;
+using test_support::ScratchDir;
+
+const fs::path sourceRoot = fs::path(TEST_DATA_DIR) / ".." / "..";
+const fs::path examplesRoot = sourceRoot / "examples" / "ombrecalc";
+
+// ---- the commands the manual names ----------------------------------------
+
+// Example folder to the arguments of the ombrecalc line that follows its
+// "cp -r examples/ombrecalc/<folder> ..." line in a manual file.
+std::map<std::string, std::vector<std::string>> commandsIn(const fs::path& manual) {
+    std::map<std::string, std::vector<std::string>> commands;
+    const std::regex copyLine(R"(^\s*cp -r examples/ombrecalc/(\w+) )");
+    std::string folder;
+    for (const std::string& line : test_support::splitLines(test_support::readFile(manual))) {
+        std::smatch m;
+        if (std::regex_search(line, m, copyLine)) {
+            folder = m[1];
+            continue;
+        }
+        std::istringstream words(line.substr(0, line.find('#')));
+        std::string program;
+        if (folder.empty() || !(words >> program) || program != "ombrecalc") continue;
+        std::vector<std::string> args;
+        for (std::string w; words >> w;) args.push_back(w);
+        commands[folder] = args;
+        folder.clear();
+    }
+    return commands;
+}
+
+std::set<std::string> exampleFolders() {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(examplesRoot))
+        if (entry.is_directory()) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Column name to number; the tab after the last item leaves an empty field.
+std::map<std::string, double> valuesOf(const std::string& statistics) {
+    std::map<std::string, double> values;
+    for (const auto& [name, text] : test_support::statisticsByName(statistics))
+        if (!name.empty()) values[name] = std::stod(text);
+    return values;
+}
+
+struct ExampleRun {
+    ProgramResult result;
+    std::vector<std::string> header;
+    std::map<std::string, double> value;
+};
+
+// Copies the example folder into the scratch folder and runs the manual's
+// command there.
+ExampleRun runExample(const ScratchDir& dir, const std::string& folder, const std::vector<std::string>& args) {
+    for (const auto& entry : fs::directory_iterator(examplesRoot / folder))
+        fs::copy_file(entry.path(), dir / entry.path().filename().string());
+    ExampleRun run;
+    run.result = dir.run(OMBRECALC_BIN, args);
+    if (args.size() < 2 || !dir.exists(args[1])) return run;
+    test_support::Table table = test_support::splitTable(dir.read(args[1]));
+    if (table.size() != 2) return run;
+    for (const std::string& name : table[0])
+        if (!name.empty()) run.header.push_back(name);
+    run.value = valuesOf(dir.read(args[1]));
+    return run;
+}
+
+// ---- values by hand -------------------------------------------------------
+
+// A gene copy: its loci (sites of a sequence, or allele sizes).
+using Copy = std::vector<int>;
+using Sample = std::vector<Copy>;
+
+Sample sequences(const std::vector<std::pair<std::string, int>>& lines) {
+    Sample s;
+    for (const auto& [sequence, count] : lines)
+        for (int i = 0; i < count; ++i) s.push_back(Copy(sequence.begin(), sequence.end()));
+    return s;
+}
+
+Sample pooled(std::initializer_list<Sample> samples) {
+    Sample all;
+    for (const Sample& s : samples) all.insert(all.end(), s.begin(), s.end());
+    return all;
+}
+
+int differences(const Copy& a, const Copy& b) {
+    int d = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) d += a[i] != b[i];
+    return d;
+}
+
+double diversity(const std::vector<int>& items) {
+    std::map<int, int> counts;
+    for (int x : items) ++counts[x];
+    const double n = static_cast<double>(items.size());
+    double squares = 0;
+    for (const auto& [x, c] : counts) squares += (c / n) * (c / n);
+    return n / (n - 1) * (1 - squares);
+}
+
+std::vector<int> locus(const Sample& s, std::size_t l) {
+    std::vector<int> alleles;
+    for (const Copy& c : s) alleles.push_back(c[l]);
+    return alleles;
+}
+
+int distinctCount(const std::vector<int>& items) { return static_cast<int>(std::set<int>(items.begin(), items.end()).size()); }
+
+int haplotypes(const Sample& s) { return static_cast<int>(std::set<Copy>(s.begin(), s.end()).size()); }
+
+double haplotypeDiversity(const Sample& s) {
+    std::map<Copy, int> counts;
+    for (const Copy& c : s) ++counts[c];
+    std::vector<int> classes;
+    int id = 0;
+    for (const auto& [copy, c] : counts) {
+        classes.insert(classes.end(), static_cast<std::size_t>(c), id);
+        ++id;
+    }
+    return diversity(classes);
+}
+
+int segregatingSites(const Sample& s) {
+    int S = 0;
+    for (std::size_t l = 0; l < s[0].size(); ++l) S += distinctCount(locus(s, l)) > 1;
+    return S;
+}
+
+double meanPairwise(const Sample& s) {
+    double sum = 0;
+    int pairs = 0;
+    for (std::size_t i = 0; i < s.size(); ++i)
+        for (std::size_t j = i + 1; j < s.size(); ++j, ++pairs) sum += differences(s[i], s[j]);
+    return sum / pairs;
+}
+
+double meanBetween(const Sample& a, const Sample& b) {
+    double sum = 0;
+    for (const Copy& x : a)
+        for (const Copy& y : b) sum += differences(x, y);
+    return sum / static_cast<double>(a.size() * b.size());
+}
+
+double tajimaD(int n, int S, double pi) {
+    double a1 = 0, a2 = 0;
+    for (int i = 1; i < n; ++i) a1 += 1.0 / i, a2 += 1.0 / (i * i);
+    const double b1 = (n + 1.0) / (3.0 * (n - 1)), b2 = 2.0 * (n * n + n + 3.0) / (9.0 * n * (n - 1));
+    const double c1 = b1 - 1 / a1, c2 = b2 - (n + 2.0) / (a1 * n) + a2 / (a1 * a1);
+    const double e1 = c1 / a1, e2 = c2 / (a1 * a1 + a2);
+    return (pi - S / a1) / std::sqrt(e1 * S + e2 * S * (S - 1));
+}
+
+// Fu's Fs: S' = P(K >= k) under Ewens' sampling formula with theta = pi.
+double fuFs(int n, int k, double theta) {
+    // Unsigned Stirling numbers of the first kind, row n.
+    std::vector<std::vector<double>> s(static_cast<std::size_t>(n) + 1, std::vector<double>(static_cast<std::size_t>(n) + 1, 0));
+    s[0][0] = 1;
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= i; ++j) s[i][j] = s[i - 1][j - 1] + (i - 1) * s[i - 1][j];
+    double rising = 1;
+    for (int i = 0; i < n; ++i) rising *= theta + i;
+    double atLeast = 0;
+    for (int j = k; j <= n; ++j) atLeast += s[n][j] * std::pow(theta, j) / rising;
+    return std::log(atLeast / (1 - atLeast));
+}
+
+// FST of an AMOVA of samples in one group, the squared distance between two
+// copies being their number of differences.
+double fstOf(const std::vector<Sample>& samples) {
+    const Sample all = [&] {
+        Sample a;
+        for (const Sample& s : samples) a.insert(a.end(), s.begin(), s.end());
+        return a;
+    }();
+    auto ssd = [](const Sample& s) {
+        double sum = 0;
+        for (const Copy& a : s)
+            for (const Copy& b : s) sum += differences(a, b);
+        return sum / (2.0 * static_cast<double>(s.size()));
+    };
+    const double N = static_cast<double>(all.size()), P = static_cast<double>(samples.size());
+    double within = 0, squares = 0;
+    for (const Sample& s : samples) within += ssd(s), squares += static_cast<double>(s.size() * s.size());
+    const double n0 = (N - squares / N) / (P - 1);
+    const double sigmaW = within / (N - P);
+    const double sigmaA = ((ssd(all) - within) / (P - 1) - sigmaW) / n0;
+    return sigmaA / (sigmaA + sigmaW);
+}
+
+// Per-locus means of one sample of allele sizes, against the pooled loci.
+struct MicrosatValues {
+    double K = 0, H = 0, R = 0, GW = 0, NGW = 0;
+};
+
+MicrosatValues microsatValues(const Sample& s, const Sample& all) {
+    MicrosatValues v;
+    const std::size_t L = s[0].size();
+    for (std::size_t l = 0; l < L; ++l) {
+        const std::vector<int> a = locus(s, l), p = locus(all, l);
+        const int k = distinctCount(a);
+        const int range = *std::max_element(a.begin(), a.end()) - *std::min_element(a.begin(), a.end());
+        const int pooledRange = *std::max_element(p.begin(), p.end()) - *std::min_element(p.begin(), p.end());
+        v.K += k / static_cast<double>(L);
+        v.H += diversity(a) / static_cast<double>(L);
+        v.R += range / static_cast<double>(L);
+        v.GW += k / (range + 1.0) / static_cast<double>(L);
+        v.NGW += k / (pooledRange + 1.0) / static_cast<double>(L);
+    }
+    return v;
+}
+
+// The values line prints six significant digits.
+void expectValue(const ExampleRun& run, const std::string& column, double expected) {
+    auto at = run.value.find(column);
+    ASSERT_NE(at, run.value.end()) << "no column " << column;
+    EXPECT_NEAR(at->second, expected, 1e-5 * std::max(1.0, std::fabs(expected))) << column;
+}
+
+std::vector<std::string> words(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> w;
+    for (std::string x; in >> x;) w.push_back(x);
+    return w;
+}
+
+// ---- the examples ---------------------------------------------------------
+
+// The gene copies of examples/ombrecalc/dna/lakes.omp.
+const Sample north = sequences({{"ACGTACGTAC", 2}, {"ACGTACGTTC", 1}, {"ACCTACGTTC", 1}});
+const Sample south = sequences({{"ACGTACGTAC", 3}, {"TCGTACGTAC", 1}});
+
+// The gene copies of examples/ombrecalc/microsat/regions.omp, as read (the
+// phase is unknown, the statistics do not depend on it).
+const Sample alpha = {{10, 20}, {12, 20}, {10, 22}, {10, 20}, {12, 20}, {14, 22}};
+const Sample beta = {{10, 24}, {10, 20}, {16, 20}, {10, 20}};
+const Sample gammaSample = {{18, 26}, {20, 28}, {18, 26}, {20, 28}};
+
+TEST(OmbrecalcExamples, TheManualNamesEveryExampleFolderWithOneCommand) {
+    const auto inReadme = commandsIn(sourceRoot / "README.md");
+    const auto inDocs = commandsIn(sourceRoot / "docs" / "ombrecalc.md");
+    std::set<std::string> named;
+    for (const auto& [folder, args] : inReadme) named.insert(folder);
+    EXPECT_EQ(named, exampleFolders());
+    EXPECT_EQ(inReadme, inDocs);
+    EXPECT_EQ(exampleFolders(), (std::set<std::string>{"dna", "microsat"}));
+}
+
+TEST(OmbrecalcExamples, HaploidDnaAgainstHandValues) {
+    const auto commands = commandsIn(sourceRoot / "README.md");
+    ASSERT_EQ(commands.count("dna"), 1u);
+    ScratchDir dir;
+    const ExampleRun run = runExample(dir, "dna", commands.at("dna"));
+    ASSERT_EQ(run.result.status, 0) << run.result.err;
+    EXPECT_EQ(run.header,
+              words("K_1 K_2 mean_K tot_K H_1 H_2 mean_H S_1 S_2 prS_1 prS_2 mean_S tot_S D_1 D_2 mean_D "
+                    "FS_1 FS_2 mean_FS Pi_1 Pi_2 mean_Pi FST FST_2_1 PI_2_1"));
+
+    const Sample samples[] = {north, south};
+    std::vector<double> K, H, S, D, FS, Pi;
+    for (const Sample& s : samples) {
+        const int n = static_cast<int>(s.size());
+        K.push_back(haplotypes(s));
+        H.push_back(haplotypeDiversity(s));
+        S.push_back(segregatingSites(s));
+        Pi.push_back(meanPairwise(s));
+        D.push_back(tajimaD(n, segregatingSites(s), meanPairwise(s)));
+        FS.push_back(fuFs(n, haplotypes(s), meanPairwise(s)));
+    }
+    for (std::size_t i = 0; i < 2; ++i) {
+        const std::string n = std::to_string(i + 1);
+        expectValue(run, "K_" + n, K[i]);
+        expectValue(run, "H_" + n, H[i]);
+        expectValue(run, "S_" + n, S[i]);
+        expectValue(run, "Pi_" + n, Pi[i]);
+        expectValue(run, "D_" + n, D[i]);
+        expectValue(run, "FS_" + n, FS[i]);
+        // Sites that vary in this sample and in no other.
+        const Sample& other = samples[1 - i];
+        int privateSites = 0;
+        for (std::size_t l = 0; l < north[0].size(); ++l)
+            privateSites += distinctCount(locus(samples[i], l)) > 1 && distinctCount(locus(other, l)) == 1;
+        expectValue(run, "prS_" + n, privateSites);
+    }
+    auto mean = [](const std::vector<double>& x) { return (x[0] + x[1]) / 2; };
+    expectValue(run, "mean_K", mean(K));
+    expectValue(run, "mean_H", mean(H));
+    expectValue(run, "mean_S", mean(S));
+    expectValue(run, "mean_D", mean(D));
+    expectValue(run, "mean_FS", mean(FS));
+    expectValue(run, "mean_Pi", mean(Pi));
+    expectValue(run, "tot_K", haplotypes(pooled({north, south})));
+    expectValue(run, "tot_S", segregatingSites(pooled({north, south})));
+    expectValue(run, "FST", fstOf({north, south}));
+    expectValue(run, "FST_2_1", fstOf({north, south}));
+    expectValue(run, "PI_2_1", meanBetween(north, south));
+    // The manual's table, as printed.
+    expectValue(run, "FST", 1.0 / 6);
+    expectValue(run, "D_2", -0.612372);
+}
+
+TEST(OmbrecalcExamples, DiploidMicrosatellitesWithGroupsAgainstHandValues) {
+    const auto commands = commandsIn(sourceRoot / "README.md");
+    ASSERT_EQ(commands.count("microsat"), 1u);
+    ScratchDir dir;
+    const ExampleRun run = runExample(dir, "microsat", commands.at("microsat"));
+    ASSERT_EQ(run.result.status, 0) << run.result.err;
+    // The group level first, on the same lines.
+    EXPECT_EQ(run.header,
+              words("gr_K_1 gr_K_2 gr_mean_K gr_tot_K gr_H_1 gr_H_2 gr_mean_H gr_GW_1 gr_GW_2 gr_mean_GW gr_tot_GW "
+                    "gr_NGW_1 gr_NGW_2 gr_R_1 gr_R_2 gr_mean_R gr_tot_R gr_FST gr_FST_2_1 "
+                    "K_1 K_2 K_3 mean_K tot_K H_1 H_2 H_3 mean_H GW_1 GW_2 GW_3 mean_GW tot_GW "
+                    "NGW_1 NGW_2 NGW_3 R_1 R_2 R_3 mean_R tot_R FST FCT FSC FST_2_1 FST_3_1 FST_3_2"));
+
+    const Sample all = pooled({alpha, beta, gammaSample});
+    const std::size_t L = 2;
+    double totK = 0, totR = 0, totGW = 0;
+    for (std::size_t l = 0; l < L; ++l) {
+        const std::vector<int> p = locus(all, l);
+        const int range = *std::max_element(p.begin(), p.end()) - *std::min_element(p.begin(), p.end());
+        totK += distinctCount(p) / 2.0;
+        totR += range / 2.0;
+        totGW += distinctCount(p) / (range + 1.0) / 2.0;
+    }
+    struct Level {
+        std::string prefix;
+        std::vector<Sample> samples;
+    };
+    const Level levels[] = {{"gr_", {pooled({alpha, beta}), gammaSample}}, {"", {alpha, beta, gammaSample}}};
+    for (const Level& level : levels) {
+        SCOPED_TRACE(level.prefix.empty() ? "samples" : "groups");
+        double meanK = 0, meanH = 0, meanGW = 0, meanR = 0;
+        const double n = static_cast<double>(level.samples.size());
+        for (std::size_t i = 0; i < level.samples.size(); ++i) {
+            const std::string c = "_" + std::to_string(i + 1);
+            const MicrosatValues v = microsatValues(level.samples[i], all);
+            expectValue(run, level.prefix + "K" + c, v.K);
+            expectValue(run, level.prefix + "H" + c, v.H);
+            expectValue(run, level.prefix + "GW" + c, v.GW);
+            expectValue(run, level.prefix + "NGW" + c, v.NGW);
+            expectValue(run, level.prefix + "R" + c, v.R);
+            meanK += v.K / n, meanH += v.H / n, meanGW += v.GW / n, meanR += v.R / n;
+            for (std::size_t j = 0; j < i; ++j)
+                expectValue(run, level.prefix + "FST" + c + "_" + std::to_string(j + 1),
+                            fstOf({level.samples[i], level.samples[j]}));
+        }
+        expectValue(run, level.prefix + "mean_K", meanK);
+        expectValue(run, level.prefix + "mean_H", meanH);
+        expectValue(run, level.prefix + "mean_GW", meanGW);
+        expectValue(run, level.prefix + "mean_R", meanR);
+        expectValue(run, level.prefix + "tot_K", totK);
+        expectValue(run, level.prefix + "tot_R", totR);
+        expectValue(run, level.prefix + "tot_GW", totGW);
+    }
+    // Two pooled groups in one flat group: the global FST is the pair's.
+    expectValue(run, "gr_FST", fstOf({pooled({alpha, beta}), gammaSample}));
+}
+
+// ---- the manual's statements ----------------------------------------------
+
+TEST(OmbrecalcExamples, FilesARunLeavesInTheWorkingFolder) {
+    ScratchDir dir;
+    const ExampleRun run = runExample(dir, "dna", {"lakes.omp", "stats.txt", "0", "1"});
+    ASSERT_EQ(run.result.status, 0) << run.result.err;
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"lakes.omp", "ssdefs.txt", "omr_run.oms", "stats.txt", "omr_run.txt",
+                                            "ombrelin.ini", "randseed.txt", "lakes.res", "MissDataPerLocus.txt"}));
+    EXPECT_TRUE(fs::is_directory(dir / "lakes.res"));
+    EXPECT_TRUE(fs::is_empty(dir / "lakes.res"));
+    const std::vector<std::string> control = test_support::splitLines(dir.read("omr_run.txt"));
+    ASSERT_EQ(control.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(control.begin() + 1, control.end()),
+              (std::vector<std::string>{"use_interf_settings", "lakes.omp", "0", "0", "end"}));
+    const std::vector<std::string> ini = test_support::splitLines(dir.read("ombrelin.ini"));
+    ASSERT_GE(ini.size(), 9u);
+    EXPECT_EQ(ini[6], OMBRECALC_BIN);
+    EXPECT_EQ(ini[8], control[0]);
+    EXPECT_TRUE(std::regex_match(dir.read("randseed.txt"),
+                                 std::regex("Random number generator initialized with lidum=-?[0-9]+\n")));
+    EXPECT_EQ(dir.read("MissDataPerLocus.txt").substr(0, 27), "Locus#\tFreq. missing data\n1");
+}
+
+TEST(OmbrecalcExamples, SettingsFileAsTheManualTellsIt) {
+    const std::string settings = test_support::readFile(examplesRoot / "dna" / "omr_run.oms");
+    struct Case {
+        const char* name;
+        std::string settings;
+        std::string project;  // replacements in lakes.omp
+        std::map<std::string, double> expected;
+        std::vector<std::string> absent;
+    };
+    auto with = [&](const std::string& key, const std::string& value, std::string text = "") {
+        if (text.empty()) text = settings;
+        const std::size_t at = text.find("\n" + key + "=");
+        text.replace(at + 1, text.find('\n', at + 1) - at - 1, key + "=" + value);
+        return text;
+    };
+    const std::string sameAsN2 = "n3 1 ACGTACGTTC";
+    const Case cases[] = {
+        // Missing keys are 0: the weights too, so no distance counts.
+        {"missing keys", "TaskNumber=17987\nHaplAMOVA=1\nPrintFstVals=1\nComputePairwiseFST=1\n", "",
+         {{"K_1", 3}, {"S_1", 0}, {"Pi_1", 0}, {"D_1", 0}, {"FST", 0}, {"FST_2_1", 0}, {"tot_K", 0}},
+         {"PI_2_1"}},
+        // A comment line holding the key and '=' is the key's line.
+        {"comment line", "# TaskNumber=0 here\n" + settings, "", {{"mean_K", 0}}, {"K_1", "S_1", "FST"}},
+        {"identifiers counted", with("InferHaplotypeDefinitionFromDistanceMatrix", "0"), sameAsN2,
+         {{"K_1", 3}, {"H_1", 5.0 / 6}, {"tot_K", 0}}, {}},
+        {"sequences counted", settings, sameAsN2, {{"K_1", 2}, {"H_1", 2.0 / 3}, {"tot_K", 3}}, {}},
+        {"pairwise FST not computed", with("PrintMissIntermatchs", "0", with("ComputePairwiseFST", "0")), "", {{"FST", 1.0 / 6}, {"FST_2_1", 0}}, {"PI_2_1"}},
+        {"pairwise FST not printed", with("PrintFstVals", "0"), "", {{"FST", 1.0 / 6}}, {"FST_2_1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        for (const char* name : {"lakes.omp", "ssdefs.txt"})
+            fs::copy_file(examplesRoot / "dna" / name, dir / name);
+        dir.write("omr_run.oms", c.settings);
+        if (!c.project.empty()) {
+            std::string project = dir.read("lakes.omp");
+            project.replace(project.find("n3 1 ACCTACGTTC"), c.project.size(), c.project);
+            dir.write("lakes.omp", project);
+        }
+        ProgramResult r = dir.run(OMBRECALC_BIN, {"lakes.omp", "stats.txt", "0", "1", "run_silent"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        ExampleRun run;
+        run.value = valuesOf(dir.read("stats.txt"));
+        for (const auto& [column, value] : c.expected) expectValue(run, column, value);
+        for (const std::string& column : c.absent) EXPECT_EQ(run.value.count(column), 0u) << column;
+    }
+}
+
+TEST(OmbrecalcExamples, AppendFlagThatIsNoNumberRewrites) {
+    for (const char* flag : {"abc", "run_silent", "0", "1"}) {
+        SCOPED_TRACE(flag);
+        ScratchDir dir;
+        for (const auto& entry : fs::directory_iterator(examplesRoot / "dna"))
+            fs::copy_file(entry.path(), dir / entry.path().filename().string());
+        dir.write("stats.txt", "earlier\n");
+        ProgramResult r = dir.run(OMBRECALC_BIN, {"lakes.omp", "stats.txt", flag, "2"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string text = dir.read("stats.txt");
+        EXPECT_EQ(text.rfind("earlier\n", 0) == 0, std::string(flag) == "1") << text;
+        EXPECT_NE(text.find("K_1\t"), std::string::npos);
+    }
+}
+
+}  // namespace
