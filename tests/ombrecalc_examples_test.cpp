@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/nested_amova.h"
 #include "support/ombrecalc_inputs.h"
 #include "support/scratch_dir.h"
 #include "support/text_tables.h"
@@ -189,28 +190,27 @@ double fuFs(int n, int k, double theta) {
     return std::log(atLeast / (1 - atLeast));
 }
 
-// FST of an AMOVA of samples in one group, the squared distance between two
-// copies being their number of differences.
-double fstOf(const std::vector<Sample>& samples) {
-    const Sample all = [&] {
-        Sample a;
-        for (const Sample& s : samples) a.insert(a.end(), s.begin(), s.end());
-        return a;
-    }();
-    auto ssd = [](const Sample& s) {
-        double sum = 0;
-        for (const Copy& a : s)
-            for (const Copy& b : s) sum += differences(a, b);
-        return sum / (2.0 * static_cast<double>(s.size()));
-    };
-    const double N = static_cast<double>(all.size()), P = static_cast<double>(samples.size());
-    double within = 0, squares = 0;
-    for (const Sample& s : samples) within += ssd(s), squares += static_cast<double>(s.size() * s.size());
-    const double n0 = (N - squares / N) / (P - 1);
-    const double sigmaW = within / (N - P);
-    const double sigmaA = ((ssd(all) - within) / (P - 1) - sigmaW) / n0;
-    return sigmaA / (sigmaA + sigmaW);
+// The textbook AMOVA of the samples, in groups (one group: samples only),
+// the squared distance between two copies being their number of differences.
+test_support::NestedAmova amovaOf(const std::vector<std::vector<Sample>>& groups) {
+    std::vector<test_support::GeneCopy> copies;
+    std::vector<Copy> haplotype;
+    int population = 0;
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        for (const Sample& s : groups[g]) {
+            for (const Copy& c : s) {
+                copies.push_back({static_cast<int>(g), population, static_cast<int>(copies.size()),
+                                  static_cast<int>(haplotype.size())});
+                haplotype.push_back(c);
+            }
+            ++population;
+        }
+    return test_support::nested_amova(
+        copies, [&](int a, int b) { return differences(haplotype[static_cast<std::size_t>(a)], haplotype[static_cast<std::size_t>(b)]); },
+        groups.size() > 1 ? test_support::Hierarchy::groups : test_support::Hierarchy::populations);
 }
+
+double fstOf(const std::vector<Sample>& samples) { return amovaOf({samples}).fst; }
 
 // Per-locus means of one sample of allele sizes, against the pooled loci.
 struct MicrosatValues {
@@ -356,7 +356,8 @@ TEST(OmbrecalcExamples, DiploidMicrosatellitesWithGroupsAgainstHandValues) {
         double meanK = 0, meanH = 0, meanGW = 0, meanR = 0;
         const double n = static_cast<double>(level.samples.size());
         for (std::size_t i = 0; i < level.samples.size(); ++i) {
-            const std::string c = "_" + std::to_string(i + 1);
+            std::string c = "_";
+            c += std::to_string(i + 1);
             const MicrosatValues v = microsatValues(level.samples[i], all);
             expectValue(run, level.prefix + "K" + c, v.K);
             expectValue(run, level.prefix + "H" + c, v.H);
@@ -378,6 +379,71 @@ TEST(OmbrecalcExamples, DiploidMicrosatellitesWithGroupsAgainstHandValues) {
     }
     // Two pooled groups in one flat group: the global FST is the pair's.
     expectValue(run, "gr_FST", fstOf({pooled({alpha, beta}), gammaSample}));
+    const test_support::NestedAmova f = amovaOf({{alpha, beta}, {gammaSample}});
+    expectValue(run, "FST", f.fst);
+    expectValue(run, "FCT", f.fct);
+    expectValue(run, "FSC", f.fsc);
+}
+
+// The forms of the manual's project-file section, each on a small project
+// whose K and H are plain: relative frequencies, a tab separator and no
+// SampleSize, a haplotype list named by identifiers with a sample in an
+// external file of the project's folder (run from another folder), words of
+// standard data, counts of frequency data, lower-case DNA.
+TEST(OmbrecalcExamples, ProjectFileFormsTheManualShows) {
+    const std::string haploid = "[Profile]\nNbSamples=1\nGenotypicData=0\n";
+    struct Case {
+        const char* name;
+        std::string project;
+        std::map<std::string, std::string> files;  // beside the project
+        std::map<std::string, double> expected;
+    };
+    const Case cases[] = {
+        {"relative frequencies",
+         haploid + "DataType=DNA\nLocusSeparator=NONE\nFrequency=REL\n[Data]\n[[Samples]]\nSampleName=\"a\"\n"
+                   "SampleSize=4\nSampleData={\nh1 0.75 ACGT\nh2 0.25 ACGA\n}\n",
+         {},
+         {{"K_1", 2}, {"H_1", 4.0 / 3 * (1 - 9.0 / 16 - 1.0 / 16)}, {"S_1", 1}}},
+        {"tab separator, no SampleSize",
+         haploid + "DataType=DNA\nLocusSeparator=TAB\n[Data]\n[[Samples]]\nSampleName=\"a\"\n"
+                   "SampleData={\nh1 2 A\tC\tG\nh2 1 A\tC\tT\n}\n",
+         {},
+         {{"K_1", 2}, {"H_1", 2.0 / 3}, {"S_1", 1}, {"Pi_1", 2.0 / 3}}},
+        {"haplotype list and external sample",
+         "[Profile]\nNbSamples=2\nGenotypicData=0\nDataType=DNA\nLocusSeparator=NONE\n[Data]\n"
+         "[[HaplotypeDefinition]]\nHaplListName=\"list\"\nHaplList={\nh1 acgt\nh2 ACGA\nh3 TCGA\n}\n"
+         "[[Samples]]\nSampleName=\"a\"\nSampleData={\nh1 3\nh2 1\n}\n"
+         "SampleName=\"b\"\nSampleData=EXTERN \"b.txt\"\n",
+         {{"b.txt", "h2 2\nh3 2 TCGA\n"}},
+         {{"K_1", 2}, {"H_1", 0.5}, {"S_1", 1}, {"K_2", 2}, {"H_2", 2.0 / 3}, {"Pi_2", 2.0 / 3}}},
+        {"standard data",
+         haploid + "DataType=STANDARD\nLocusSeparator=WHITESPACE\n[Data]\n[[Samples]]\nSampleName=\"a\"\n"
+                   "SampleSize=3\nSampleData={\nh1 2 red tall\nh2 1 blue tall\n}\n",
+         {},
+         {{"K_1", 2}, {"H_1", 2.0 / 3}}},
+        {"frequency data",
+         haploid + "DataType=FREQUENCY\n[Data]\n[[Samples]]\nSampleName=\"a\"\nSampleSize=4\n"
+                   "SampleData={\nt1 2\nt2 1\nt3 1\n}\n",
+         {},
+         {{"K_1", 3}, {"H_1", 4.0 / 3 * (1 - 0.25 - 1.0 / 16 - 1.0 / 16)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        dir.write("data/project.omp", c.project);
+        for (const auto& [name, text] : c.files) dir.write("data/" + name, text);
+        fs::create_directories(dir / "work");
+        for (const char* name : {"ssdefs.txt", "omr_run.oms"})
+            fs::copy_file(examplesRoot / "dna" / name, dir / "work" / name);
+        ProgramResult r = test_support::runProgram(OMBRECALC_BIN, {"../data/project.omp", "stats.txt", "0", "1"},
+                                                   dir / "work");
+        ASSERT_EQ(r.status, 0) << r.err;
+        ExampleRun run;
+        run.value = valuesOf(dir.read("work/stats.txt"));
+        for (const auto& [column, value] : c.expected) expectValue(run, column, value);
+        // The result folder goes beside the project.
+        EXPECT_TRUE(dir.exists("data/project.res"));
+    }
 }
 
 // ---- the manual's statements ----------------------------------------------
@@ -428,6 +494,9 @@ TEST(OmbrecalcExamples, SettingsFileAsTheManualTellsIt) {
          {"PI_2_1"}},
         // A comment line holding the key and '=' is the key's line.
         {"comment line", "# TaskNumber=0 here\n" + settings, "", {{"mean_K", 0}}, {"K_1", "S_1", "FST"}},
+        // Every digit of a whole number counts: 12 has no bit 1, 5 has.
+        {"text after a whole number", with("TaskNumber", "1 # 2"), "", {{"mean_K", 0}}, {"K_1"}},
+        {"a point in a whole number", with("TaskNumber", "0.5"), "", {{"K_1", 3}}, {"Pi_1"}},
         {"identifiers counted", with("InferHaplotypeDefinitionFromDistanceMatrix", "0"), sameAsN2,
          {{"K_1", 3}, {"H_1", 5.0 / 6}, {"tot_K", 0}}, {}},
         {"sequences counted", settings, sameAsN2, {{"K_1", 2}, {"H_1", 2.0 / 3}, {"tot_K", 3}}, {}},
