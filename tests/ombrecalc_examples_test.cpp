@@ -234,6 +234,18 @@ MicrosatValues microsatValues(const Sample& s, const Sample& all) {
     return v;
 }
 
+// The squared difference of the mean allele sizes, averaged over loci.
+double deltaMuSquared(const Sample& a, const Sample& b) {
+    auto mean = [](const Sample& s, std::size_t l) {
+        double sum = 0;
+        for (const Copy& c : s) sum += c[l];
+        return sum / static_cast<double>(s.size());
+    };
+    double sum = 0;
+    for (std::size_t l = 0; l < a[0].size(); ++l) sum += (mean(a, l) - mean(b, l)) * (mean(a, l) - mean(b, l));
+    return sum / static_cast<double>(a[0].size());
+}
+
 // The values line prints six significant digits.
 void expectValue(const ExampleRun& run, const std::string& column, double expected) {
     auto at = run.value.find(column);
@@ -332,9 +344,10 @@ TEST(OmbrecalcExamples, DiploidMicrosatellitesWithGroupsAgainstHandValues) {
     // The group level first, on the same lines.
     EXPECT_EQ(run.header,
               words("gr_K_1 gr_K_2 gr_mean_K gr_tot_K gr_H_1 gr_H_2 gr_mean_H gr_GW_1 gr_GW_2 gr_mean_GW gr_tot_GW "
-                    "gr_NGW_1 gr_NGW_2 gr_R_1 gr_R_2 gr_mean_R gr_tot_R gr_FST gr_FST_2_1 "
+                    "gr_NGW_1 gr_NGW_2 gr_R_1 gr_R_2 gr_mean_R gr_tot_R gr_FST gr_FST_2_1 gr_DMUSQ_2_1 "
                     "K_1 K_2 K_3 mean_K tot_K H_1 H_2 H_3 mean_H GW_1 GW_2 GW_3 mean_GW tot_GW "
-                    "NGW_1 NGW_2 NGW_3 R_1 R_2 R_3 mean_R tot_R FST FCT FSC FST_2_1 FST_3_1 FST_3_2"));
+                    "NGW_1 NGW_2 NGW_3 R_1 R_2 R_3 mean_R tot_R FST FCT FSC FST_2_1 FST_3_1 FST_3_2 "
+                    "DMUSQ_2_1 DMUSQ_3_1 DMUSQ_3_2"));
 
     const Sample all = pooled({alpha, beta, gammaSample});
     const std::size_t L = 2;
@@ -365,9 +378,11 @@ TEST(OmbrecalcExamples, DiploidMicrosatellitesWithGroupsAgainstHandValues) {
             expectValue(run, level.prefix + "NGW" + c, v.NGW);
             expectValue(run, level.prefix + "R" + c, v.R);
             meanK += v.K / n, meanH += v.H / n, meanGW += v.GW / n, meanR += v.R / n;
-            for (std::size_t j = 0; j < i; ++j)
-                expectValue(run, level.prefix + "FST" + c + "_" + std::to_string(j + 1),
-                            fstOf({level.samples[i], level.samples[j]}));
+            for (std::size_t j = 0; j < i; ++j) {
+                const std::string pair = c + "_" + std::to_string(j + 1);
+                expectValue(run, level.prefix + "FST" + pair, fstOf({level.samples[i], level.samples[j]}));
+                expectValue(run, level.prefix + "DMUSQ" + pair, deltaMuSquared(level.samples[i], level.samples[j]));
+            }
         }
         expectValue(run, level.prefix + "mean_K", meanK);
         expectValue(run, level.prefix + "mean_H", meanH);
