@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -462,6 +463,83 @@ TEST(OmbrecalcExamples, ProjectFileFormsTheManualShows) {
 }
 
 // ---- the manual's statements ----------------------------------------------
+
+std::vector<std::string> backticked(const std::string& text) {
+    std::vector<std::string> found;
+    const std::regex quoted("`([^`]+)`");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), quoted); it != std::sregex_iterator(); ++it)
+        found.push_back((*it)[1]);
+    return found;
+}
+
+// The keyword table of the manual: the keywords of its first cells and the
+// columns of its second cells.
+void manualKeywordTable(std::set<std::string>& keywords, std::set<std::string>& columns) {
+    bool inTable = false;
+    for (const std::string& line : test_support::splitLines(test_support::readFile(sourceRoot / "docs" / "ombrecalc.md"))) {
+        if (line.rfind("| keyword | columns |", 0) == 0) {
+            inTable = true;
+            continue;
+        }
+        if (!inTable) continue;
+        if (line.rfind("|", 0) != 0) break;
+        std::vector<std::string> cells;
+        std::stringstream row(line);
+        for (std::string cell; std::getline(row, cell, '|');) cells.push_back(cell);
+        if (cells.size() < 3 || cells[1].find("---") != std::string::npos) continue;
+        for (const std::string& k : backticked(cells[1])) keywords.insert(k);
+        for (const std::string& c : backticked(cells[2])) columns.insert(c);
+    }
+}
+
+// A column of a statistics line as the manual writes it: no level prefix,
+// K_i for K_1, FST_r_c for FST_2_1.
+std::string columnPattern(std::string column) {
+    if (column.rfind("gr_", 0) == 0) column.erase(0, 3);
+    column = std::regex_replace(column, std::regex("_[0-9]+_[0-9]+$"), "_r_c");
+    return std::regex_replace(column, std::regex("_[0-9]+$"), "_i");
+}
+
+TEST(OmbrecalcExamples, EveryKeywordOfTheEngineIsInTheManualWithItsColumns) {
+    // The engine's own keyword table.
+    const std::string source = test_support::readFile(sourceRoot / "engine" / "run" / "sum_stat.cpp");
+    std::set<std::string> engine;
+    const std::regex entry(R"re(\{"([A-Z_]+)", &TSumStat::)re");
+    for (auto it = std::sregex_iterator(source.begin(), source.end(), entry); it != std::sregex_iterator(); ++it)
+        engine.insert((*it)[1]);
+    ASSERT_GT(engine.size(), 40u);
+    std::set<std::string> documented, columns;
+    manualKeywordTable(documented, columns);
+    documented.insert({"POP_LEVEL", "GROUP_LEVEL"});  // the levels, told above the table
+    EXPECT_EQ(documented, engine);
+
+    // Every keyword at both levels on both examples: every column written is
+    // one the manual names, and only the individual-level indices are not
+    // written by these designs.
+    std::string everyKeyword;
+    for (const std::string& k : engine) everyKeyword += k + "\n";
+    std::set<std::string> written;
+    for (const auto& [folder, project] : {std::pair{"dna", "lakes.omp"}, std::pair{"microsat", "regions.omp"}}) {
+        SCOPED_TRACE(folder);
+        ScratchDir dir;
+        for (const auto& e : fs::directory_iterator(examplesRoot / folder))
+            fs::copy_file(e.path(), dir / e.path().filename().string());
+        dir.write("ssdefs.txt", everyKeyword);
+        ProgramResult r = dir.run(OMBRECALC_BIN, {project, "stats.txt", "0", "1", "run_silent"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const test_support::Table table = test_support::splitTable(dir.read("stats.txt"));
+        ASSERT_EQ(table.size(), 2u);
+        for (const std::string& column : table[0])
+            if (!column.empty()) {
+                EXPECT_EQ(columns.count(columnPattern(column)), 1u) << column;
+                written.insert(columnPattern(column));
+            }
+    }
+    std::set<std::string> unwritten;
+    std::set_difference(columns.begin(), columns.end(), written.begin(), written.end(),
+                        std::inserter(unwritten, unwritten.end()));
+    EXPECT_EQ(unwritten, (std::set<std::string>{"FIS", "FIT"}));
+}
 
 TEST(OmbrecalcExamples, FilesARunLeavesInTheWorkingFolder) {
     ScratchDir dir;
