@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <regex>
@@ -193,7 +194,8 @@ double fuFs(int n, int k, double theta) {
 
 // The textbook AMOVA of the samples, in groups (one group: samples only),
 // the squared distance between two copies being their number of differences.
-test_support::NestedAmova amovaOf(const std::vector<std::vector<Sample>>& groups) {
+test_support::NestedAmova amovaOf(const std::vector<std::vector<Sample>>& groups,
+                                  const std::function<double(const Copy&, const Copy&)>& distance = differences) {
     std::vector<test_support::GeneCopy> copies;
     std::vector<Copy> haplotype;
     int population = 0;
@@ -207,7 +209,7 @@ test_support::NestedAmova amovaOf(const std::vector<std::vector<Sample>>& groups
             ++population;
         }
     return test_support::nested_amova(
-        copies, [&](int a, int b) { return differences(haplotype[static_cast<std::size_t>(a)], haplotype[static_cast<std::size_t>(b)]); },
+        copies, [&](int a, int b) { return distance(haplotype[static_cast<std::size_t>(a)], haplotype[static_cast<std::size_t>(b)]); },
         groups.size() > 1 ? test_support::Hierarchy::groups : test_support::Hierarchy::populations);
 }
 
@@ -593,6 +595,19 @@ TEST(OmbrecalcExamples, SettingsFileAsTheManualTellsIt) {
         {"identifiers counted", with("InferHaplotypeDefinitionFromDistanceMatrix", "0"), sameAsN2,
          {{"K_1", 3}, {"H_1", 5.0 / 6}, {"tot_K", 0}}, {}},
         {"sequences counted", settings, sameAsN2, {{"K_1", 2}, {"H_1", 2.0 / 3}, {"tot_K", 3}}, {}},
+        // The distance method of the diversity indices reaches no column;
+        // that of AMOVA does: Kimura 2P over the ten sites, every difference
+        // of the example a transversion.
+        {"diversity distance method", with("DistanceMethod", "2"), "", {{"Pi_1", 7.0 / 6}, {"FST", 1.0 / 6}}, {}},
+        {"AMOVA distance method", with("DistanceMethodAMOVA", "2"), "",
+         {{"Pi_1", 7.0 / 6},
+          {"FST", amovaOf({{north, south}},
+                          [](const Copy& a, const Copy& b) {
+                              const double q = differences(a, b) / 10.0;
+                              return -0.5 * std::log(1 - q) - 0.25 * std::log(1 - 2 * q);
+                          })
+                      .fst}},
+         {}},
         {"pairwise FST not computed", with("PrintMissIntermatchs", "0", with("ComputePairwiseFST", "0")), "", {{"FST", 1.0 / 6}, {"FST_2_1", 0}}, {"PI_2_1"}},
         {"pairwise FST not printed", with("PrintFstVals", "0"), "", {{"FST", 1.0 / 6}}, {"FST_2_1"}},
     };
