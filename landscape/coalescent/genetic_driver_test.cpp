@@ -227,14 +227,13 @@ TEST_F(Driver, NoSimulationsWriteNoProjectFile) {
     EXPECT_TRUE(logHas("Genetic simulation done."));
 }
 
-TEST_F(Driver, ARefusedSampleFileLeavesTheRunFilesEmpty) {
+TEST_F(Driver, ARefusedSampleFileStopsTheRunBeforeItsFilesAreMade) {
     make("square.txt", "1\nA 4 0 2.5 2.5\n", OneChromosome, "NexusFile = 1\n");
     world->Settings.mapParameter["SampleFile"] = "in/missing.sam";
     window.tempCoal = true;
-    EXPECT_TRUE(run());
-    EXPECT_EQ(files(out), (std::vector<std::string>{"square_missing.bat", "square_missing.coal"}));
-    EXPECT_EQ(read("square_missing.bat"), "");
-    EXPECT_EQ(read("square_missing.coal"), "");
+    EXPECT_FALSE(run());
+    EXPECT_TRUE(called("messageBox [ERROR: sample file] The sample file 'in/missing.sam' cannot be opened"));
+    EXPECT_EQ(files(out), std::vector<std::string>{});
     EXPECT_FALSE(logHas("Genetic simulation done."));
 }
 

@@ -110,7 +110,9 @@ public:
     // The viewer, made on first need.
     TFormResultViewer& outputsViewer();
 
-    // Settings and controls.
+    // Settings and controls: 1 at their end; a failure (a required key
+    // missing, a value that does not read) is logged and raised again for
+    // the step that asked to report.
     int updateGraphicSettings();
     int updateGraphicGeneticSettings();
     int updateNumericSettings();
@@ -218,6 +220,8 @@ public:
     bool coalDistChecked() override;
 
     void describeMembers(PropertyList& properties) const override;
+    // The four sheets as the window lays them out.
+    LayoutNode layout() override;
 
 private:
     void buildDemographicPage();

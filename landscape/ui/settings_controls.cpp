@@ -7,6 +7,7 @@
 #include "platform/text_conversion.h"
 #include "ui/friction_form.h"
 #include "world/log_file.h"
+#include "world/exception.h"
 #include "world/settings.h"
 
 namespace tarnwick {
@@ -90,7 +91,7 @@ int TFrictionForm::updateGraphicSettings() {
             ModelIDEdit->setVisible(true);
             ModelIDEdit->setText(std::to_string(code));
         } else {
-            SelDemogModel->setItemIndex(code - 1);
+            SelDemogModel->setItemIndex(code >= 1 ? code - 1 : -1);
             Label42->setVisible(false);
             ModelIDEdit->setVisible(false);
         }
@@ -101,10 +102,14 @@ int TFrictionForm::updateGraphicSettings() {
         showSetting(DynamicVegetationEdit, "DynamicVegetationChangeTime", s.integer("DynamicVegetationChangeTime", false));
         if (World.Settings.parameterExists("FrictionChoice")) {
             const int choice = World.Settings.getintParameter("FrictionChoice", true);
-            if (choice < 0 || choice > 2) throw std::runtime_error("FrictionChoice");
+            if (choice < 0 || choice > 2)
+                throw TException(my_string("The parameter 'FrictionChoice' of the settings file has the value '") +
+                                     World.Settings.getParameter("FrictionChoice", true) + "', which is not 0, 1 or 2",
+                                 _FATAL_ERROR);
         }
+        // A settings file without an output flag writes no such output.
         auto flag = [&](TCheckBox* box, const char* key) {
-            box->setChecked(World.Settings.getintParameter(key, true) != 0);
+            box->setChecked(World.Settings.getintParameter(key, false) != 0);
         };
         flag(GenerateMigrationBMPCheckBox1, "GenerateOutputMigrationBMP");
         flag(GenerateBMPCheckBox1, "GenerateOutputMDensityBMP");
@@ -115,7 +120,8 @@ int TFrictionForm::updateGraphicSettings() {
         return 1;
     } catch (...) {
         logFile << " ERROR: {TFrictionForm::updateGraphicSettings()} [unable to update grpahic settings]" << std::endl;
-        return 0;
+        // The step that asked stops with the reason.
+        throw;
     }
 }
 
@@ -156,7 +162,8 @@ int TFrictionForm::updateNumericSettings() {
         return 1;
     } catch (...) {
         logFile << " ERROR: {TFrictionForm::updateNumericSettings()} [unable to update numeric settings]" << std::endl;
-        return 0;
+        // The step that asked stops with the reason.
+        throw;
     }
 }
 
@@ -179,7 +186,8 @@ int TFrictionForm::updateGraphicGeneticSettings() {
     } catch (...) {
         logFile << " ERROR: {TFrictionForm::updateGraphicGeneticSettings()} [unable to update genetic graphic settings]"
                 << std::endl;
-        return 0;
+        // The step that asked stops with the reason.
+        throw;
     }
 }
 
@@ -204,7 +212,8 @@ int TFrictionForm::updateNumericGeneticSettings() {
     } catch (...) {
         logFile << " ERROR: {TFrictionForm::updateNumericGeneticSettings()} [unable to update genetic numeric settings]"
                 << std::endl;
-        return 0;
+        // The step that asked stops with the reason.
+        throw;
     }
 }
 

@@ -29,7 +29,7 @@ struct SettingsControls : ::testing::Test, test_support::TarnwickWindow {
                            model +
                            "\nGrowthRate = 0.12346\nMigrationRate = 1.23456\nGrowthRate_P2 = 0.1\n"
                            "MigrationRate_P2 = 0.2\nMigrRate_P2_to_P1 = 0.3\nMigrRate_P1_to_P2 = 0.4\n"
-                           "GenerationTime = 25.5\nRealBPTime = -1000\nFrictionChoice = 0\n"
+                           "GenerationTime = 25\nRealBPTime = -1000\nFrictionChoice = 0\n"
                            "GenerateOutputMigrationBMP = 1\nGenerateOutputMDensityBMP = 2\n"
                            "GenerateOutputOccupationBMP = 0\nGenerateOutputMigrationASCII = 0\n"
                            "GenerateOutputMDensityASCII = 0\nGenerateOutputOccupationASCII = 1\n"
@@ -204,25 +204,42 @@ TEST_F(SettingsControls, EveryTwoLayerCodeIsStoredBackUnchanged) {
     EXPECT_EQ(stored("MigrRate_P1_to_P2"), "0.4");
 }
 
-TEST_F(SettingsControls, FailuresKeepTheLaterControlsAndLogOneLine) {
-    // A missing EndTime leaves the generation and later controls.
-    form->GenerateOccupationBitmapCheckBox->setChecked(true);
-    open(keys(1, "2"));
-    EXPECT_EQ(form->SelDemogModel->itemIndex(), 1);
-    EXPECT_EQ(form->NbGeneration->text(), "500");
-    // FrictionChoice 3 stops the routine before the output flags.
-    open(keys(1, "1", "EndTime = 70\nFrictionChoice = 3\n"));
-    EXPECT_EQ(form->NbGeneration->text(), "70");
-    EXPECT_TRUE(form->GenerateOccupationBitmapCheckBox->checked());
-    const std::string text = log();
-    EXPECT_EQ(text.substr(text.find(" ERROR")),
-              " ERROR: {TFrictionForm::updateGraphicSettings()} [unable to update grpahic settings]\n"
-              " ERROR: {TFrictionForm::updateGraphicSettings()} [unable to update grpahic settings]\n");
+TEST_F(SettingsControls, AFailureNamesTheKeyOrTheTextAndStopsTheStep) {
+    // A required key missing or a value that does not read stops Open
+    // Settings with the reason; the log keeps its one line.
+    const struct {
+        const char* what;
+        std::string text;
+        std::string reason;
+    } cases[] = {
+        {"EndTime missing", keys(1, "2"), "The parameter 'EndTime' is not defined in the inputfile!"},
+        {"FrictionChoice 3", keys(1, "1", "EndTime = 70\nFrictionChoice = 3\n"),
+         "The parameter 'FrictionChoice' of the settings file has the value '3', which is not 0, 1 or 2"},
+        {"GenerationTime 25.5", keys(1, "1", "EndTime = 70\nGenerationTime = 25.5\n"),
+         "The parameter 'GenerationTime' of the settings file has the value '25.5', which is not an integer"},
+        {"EndTime abc", keys(1, "1", "EndTime = abc\n"),
+         "The parameter 'EndTime' of the settings file has the value 'abc', which is not an integer"},
+        {"GrowthRate 0.1x", keys(1, "1", "EndTime = 70\nGrowthRate = 0.1x\n"),
+         "The parameter 'GrowthRate' of the settings file has the value '0.1x', which is not a finite number"},
+        {"NumGeneticSimulations abc", keys(1, "1", "EndTime = 70\nNumGeneticSimulations = abc\n"),
+         "The parameter 'NumGeneticSimulations' of the settings file has the value 'abc'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.write("s.txt", c.text);
+        err.str("");
+        EXPECT_EQ(player.play({"dialog BrowseProjectDialog s.txt", "click FrictionForm.OpenSettingsBitBtn"}), 1);
+        EXPECT_NE(err.str().find("ERROR line 2: Problem when loading project file: " + c.reason), std::string::npos)
+            << err.str();
+    }
+    EXPECT_NE(log().find(" ERROR: {TFrictionForm::updateGraphicSettings()} [unable to update grpahic settings]\n"),
+              std::string::npos);
     // An edit that holds no integer fails the writing routine.
+    open(keys(1, "1", "EndTime = 70\n"));
     form->NbGeneration->setText("12a");
-    EXPECT_EQ(form->updateNumericSettings(), 0);
+    EXPECT_THROW(form->updateNumericSettings(), std::exception);
     form->EditNumSimulations->setText("x");
-    EXPECT_EQ(form->updateNumericGeneticSettings(), 0);
+    EXPECT_THROW(form->updateNumericGeneticSettings(), std::exception);
     EXPECT_NE(log().find(" ERROR: {TFrictionForm::updateNumericSettings()} [unable to update numeric settings]\n"),
               std::string::npos);
     EXPECT_NE(log().find(" ERROR: {TFrictionForm::updateNumericGeneticSettings()} [unable to update genetic "

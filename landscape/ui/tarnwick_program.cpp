@@ -62,7 +62,8 @@ int runTarnwick(int argc, char** argv) {
     if (toolkit) {
         toolkit->setApplication(application);
         player.screenshot = [&](TForm& form, const std::string& file) { return toolkit->screenshot(form, file); };
-        player.afterLine = [&] { toolkit->syncAll(); };
+        player.layout = [&](TForm& form, const std::string& name) { return toolkit->geometry(form, name); };
+        player.afterLine = [&] { toolkit->settle(); };
     }
     try {
         auto form = std::make_unique<TFrictionForm>(application);
