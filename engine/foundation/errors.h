@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <iosfwd>
+#include <string>
 
 #include "foundation/my_array_as_vector.h"
 #include "foundation/my_string.h"
@@ -54,6 +55,11 @@ private:
 };
 
 extern Errors E;
+
+// Bad input that the numbered messages cannot name (which sample, line or
+// key, and the value met): one line "ombrecalc: " and the text on standard
+// error, whether or not the log is open, since the run then fails.
+void report_bad_input(const std::string& text);
 
 // The current message stream. Until a log is opened it points at a stream
 // that discards everything, so it is never null.
