@@ -21,9 +21,12 @@ DefinitionIdentity::DefinitionIdentity(const Haplo_DB& list, const std::vector<i
     for (long a = 0; a < n; ++a) {
         std::uint64_t h = 0x9e3779b97f4a7c15ULL;
         bool missingHere = false;
+        const HaploDef* def = list[a];
+        const long count = def != nullptr ? def->alleles.count() : 0;
+        const TAllele* const* row = def != nullptr ? def->alleles.data() : nullptr;
         for (long l : _loci) {
-            const TAllele* x = allele(a, l);
-            if (x == nullptr) {
+            const TAllele* x = l < count ? row[l] : nullptr;
+            if (x == nullptr || (x->name.length() == 1 && x->name.c_str()[0] == missing)) {
                 missingHere = true;
                 break;
             }

@@ -131,17 +131,25 @@ int PopGenetics::compare_haplotypes() {
     std::fill(polymorphicLoci.begin(), polymorphicLoci.end(), 0);
     std::fill(locusMissingFraction.begin(), locusMissingFraction.end(), 0.0);
     const char missing = profile.MissingData;
-    for (long l = 0; l < L; ++l) {
-        const TAllele* reference = nullptr;
-        for (long i = 0; i < k; ++i) {
-            const TAllele* a = allele_at(haplotypes[i]->haploDef, l);
+    // Entry by entry, where a definition's alleles lie together. The names
+    // are compared only when the allele objects differ, and no more once the
+    // locus is known to be polymorphic.
+    std::vector<const TAllele*> reference(n, nullptr);
+    for (long i = 0; i < k; ++i) {
+        const HaploDef* def = haplotypes[i]->haploDef;
+        if (def == nullptr) continue;
+        const long loci = std::min(L, def->alleles.count());
+        const TAllele* const* row = def->alleles.data();
+        for (long l = 0; l < loci; ++l) {
+            const TAllele* a = row[l];
             if (a == nullptr) continue;
+            const auto at = static_cast<std::size_t>(l);
             if (is_missing_name(a->name, missing)) {
-                locusMissingFraction[static_cast<std::size_t>(l)] += haplotypes[i]->count;
-            } else if (reference == nullptr) {
-                reference = a;
-            } else if (!(a->name == reference->name)) {
-                polymorphicLoci[static_cast<std::size_t>(l)] = 1;
+                locusMissingFraction[at] += haplotypes[i]->count;
+            } else if (reference[at] == nullptr) {
+                reference[at] = a;
+            } else if (a != reference[at] && !polymorphicLoci[at] && !(a->name == reference[at]->name)) {
+                polymorphicLoci[at] = 1;
             }
         }
     }
