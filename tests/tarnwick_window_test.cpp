@@ -243,28 +243,36 @@ TEST_F(Window, WorkflowStatesFromStartToASimulatedWorld) {
 }
 
 TEST_F(Window, MessageBoxesOfTheWorkflow) {
+    // Viewing a settings file without a name is refused and the script goes
+    // on; a settings file that cannot be opened, or a world that cannot be
+    // built, ends it after its line with status 1.
     dir.write("broken.txt", settingsText("PresVegetationFile = nowhere.asc\n"));
     const ProgramResult result = play({"set FrictionForm.EditinputProjectFileName ",
-                                       "click FrictionForm.Button_ViewSettingsFile",
+                                       "click FrictionForm.Button_ViewSettingsFile", "dump d1.txt",
                                        "dialog BrowseProjectDialog missing.txt",
-                                       "click FrictionForm.OpenSettingsBitBtn", "dump d1.txt",
-                                       "dialog BrowseProjectDialog broken.txt",
-                                       "click FrictionForm.OpenSettingsBitBtn", "click FrictionForm.LoadData",
-                                       "dump d2.txt"});
-    ASSERT_EQ(result.status, 0) << result.err;
+                                       "click FrictionForm.OpenSettingsBitBtn", "dump never.txt"});
+    EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out,
               "MESSAGEBOX [ERROR: Settings File] Error when opening Settings file -> OK\n"
               "\nERROR: Inputfile 'missing.txt' could not be opened!\n"
               "MESSAGEBOX [Friction] Problem when loading project file: Inputfile 'missing.txt' could not be "
-              "opened! -> OK\n"
-              "MESSAGEBOX [ERROR: reading input maps] Cannot read the input vegetation map -> OK\n"
-              "MESSAGEBOX [ERROR: BuildWorld] Error with constructing a World -> OK\n");
+              "opened! -> OK\n");
+    EXPECT_EQ(result.err,
+              "ERROR line 5: Problem when loading project file: Inputfile 'missing.txt' could not be opened!\n");
     EXPECT_EQ(dump("d1.txt")["FrictionForm.GroupBox14.Visible"], "0");
-    auto d2 = dump("d2.txt");
-    EXPECT_EQ(d2["FrictionForm.RunSimul.Enabled"], "0");
-    EXPECT_EQ(d2["FrictionForm.LabelCoalescentSimulStatus.Caption"], "No demographic simulations available");
+    EXPECT_FALSE(dir.exists("never.txt"));
     const auto log = logLines();
     EXPECT_NE(std::find(log.begin(), log.end(), "ERROR: Inputfile 'missing.txt' could not be opened!"), log.end());
+
+    const ProgramResult broken = play({"dialog BrowseProjectDialog broken.txt", "click FrictionForm.OpenSettingsBitBtn",
+                                       "click FrictionForm.LoadData", "dump never.txt"});
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_EQ(broken.out,
+              "MESSAGEBOX [ERROR: reading input maps] Cannot read the input vegetation map -> OK\n"
+              "MESSAGEBOX [ERROR: BuildWorld] Error with constructing a World -> OK\n");
+    EXPECT_EQ(broken.err,
+              "ERROR line 3: Cannot read the input vegetation map\nERROR line 3: Error with constructing a World\n");
+    EXPECT_FALSE(dir.exists("never.txt"));
 }
 
 TEST_F(Window, SeriesAreTheHandComputedPicturesByteForByte) {
@@ -337,11 +345,14 @@ TEST_F(Window, ASeriesThatCannotBeSavedIsLoggedAndTheRunEnds) {
                                                      "check FrictionForm.GenerateBMPCheckBox1 1",
                                                      "check FrictionForm.GenerateDensityAsciiCheckBox 1",
                                                      "click FrictionForm.RunSimul", "dump d.txt"});
-    ASSERT_EQ(result.status, 0) << result.err;
+    // The run goes to its end, then the script ends with its failures.
+    EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out,
               "MESSAGEBOX [ERROR: folder] Cannot create bmp directory -> OK\n"
               "MESSAGEBOX [ERROR: folder] Cannot create ascii directory -> OK\n");
-    EXPECT_EQ(dump("d.txt")["FrictionForm.LabelCoalescentSimulStatus.Caption"], "Ready to simulate genetics");
+    EXPECT_EQ(result.err,
+              "ERROR line 7: Cannot create bmp directory\nERROR line 7: Cannot create ascii directory\n");
+    EXPECT_FALSE(dir.exists("d.txt"));
     const auto log = logLines();
     for (int g = 0; g <= 3; ++g)
         EXPECT_NE(std::find(log.begin(), log.end(),
@@ -959,15 +970,15 @@ TEST_F(Window, GeneticSimulationsFromTheWindow) {
                                             "check FrictionForm.CheckBoxCoalTree 1", "click FrictionForm.ButtonSimulGenetdata",
                                             "click FrictionForm.ButtonMRCAMaps",     "click FrictionForm.ButtonDrawCoalescentMap",
                                             "dump dump.txt"};
-    // Without GenotypicData the driver's error reaches the exception box and
-    // the run stays where it was.
+    // Without GenotypicData the genetic simulation fails with the reason and
+    // the script ends there.
     ProgramResult failed = play(steps);
-    ASSERT_EQ(failed.status, 0) << failed.err;
+    EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(failed.out,
-              "EXCEPTION The parameter 'GenotypicData' is not defined in the inputfile!\n"
-              "IGNORED click FrictionForm.ButtonMRCAMaps (disabled)\n"
-              "IGNORED click FrictionForm.ButtonDrawCoalescentMap (disabled)\n");
-    EXPECT_EQ(dump()["FrictionForm.LabelCoalescentSimulStatus.Caption"], "Simulations are running...");
+              "MESSAGEBOX [ERROR: genetic simulation] The parameter 'GenotypicData' is not defined in the inputfile! "
+              "-> OK\n");
+    EXPECT_EQ(failed.err, "ERROR line 6: The parameter 'GenotypicData' is not defined in the inputfile!\n");
+    EXPECT_FALSE(dir.exists("dump.txt"));
 
     dir.write("square.txt", dir.read("square.txt") + "GenotypicData = 0\n");
     ProgramResult done = play(steps);

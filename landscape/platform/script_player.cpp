@@ -76,7 +76,13 @@ int ScriptPlayer::play(const std::vector<std::string>& lines) {
                 continue;
             }
             pending.reset();
+            errors.clear();
             carryOut(line);
+            if (!errors.empty()) {
+                out.flush();
+                for (const std::string& text : errors) err << "ERROR line " << lineNumber << ": " << text << std::endl;
+                return 1;
+            }
             if (!pending && !duringLines.empty())
                 pending = "no message pump ran during the action for the 'during' line " +
                           std::to_string(duringLines.front().first);
@@ -300,6 +306,11 @@ MessageAnswer ScriptPlayer::messageBox(const std::string& text, const std::strin
 }
 
 void ScriptPlayer::showException(const std::string& message) { out << "EXCEPTION " << message << std::endl; }
+
+void ScriptPlayer::reportError(const std::string& text, const std::string& caption) {
+    messageBox(text, caption, MessageButtons::OK);
+    errors.push_back(text);
+}
 
 std::string ScriptPlayer::dumpText() const {
     std::string text;
