@@ -756,13 +756,16 @@ TEST_F(Window, EverySheetAndViewerReadsWellAfterAScriptedRun) {
     dir.write("g.par", "1\n#chromosome\n1\nDNA 30 0 0.01 0.6\n");
     dir.write("square.txt", dir.read("square.txt") + "SampleFile = s.sam\nGeneticFile = g.par\nNumGeneticSimulations = 2\n"
                                                     "ArrivalCellFile = places.col\nGenotypicData = 0\n");
-    // The rates of the second layer and the genetic keys the window reads.
+    // The window asks a two-layer file for the second layer's rates and every
+    // file for the genetic keys.
     dir.write("layers.txt", dir.read("layers.txt") +
-                                "GrowthRate_P2 = 0.1\nMigrationRate_P2 = 0.2\nMigrRate_P2_to_P1 = 0.1\nMigrRate_P1_to_P2 = 0.05\n"
-                                "SampleFile = s.sam\nGeneticFile = g.par\nNumGeneticSimulations = 1\nMaxNumGenerations = 100\n");
+                                "GrowthRate_P2 = 0.5\nMigrationRate_P2 = 0.1\nMigrRate_P1_to_P2 = 0\n"
+                                "MigrRate_P2_to_P1 = 0\nSampleFile = s.sam\nGeneticFile = g.par\nNumGeneticSimulations = 2\n");
     // A world of 200 x 150 cells: its map is larger than the viewer's viewport.
     std::string wide = "ncols 200\nnrows 150\nxllcorner 0\nyllcorner 0\ncellsize 1\nnodata_value -9999\n";
     for (int r = 0; r < 150; ++r) {
+        // Appended in steps: the optimiser misreads a temporary sum as
+        // overlapping copies.
         for (int c = 0; c < 200; ++c) {
             if (c) wide += ' ';
             wide += std::to_string(1 + (r + c) % 3);
