@@ -1,11 +1,14 @@
 #include <ctime>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
+#include "comparisons/amova.h"
 #include "comparisons/ind_likelihood.h"
 #include "foundation/errors.h"
 #include "foundation/owned_append.h"
+#include "foundation/tokeniser.h"
 #include "project/cleaner.h"
 #include "project/project.h"
 #include "run/sum_stat.h"
@@ -84,6 +87,34 @@ void put_back(settings& s, const Switches& asRead, const Switches& forRun) {
         if (forRun.values[i] != asRead.values[i]) s.*checkedSwitches[i] = forRun.values[i];
 }
 
+// The section header and, within the samples, the sample name that the
+// cleaned lines give last at or before line `number` (1 for the first).
+struct RefusalPlace {
+    std::string section, sample;
+};
+
+RefusalPlace place_of_line(const std::string& lines, int number) {
+    RefusalPlace at;
+    std::istringstream in(lines);
+    std::string line;
+    for (int n = 1; n <= number && std::getline(in, line); ++n) {
+        const std::size_t from = line.find_first_not_of(' ');
+        if (from == std::string::npos) continue;
+        const std::string_view text = std::string_view(line).substr(from);
+        if (text.front() == '[') {
+            at.section = std::string(text.substr(0, text.find(']', text.find_first_not_of('[')) + 2));
+            while (!at.section.empty() && at.section.back() != ']') at.section.pop_back();
+            at.sample.clear();
+        } else if (has_keyword(text, "SAMPLENAME")) {
+            const std::size_t open = text.find('"'), close = text.find('"', open + 1);
+            at.sample = open == std::string_view::npos || close == std::string_view::npos
+                            ? std::string()
+                            : std::string(text.substr(open + 1, close - open - 1));
+        }
+    }
+    return at;
+}
+
 }  // namespace
 
 void Project::build_res_bac_names() {
@@ -116,6 +147,36 @@ int Project::end_failed_run(cleaner& copy, RunEnd why) {
     return 0;
 }
 
+std::string Project::explain_refusal(const cleaner& copy, const std::string& messages) const {
+    const Errors::FirstError& first = E.first_error();
+    std::string place;
+    if (!readToEnd && lastLineRead > 0) {
+        place = "line " + std::to_string(lastLineRead);
+        const RefusalPlace at = place_of_line(copy.clean_copy(), lastLineRead);
+        if (!at.section.empty()) place += ", " + at.section;
+        if (!at.sample.empty()) place += ", sample \"" + at.sample + "\"";
+    }
+    std::string text = first.met ? first.text : "the project file cannot be read";
+    if (!place.empty()) text += " (" + place + ")";
+    std::string out = "ombrecalc: " + text + "\n";
+    std::istringstream lines(messages);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t from = line.find_first_not_of(" \t");
+        if (from == std::string::npos) continue;
+        // The end-of-file check lists every required item; only those
+        // missing explain anything.
+        if (line.size() >= 6 && line.compare(line.size() - 6, 6, " found") == 0) continue;
+        out += "ombrecalc:   " + line.substr(from) + "\n";
+    }
+    return out;
+}
+
+int Project::read_cleaned(const cleaner& copy) {
+    if (copy.get_clean_proj() == nullptr) return newOpen();
+    std::istringstream lines(copy.clean_copy());
+    return newOpen(lines);
+}
+
 int Project::run() {
     lastRunEnd = RunEnd::not_run;
     if (!projectOpen) return 0;
@@ -128,6 +189,11 @@ int Project::run() {
     const Switches asRead = switches_of(runSettings);
 
     cleaner copy;
+    E.forget_first_error();
+    refusal.clear();
+    lastLineRead = 0;
+    readToEnd = true;
+    auto reading = std::make_unique<MessageRecord>();
     const bool cleaned = copy.execute(profile.LocusSeparator, settings::input_file.c_str()) != 0;
     if (copy.get_clean_proj() != nullptr) settings::input_file = copy.get_clean_proj();
     runSettings.resultFileName = "";
@@ -158,7 +224,13 @@ int Project::run() {
     profile.run_settings = &runSettings;
     show("Opening Project...");
     PopGenetics::globalAllelicDB.destroy();
-    if (!cleaned || !newOpen()) return end_failed_run(copy, RunEnd::unreadable);
+    if (!cleaned || !read_cleaned(copy)) {
+        refusal = explain_refusal(copy, reading->text());
+        return end_failed_run(copy, RunEnd::unreadable);
+    }
+    reading.reset();
+    // Without groups the group level would be columns of zeros.
+    if (SumStat.doGroupLevel && structure->nbGroups == 0) return end_failed_run(copy, RunEnd::no_structure);
 
     samples->convert_dna_upper();
     if ((profile.DataType == DNA || profile.DataType == RFLP) && profile.LocusSeparator != '\0') {
@@ -349,6 +421,7 @@ int Project::make_run_possible() {
         }
     }
     if ((s.TaskNumber & amovaBit) && (s.HaplAMOVA || s.LocByLocAMOVA) && !IsAmovaStructure()) remove_bit(amovaBit);
+    if ((s.TaskNumber & amovaBit) && !amova_permutations_fit(s.NumPermutationsAMOVA)) return 0;
     if (s.MarkovChainDememorisationStepsLD < 500) s.MarkovChainDememorisationStepsLD = 1000;
     if (s.MarkovChainDememorisationStepsHW < 500) s.MarkovChainDememorisationStepsHW = 1000;
     if (profile.DataType == FREQUENCY) s.InferHaplotypeDefinitionFromDistanceMatrix = 0;

@@ -183,10 +183,11 @@ bool World::SimulateGeneticData() {
     const std::string& P = files.prefix;
     files.nexus = Settings.getintParameter("NexusFile", false) == 1;
     files.tempCoal = Observer->tempCoalChecked();
+    // The samples are read before any file of the run is made.
+    if (demes.readCoalSimParams() != 1) return false;
     if (files.nexus) files.bat.open(P + ".bat");
     if (files.tempCoal) files.coal.open(P + ".coal");
 
-    if (demes.readCoalSimParams() != 1) return true;
 
     const int totalLoci = demes.countGeneticLoci();
     demes.allocateBlockSizes(chromosomes);
@@ -237,7 +238,13 @@ bool World::SimulateGeneticData() {
         for (int c = 1; c <= chromosomes; ++c) {
             bool recombination = demes.totalRecombinationRate > 0;
             if (s > 1 || c > 1) {
-                if (!readChromosome(c - 1)) return false;
+                if (!readChromosome(c - 1)) {
+                    // No half-written project is left for a reader to take
+                    // as this simulation's data.
+                    project.close();
+                    std::filesystem::remove(projectName, error);
+                    return false;
+                }
                 recombination = demes.totalRecombinationRate > 0;
                 CurrentNumLoci = demes.numLoci;
                 NumLoci = CurrentNumLoci;
@@ -270,7 +277,8 @@ bool World::SimulateGeneticData() {
                     case Microsat:
                         if (RangeConstraint != 0)
                             project << "#MICROSAT (Range constraint : " << RangeConstraint << " ["
-                                    << TNode::min_mic + 500 << ";" << TNode::max_mic + 500 << "])\n";
+                                    << TNode::microsatLowerBound(RangeConstraint) + 500 << ";"
+                                    << TNode::microsatUpperBound(RangeConstraint) + 500 << "])\n";
                         else
                             project << "#MICROSAT (No range constraint)\n";
                         break;

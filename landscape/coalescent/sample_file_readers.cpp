@@ -69,9 +69,15 @@ bool parseSampleLine(const std::string& line, SampleLine& s) {
            wholeFloat(y, s.y) && wholeFloat(x, s.x);
 }
 
-void logSampleFileError(const my_string& file, int line, const std::string& what) {
-    logFile << "ERROR:{TDemeCollection::readCoalSimParams()}:[line " << line << " of the sample file '" << file
-            << "' " << what << "]" << std::endl;
+// A sample file that cannot be used stops the genetic simulation: the log
+// line and the same reason in a box.
+void refuseSampleFile(World& world, const std::string& text) {
+    logFile << "ERROR:{TDemeCollection::readCoalSimParams()}:[" << text << "]" << std::endl;
+    world.Observer->messageBox(text.c_str(), "ERROR: sample file");
+}
+
+void logSampleFileError(World& world, const my_string& file, int line, const std::string& what) {
+    refuseSampleFile(world, "line " + std::to_string(line) + " of the sample file '" + file.c_str() + "' " + what);
 }
 
 // One block line of the genetic data file.
@@ -135,16 +141,20 @@ int TDemeCollection::readCoalSimParams() {
     std::ifstream in(fileName.c_str(), std::ios::binary);
     if (!in) {
         logFile << "\nthe .sam file has not been read\n" << std::flush;
+        refuseSampleFile(*world, std::string("The sample file '") + fileName.c_str() + "' cannot be opened");
         return 0;
     }
     std::string line;
     int count = 0;
     if (!nextLine(in, line) || !firstInteger(line, count) || count < 0) {
-        logSampleFileError(fileName, 1, "does not begin with the number of samples");
+        logSampleFileError(*world, fileName, 1, "does not begin with the number of samples");
         return 0;
     }
     sampleRecords.clear();
     bool asked = false;
+    // The samples left out, each with its reason.
+    std::vector<std::string> unusable;
+    int placed = 0;
     // The genes placed so far: every one becomes a tip of the tree.
     long long genes = countLineages();
     const TGridHeader& grid = settings.gridHeader;
@@ -154,21 +164,24 @@ int TDemeCollection::readCoalSimParams() {
         if (!world->Observer->askOkCancel(
                 "One or more samples can not be used, see pelterra2_win.log for more details. Do you want to "
                 "continue?",
-                "WARNING: Cell(s) not colonised"))
+                "WARNING: Cell(s) not colonised")) {
+            refuseSampleFile(*world, std::string("The genetic simulation was stopped: samples of '") +
+                                         fileName.c_str() + "' cannot be used (" + unusable.back() + ")");
             return false;
+        }
         asked = true;
         return true;
     };
     for (int i = 0; i < count; ++i) {
         const int lineNumber = i + 2;
         if (!nextLine(in, line)) {
-            logSampleFileError(fileName, lineNumber,
+            logSampleFileError(*world, fileName, lineNumber,
                                "is missing: the file announces " + std::to_string(count) + " samples");
             return 0;
         }
         SampleLine s;
         if (!parseSampleLine(line, s)) {
-            logSampleFileError(fileName, lineNumber, "does not hold a name, a size, a layer, y and x");
+            logSampleFileError(*world, fileName, lineNumber, "does not hold a name, a size, a layer, y and x");
             return 0;
         }
         my_string name = s.name.c_str();
@@ -184,11 +197,13 @@ int TDemeCollection::readCoalSimParams() {
         if (s.x < grid.xllcorner || s.x > grid.xmax || s.y < grid.yllcorner || s.y > grid.ymax) {
             logFile << " ERROR: {TDemeCollection::readCoalSimParams()} [the population '" << name
                     << "' is out of World coordinates!]" << std::endl;
+            unusable.push_back(s.name + " outside the world");
             continue;
         }
         if (s.layer < 0 || s.layer > NumLayers - 1) {
             logFile << "ERROR:{DemeCollection::readCoalSimParams()}:[the no of deme # " << name << " does not exist!]"
                     << std::endl;
+            unusable.push_back(s.name + " in layer " + std::to_string(s.layer) + ", which the world does not have");
             continue;
         }
         // The east and north edges belong to the last column and the first
@@ -200,12 +215,14 @@ int TDemeCollection::readCoalSimParams() {
         const int row = grid.nrows - 1 - fromBottom;
         cell* c = world->WorldMatrix.at(row, column);
         if (c == nullptr || !c->isLand) {
+            unusable.push_back(s.name + " in the sea");
             if (!goOnWithout()) return 0;
             logFile << " WARNING: {TDemeCollection::readCoalSimParams()} [the population '" << name
                     << "' is on the water!]" << std::endl;
             continue;
         }
         if (c->getDensity(settings.getintParameter("EndTime", true), s.layer) < 1) {
+            unusable.push_back(s.name + " in a cell never colonised");
             if (!goOnWithout()) return 0;
             logFile << " WARNING: {TDemeCollection::readCoalSimParams()} [the population '" << name
                     << "' has not been colonised!]" << std::endl;
@@ -213,11 +230,19 @@ int TDemeCollection::readCoalSimParams() {
         }
         genes += s.size;
         if (genes > MaxGenes) {
-            logSampleFileError(fileName, lineNumber, "takes the sampled genes beyond " + std::to_string(MaxGenes));
+            logSampleFileError(*world, fileName, lineNumber, "takes the sampled genes beyond " + std::to_string(MaxGenes));
             return 0;
         }
         if (settings.getintParameter("ImmigDistrFile", false) == 1) world->WriteImmigrants(row, column, s.layer);
         placeSample(c, name, s.size, s.layer, count);
+        ++placed;
+    }
+    if (placed == 0) {
+        std::string reasons;
+        for (const std::string& why : unusable) reasons += (reasons.empty() ? "" : ", ") + why;
+        refuseSampleFile(*world, std::string("No sample of the sample file '") + fileName.c_str() +
+                                     "' can be used" + (reasons.empty() ? std::string(": it holds none") : ": " + reasons));
+        return 0;
     }
     return 1;
 }

@@ -47,12 +47,21 @@ const std::string Question =
 std::string water(const std::string& name) {
     return " WARNING: {TDemeCollection::readCoalSimParams()} [the population '" + name + "' is on the water!]\n";
 }
+// A refusal: its log line and its box.
+std::string refusalLog(const std::string& text) {
+    return "ERROR:{TDemeCollection::readCoalSimParams()}:[" + text + "]\n";
+}
+std::string refusalBox(const std::string& text) { return "messageBox [ERROR: sample file] " + text; }
 std::string notColonised(const std::string& name) {
     return " WARNING: {TDemeCollection::readCoalSimParams()} [the population '" + name +
            "' has not been colonised!]\n";
 }
 
 TEST_F(Readers, SampleFiles) {
+    const std::string Stopped = "The genetic simulation was stopped: samples of 'samples.sam' cannot be used (U in a cell never colonised)";
+    const std::string NoneOutside =
+        "No sample of the sample file 'samples.sam' can be used: X outside the world, G outside the world";
+    const std::string Unopened = "The sample file 'none.sam' cannot be opened";
     using Placed = std::vector<std::tuple<int, int, std::vector<int>>>;
     struct Case {
         const char* what;
@@ -78,47 +87,56 @@ TEST_F(Readers, SampleFiles) {
         {"no cell, then not colonised: one question, two warnings",
          "3\nW 2 0 1.5 0.5\nU 2 0 0.5 1.5\nG 2 0 0.5 0.5\n", "", true, 1, water("W") + notColonised("U"), {Question},
          Placed{{2, 0, {2}}}},
-        {"Cancel ends the reading before the warning", "2\nG 2 0 0.5 0.5\nU 2 0 0.5 2.5\n", "", false, 0, "",
-         {Question}, Placed{{2, 0, {2}}}},
+        {"Cancel ends the reading before the warning, with the reason", "2\nG 2 0 0.5 0.5\nU 2 0 0.5 2.5\n", "",
+         false, 0, refusalLog(Stopped), {Question, refusalBox(Stopped)}, Placed{{2, 0, {2}}}},
         {"an odd size with genotypic data, before the coordinates", "2\nG 2 0 0.5 0.5\nO 3 0 9 9\n",
          "GenotypicData = 1\n", true, 0, oddLog, {oddBox}, Placed{{2, 0, {2}}}},
-        {"outside the world", "2\nX 2 0 0.5 -0.1\nG 2 0 2.01 2.5\n", "", true, 1,
+        {"outside the world: no sample left is refused", "2\nX 2 0 0.5 -0.1\nG 2 0 2.01 2.5\n", "", true, 0,
          " ERROR: {TDemeCollection::readCoalSimParams()} [the population 'X' is out of World coordinates!]\n"
-         " ERROR: {TDemeCollection::readCoalSimParams()} [the population 'G' is out of World coordinates!]\n",
-         {}, Placed{}},
+         " ERROR: {TDemeCollection::readCoalSimParams()} [the population 'G' is out of World coordinates!]\n" +
+             refusalLog(NoneOutside),
+         {refusalBox(NoneOutside)}, Placed{}},
         {"layers that do not exist are skipped", "3\nL1 2 1 0.5 0.5\nLm 2 -1 0.5 0.5\nG 2 0 0.5 0.5\n", "", true, 1,
          "ERROR:{DemeCollection::readCoalSimParams()}:[the no of deme # L1 does not exist!]\n"
          "ERROR:{DemeCollection::readCoalSimParams()}:[the no of deme # Lm does not exist!]\n",
          {}, Placed{{2, 0, {2}}}},
         {"a field missing", "2\nG 2 0 0.5 0.5\nM 2 0 0.5\n", "", true, 0,
-         "ERROR:{TDemeCollection::readCoalSimParams()}:[line 3 of the sample file 'samples.sam' does not hold a "
-         "name, a size, a layer, y and x]\n",
-         {}, Placed{{2, 0, {2}}}},
+         refusalLog("line 3 of the sample file 'samples.sam' does not hold a "
+         "name, a size, a layer, y and x"),
+         {refusalBox("line 3 of the sample file 'samples.sam' does not hold a "
+         "name, a size, a layer, y and x")}, Placed{{2, 0, {2}}}},
         {"a field unreadable", "1\nN two 0 0.5 0.5\n", "", true, 0,
-         "ERROR:{TDemeCollection::readCoalSimParams()}:[line 2 of the sample file 'samples.sam' does not hold a "
-         "name, a size, a layer, y and x]\n",
-         {}, Placed{}},
+         refusalLog("line 2 of the sample file 'samples.sam' does not hold a "
+         "name, a size, a layer, y and x"),
+         {refusalBox("line 2 of the sample file 'samples.sam' does not hold a "
+         "name, a size, a layer, y and x")}, Placed{}},
         {"a blank line counts as a sample line", "1\n\nG 2 0 0.5 0.5\n", "", true, 0,
-         "ERROR:{TDemeCollection::readCoalSimParams()}:[line 2 of the sample file 'samples.sam' does not hold a "
-         "name, a size, a layer, y and x]\n",
-         {}, Placed{}},
+         refusalLog("line 2 of the sample file 'samples.sam' does not hold a "
+         "name, a size, a layer, y and x"),
+         {refusalBox("line 2 of the sample file 'samples.sam' does not hold a "
+         "name, a size, a layer, y and x")}, Placed{}},
         {"fewer lines than announced", "3\nG 2 0 0.5 0.5\n", "", true, 0,
-         "ERROR:{TDemeCollection::readCoalSimParams()}:[line 3 of the sample file 'samples.sam' is missing: the "
-         "file announces 3 samples]\n",
-         {}, Placed{{2, 0, {2}}}},
+         refusalLog("line 3 of the sample file 'samples.sam' is missing: the "
+         "file announces 3 samples"),
+         {refusalBox("line 3 of the sample file 'samples.sam' is missing: the "
+         "file announces 3 samples")}, Placed{{2, 0, {2}}}},
         {"coordinates that are no numbers", "1\nN 2 0 nan 0.5\n", "", true, 0,
-         "ERROR:{TDemeCollection::readCoalSimParams()}:[line 2 of the sample file 'samples.sam' does not hold a "
-         "name, a size, a layer, y and x]\n",
-         {}, Placed{}},
+         refusalLog("line 2 of the sample file 'samples.sam' does not hold a "
+         "name, a size, a layer, y and x"),
+         {refusalBox("line 2 of the sample file 'samples.sam' does not hold a "
+         "name, a size, a layer, y and x")}, Placed{}},
         {"too many genes", "2\nG 2000000000 0 0.5 0.5\nH 2000000000 0 0.5 0.5\n", "", true, 0,
-         "ERROR:{TDemeCollection::readCoalSimParams()}:[line 2 of the sample file 'samples.sam' takes the sampled "
-         "genes beyond 100000000]\n",
-         {}, Placed{}},
+         refusalLog("line 2 of the sample file 'samples.sam' takes the sampled "
+         "genes beyond 100000000"),
+         {refusalBox("line 2 of the sample file 'samples.sam' takes the sampled "
+         "genes beyond 100000000")}, Placed{}},
         {"no count", "samples\nG 2 0 0.5 0.5\n", "", true, 0,
-         "ERROR:{TDemeCollection::readCoalSimParams()}:[line 1 of the sample file 'samples.sam' does not begin with "
-         "the number of samples]\n",
-         {}, Placed{}},
-        {"no file", "", "SampleFile = none.sam\n", true, 0, "\nthe .sam file has not been read\n", {}, Placed{}},
+         refusalLog("line 1 of the sample file 'samples.sam' does not begin with "
+         "the number of samples"),
+         {refusalBox("line 1 of the sample file 'samples.sam' does not begin with "
+         "the number of samples")}, Placed{}},
+        {"no file", "", "SampleFile = none.sam\n", true, 0, "\nthe .sam file has not been read\n" + refusalLog(Unopened),
+         {refusalBox(Unopened)}, Placed{}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -42,6 +42,11 @@ MessageAnswer TApplication::messageBox(const std::string& text, const std::strin
 
 void TApplication::showException(const std::string& message) { answers.showException(message); }
 
+void TApplication::reportError(const std::string& text, const std::string& caption) {
+    ++errorCount;
+    answers.reportError(text, caption.empty() ? title : caption);
+}
+
 void TApplication::showCurrentException() {
     std::string message;
     try {

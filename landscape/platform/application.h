@@ -25,6 +25,11 @@ public:
     virtual bool executeDialog(TFileDialog& dialog, std::string& fileName) = 0;
     virtual MessageAnswer messageBox(const std::string& text, const std::string& caption, MessageButtons buttons) = 0;
     virtual void showException(const std::string& message) = 0;
+    // A step of the work failed: the user of a window reads it in a message
+    // box; a script ends with it (see ScriptPlayer).
+    virtual void reportError(const std::string& text, const std::string& caption) {
+        messageBox(text, caption, MessageButtons::OK);
+    }
     // The application's message pump ran (once per engine step).
     virtual void pumped() {}
 };
@@ -70,6 +75,11 @@ public:
                              MessageButtons buttons = MessageButtons::OK);
     // The exception box: shows the message; the program goes on.
     void showException(const std::string& message);
+    // A failed step, with its reason; the caption "" is the title.
+    void reportError(const std::string& text, const std::string& caption = "");
+    // The failed steps reported so far: a step that fails without its own
+    // message can tell whether one was already given.
+    int errorsReported() const { return errorCount; }
     // Runs a user action; an exception escaping it goes to the exception
     // box (a platform error or the simulator's exception by its message).
     template <class Action>
@@ -109,6 +119,7 @@ private:
     std::vector<std::pair<std::string, TForm*>> names;
     Cursor screenCursor = Cursor::Default;
     int busyDepth = 0;
+    int errorCount = 0;
 };
 
 template <class Action>

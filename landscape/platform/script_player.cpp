@@ -76,7 +76,13 @@ int ScriptPlayer::play(const std::vector<std::string>& lines) {
                 continue;
             }
             pending.reset();
+            errors.clear();
             carryOut(line);
+            if (!errors.empty()) {
+                out.flush();
+                for (const std::string& text : errors) err << "ERROR line " << lineNumber << ": " << text << std::endl;
+                return 1;
+            }
             if (!pending && !duringLines.empty())
                 pending = "no message pump ran during the action for the 'during' line " +
                           std::to_string(duringLines.front().first);
@@ -189,6 +195,16 @@ void ScriptPlayer::carryOut(const std::string& line) {
         if (!screenshot(form, file)) throw std::runtime_error("cannot take the screenshot '" + file + "'");
         return;
     }
+    if (command == "layout") {
+        const auto [formName, file] = split(rest);
+        TForm& form = formOf(formName);
+        if (file.empty()) throw std::runtime_error("'layout' needs a form and a file");
+        if (!layout) throw std::runtime_error("'layout' needs the window (--window)");
+        std::ofstream written(file, std::ios::binary);
+        written << layout(form, formName);
+        if (!written.flush()) throw std::runtime_error("cannot write the layout '" + file + "'");
+        return;
+    }
     const auto [where, argument] = split(rest);
     if (where.empty()) throw std::runtime_error("unknown command '" + command + "'");
     if (command == "image") {
@@ -290,6 +306,11 @@ MessageAnswer ScriptPlayer::messageBox(const std::string& text, const std::strin
 }
 
 void ScriptPlayer::showException(const std::string& message) { out << "EXCEPTION " << message << std::endl; }
+
+void ScriptPlayer::reportError(const std::string& text, const std::string& caption) {
+    messageBox(text, caption, MessageButtons::OK);
+    errors.push_back(text);
+}
 
 std::string ScriptPlayer::dumpText() const {
     std::string text;

@@ -33,7 +33,9 @@ class TForm;
 //   close <Form>
 //   image <Form>.<Image> <file>     saves the picture shown, as BMP
 //   dump <file>                     "Form.Control.Property=value" lines
-//   screenshot <Form> <file>        the window's pixels (with a window only)
+//   screenshot <Form> <file>        what the window draws (with a window only)
+//   layout <Form> <file>            every widget's rectangle in the window, a
+//                                   line each (with a window only)
 //   during <line>                   the line is carried out at the next
 //                                   message pump of the action after it, as
 //                                   a user acting while a simulation runs
@@ -42,7 +44,11 @@ class TForm;
 // "EXCEPTION <message>" and "IGNORED <command> <Form>.<Control> (disabled|
 // hidden|busy)" for an action on a control the user cannot reach. A line
 // that cannot be carried out writes "SCRIPT ERROR line <n>: <reason>" to
-// standard error and ends the replay with status 1.
+// standard error and ends the replay with status 1. A step of the work that
+// fails (a world that cannot be built, a file that does not read) shows its
+// box on standard output as any other, writes "ERROR line <n>: <text>" to
+// standard error and ends the replay after that line with status 1, so that
+// whoever runs the script never takes a failed run for a done one.
 class ScriptPlayer : public UserInteraction {
 public:
     ScriptPlayer(std::ostream& out, std::ostream& err);
@@ -50,6 +56,8 @@ public:
     void setApplication(TApplication& application) { app = &application; }
     // Takes a screenshot of a form into a BMP file; false when it cannot.
     std::function<bool(TForm&, const std::string&)> screenshot;
+    // The geometry of a form's widgets, as `layout` writes it.
+    std::function<std::string(TForm&, const std::string&)> layout;
     // Runs after each line (the window repaints).
     std::function<void()> afterLine;
 
@@ -62,6 +70,7 @@ public:
     bool executeDialog(TFileDialog& dialog, std::string& fileName) override;
     MessageAnswer messageBox(const std::string& text, const std::string& caption, MessageButtons buttons) override;
     void showException(const std::string& message) override;
+    void reportError(const std::string& text, const std::string& caption) override;
     void pumped() override;
 
     // The dump of every named form, as `dump` writes it.
@@ -88,6 +97,8 @@ private:
     int lineNumber = 0;
     // A problem met inside a handler: reported after the line.
     std::optional<std::string> pending;
+    // The failed steps of the line being carried out.
+    std::vector<std::string> errors;
 };
 
 }  // namespace tarnwick

@@ -325,9 +325,13 @@ void TFrictionForm::engineStep(const char* prefix, const char* fixedText, const 
         const std::string message = text(e.getMessage());
         logFile << "\nERROR: " << message << std::endl;
         std::cout << "\nERROR: " << message << std::endl;
-        application().messageBox(prefix + message);
+        application().reportError(prefix + message);
+    } catch (const std::exception& e) {
+        // A text typed into a box that does not read, an allocation that
+        // failed: the step stops with the reason.
+        application().reportError(std::string(prefix) + e.what());
     } catch (...) {
-        application().messageBox(fixedText, fixedCaption);
+        application().reportError(fixedText, fixedCaption);
     }
 }
 
@@ -369,8 +373,11 @@ void TFrictionForm::LoadDataClick() {
                    World.Settings.settingsFileName = EditinputProjectFileName->text().c_str();
                    World.Settings.readInputFile(World.Settings.settingsFileName, 1);
                    updateNumericSettings();
+                   // The World runs what it is given: values outside their
+                   // meaning are refused here, before anything is built.
+                   World.Settings.checkValues();
                    if (!World.BuildWorld()) {
-                       application().messageBox("Error with constructing a World", "ERROR: BuildWorld");
+                       application().reportError("Error with constructing a World", "ERROR: BuildWorld");
                        return;
                    }
                    // The build sets RealBPTime from its own clock; the edit
@@ -422,9 +429,17 @@ void TFrictionForm::RunSimulClick() {
         ButtonSimulGenetdata->setEnabled(false);
         LabelCoalescentSimulStatus->setCaption("Executing Demographic Simulation...");
         updateNumericSettings();
+        World.Settings.checkValues();
         GlobalSettings = &World.Settings;
         float seconds = 0;
-        if (!World.SimulateWorld(seconds)) return;
+        const int reported = application().errorsReported();
+        if (!World.SimulateWorld(seconds)) {
+            if (application().errorsReported() == reported)
+                application().reportError("The simulation of the world stopped before its end (see the log " +
+                                              std::string(LogFileName) + ")",
+                                          "ERROR: simulating world");
+            return;
+        }
         logFile << "End of world simulation" << std::endl;
         for (int layer = 0; layer < NumLayers; ++layer) {
             logFile << "Date of entire colonization, layer " << layer << " : " << World.GetEntireColonizationDate(layer)
@@ -493,13 +508,30 @@ void TFrictionForm::ButtonSimulGenetdataClick() {
     TApplication::BusyScope busy(application());
     if (!CoalescenceBitmap) CoalescenceBitmap = std::make_unique<TBitmap>();
     CoalescenceZoom = coalescenceZoomOf(ComboBoxZoomFactorCoalescence->itemIndex());
-    updateNumericGeneticSettings();
-    ButtonDrawCoalescentMap->setEnabled(false);
-    ButtonMRCAMaps->setEnabled(false);
-    LabelCoalescentSimulStatus->setCaption("Simulations are running...");
-    // Nothing is caught here: an exception leaves the map buttons disabled
-    // and the status as it is.
-    World.SimulateGeneticData();
+    // A failure leaves the map buttons disabled and the status as it is.
+    const int reported = application().errorsReported();
+    bool done = false;
+    try {
+        updateNumericGeneticSettings();
+        World.Settings.checkValues();
+        ButtonDrawCoalescentMap->setEnabled(false);
+        ButtonMRCAMaps->setEnabled(false);
+        LabelCoalescentSimulStatus->setCaption("Simulations are running...");
+        done = World.SimulateGeneticData();
+    } catch (const TException& e) {
+        application().reportError(text(e.getMessage()), "ERROR: genetic simulation");
+        return;
+    } catch (const std::exception& e) {
+        application().reportError(e.what(), "ERROR: genetic simulation");
+        return;
+    }
+    if (!done) {
+        if (application().errorsReported() == reported)
+            application().reportError("The genetic simulation stopped before its end (see the log " +
+                                          std::string(LogFileName) + ")",
+                                      "ERROR: genetic simulation");
+        return;
+    }
     if (LabelNumberOfGenetSimul->visible()) LabelNumberOfGenetSimul->setVisible(false);
     LabelCoalescentSimulStatus->setCaption("Simulations are over!");
     ButtonDrawCoalescentMap->setEnabled(true);
@@ -575,8 +607,9 @@ void TFrictionForm::ComboBoxNoPopChange() {
 
 // ---- The World's window ----------------------------------------------------
 
+// The engine's boxes all say why a step failed.
 void TFrictionForm::messageBox(const my_string& message, const my_string& caption) {
-    application().messageBox(text(message), text(caption));
+    application().reportError(text(message), text(caption));
 }
 
 bool TFrictionForm::outputsViewerExists() { return OutputsViewer != nullptr; }

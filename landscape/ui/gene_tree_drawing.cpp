@@ -84,7 +84,7 @@ void TFrictionForm::DrawCoalescentTree(int simulation, const TTree& tree, int) {
     }
     std::FILE* file = std::fopen(name.c_str(), "wb");
     if (!file) {
-        application().messageBox("Cannot open the file " + name);
+        application().reportError("Cannot open the file " + name);
         return;
     }
     std::fclose(file);

@@ -40,7 +40,7 @@ void forEachOutputGeneration(int s, int e, Each each) {
 bool TFrictionForm::makeFolder(const char* folder, const char* message) {
     if (isFolder(folder)) return true;
     if (mkdir(folder, 0777) == 0) return true;
-    application().messageBox(message, "ERROR: folder");
+    application().reportError(message, "ERROR: folder");
     return false;
 }
 

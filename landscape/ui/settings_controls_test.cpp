@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/application.h"
 #include "platform/script_player.h"
@@ -26,7 +29,7 @@ struct SettingsControls : ::testing::Test, test_support::TarnwickWindow {
                            model +
                            "\nGrowthRate = 0.12346\nMigrationRate = 1.23456\nGrowthRate_P2 = 0.1\n"
                            "MigrationRate_P2 = 0.2\nMigrRate_P2_to_P1 = 0.3\nMigrRate_P1_to_P2 = 0.4\n"
-                           "GenerationTime = 25.5\nRealBPTime = -1000\nFrictionChoice = 0\n"
+                           "GenerationTime = 25\nRealBPTime = -1000\nFrictionChoice = 0\n"
                            "GenerateOutputMigrationBMP = 1\nGenerateOutputMDensityBMP = 2\n"
                            "GenerateOutputOccupationBMP = 0\nGenerateOutputMigrationASCII = 0\n"
                            "GenerateOutputMDensityASCII = 0\nGenerateOutputOccupationASCII = 1\n"
@@ -65,9 +68,10 @@ TEST_F(SettingsControls, OneLayerValuesShowAndGoBackAsTheirTexts) {
     EXPECT_TRUE(form->GroupBox14->visible());
     EXPECT_FALSE(form->TabSheetMigrInterdeme->visible());
 
+    // The boxes round; what goes back is the file's own text.
     EXPECT_EQ(form->updateNumericSettings(), 1);
-    EXPECT_EQ(stored("GrowthRate"), "0.1235");
-    EXPECT_EQ(stored("MigrationRate"), "1.2350");
+    EXPECT_EQ(stored("GrowthRate"), "0.12346");
+    EXPECT_EQ(stored("MigrationRate"), "1.23456");
     EXPECT_EQ(stored("GenerationTime"), "25");
     EXPECT_EQ(stored("ChosenDemographicModel"), "2");
     EXPECT_EQ(stored("GenerateOutputMDensityBMP"), "1");
@@ -92,6 +96,92 @@ TEST_F(SettingsControls, OneLayerValuesShowAndGoBackAsTheirTexts) {
     EXPECT_EQ(stored("ChosenDemographicModel"), "0");
 }
 
+// Rates with more digits than their boxes show reach the World as the
+// settings file wrote them, after Build World and after RUN; only a typed
+// text replaces one. The island fixture's 0.0078125 (0.0078 in its box)
+// then moves one migrant of 128 each way.
+TEST_F(SettingsControls, ValuesWithMoreDigitsThanTheBoxesShowReachTheWorldUnchanged) {
+    dir.copyFixture("landscape/genetics", ".");
+    const std::string flags =
+        "GenerateOutputMigrationBMP = 0\nGenerateOutputMDensityBMP = 0\nGenerateOutputOccupationBMP = 0\n"
+        "GenerateOutputMigrationASCII = 0\nGenerateOutputMDensityASCII = 0\nGenerateOutputOccupationASCII = 0\n"
+        "ArrivalCellFile = none.col\nSampleFile = none.sam\nGeneticFile = none.par\nNumGeneticSimulations = 1\n";
+    struct Case {
+        const char* fixture;
+        std::vector<std::pair<std::string, std::string>> values;  // key, text of the file
+        std::vector<std::string> typed;                            // script lines typing into boxes
+        std::vector<std::pair<std::string, std::string>> afterTyping;
+    };
+    const std::vector<Case> cases = {
+        {"island.txt",
+         {{"MigrationRate", "0.0078125"}, {"GrowthRate", "0.123456789012345"}},
+         {},
+         {}},
+        {"island.txt",
+         {{"MigrationRate", "0.00001"}, {"GrowthRate", "0.3333333333333333"}},
+         {"set FrictionForm.GrowthREditOnePop 0.25"},
+         {{"GrowthRate", "0.25"}, {"MigrationRate", "0.00001"}}},
+        {"layers.txt",
+         {{"MigrationRate", "1.5e-05"},
+          {"GrowthRate", "0.98765432109876"},
+          {"MigrationRate_P2", "0.000049999"},
+          {"GrowthRate_P2", "0.71828182845904"},
+          {"MigrRate_P2_to_P1", "0.0078125"},
+          {"MigrRate_P1_to_P2", "2.5e-7"}},
+         {"set FrictionForm.MigrRateFromMesolEdit 0.5"},
+         {{"MigrRate_P1_to_P2", "0.5"}, {"MigrRate_P2_to_P1", "0.0078125"}}},
+    };
+    for (const Case& c : cases) {
+        std::string text = dir.read(c.fixture) + flags + "EndTime = 60\n";
+        for (const auto& [key, value] : c.values) text += key + " = " + value + "\n";
+        dir.write("t.txt", text);
+        const auto expectInWorld = [&](const std::vector<std::pair<std::string, std::string>>& values,
+                                       const char* when) {
+            for (const auto& [key, value] : values) {
+                EXPECT_EQ(stored(key.c_str()), value) << c.fixture << " " << key << " " << when;
+                EXPECT_EQ(form->World.Settings.getdoubleParameter(key.c_str(), true), std::strtod(value.c_str(), nullptr))
+                    << c.fixture << " " << key << " " << when;
+            }
+        };
+        ASSERT_EQ(player.play({"dialog BrowseProjectDialog t.txt", "click FrictionForm.OpenSettingsBitBtn",
+                               "click FrictionForm.LoadData"}),
+                  0)
+            << err.str();
+        expectInWorld(c.values, "after Build World");
+        ASSERT_EQ(player.play({"click FrictionForm.RunSimul"}), 0) << err.str();
+        expectInWorld(c.values, "after RUN");
+        if (!c.typed.empty()) {
+            ASSERT_EQ(player.play(c.typed), 0) << err.str();
+            ASSERT_EQ(player.play({"click FrictionForm.LoadData"}), 0) << err.str();
+            expectInWorld(c.afterTyping, "after typing");
+        }
+    }
+    EXPECT_EQ(form->MigrMaxEdit->text(), "0.0000");  // the box still rounds
+    EXPECT_EQ(form->MigrRateFromNeolEdit->text(), "0.0078");
+    EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(SettingsControls, TheIslandFixtureMovesMigrants) {
+    dir.copyFixture("landscape/genetics", ".");
+    dir.write("t.txt", dir.read("island.txt") +
+                           "GenerateOutputMigrationBMP = 0\nGenerateOutputMDensityBMP = 0\n"
+                           "GenerateOutputOccupationBMP = 0\nGenerateOutputMigrationASCII = 0\n"
+                           "GenerateOutputMDensityASCII = 0\nGenerateOutputOccupationASCII = 0\n"
+                           "ArrivalCellFile = none.col\nSampleFile = none.sam\nGeneticFile = none.par\n"
+                           "NumGeneticSimulations = 1\nEndTime = 40\n");
+    ASSERT_EQ(player.play({"dialog BrowseProjectDialog t.txt", "click FrictionForm.OpenSettingsBitBtn",
+                           "click FrictionForm.LoadData", "click FrictionForm.RunSimul"}),
+              0)
+        << err.str();
+    EXPECT_EQ(form->MigrMaxEditOnePop->text(), "0.0078");
+    // n m = 128 x 0.0078125 = 1: one migrant leaves each full island for the
+    // other every generation.
+    const std::string text = log();
+    const std::size_t at = text.find("Mean number of migrants, layer 0 : ");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(std::stod(text.substr(at + 35)), 1.0) << text.substr(at);
+}
+
 TEST_F(SettingsControls, EveryTwoLayerCodeIsStoredBackUnchanged) {
     // Codes below 21 name no two-layer item: each shows as "Others ...".
     for (const char* code : {"1", "2", "3", "4", "5", "22", "77"}) {
@@ -112,28 +202,45 @@ TEST_F(SettingsControls, EveryTwoLayerCodeIsStoredBackUnchanged) {
     EXPECT_TRUE(form->RunSimul->enabled());
     form->updateNumericSettings();
     EXPECT_EQ(stored("ChosenDemographicModel"), "22");
-    EXPECT_EQ(stored("MigrRate_P1_to_P2"), "0.4000");
+    EXPECT_EQ(stored("MigrRate_P1_to_P2"), "0.4");
 }
 
-TEST_F(SettingsControls, FailuresKeepTheLaterControlsAndLogOneLine) {
-    // A missing EndTime leaves the generation and later controls.
-    form->GenerateOccupationBitmapCheckBox->setChecked(true);
-    open(keys(1, "2"));
-    EXPECT_EQ(form->SelDemogModel->itemIndex(), 1);
-    EXPECT_EQ(form->NbGeneration->text(), "500");
-    // FrictionChoice 3 stops the routine before the output flags.
-    open(keys(1, "1", "EndTime = 70\nFrictionChoice = 3\n"));
-    EXPECT_EQ(form->NbGeneration->text(), "70");
-    EXPECT_TRUE(form->GenerateOccupationBitmapCheckBox->checked());
-    const std::string text = log();
-    EXPECT_EQ(text.substr(text.find(" ERROR")),
-              " ERROR: {TFrictionForm::updateGraphicSettings()} [unable to update grpahic settings]\n"
-              " ERROR: {TFrictionForm::updateGraphicSettings()} [unable to update grpahic settings]\n");
+TEST_F(SettingsControls, AFailureNamesTheKeyOrTheTextAndStopsTheStep) {
+    // A required key missing or a value that does not read stops Open
+    // Settings with the reason; the log keeps its one line.
+    const struct {
+        const char* what;
+        std::string text;
+        std::string reason;
+    } cases[] = {
+        {"EndTime missing", keys(1, "2"), "The parameter 'EndTime' is not defined in the inputfile!"},
+        {"FrictionChoice 3", keys(1, "1", "EndTime = 70\nFrictionChoice = 3\n"),
+         "The parameter 'FrictionChoice' of the settings file has the value '3', which is not 0, 1 or 2"},
+        {"GenerationTime 25.5", keys(1, "1", "EndTime = 70\nGenerationTime = 25.5\n"),
+         "The parameter 'GenerationTime' of the settings file has the value '25.5', which is not an integer"},
+        {"EndTime abc", keys(1, "1", "EndTime = abc\n"),
+         "The parameter 'EndTime' of the settings file has the value 'abc', which is not an integer"},
+        {"GrowthRate 0.1x", keys(1, "1", "EndTime = 70\nGrowthRate = 0.1x\n"),
+         "The parameter 'GrowthRate' of the settings file has the value '0.1x', which is not a finite number"},
+        {"NumGeneticSimulations abc", keys(1, "1", "EndTime = 70\nNumGeneticSimulations = abc\n"),
+         "The parameter 'NumGeneticSimulations' of the settings file has the value 'abc'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.write("s.txt", c.text);
+        err.str("");
+        EXPECT_EQ(player.play({"dialog BrowseProjectDialog s.txt", "click FrictionForm.OpenSettingsBitBtn"}), 1);
+        EXPECT_NE(err.str().find("ERROR line 2: Problem when loading project file: " + c.reason), std::string::npos)
+            << err.str();
+    }
+    EXPECT_NE(log().find(" ERROR: {TFrictionForm::updateGraphicSettings()} [unable to update grpahic settings]\n"),
+              std::string::npos);
     // An edit that holds no integer fails the writing routine.
+    open(keys(1, "1", "EndTime = 70\n"));
     form->NbGeneration->setText("12a");
-    EXPECT_EQ(form->updateNumericSettings(), 0);
+    EXPECT_THROW(form->updateNumericSettings(), std::exception);
     form->EditNumSimulations->setText("x");
-    EXPECT_EQ(form->updateNumericGeneticSettings(), 0);
+    EXPECT_THROW(form->updateNumericGeneticSettings(), std::exception);
     EXPECT_NE(log().find(" ERROR: {TFrictionForm::updateNumericSettings()} [unable to update numeric settings]\n"),
               std::string::npos);
     EXPECT_NE(log().find(" ERROR: {TFrictionForm::updateNumericGeneticSettings()} [unable to update genetic "

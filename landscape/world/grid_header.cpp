@@ -1,5 +1,7 @@
 #include "world/grid_header.h"
 
+#include <cmath>
+
 #include "world/log_file.h"
 #include "world/my_string.h"
 #include "world/tokeniser.h"
@@ -55,6 +57,19 @@ bool TGridHeader::readGridHeader(std::istream& in, bool first) {
     xmax = ncols * cellsize + xllcorner;
     ymax = nrows * cellsize + yllcorner;
     return true;
+}
+
+std::string TGridHeader::refusal(long long fileBytes) const {
+    if (ncols < 1 || nrows < 1)
+        return "has a grid of " + std::to_string(ncols) + " columns and " + std::to_string(nrows) +
+               " rows: a world needs at least one cell";
+    if (!(cellsize > 0) || !std::isfinite(cellsize) || !std::isfinite(xllcorner) || !std::isfinite(yllcorner))
+        return "has a cell size that is not above 0 or corners that are no numbers";
+    const long long values = static_cast<long long>(ncols) * nrows;
+    if (fileBytes >= 0 && values > fileBytes / 2 + 1)
+        return "announces " + std::to_string(ncols) + " x " + std::to_string(nrows) + " values, more than its " +
+               std::to_string(fileBytes) + " bytes can hold";
+    return "";
 }
 
 }  // namespace tarnwick

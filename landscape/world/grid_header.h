@@ -2,6 +2,7 @@
 #define TARNWICK_GRID_HEADER_H
 
 #include <istream>
+#include <string>
 
 namespace tarnwick {
 
@@ -24,6 +25,12 @@ public:
     // stream already failed, a value that does not read, or a difference
     // (the header then holds the new values).
     bool readGridHeader(std::istream& in, bool first);
+
+    // Why a grid of this header cannot be built from a file of that many
+    // bytes, "" when it can: a grid needs a row and a column, a cell size
+    // above 0, and a file that can hold its values (each at least a
+    // character and a separator).
+    std::string refusal(long long fileBytes) const;
 
     // A place (easting x, northing y) lies on the grid: within the corners,
     // edges included, of a grid whose cell size is above 0.

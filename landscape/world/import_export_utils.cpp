@@ -27,17 +27,23 @@ ImportExportUtils::ImportExportUtils(WorldObserver* observer) : observer(observe
 template <class Value, class Store>
 bool ImportExportUtils::readMap(CellGrid& grid, TSettings& settings, const MapRules& rules, int& mapNoData,
                                 Store store) {
-    std::ifstream in(settings.getParameter(rules.setting, true).c_str(), std::ios::binary);
-    if (!in) {
+    const std::string name = settings.getParameter(rules.setting, true).c_str();
+    std::ifstream in(name, std::ios::binary);
+    if (!in || regularFileSize(name) < 0) {
         if (rules.raised) throw TException(rules.raised, _FATAL_ERROR);
         if (rules.cannotOpen) logFile << rules.cannotOpen << std::endl;
+        if (observer)
+            observer->messageBox(("The map '" + name + "' of " + rules.setting + " cannot be opened").c_str(),
+                                 "ERROR: reading input maps");
         return false;
     }
     if (!settings.gridHeader.readGridHeader(in, false)) {
         if (observer)
-            observer->messageBox(
-                "A problem occurs with the reading of the input maps, please see tarnwick.log for more details",
-                "ERROR: reading input maps");
+            observer->messageBox(("The header of the map '" + name + "' of " + rules.setting +
+                                  " does not read, or its grid differs from the first map's (see the log " +
+                                  LogFileName + ")")
+                                     .c_str(),
+                                 "ERROR: reading input maps");
         return false;
     }
     mapNoData = NoDataValue;
@@ -48,6 +54,14 @@ bool ImportExportUtils::readMap(CellGrid& grid, TSettings& settings, const MapRu
             if (!readNumber(in, value)) {
                 if (rules.raised) throw TException(rules.raised, _FATAL_ERROR);
                 logFile << rules.cannotRead << std::endl;
+                if (observer)
+                    observer->messageBox(("The map '" + name + "' of " + rules.setting + " has no readable value " +
+                                          std::to_string(static_cast<long long>(r) * header.ncols + c + 1) +
+                                          " (row " + std::to_string(r + 1) + ", column " + std::to_string(c + 1) +
+                                          ") of the " + std::to_string(header.ncols) + " x " +
+                                          std::to_string(header.nrows) + " its header announces")
+                                             .c_str(),
+                                         "ERROR: reading input maps");
                 return false;
             }
             if (cell* here = grid.at(r, c)) store(*here, value);

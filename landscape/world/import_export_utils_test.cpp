@@ -22,8 +22,16 @@ std::string header(const std::string& ncols = "3", const std::string& nrows = "2
 }
 
 const std::string Values = "1 2 3\n4 5 6\n";
-const std::string MapsBox = "messageBox [ERROR: reading input maps] A problem occurs with the reading of the input "
-                            "maps, please see tarnwick.log for more details";
+// The box of a map reader, naming the map and its setting.
+std::string headerBox(const std::string& setting) {
+    return "The header of the map 'map.asc' of " + setting +
+           " does not read, or its grid differs from the first map's (see the log pelterra2_win.log)";
+}
+std::string openBox(const std::string& setting) { return "The map 'map.asc' of " + setting + " cannot be opened"; }
+std::string valueBox(const std::string& setting, int value, int row, int column) {
+    return "The map 'map.asc' of " + setting + " has no readable value " + std::to_string(value) + " (row " +
+           std::to_string(row) + ", column " + std::to_string(column) + ") of the 3 x 2 its header announces";
+}
 
 struct BadMap {
     const char* name;
@@ -32,7 +40,7 @@ struct BadMap {
     const char* content;  // null: no such file
     std::string result;   // "true", "false" or the exception's text
     std::string logLine;  // the one line logged, or ""
-    bool messageBox;
+    std::string box;      // the text of the one box shown, or ""
 };
 
 TEST(BadMaps, EachReaderReactsAsItsRowSays) {
@@ -51,45 +59,45 @@ TEST(BadMaps, EachReaderReactsAsItsRowSays) {
     };
     const BadMap cases[] = {
         {"columns differ", &ImportExportUtils::readPresentVegetation, "PresVegetationFile", cases_content[0].c_str(),
-         "false", "      ERROR: the number of columns is not equal among all input maps}", true},
+         "false", "      ERROR: the number of columns is not equal among all input maps}", headerBox("PresVegetationFile")},
         {"rows differ", &ImportExportUtils::readLGMVegetation, "LGMVegetationFile", cases_content[1].c_str(),
-         "false", "      ERROR: the number of rows is not equal among all input maps}", true},
+         "false", "      ERROR: the number of rows is not equal among all input maps}", headerBox("LGMVegetationFile")},
         {"lower left x differs", &ImportExportUtils::readAltitudeTopo, "AltitudeTopoFile",
          cases_content[2].c_str(), "false",
-         "      ERROR: the lower left x coordinate is not equal among all input maps}", true},
+         "      ERROR: the lower left x coordinate is not equal among all input maps}", headerBox("AltitudeTopoFile")},
         {"lower left y differs", &ImportExportUtils::readHydro, "HydroFile", cases_content[3].c_str(), "false",
-         "      ERROR: the lower left y coordinate is not equal among all input maps}", true},
+         "      ERROR: the lower left y coordinate is not equal among all input maps}", headerBox("HydroFile")},
         {"cell size off in the last decimal", &ImportExportUtils::readMMap, "mMapFile", cases_content[4].c_str(),
-         "false", "      ERROR: the cell size is not equal among all input maps}", true},
+         "false", "      ERROR: the cell size is not equal among all input maps}", headerBox("mMapFile")},
         {"a tab after a keyword misreads", &ImportExportUtils::readRoughnessTopo, "RoughnessTopoFile",
-         cases_content[5].c_str(), "false", "", true},
+         cases_content[5].c_str(), "false", "", headerBox("RoughnessTopoFile")},
         {"missing altitude map", &ImportExportUtils::readAltitudeTopo, "AltitudeTopoFile", nullptr,
-         "Cannot read the altitude topo file", "", false},
+         "Cannot read the altitude topo file", "", ""},
         {"missing roughness map", &ImportExportUtils::readRoughnessTopo, "RoughnessTopoFile", nullptr,
-         "Cannot read the RoughnessTopoFile", "", false},
-        {"missing m-map", &ImportExportUtils::readMMap, "mMapFile", nullptr, "Cannot read the m_MapFile", "", false},
+         "Cannot read the RoughnessTopoFile", "", ""},
+        {"missing m-map", &ImportExportUtils::readMMap, "mMapFile", nullptr, "Cannot read the m_MapFile", "", ""},
         {"missing present map", &ImportExportUtils::readPresentVegetation, "PresVegetationFile", nullptr, "false",
-         "", false},
+         "", openBox("PresVegetationFile")},
         {"missing LGM map", &ImportExportUtils::readLGMVegetation, "LGMVegetationFile", nullptr, "false",
-         "ImportExportUtils::readLGMVegetation() : Cannot read the LGMveg file", false},
+         "ImportExportUtils::readLGMVegetation() : Cannot read the LGMveg file", openBox("LGMVegetationFile")},
         {"missing hydrology map", &ImportExportUtils::readHydro, "HydroFile", nullptr, "false",
-         "ImportExportUtils::readHydro() : Cannot read the Hydro file", false},
+         "ImportExportUtils::readHydro() : Cannot read the Hydro file", openBox("HydroFile")},
         {"short present map", &ImportExportUtils::readPresentVegetation, "PresVegetationFile",
          cases_content[6].c_str(), "false",
-         " ERROR: {ImportExportUtils::readPresentVegetation(...)} [unable to read Present Vegetation file", false},
+         " ERROR: {ImportExportUtils::readPresentVegetation(...)} [unable to read Present Vegetation file", valueBox("PresVegetationFile", 6, 2, 3)},
         {"unreadable LGM value", &ImportExportUtils::readLGMVegetation, "LGMVegetationFile",
          cases_content[7].c_str(), "false",
-         " ERROR: {ImportExportUtils::readLGMVegetation(...)} [unable to read LGM vegetation file", false},
+         " ERROR: {ImportExportUtils::readLGMVegetation(...)} [unable to read LGM vegetation file", valueBox("LGMVegetationFile", 5, 2, 2)},
         {"short hydrology map", &ImportExportUtils::readHydro, "HydroFile", cases_content[6].c_str(), "false",
-         " ERROR: {ImportExportUtils::readHydro(...)} [unable to read Hydro file]", false},
+         " ERROR: {ImportExportUtils::readHydro(...)} [unable to read Hydro file]", valueBox("HydroFile", 6, 2, 3)},
         {"short altitude map", &ImportExportUtils::readAltitudeTopo, "AltitudeTopoFile", cases_content[6].c_str(),
-         "Cannot read the altitude topo file", "", false},
+         "Cannot read the altitude topo file", "", ""},
         {"unreadable roughness value", &ImportExportUtils::readRoughnessTopo, "RoughnessTopoFile",
-         cases_content[7].c_str(), "Cannot read the RoughnessTopoFile", "", false},
+         cases_content[7].c_str(), "Cannot read the RoughnessTopoFile", "", ""},
         {"a real in an integer map", &ImportExportUtils::readMMap, "mMapFile", cases_content[8].c_str(),
-         "Cannot read the m_MapFile", "", false},
+         "Cannot read the m_MapFile", "", ""},
         {"another nodata value is no difference", &ImportExportUtils::readLGMVegetation, "LGMVegetationFile",
-         cases_content[9].c_str(), "true", "", false},
+         cases_content[9].c_str(), "true", "", ""},
     };
     for (const BadMap& c : cases) {
         test_support::WorldDirectory dir;
@@ -118,7 +126,8 @@ TEST(BadMaps, EachReaderReactsAsItsRowSays) {
         lines.erase(lines.begin(), lines.begin() + before);
         EXPECT_EQ(lines, c.logLine.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.logLine})
             << c.name;
-        EXPECT_EQ(window.calls, c.messageBox ? std::vector<std::string>{MapsBox} : std::vector<std::string>{})
+        EXPECT_EQ(window.calls, c.box.empty() ? std::vector<std::string>{}
+                                              : std::vector<std::string>{"messageBox [ERROR: reading input maps] " + c.box})
             << c.name;
     }
 }

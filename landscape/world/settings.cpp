@@ -1,6 +1,12 @@
 #include "world/settings.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <string>
 
 #include "world/exception.h"
 
@@ -24,11 +30,32 @@ void storeLine(std::map<my_string, my_string>& table, my_string line) {
     if (!key.empty() && !value.empty()) table[key] = value;
 }
 
+// The value of a key that does not read as what it must be.
+[[noreturn]] void refuseValue(const my_string& key, const my_string& value, const char* what) {
+    throw TException(my_string("The parameter '") + key + "' of the settings file has the value '" + value +
+                         "', which is not " + what,
+                     _FATAL_ERROR);
+}
+
+// The whole text as a finite real, false when anything else is left or the
+// number is out of the range of a double.
+bool wholeReal(const my_string& text, double& value) {
+    const char* start = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(start, &end);
+    return end != start && *end == '\0' && errno != ERANGE && std::isfinite(value);
+}
+
 }  // namespace
 
 void TSettings::readInputFile(const my_string& fileName, const int& rebuild) {
+    std::error_code error;
+    // A folder opens as a stream that reads nothing: it is refused as a file
+    // that cannot be opened, not taken for a file without keys.
     std::ifstream in(fileName.c_str(), std::ios::binary);
-    if (!in) throw TException(my_string("Inputfile '") + fileName + "' could not be opened!", _FATAL_ERROR);
+    if (!in || std::filesystem::is_directory(fileName.c_str(), error))
+        throw TException(my_string("Inputfile '") + fileName + "' could not be opened!", _FATAL_ERROR);
     while (in.good()) {
         my_string line;
         line.read_line(in);
@@ -56,12 +83,56 @@ my_string TSettings::getParameter(const my_string& key, bool required) const {
 
 double TSettings::getdoubleParameter(const my_string& key, bool required) const {
     if (!required && !parameterExists(key)) return 0.0;
-    return getParameter(key, required).toDouble();
+    const my_string value = getParameter(key, required);
+    double number = 0;
+    if (!wholeReal(value, number)) refuseValue(key, value, "a finite number");
+    return number;
 }
 
 int TSettings::getintParameter(const my_string& key, bool required) const {
     if (!required && !parameterExists(key)) return 0;
-    return getParameter(key, required).toInt();
+    const my_string value = getParameter(key, required);
+    // An integer written as a real ("40.0", "4e1") reads as that integer.
+    double number = 0;
+    if (!wholeReal(value, number) || number != std::floor(number) || number < -2147483647.0 || number > 2147483647.0)
+        refuseValue(key, value, "an integer between -2147483647 and 2147483647");
+    return static_cast<int>(number);
+}
+
+void TSettings::checkRange(const my_string& key, double low, double high) const {
+    if (!parameterExists(key)) return;
+    const double value = getdoubleParameter(key, true);
+    if (value < low || value > high) {
+        std::ostringstream range;
+        range.precision(10);
+        range << "within [" << low << ", " << high << "]";
+        refuseValue(key, getParameter(key, true), range.str().c_str());
+    }
+}
+
+void TSettings::checkValues() const {
+    constexpr double Largest = 2147483647.0;
+    for (const char* rate : {"MigrationRate", "MigrationRate_P2", "MigrRate_P1_to_P2", "MigrRate_P2_to_P1", "LDDProportion",
+                             "LDDProportionCoast"})
+        checkRange(rate, 0, 1);
+    checkRange("EndTime", 0, Largest);
+    checkRange("GenerationTime", 0, Largest);
+    checkRange("NumGeneticSimulations", 0, Largest);
+    checkRange("MaxNumGenerations", 1, Largest);
+    checkRange("TauValue", 0, Largest);
+    checkRange("AncestralSize", 0, Largest);
+    // The calendar of the run, RealBPTime plus EndTime generations, is
+    // counted in int years.
+    if (parameterExists("EndTime") && parameterExists("GenerationTime") && parameterExists("RealBPTime")) {
+        const double years = static_cast<double>(getintParameter("EndTime", true)) *
+                             getintParameter("GenerationTime", true);
+        const double start = getintParameter("RealBPTime", true);
+        if (std::fabs(years) + std::fabs(start) > Largest)
+            throw TException(my_string("EndTime ") + getParameter("EndTime", true) + " generations of GenerationTime " +
+                                 getParameter("GenerationTime", true) + " years from RealBPTime " +
+                                 getParameter("RealBPTime", true) + " do not fit the calendar of the run",
+                             _FATAL_ERROR);
+    }
 }
 
 void TSettings::readLDDKernels(bool coast) {

@@ -47,13 +47,24 @@ public:
 
     bool parameterExists(const my_string& key) const;
     // A missing key raises TException when required, else gives "", 0.0, 0.
+    // A number must read whole (an int may be written as an integral real,
+    // "4e1"); anything else raises TException naming the key and the value.
     my_string getParameter(const my_string& key, bool required) const;
     double getdoubleParameter(const my_string& key, bool required) const;
     int getintParameter(const my_string& key, bool required) const;
 
+    // The values the run is about to use, each within its meaning (rates of
+    // migration within [0, 1], counts not negative, the years of the run
+    // within an int); raises TException naming the key and the value. Keys
+    // the table does not hold are not checked.
+    void checkValues() const;
+
     // Sets up LDDKernel (coast false) or LDDKernelCoast as a "GAMMA_2P" of
     // the shape and scale settings of all cells or of the coast.
     void readLDDKernels(bool coast);
+
+private:
+    void checkRange(const my_string& key, double low, double high) const;
 };
 
 }  // namespace tarnwick

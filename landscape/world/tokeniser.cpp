@@ -1,5 +1,6 @@
 #include "world/tokeniser.h"
 
+#include <filesystem>
 #include <limits>
 
 namespace tarnwick {
@@ -104,5 +105,12 @@ bool readNumber(std::istream& in, float& value) { return readAny(in, value); }
 bool readNumber(std::istream& in, double& value) { return readAny(in, value); }
 
 void skipLine(std::istream& in) { in.ignore(std::numeric_limits<std::streamsize>::max(), '\n'); }
+
+long long regularFileSize(const std::string& name) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(name, error)) return -1;
+    const std::uintmax_t size = std::filesystem::file_size(name, error);
+    return error ? -1 : static_cast<long long>(size);
+}
 
 }  // namespace tarnwick

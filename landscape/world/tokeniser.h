@@ -41,6 +41,11 @@ bool readNumber(std::istream& in, double& value);
 // Skips the rest of the line, its line feed included.
 void skipLine(std::istream& in);
 
+// The size in bytes of the file, -1 when it is no regular file (missing, a
+// folder, a device or a pipe): the readers take only regular files, whose
+// reading ends and whose size bounds what they may announce.
+long long regularFileSize(const std::string& name);
+
 }  // namespace tarnwick
 
 #endif

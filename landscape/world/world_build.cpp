@@ -4,6 +4,7 @@
 #include "world/cell.h"
 #include "world/globals.h"
 #include "world/log_file.h"
+#include "world/tokeniser.h"
 #include "world/world.h"
 
 namespace tarnwick {
@@ -16,11 +17,21 @@ bool World::BuildWorld() {
     DesAllocateCells();
 
     {
-        std::ifstream first(Settings.getParameter("PresVegetationFile", true).c_str(), std::ios::binary);
+        const std::string name = Settings.getParameter("PresVegetationFile", true).c_str();
+        const long long bytes = regularFileSize(name);
+        std::ifstream first(name, std::ios::binary);
         // A header that does not read leaves the grid's size unknown: the
         // map is refused as one that cannot be read.
-        if (!first || !Settings.gridHeader.readGridHeader(first, true)) {
+        if (bytes < 0 || !first || !Settings.gridHeader.readGridHeader(first, true)) {
             Observer->messageBox("Cannot read the input vegetation map", "ERROR: reading input maps");
+            return false;
+        }
+        // Nothing is allocated for a grid the file cannot describe.
+        const std::string refusal = Settings.gridHeader.refusal(bytes);
+        if (!refusal.empty()) {
+            const std::string text = "The vegetation map '" + name + "' " + refusal;
+            logFile << "ERROR: " << text << std::endl;
+            Observer->messageBox(text.c_str(), "ERROR: reading input maps");
             return false;
         }
     }

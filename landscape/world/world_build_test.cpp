@@ -106,8 +106,8 @@ TEST_F(Build, AMapOfAnotherSizeStopsTheBuild) {
     EXPECT_FALSE(test_support::buildWorld(world));
     EXPECT_TRUE(hasLine(dir.logLines(), "      ERROR: the number of columns is not equal among all input maps}"));
     EXPECT_EQ(window.calls.back(),
-              "messageBox [ERROR: reading input maps] A problem occurs with the reading of the "
-              "input maps, please see tarnwick.log for more details");
+              "messageBox [ERROR: reading input maps] The header of the map 'altitude.asc' of AltitudeTopoFile does "
+              "not read, or its grid differs from the first map's (see the log pelterra2_win.log)");
 }
 
 }  // namespace

@@ -1,0 +1,194 @@
+// Tarnwick --script on the 5 x 5 square world with bad input, one case a
+// row: each failed step ends the script with status 1 and its reason on
+// standard error, and leaves no project file of the run behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/scratch_dir.h"
+
+namespace {
+
+using test_support::ProgramResult;
+using test_support::ScratchDir;
+
+// The square world's settings with a sample file, a genetic data file and
+// two genetic simulations; a key given "" is left out.
+std::string settingsWith(const std::map<std::string, std::string>& changes) {
+    std::map<std::string, std::string> keys = {
+        {"DoublePopulationMode", "0"},  {"GammaShapeParamAllCells", "2"}, {"GammaScaleParamAllCells", "4"},
+        {"Veg2KFile", "k_list.txt"},    {"Veg2FFile", "f_list.txt"},      {"FrictionChoice", "0"},
+        {"ChosenDemographicModel", "1"}, {"GrowthRate", "0.5"},           {"GenerationTime", "25"},
+        {"RealBPTime", "0"},            {"MaxNumGenerations", "1000000"}, {"AncestralSize", "0"},
+        {"PresVegetationFile", "square.asc"}, {"PopDensityFile", "square_sources.txt"},
+        {"MigrationRate", "0.2"},       {"EndTime", "40"},                {"TauValue", "0"},
+        {"SampleFile", "s.sam"},        {"GeneticFile", "g.par"},         {"NumGeneticSimulations", "2"},
+        {"GenotypicData", "0"},         {"ArrivalCellFile", "p.col"}};
+    for (const auto& [key, value] : changes) keys[key] = value;
+    std::string text;
+    for (const auto& [key, value] : keys)
+        if (!value.empty()) text += key + " = " + value + "\n";
+    return text;
+}
+
+const std::vector<std::string> wholeRun = {"dialog BrowseProjectDialog world.txt",
+                                           "click FrictionForm.OpenSettingsBitBtn", "click FrictionForm.LoadData",
+                                           "click FrictionForm.RunSimul", "click FrictionForm.ButtonSimulGenetdata"};
+
+struct BadInput {
+    const char* name;
+    std::map<std::string, std::string> settings;
+    // Files written over the fixture's (name, content).
+    std::map<std::string, std::string> files;
+    // The message standard error must hold.
+    const char* message;
+    std::vector<std::string> script = wholeRun;
+};
+
+struct Square : ::testing::Test {
+    ScratchDir dir;
+    void SetUp() override {
+        for (const char* file : {"square.asc", "square_sources.txt", "k_list.txt", "f_list.txt", "k.txt", "f.txt"})
+            dir.copyFixture(std::string("landscape/genetics/") + file);
+        dir.write("s.sam", "2\nA 8 0 2.5 2.5\nB 6 0 0.5 1.5\n");
+        dir.write("g.par", "1\n#chromosome\n1\nDNA 30 0 0.01 0.6\n");
+        dir.write("p.col", "1\nA 0 2.5 2.5 0\n");
+    }
+    ProgramResult play(const BadInput& c) {
+        dir.write("world.txt", settingsWith(c.settings));
+        for (const auto& [name, content] : c.files) dir.write(name, content);
+        std::string script;
+        for (const auto& line : c.script) script += line + "\n";
+        dir.write("script.txt", script);
+        return test_support::runProgram(TARNWICK_BIN, {"--script", "script.txt"}, dir.path(), 120);
+    }
+    std::vector<std::string> projects() const {
+        std::vector<std::string> found;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(dir / "GeneticsOutput", error))
+            if (entry.path().extension() == ".omp") found.push_back(entry.path().filename().string());
+        return found;
+    }
+};
+
+TEST_F(Square, TheWholeRunOfTheGoodInputEndsWithStatusZeroAndItsProjects) {
+    const ProgramResult result = play({"good", {}, {}, ""});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(projects(), (std::vector<std::string>{"world_s_1.omp", "world_s_2.omp"}));
+}
+
+// Each failed step of the workflow: reading the settings, building the
+// world, running it, and the genetic simulation.
+TEST_F(Square, AFailedStepEndsTheScriptWithStatusOneAndItsReasonOnStandardError) {
+    const std::vector<BadInput> cases = {
+        {"settings file missing", {}, {}, "Inputfile 'nowhere.txt' could not be opened!",
+         {"dialog BrowseProjectDialog nowhere.txt", "click FrictionForm.OpenSettingsBitBtn",
+          "click FrictionForm.LoadData"}},
+        {"vegetation map missing", {{"PresVegetationFile", "nowhere.asc"}}, {}, "Cannot read the input vegetation map"},
+        {"unknown demographic model", {{"ChosenDemographicModel", "99"}}, {}, "demographic model"},
+        {"GenotypicData missing", {{"GenotypicData", ""}}, {}, "The parameter 'GenotypicData' is not defined"},
+        {"chromosome announced, not described", {}, {{"g.par", "2\n#chromosome\n1\nDNA 30 0 0.01 0.6\n"}},
+         "Chromosome 2 of the genetic data file 'g.par' cannot be read"},
+    };
+    for (const BadInput& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir / "GeneticsOutput");
+        const ProgramResult result = play(c);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.status, 1) << result.out;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.rfind("ERROR line ", 0), 0u) << result.err;
+        EXPECT_EQ(projects(), std::vector<std::string>{});
+    }
+}
+
+// Settings values that do not read whole, lie outside their meaning or are
+// missing: refused naming the key, before the world is built. (A rate is
+// checked as its edit box gives it back, so the value is named by its
+// first digits only.)
+TEST_F(Square, SettingsValuesOutsideTheirMeaningAreRefusedNamingTheKey) {
+    const std::vector<BadInput> cases = {
+        {"migration rate inf", {{"MigrationRate", "inf"}}, {}, "'MigrationRate' of the settings file has the value 'inf'"},
+        {"migration rate 1e999", {{"MigrationRate", "1e999"}}, {}, "'MigrationRate' of the settings file has the value '1e999'"},
+        {"migration rate 2147483647", {{"MigrationRate", "2147483647"}}, {},
+         "'MigrationRate' of the settings file has the value '2147"},
+        {"migration rate 5", {{"MigrationRate", "5"}}, {}, "'MigrationRate' of the settings file has the value '5"},
+        {"migration rate -0.1", {{"MigrationRate", "-0.1"}}, {}, "which is not within [0, 1]"},
+        {"two-population migration 4294967296",
+         {{"DoublePopulationMode", "1"}, {"MigrationRate_P2", "4294967296"}, {"GrowthRate_P2", "0.5"},
+          {"MigrRate_P1_to_P2", "0"}, {"MigrRate_P2_to_P1", "0"}, {"Veg2K_P2_File", "k_list.txt"}},
+         {}, "'MigrationRate_P2' of the settings file has the value '429"},
+        {"admixture -1e30",
+         {{"DoublePopulationMode", "1"}, {"MigrationRate_P2", "0.1"}, {"GrowthRate_P2", "0.5"},
+          {"MigrRate_P1_to_P2", "-1e30"}, {"MigrRate_P2_to_P1", "0"}, {"Veg2K_P2_File", "k_list.txt"},
+          {"ChosenDemographicModel", "22"}},
+         {}, "'MigrRate_P1_to_P2' of the settings file has the value '-1"},
+        {"years beyond an int", {{"GenerationTime", "2e9"}}, {}, "do not fit the calendar of the run"},
+        {"model code -2147483648", {{"ChosenDemographicModel", "-2147483648"}}, {},
+         "'ChosenDemographicModel' of the settings file has the value '-2147483648'"},
+        {"EndTime 4.5", {{"EndTime", "4.5"}}, {}, "'EndTime' of the settings file has the value '4.5'"},
+        {"GenerationTime abc", {{"GenerationTime", "abc"}}, {}, "'GenerationTime' of the settings file has the value 'abc'"},
+        {"NumGeneticSimulations abc", {{"NumGeneticSimulations", "abc"}}, {},
+         "'NumGeneticSimulations' of the settings file has the value 'abc'"},
+        {"MaxNumGenerations 0", {{"MaxNumGenerations", "0"}}, {},
+         "'MaxNumGenerations' of the settings file has the value '0', which is not within [1, 2147483647]"},
+        {"EndTime missing", {{"EndTime", ""}}, {}, "The parameter 'EndTime' is not defined in the inputfile!"},
+        {"GrowthRate missing", {{"GrowthRate", ""}}, {}, "The parameter 'GrowthRate' is not defined in the inputfile!"},
+        {"settings path a folder", {}, {{"folder/x", ""}}, "Inputfile 'folder' could not be opened!",
+         {"dialog BrowseProjectDialog folder", "click FrictionForm.OpenSettingsBitBtn", "click FrictionForm.LoadData"}},
+    };
+    for (const BadInput& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir / "GeneticsOutput");
+        const ProgramResult result = play(c);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.status, 1) << result.out;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("Mean number"), std::string::npos);
+        EXPECT_EQ(projects(), std::vector<std::string>{});
+    }
+    // An integer written as an integral real reads as that integer: 4e1 is 40.
+    std::vector<std::string> withDump = wholeRun;
+    withDump.push_back("dump d.txt");
+    const ProgramResult forty = play({"EndTime 4e1", {{"EndTime", "4e1"}}, {}, "", withDump});
+    ASSERT_EQ(forty.status, 0) << forty.err;
+    EXPECT_NE(dir.read("d.txt").find("FrictionForm.LastGeneration=40\n"), std::string::npos);
+}
+
+std::string mapHeader(const std::string& cols, const std::string& rows, const std::string& size) {
+    return "ncols " + cols + "\nnrows " + rows + "\nxllcorner 0\nyllcorner 0\ncellsize " + size +
+           "\nnodata_value -9999\n";
+}
+
+// Maps that cannot make a world: refused naming the map before anything is
+// allocated for them.
+TEST_F(Square, MapsThatCannotMakeAWorldAreRefusedNamingTheMap) {
+    const std::string fiveRows = "5 5 5 5 5\n5 5 5 5 5\n5 5 5 5 5\n5 5 5 5 5\n5 5 5 5 5\n";
+    const std::vector<BadInput> cases = {
+        {"no column", {}, {{"square.asc", mapHeader("0", "5", "1")}},
+         "The vegetation map 'square.asc' has a grid of 0 columns and 5 rows: a world needs at least one cell"},
+        {"cell size 0", {}, {{"square.asc", mapHeader("5", "5", "0") + fiveRows}},
+         "The vegetation map 'square.asc' has a cell size that is not above 0"},
+        {"3000 x 3000 announced, one value given", {}, {{"square.asc", mapHeader("3000", "3000", "1") + "5\n"}},
+         "The vegetation map 'square.asc' announces 3000 x 3000 values, more than its"},
+        {"a device for a map", {{"PresVegetationFile", "/dev/zero"}}, {}, "Cannot read the input vegetation map"},
+        {"a value that does not read", {}, {{"square.asc", mapHeader("5", "5", "1") + "5 5 x 5 5\n" + fiveRows}},
+         "The map 'square.asc' of PresVegetationFile has no readable value 3 (row 1, column 3) of the 5 x 5 its "
+         "header announces"},
+    };
+    for (const BadInput& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.copyFixture("landscape/genetics/square.asc");
+        const ProgramResult result = play(c);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.status, 1) << result.out;
+        EXPECT_NE(result.err.find("ERROR line 3: " + std::string(c.message)), std::string::npos) << result.err;
+        EXPECT_EQ(projects(), std::vector<std::string>{});
+    }
+}
+
+}  // namespace
