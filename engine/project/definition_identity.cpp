@@ -18,6 +18,7 @@ DefinitionIdentity::DefinitionIdentity(const Haplo_DB& list, const std::vector<i
     // holds several heads.
     std::unordered_map<std::uint64_t, std::vector<long>> heads;
     heads.reserve(static_cast<std::size_t>(n));
+    std::vector<const TAllele*> present(static_cast<std::size_t>(L > 0 ? L : 0), nullptr);
     for (long a = 0; a < n; ++a) {
         std::uint64_t h = 0x9e3779b97f4a7c15ULL;
         bool missingHere = false;
@@ -26,9 +27,18 @@ DefinitionIdentity::DefinitionIdentity(const Haplo_DB& list, const std::vector<i
         const TAllele* const* row = def != nullptr ? def->alleles.data() : nullptr;
         for (long l : _loci) {
             const TAllele* x = l < count ? row[l] : nullptr;
-            if (x == nullptr || (x->name.length() == 1 && x->name.c_str()[0] == missing)) {
+            if (x == nullptr) {
                 missingHere = true;
                 break;
+            }
+            // The allele last found present at the locus is no missing data.
+            const TAllele*& known = present[static_cast<std::size_t>(l)];
+            if (x != known) {
+                if (x->name.length() == 1 && x->name.c_str()[0] == missing) {
+                    missingHere = true;
+                    break;
+                }
+                known = x;
             }
             h ^= reinterpret_cast<std::uintptr_t>(x) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
         }

@@ -142,13 +142,14 @@ int PopGenetics::compare_haplotypes() {
         const TAllele* const* row = def->alleles.data();
         for (long l = 0; l < loci; ++l) {
             const TAllele* a = row[l];
-            if (a == nullptr) continue;
             const auto at = static_cast<std::size_t>(l);
+            // Mostly the locus's first allele again: nothing to learn.
+            if (a == nullptr || a == reference[at]) continue;
             if (is_missing_name(a->name, missing)) {
                 locusMissingFraction[at] += haplotypes[i]->count;
             } else if (reference[at] == nullptr) {
                 reference[at] = a;
-            } else if (a != reference[at] && !polymorphicLoci[at] && !(a->name == reference[at]->name)) {
+            } else if (!polymorphicLoci[at] && !(a->name == reference[at]->name)) {
                 polymorphicLoci[at] = 1;
             }
         }
