@@ -40,7 +40,7 @@ DefinitionIdentity::DefinitionIdentity(const Haplo_DB& list, const std::vector<i
                 }
                 known = x;
             }
-            h ^= reinterpret_cast<std::uintptr_t>(x) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+            h = (h ^ reinterpret_cast<std::uintptr_t>(x)) * 0x9e3779b97f4a7c15ULL;
         }
         _group[static_cast<std::size_t>(a)] = a;
         if (missingHere) {
