@@ -191,4 +191,41 @@ TEST_F(Square, MapsThatCannotMakeAWorldAreRefusedNamingTheMap) {
     }
 }
 
+// Source lines and conversion tables that do not read or name what is not
+// there: refused naming the file and the line or the entry.
+TEST_F(Square, SourcesAndTablesThatDoNotReadAreRefusedNamingTheFile) {
+    const std::vector<BadInput> cases = {
+        {"coordinates that are no numbers", {}, {{"square_sources.txt", "1\nC 20 x y 0 0 0 0 0 0\n"}},
+         "ERROR line 4: Line 2 of the population source file 'square_sources.txt' (source C): its latitude 'x' is "
+         "not a finite number"},
+        {"a size that is no integer", {}, {{"square_sources.txt", "1\nC 20.5 2.5 2.5 0 0 0 0 0 0\n"}},
+         "ERROR line 4: Line 2 of the population source file 'square_sources.txt' (source C): its initial size "
+         "'20.5' is not an integer within an int"},
+        {"a size beyond an int", {}, {{"square_sources.txt", "1\nC 20 2.5 2.5 4294967296 0 0 0 0 0\n"}},
+         "its size before the expansion '4294967296' is not an integer within an int"},
+        {"no source", {}, {{"square_sources.txt", "0\n"}},
+         "ERROR line 4: The population source file 'square_sources.txt' does not begin with a number of sources of 1 "
+         "or more"},
+        {"1e8 sources announced, one given", {}, {{"square_sources.txt", "100000000\nC 20 2.5 2.5 0 0 0 0 0 0\n"}},
+         "ERROR line 4: The population source file 'square_sources.txt' announces 100000000 sources and holds the "
+         "ten fields of 1"},
+        {"a negative capacity", {}, {{"k.txt", "1 40\n2 -20\n3 30\n5 -20\n"}},
+         "ERROR line 3: The carrying capacity '-20' of vegetation 2 in the conversion table 'k.txt' is not a count"},
+        {"a capacity beyond an int", {{"ChosenDemographicModel", "5"}}, {{"k.txt", "5 4294967296\n"}},
+         "ERROR line 3: The carrying capacity '4294967296' of vegetation 5 in the conversion table 'k.txt'"},
+        {"a list naming a missing table", {}, {{"k_list.txt", "1\n0 nothere.txt\n"}},
+         "ERROR line 3: The conversion table 'nothere.txt' cannot be opened"},
+    };
+    for (const BadInput& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* file : {"square_sources.txt", "k.txt", "k_list.txt"})
+            dir.copyFixture(std::string("landscape/genetics/") + file);
+        const ProgramResult result = play(c);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.status, 1) << result.out;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(projects(), std::vector<std::string>{});
+    }
+}
+
 }  // namespace
