@@ -1,7 +1,8 @@
 // One whole ombrecalc process per call, spawned and waited for as kestrune
 // runs it once per simulation: a DNA project of 3 samples of 30 sequences
 // of 1000 sites, standard and molecular diversity (TaskNumber 3), the
-// population level with the K, H, S and Pi columns; then also Tajima's D and
+// population level with the K, H, S and Pi columns; the same with the
+// haplotype definitions inferred from the sequences; then also Tajima's D and
 // Fu's Fs without null distributions and their columns. Against a process that
 // only reads the same project file (cat to /dev/null), spawned the same way:
 // the difference is ombrecalc's own cost per simulation.
@@ -51,11 +52,16 @@ std::string project() {
 }
 
 // The canonical settings file with this TaskNumber and no simulated null
-// distribution.
-std::string settingsFile(const std::string& tasks) {
+// distribution; haplotype definitions inferred from the sequences (as an
+// ABC run sets it, every gene copy having its own id) when asked.
+std::string settingsFile(const std::string& tasks, bool inferDefinitions) {
     std::string text = test_support::readFile(std::string(TEST_DATA_DIR) + "/ombrecalc/omr_run.oms");
     text.replace(text.find("TaskNumber=1"), 12, "TaskNumber=" + tasks);
     text.replace(text.find("NumSimulFuTest=1000"), 19, "NumSimulFuTest=0");
+    if (inferDefinitions) {
+        const std::string key = "InferHaplotypeDefinitionFromDistanceMatrix=0";
+        text.replace(text.find(key), key.size(), "InferHaplotypeDefinitionFromDistanceMatrix=1");
+    }
     return text;
 }
 
@@ -66,10 +72,10 @@ class Work {
 public:
     // Standard and molecular diversity; with neutrality, Tajima's D and Fu's
     // Fs (task bits 64 and 16384) and their columns as well.
-    explicit Work(bool neutrality = false) {
+    explicit Work(bool neutrality = false, bool inferDefinitions = false) {
         dir.enter();
         dir.write("bench.omp", project());
-        dir.write("omr_run.oms", settingsFile(neutrality ? "16451" : "3"));
+        dir.write("omr_run.oms", settingsFile(neutrality ? "16451" : "3", inferDefinitions));
         const char* neutralityColumns = "ALL_TAJIMAD MEAN_TAJIMAD SD_TAJIMAD\nALL_FUFS MEAN_FUFS SD_FUFS\n";
         dir.write("ssdefs.txt", std::string(diversityColumns) + (neutrality ? neutralityColumns : ""));
     }
@@ -85,6 +91,15 @@ void WholeOmbrecalcProcess(benchmark::State& state) {
     for (auto _ : state) test_support::spawnQuietly(args);
 }
 BENCHMARK(WholeOmbrecalcProcess)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same with the definitions inferred from the sequences.
+void WholeOmbrecalcProcessInferringDefinitions(benchmark::State& state) {
+    Work work(false, true);
+    const std::vector<std::string> args = {OMBRECALC_BIN, "bench.omp", "stats.txt", "0", "1", "run_silent"};
+    if (test_support::spawnQuietly(args) != 0) state.SkipWithError("ombrecalc failed");
+    for (auto _ : state) test_support::spawnQuietly(args);
+}
+BENCHMARK(WholeOmbrecalcProcessInferringDefinitions)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void WholeOmbrecalcProcessWithNeutrality(benchmark::State& state) {
     Work work(true);

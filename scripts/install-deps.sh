@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the toolset builds and tests with, when missing.
+# Installs the Debian packages the toolset builds and tests with, when missing
+# (openbox: the window tests run Tarnwick under a window manager as well).
 # With --bench also what the benchmarks' yardstick scripts need; with --fuzz
 # the clang and libFuzzer of the fuzzing targets.
 set -euo pipefail
 
-packages=(cmake g++ make libnewmat10-dev libgtest-dev libgmock-dev libbenchmark-dev libfltk1.3-dev xvfb xauth)
+packages=(cmake g++ make libnewmat10-dev libgtest-dev libgmock-dev libbenchmark-dev libfltk1.3-dev xvfb xauth openbox)
 case "${1:-}" in
   --bench) packages+=(python3-pandas) ;;
   --fuzz) packages+=(clang libclang-rt-dev) ;;

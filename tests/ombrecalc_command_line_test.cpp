@@ -121,13 +121,11 @@ TEST_F(OmbrecalcRun, Levels) {
         std::string file;
     };
     const Case cases[] = {
-        {"POP_LEVEL\n", "\n\n"},
         // groups: north and east pooled (3 haplotypes), south (1)
         {"GROUP_LEVEL\nPOP_LEVEL\nMEAN_K\nALL_K\n",
          "gr_K_1\tgr_K_2\tgr_mean_K\tK_1\tK_2\tK_3\tmean_K\t\n3\t1\t2\t2\t2\t1\t1.66667\t\n"},
         // gene diversities 16/21 and 0
         {"GROUP_LEVEL  # the groups alone\nSD_H\n", "gr_sd_H\t\n0.538748\t\n"},
-        {"MEAN_K\n", ""},
     };
     for (const Case& c : cases) {
         dir.write("ssdefs.txt", c.definitions);

@@ -87,13 +87,12 @@ TEST(OmbrecalcFailures, RunControlFileThatCannotBeRead) {
     dir.copyFixture("ombrecalc/islands.omp");
     dir.copyFixture("ombrecalc/omr_run.oms");
     dir.write("ssdefs.txt", "POP_LEVEL MEAN_K\n");
-    // a folder in the place of the run-control file: it cannot be written, and
-    // what is read there is no file
+    // a folder in the place of the run-control file: it cannot be written
     std::filesystem::create_directory(dir / "omr_run.txt");
     dir.write("out.txt", "earlier statistics\n");
     ProgramResult r = dir.run(OMBRECALC_BIN, {"islands.omp", "out.txt", "0", "1"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.substr(0, 45), "ombrecalc: cannot read the run-control file '");
+    EXPECT_EQ(r.err, "ombrecalc: cannot write the file 'omr_run.txt' in the working folder\n");
     EXPECT_EQ(dir.read("out.txt"), "");
 }
 

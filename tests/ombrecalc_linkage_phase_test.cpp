@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/program_run.h"
 #include "support/scratch_dir.h"
 #include "support/text_tables.h"
 
@@ -144,6 +145,30 @@ TEST_P(OmbrecalcLinkagePhase, EMDriverEndToEnd) {
     r = run(sample);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(dir.read("out.txt"), dir.read("plain.txt"));
+}
+
+TEST_P(OmbrecalcLinkagePhase, RecessiveAllelesRefuseAPhenotypeOfTooManyPasses) {
+    // 40 loci, 33 of them heterozygous: 2^40 recessive passes, refused at
+    // once as in phase mode, beside an individual that resolves.
+    const std::string first(40, 'A');
+    std::string second = first;
+    for (int l = 0; l < 33; ++l) second[static_cast<std::size_t>(l)] = 'G';
+    std::vector<std::string> lines;
+    individuals(lines, 1, first, second);
+    individuals(lines, 2, first, first);
+    set("TaskNumber", "8");
+    set("RecessiveAllelesEM", "1");
+    set("EMEstimHaplFreqs", "1");
+    set("InitialConditionsEM", "2");
+    dir.write("omr_run.oms", settings);
+    dir.write("p.omp", project(GetParam(), true, lines));
+    const ProgramResult r = test_support::runProgram(OMBRECALC_BIN, {"p.omp", "out.txt", "0", "1", "run_silent"},
+                                                     dir.path(), 60.0);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto table = splitTable(dir.read("out.txt"));
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(table[0][0], "mean_K");
 }
 
 // AB x6, Ab x2, aB x1, ab x3 over two sites (A/G, C/T).

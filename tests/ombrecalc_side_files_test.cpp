@@ -33,7 +33,7 @@ TEST_F(OmbrecalcSideFiles, NoFileOfTheWorkingFolderIsDeleted) {
     ASSERT_EQ(ombrecalc().status, 0);
     for (const char* name : {".js", "_tree.htm", "trans_out.txt", "dum_omr.omp", "islands.htm"})
         EXPECT_EQ(dir.read(name), "kept\n") << name;
-    EXPECT_FALSE(dir.exists("tempProj.omp"));  // the cleaned copy, made over the old one
+    EXPECT_EQ(dir.read("tempProj.omp"), "kept\n");  // the cleaned copy is made in memory
     EXPECT_TRUE(fs::is_directory(dir / "islands.res"));
 }
 
@@ -101,7 +101,7 @@ TEST_F(OmbrecalcSideFiles, PhaseFilesOfAHaploidProjectReadBack) {
     settings.replace(settings.find("GibbsOutputGamPhase=0"), 21, "GibbsOutputGamPhase=1");
     settings.replace(settings.find("GibbsNumSamples=2000"), 20, "GibbsNumSamples=1");
     dir.write("omr_run.oms", settings);
-    dir.write("ssdefs.txt", "GROUP_LEVEL\nPOP_LEVEL\n");
+    dir.write("ssdefs.txt", "GROUP_LEVEL\nPOP_LEVEL\nMEAN_K\n");
     ASSERT_EQ(ombrecalc().status, 0);
 
     EXPECT_EQ(dir.read("PhaseDistribution/Kerran_PhaseDistribution.omb"),

@@ -140,6 +140,26 @@ struct Window : ::testing::Test {
         }
         return values;
     }
+    // The program on a display of its own (xvfb-run), through the window
+    // session script (see its options: --wm, --idle).
+    ProgramResult onDisplay(const std::vector<std::string>& command) {
+        // The font and display libraries keep their caches to the end of the
+        // process; a sanitizer build would report them.
+        const std::string suppressions =
+            dir.write("system_leaks.txt", "leak:libfontconfig.so\nleak:libX11.so\nleak:libXft.so\nleak:libxcb.so\n");
+        // Servers of other test runs may take a display number at the same
+        // time: start from one of our own and try again when the display went.
+        ProgramResult shown;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const std::string first = std::to_string(200 + (getpid() * 7 + attempt * 101) % 700);
+            std::vector<std::string> args = {"LSAN_OPTIONS=suppressions=" + suppressions, "/usr/bin/xvfb-run", "-a", "-n",
+                                             first, TEST_DATA_DIR "/../support/window_session.sh"};
+            args.insert(args.end(), command.begin(), command.end());
+            shown = dir.run("/usr/bin/env", args);
+            if (shown.status == 0 || shown.err.find("display") == std::string::npos) break;
+        }
+        return shown;
+    }
     std::vector<std::string> logLines() {
         std::vector<std::string> lines;
         std::istringstream in(dir.read("pelterra2_win.log"));
@@ -546,27 +566,21 @@ TEST_F(Window, TheWindowShowsWhatTheScriptDoesWithoutIt) {
     for (const auto& line : steps) script += line + "\n";
     script += "screenshot FrictionForm main.bmp\nscreenshot OutputsViewer viewer.bmp\n";
     dir.write("window.txt", script);
-    // The font and display libraries keep their caches to the end of the
-    // process; a sanitizer build would report them.
-    const std::string suppressions =
-        dir.write("system_leaks.txt", "leak:libfontconfig.so\nleak:libX11.so\nleak:libXft.so\nleak:libxcb.so\n");
-    // Servers of other test runs may take a display number at the same
-    // time: start from one of our own and try again when the display went.
-    ProgramResult shown;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const std::string first = std::to_string(200 + (getpid() * 7 + attempt * 101) % 700);
-        shown = dir.run("/usr/bin/env", {"LSAN_OPTIONS=suppressions=" + suppressions, "/usr/bin/xvfb-run", "-a", "-n",
-                                         first, TARNWICK_BIN, "--script", "window.txt", "--window"});
-        if (shown.status == 0 || shown.err.find("display") == std::string::npos) break;
-    }
+    ProgramResult shown = onDisplay({TARNWICK_BIN, "--script", "window.txt", "--window"});
     ASSERT_EQ(shown.status, 0) << shown.err;
     EXPECT_EQ(shown.out, headless.out);
     EXPECT_EQ(dir.read("dump.txt"), expected);
     const Picture main = readBmp(dir.read("main.bmp")), viewer = readBmp(dir.read("viewer.bmp"));
-    EXPECT_EQ(main.width, 900);
-    EXPECT_EQ(main.height, 700);
-    EXPECT_EQ(viewer.width, 700);
-    EXPECT_EQ(viewer.height, 600);
+    // The windows fit their content, at least the forms' sizes, at most a
+    // 1280 x 800 screen.
+    EXPECT_GE(main.width, 900);
+    EXPECT_GE(main.height, 700);
+    EXPECT_GE(viewer.width, 700);
+    EXPECT_GE(viewer.height, 600);
+    for (const Picture* shot : {&main, &viewer}) {
+        EXPECT_LE(shot->width, 1280);
+        EXPECT_LE(shot->height, 800);
+    }
     for (const Picture* shot : {&main, &viewer})
         EXPECT_NE(std::find_if(shot->pixels.begin(), shot->pixels.end(),
                                [&](std::uint32_t p) { return p != shot->pixels[0]; }),
@@ -574,6 +588,287 @@ TEST_F(Window, TheWindowShowsWhatTheScriptDoesWithoutIt) {
     const Picture map = readBmp(dir.read("map.bmp"));
     EXPECT_EQ(map.width, 16);
     EXPECT_TRUE(contains(viewer, map));
+}
+
+// Left alone, the window sleeps: no polling loop, and no stream of new
+// titles for a window manager to answer. Processor time of the program (and
+// of openbox) over 10 s, from /proc, after 3 s of start-up.
+TEST_F(Window, AnIdleWindowUsesNoProcessor) {
+    for (bool manager : {false, true}) {
+        std::vector<std::string> command;
+        if (manager) command.push_back("--wm");
+        command.insert(command.end(), {"--idle", "10", TARNWICK_BIN});
+        const ProgramResult idle = onDisplay(command);
+        ASSERT_EQ(idle.status, 0) << idle.err;
+        std::istringstream words(idle.out.substr(idle.out.find("ticks")));
+        std::string word;
+        long program = -1, wm = -1, hz = 0;
+        words >> word >> program >> wm >> hz;
+        ASSERT_GT(hz, 0) << idle.out;
+        // Under 2 % of one processor over the 10 s.
+        EXPECT_LT(program, hz * 10 / 50) << "window manager: " << manager;
+        if (manager) {
+            EXPECT_LT(wm, hz * 10 / 50);
+        }
+    }
+}
+
+// Under a window manager a viewer is mapped some time after it is shown:
+// the screenshot right after the click waits for it.
+TEST_F(Window, AJustOpenedViewerCanBeShotUnderAWindowManager) {
+    dir.write("window.txt", "dialog BrowseProjectDialog settings.txt\nclick FrictionForm.OpenSettingsBitBtn\n"
+                            "click FrictionForm.LoadData\nclick FrictionForm.RunSimul\nclick OutputsViewer.CarrCapButton\n"
+                            "screenshot MapViewer1 viewer.bmp\nimage MapViewer1.ImageFrictionAndPaths map.bmp\n"
+                            "screenshot FrictionForm main.bmp\n");
+    const ProgramResult shown = onDisplay({"--wm", TARNWICK_BIN, "--script", "window.txt", "--window"});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    const Picture viewer = readBmp(dir.read("viewer.bmp")), map = readBmp(dir.read("map.bmp"));
+    EXPECT_GE(viewer.width, 497);
+    EXPECT_TRUE(contains(viewer, map));
+}
+
+// One line of the `layout` command: a widget's rectangle in its window.
+struct Placed {
+    std::string name, kind, scroll;
+    int sheet = -1, x = 0, y = 0, w = 0, h = 0, text = 0, room = 0;
+    bool shown = false;
+};
+
+struct Geometry {
+    int width = 0, height = 0;
+    std::vector<Placed> widgets;
+    std::vector<std::string> errors;
+    const Placed* find(const std::string& name) const {
+        for (const Placed& p : widgets)
+            if (p.name == name) return &p;
+        return nullptr;
+    }
+};
+
+Geometry readGeometry(const std::string& text) {
+    Geometry g;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string name, word;
+        words >> name;
+        if (line.find(" error ") != std::string::npos) {
+            g.errors.push_back(line);
+            continue;
+        }
+        Placed p;
+        const auto dot = name.find('.');
+        p.name = dot == std::string::npos ? "" : name.substr(dot + 1);
+        while (words >> word) {
+            const auto eq = word.find('=');
+            const std::string key = word.substr(0, eq), value = word.substr(eq + 1);
+            if (key == "kind") p.kind = value;
+            if (key == "scroll") p.scroll = value;
+            if (key == "sheet") p.sheet = std::stoi(value);
+            if (key == "x") p.x = std::stoi(value);
+            if (key == "y") p.y = std::stoi(value);
+            if (key == "w") p.w = std::stoi(value);
+            if (key == "h") p.h = std::stoi(value);
+            if (key == "text") p.text = std::stoi(value);
+            if (key == "room") p.room = std::stoi(value);
+            if (key == "shown") p.shown = value == "1";
+        }
+        if (p.kind == "Window") {
+            g.width = p.w;
+            g.height = p.h;
+        } else {
+            g.widgets.push_back(p);
+        }
+    }
+    return g;
+}
+
+struct Box {
+    int x0, y0, x1, y1;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+};
+Box boxOf(const Placed& p) { return {p.x, p.y, p.x + p.w, p.y + p.h}; }
+Box cut(Box a, Box b) { return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)}; }
+bool inside(Box a, Box b) { return a.x0 >= b.x0 && a.y0 >= b.y0 && a.x1 <= b.x1 && a.y1 <= b.y1; }
+
+// What of the widget its scroll areas let through, and whether every scroll
+// area on the way is shown, at least 100 x 100 and, at the top, inside the
+// window: then whatever lies in it is in reach by scrolling.
+struct Reach {
+    Box visible;
+    bool reachable;
+};
+Reach reachOf(const Geometry& g, const Placed& p) {
+    Box visible = boxOf(p);
+    bool reachable = true;
+    const Placed* at = &p;
+    while (at->scroll != "-") {
+        const Placed* scroll = g.find(at->scroll);
+        if (!scroll) return {visible, false};
+        visible = cut(visible, boxOf(*scroll));
+        reachable = reachable && scroll->shown && scroll->w >= 100 && scroll->h >= 100;
+        at = scroll;
+    }
+    const Box window{0, 0, g.width, g.height};
+    return {cut(visible, window), reachable && inside(boxOf(*at), window)};
+}
+
+// The checks of one window in one state: no layout error, every shown
+// widget in reach, no two shown widgets over each other, no text wider
+// than its room.
+void checkReadable(const Geometry& g, const std::string& where) {
+    EXPECT_THAT(g.errors, ::testing::IsEmpty()) << where;
+    EXPECT_GT(g.width, 0) << where;
+    EXPECT_LE(g.width, 1280) << where;
+    EXPECT_LE(g.height, 800) << where;
+    std::vector<std::pair<const Placed*, Box>> leaves;
+    for (const Placed& p : g.widgets) {
+        if (!p.shown) continue;
+        const Reach reach = reachOf(g, p);
+        EXPECT_TRUE(reach.reachable) << where << ": " << p.name << " out of reach";
+        if (p.text > 0) {
+            EXPECT_LE(p.text, p.room) << where << ": the text of " << p.name << " is cut";
+        }
+        if (p.kind != "Group" && p.kind != "Scroll" && !reach.visible.empty()) leaves.push_back({&p, reach.visible});
+    }
+    for (std::size_t i = 0; i < leaves.size(); ++i)
+        for (std::size_t j = i + 1; j < leaves.size(); ++j)
+            EXPECT_TRUE(cut(leaves[i].second, leaves[j].second).empty())
+                << where << ": " << leaves[i].first->name << " overlaps " << leaves[j].first->name;
+}
+
+// After each step of a run, every sheet of the main window and every open
+// viewer as the user sees them: only the selected sheet drawn, nothing cut
+// or covered, every control and picture in reach.
+TEST_F(Window, EverySheetAndViewerReadsWellAfterAScriptedRun) {
+    for (const char* file : {"square.txt", "square.asc", "square_sources.txt", "layers.txt", "layers.asc",
+                             "layers_sources.txt", "k_list.txt", "f_list.txt", "k.txt", "f.txt"})
+        dir.copyFixture(std::string("landscape/genetics/") + file);
+    dir.write("s.sam", "2\nA 8 0 2.5 2.5\nB 6 0 0.5 1.5\n");
+    dir.write("g.par", "1\n#chromosome\n1\nDNA 30 0 0.01 0.6\n");
+    dir.write("square.txt", dir.read("square.txt") + "SampleFile = s.sam\nGeneticFile = g.par\nNumGeneticSimulations = 2\n"
+                                                    "ArrivalCellFile = places.col\nGenotypicData = 0\n");
+    // A world of 200 x 150 cells: its map is larger than the viewer's viewport.
+    std::string wide = "ncols 200\nnrows 150\nxllcorner 0\nyllcorner 0\ncellsize 1\nnodata_value -9999\n";
+    for (int r = 0; r < 150; ++r) {
+        for (int c = 0; c < 200; ++c) wide += (c ? " " : "") + std::to_string(1 + (r + c) % 3);
+        wide += "\n";
+    }
+    dir.write("wide.asc", wide);
+    dir.write("wide.txt", settingsText("PresVegetationFile = wide.asc\n", 2));
+
+    struct State {
+        std::string name;
+        std::vector<std::string> steps, viewers;
+        // Controls of the main window and whether they are shown on their sheet.
+        std::vector<std::pair<std::string, bool>> shown;
+    };
+    const std::vector<State> states = {
+        {"start", {}, {}, {{"OpenSettingsBitBtn", true}, {"GrowthREditOnePop", false}, {"LoadData", false}}},
+        {"two layers",
+         // The controls show the layers of the world built last.
+         {"dialog BrowseProjectDialog layers.txt", "click FrictionForm.OpenSettingsBitBtn", "click FrictionForm.LoadData",
+          "dialog BrowseProjectDialog layers.txt", "click FrictionForm.OpenSettingsBitBtn"},
+         {},
+         {{"GrowthREdit", true}, {"MigrMaxEdit2ndPop", true}, {"GrowthREditOnePop", false}, {"ChartMigrIntedeme", true}}},
+        {"one layer, run",
+         {"dialog BrowseProjectDialog square.txt", "click FrictionForm.OpenSettingsBitBtn", "click FrictionForm.LoadData",
+          "click FrictionForm.RunSimul", "select FrictionForm.ActiveRow 2", "select FrictionForm.ActiveCol 2"},
+         {"OutputsViewer"},
+         {{"GrowthREditOnePop", true}, {"GrowthREdit", false}, {"ChartMigrIntedeme", false}, {"DemograpicChart", true}}},
+        {"genetics and vegetation",
+         {"dialog BrowseProjectDialog square.txt", "click FrictionForm.OpenSettingsBitBtn", "click FrictionForm.LoadData",
+          "click FrictionForm.RunSimul", "click FrictionForm.ButtonSimulGenetdata", "click FrictionForm.LoadVostokDataButton",
+          "select OutputsViewer.ImmZoomFact 7", "click OutputsViewer.CarrCapButton",
+          "image FrictionForm.CoalescenceImage coalescence.bmp", "image FrictionForm.PresentVegImage present.bmp",
+          "image FrictionForm.LGMVegImage lgm.bmp", "image FrictionForm.IntermediateVeg intermediate.bmp",
+          "image OutputsViewer.OutputImage viewermap.bmp", "image MapViewer1.ImageFrictionAndPaths capacity.bmp"},
+         {"OutputsViewer", "MapViewer1"},
+         {{"CoalescenceImage", true}, {"ButtonMRCAMaps", true}, {"VostokGraphic", true}, {"VostokPalette", true}}},
+        {"a wide world",
+         {"dialog BrowseProjectDialog wide.txt", "click FrictionForm.OpenSettingsBitBtn", "click FrictionForm.LoadData",
+          "click FrictionForm.RunSimul", "click OutputsViewer.FrictionButton"},
+         {"OutputsViewer", "MapViewer1"},
+         {}},
+    };
+    for (const State& state : states) {
+        SCOPED_TRACE(state.name);
+        std::vector<std::string> script = state.steps;
+        for (int k = 0; k < 4; ++k) {
+            const std::string n = std::to_string(k);
+            script.insert(script.end(), {"select FrictionForm.PageControl1 " + n, "layout FrictionForm sheet" + n + ".txt",
+                                         "screenshot FrictionForm sheet" + n + ".bmp", "dump dump" + n + ".txt"});
+        }
+        for (const std::string& viewer : state.viewers)
+            script.insert(script.end(), {"layout " + viewer + " " + viewer + ".txt",
+                                         "screenshot " + viewer + " " + viewer + ".bmp"});
+        std::string text;
+        for (const auto& line : script) text += line + "\n";
+        dir.write("walk.txt", text);
+        const ProgramResult shown = onDisplay({TARNWICK_BIN, "--script", "walk.txt", "--window"});
+        ASSERT_EQ(shown.status, 0) << shown.err;
+        ASSERT_THAT(shown.out, ::testing::Not(HasSubstr("IGNORED")));
+
+        std::vector<Picture> sheets;
+        for (int k = 0; k < 4; ++k) {
+            const std::string where = state.name + ", sheet " + std::to_string(k);
+            const Geometry g = readGeometry(dir.read("sheet" + std::to_string(k) + ".txt"));
+            checkReadable(g, where);
+            int ownShown = 0;
+            for (const Placed& p : g.widgets) {
+                if (p.sheet >= 0 && p.sheet != k) {
+                    EXPECT_FALSE(p.shown) << where << ": " << p.name << " of sheet " << p.sheet;
+                }
+                if (p.sheet == k && p.shown) ++ownShown;
+            }
+            EXPECT_GT(ownShown, 5) << where;
+            // The model's sheets follow: only the selected one is visible.
+            auto d = dump("dump" + std::to_string(k) + ".txt");
+            const char* sheetNames[4] = {"GenOutput", "TimeSeries", "TabSheetCoalSimul", "TabSheetVostok"};
+            for (int j = 0; j < 4; ++j)
+                EXPECT_EQ(d[std::string("FrictionForm.") + sheetNames[j] + ".Visible"], j == k ? "1" : "0") << where;
+            for (const auto& [control, visible] : state.shown) {
+                const Placed* p = g.find(control);
+                ASSERT_NE(p, nullptr) << control;
+                if (p->sheet == k) {
+                    EXPECT_EQ(p->shown, visible) << where << ": " << control;
+                }
+            }
+            sheets.push_back(readBmp(dir.read("sheet" + std::to_string(k) + ".bmp")));
+            EXPECT_EQ(sheets.back().width, g.width) << where;
+        }
+        // Switching the sheet changes what is drawn.
+        for (int k = 1; k < 4; ++k) EXPECT_NE(sheets[k].pixels, sheets[0].pixels) << state.name << ", sheet " << k;
+        for (const std::string& viewer : state.viewers)
+            checkReadable(readGeometry(dir.read(viewer + ".txt")), state.name + ", " + viewer);
+
+        if (state.name == "genetics and vegetation") {
+            // The pictures, whole, in the screenshots of their sheets and viewers.
+            EXPECT_TRUE(contains(sheets[2], readBmp(dir.read("coalescence.bmp"))));
+            for (const char* picture : {"present.bmp", "lgm.bmp", "intermediate.bmp"})
+                EXPECT_TRUE(contains(sheets[3], readBmp(dir.read(picture)))) << picture;
+            EXPECT_TRUE(contains(readBmp(dir.read("OutputsViewer.bmp")), readBmp(dir.read("viewermap.bmp"))));
+            EXPECT_TRUE(contains(readBmp(dir.read("MapViewer1.bmp")), readBmp(dir.read("capacity.bmp"))));
+            // The palette and the Vostok chart on their sheet, in reach.
+            const Geometry vostok = readGeometry(dir.read("sheet3.txt"));
+            for (const char* control : {"VostokPalette", "VostokGraphic", "PresentVegImage", "LGMVegImage", "IntermediateVeg"}) {
+                const Placed* p = vostok.find(control);
+                ASSERT_NE(p, nullptr) << control;
+                EXPECT_TRUE(p->shown && reachOf(vostok, *p).reachable) << control;
+            }
+        }
+        if (state.name == "a wide world") {
+            // The map larger than its viewport scrolls; the legend stands beside it.
+            const Geometry g = readGeometry(dir.read("OutputsViewer.txt"));
+            const Placed *map = g.find("OutputImage"), *area = g.find("ScrollBoxSimFrictionOutput"),
+                         *legend = g.find("ScrollBox2");
+            ASSERT_TRUE(map && area && legend);
+            EXPECT_GT(map->w, area->w);
+            EXPECT_EQ(map->scroll, "ScrollBoxSimFrictionOutput");
+            EXPECT_GE(legend->x, area->x + area->w);
+        }
+    }
 }
 
 TEST_F(Window, VegetationMapsOfTheVostokTab) {

@@ -282,6 +282,10 @@ void Errors::error(ErrorType level, my_string where, int code) {
     static int info_count = 1;
     static int memory_count = 1;
 
+    if (level == ERROR && !_first_error.met) {
+        const int known = code >= 0 && code < _messages.count();
+        _first_error = FirstError{true, where.c_str(), known ? _messages[code].c_str() : ""};
+    }
     if (!_log_open) return;
     const char* tag = level_tag(level);
     if (tag == nullptr) return;  // no line format exists for other levels
@@ -300,5 +304,42 @@ void Errors::error(ErrorType level, my_string where, int code) {
     if (_result != nullptr) *_result << tag << k << "] : " << text << '\n';
     if (level == MEMORY) throw NOT_ENOUGH_MEMORY;
 }
+
+class MessageRecord::Tee : public std::streambuf {
+public:
+    explicit Tee(std::ostream& to) : _to(to) {}
+    std::string text;
+
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        text += traits_type::to_char_type(c);
+        _to.put(traits_type::to_char_type(c));
+        return c;
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        text.append(s, static_cast<std::size_t>(n));
+        _to.write(s, n);
+        return n;
+    }
+    int sync() override {
+        _to.flush();
+        return 0;
+    }
+
+private:
+    std::ostream& _to;
+};
+
+MessageRecord::MessageRecord()
+    : _saved(_AOS_), _tee(std::make_unique<Tee>(*_AOS_)), _stream(std::make_unique<std::ostream>(_tee.get())) {
+    _AOS_ = _stream.get();
+}
+
+MessageRecord::~MessageRecord() {
+    if (_AOS_ == _stream.get()) _AOS_ = _saved;
+}
+
+std::string MessageRecord::text() const { return _tee->text; }
 
 }  // namespace ombrecalc

@@ -3,6 +3,8 @@
 
 #include <fstream>
 #include <iosfwd>
+#include <memory>
+#include <string>
 
 #include "foundation/my_array_as_vector.h"
 #include "foundation/my_string.h"
@@ -35,6 +37,16 @@ public:
     void CloseLog_file();
     void error(ErrorType level, my_string where, int code);
 
+    // The first ERROR report since the last forget_first_error, kept whether
+    // or not the log is open, so that a refused input can be explained.
+    struct FirstError {
+        bool met = false;
+        std::string where;
+        std::string text;
+    };
+    void forget_first_error() { _first_error = FirstError{}; }
+    const FirstError& first_error() const { return _first_error; }
+
     bool log_is_open() const { return _log_open != 0; }
     // The text of message `code`; empty outside the table.
     const char* message_text(int code) const {
@@ -51,9 +63,29 @@ private:
     my_string _log_name;
     MY_TArrayAsVector<my_string> _messages;
     std::fstream* _result = nullptr;
+    FirstError _first_error;
 };
 
 extern Errors E;
+
+// While it lives, every line written to the message stream also goes into
+// its text (the stream itself still receives it); the stream is given back
+// at the end.
+class MessageRecord {
+public:
+    MessageRecord();
+    ~MessageRecord();
+    MessageRecord(const MessageRecord&) = delete;
+    MessageRecord& operator=(const MessageRecord&) = delete;
+
+    std::string text() const;
+
+private:
+    class Tee;
+    std::ostream* _saved;
+    std::unique_ptr<Tee> _tee;
+    std::unique_ptr<std::ostream> _stream;
+};
 
 // The current message stream. Until a log is opened it points at a stream
 // that discards everything, so it is never null.

@@ -27,6 +27,16 @@ int MY_DeleteFile(const char* path) {
     return 1;
 }
 
+bool readable_file(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat about {};
+    char first = 0;
+    const bool readable = fstat(fd, &about) == 0 && !S_ISDIR(about.st_mode) && read(fd, &first, 1) >= 0;
+    close(fd);
+    return readable;
+}
+
 bool rewrite_file(const std::string& path, std::string_view content) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return false;

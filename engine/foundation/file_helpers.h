@@ -22,6 +22,10 @@ int MY_DeleteFile(const char* path);
 // when the file cannot be opened or written.
 bool rewrite_file(const std::string& path, std::string_view content);
 
+// True when the path names a file whose content can be read: not a
+// directory, opened for reading and its first byte read (or its end met).
+bool readable_file(const std::string& path);
+
 }  // namespace ombrecalc
 
 #endif

@@ -65,6 +65,20 @@ TEST(FileHelpers, FileThatCannotBeOpenedForWritingStays) {
     fs::permissions(file, fs::perms::owner_all);
 }
 
+// A folder opens for reading like a file but holds no lines: it must not
+// pass for an empty settings or definitions file.
+TEST(FileHelpers, ReadableFile) {
+    ScratchDir folder;
+    folder.write("text.txt", "x\n");
+    folder.write("empty.txt", "");
+    fs::create_directory(folder / "inner");
+    EXPECT_TRUE(readable_file(folder.file("text.txt")));
+    EXPECT_TRUE(readable_file(folder.file("empty.txt")));
+    EXPECT_FALSE(readable_file(folder.file("inner")));
+    EXPECT_FALSE(readable_file(folder.file("absent.txt")));
+    EXPECT_FALSE(readable_file(""));
+}
+
 }  // namespace
 
 }  // namespace ombrecalc

@@ -261,8 +261,9 @@ void build_resolutions(TPhenDB& phenotypes, TPopHaploDB& haplotypes, const EMSam
     const bool previousIndexed = options.previous != nullptr && options.previous->index_searching();
     haplotypes.index_search(true);
     if (options.previous != nullptr && !previousIndexed) options.previous->index_search(true);
-    // Refused for a pass count beyond what the builders take.
-    const int refusedAbove = options.previous != nullptr ? 63 : 32;
+    // Refused for a pass count beyond what the builders take: 2^(m - 1)
+    // phase passes of m heterozygous loci.
+    const long refusedAbove = options.previous != nullptr ? TPhenotype::max_pass_exponent + 1 : 32;
     RepeatedPhenotypes repeated(sample.recessive == 0);
     for (long p = 0; p < phenotypes.count(); ++p) {
         TPhenotype& ph = *phenotypes[p];

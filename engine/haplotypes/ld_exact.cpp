@@ -22,6 +22,11 @@ namespace {
 
 constexpr long long_batch = 20000;
 
+// A table is counted as no more probable than the observed one up to this
+// log ratio: a walk back to the observed table leaves a rounding residue of
+// either sign, and both chains must count that table.
+constexpr long double tie_tolerance = 1e-6L;
+
 // The sample's table for the pair, rows and columns in order of first
 // appearance of the alleles; why it could not be had.
 TableBuild build_table(PopGenetics& sample, int* pair) {
@@ -160,7 +165,7 @@ double PopGenetics::calc_gam_des_prob2(int* pair, long& chainLength, settings& r
     for (long k = 0; k < total; ++k) {
         if (run.stopRequested != 0) return stop();
         A += std::log(static_cast<long double>(swap_in_table(dims, seed)));
-        if (A <= 0.0L) {
+        if (A <= tie_tolerance) {
             ++hits;
             ++batchHits[static_cast<std::size_t>(k % B)];
         }
@@ -217,7 +222,7 @@ double PopGenetics::calc_gam_des_prob3(int* pair, long& chainLength, settings& r
         long batchHits = 0;
         for (long k = 0; k < long_batch; ++k) {
             A += std::log(static_cast<long double>(swap_in_table(dims, seed)));
-            if (A <= 1e-6L) ++batchHits;
+            if (A <= tie_tolerance) ++batchHits;
         }
         batchValues.push_back(static_cast<double>(batchHits) / static_cast<double>(long_batch));
         hits += batchHits;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -112,6 +113,112 @@ TEST_F(ExactTest, TwoLociAgainstFishersTest) {
     EXPECT_EQ(N, 1000000);      // the caller's length stays
     EXPECT_NEAR(P3, expected, 4 * run.PrecisionOnPValueLD);
     EXPECT_LT(run.PrecisionOnPValueLD, 0.01);
+}
+
+// The exact P of an R x C table by enumeration of every table of its
+// margins: the hypergeometric probability of the tables no more probable
+// than the observed one (ties within a relative 1e-7).
+double exact_p(const std::vector<std::vector<int>>& observed) {
+    const std::size_t R = observed.size(), K = observed[0].size();
+    std::vector<int> rows(R, 0), columns(K, 0);
+    int n = 0;
+    for (std::size_t r = 0; r < R; ++r)
+        for (std::size_t c = 0; c < K; ++c) {
+            rows[r] += observed[r][c];
+            columns[c] += observed[r][c];
+            n += observed[r][c];
+        }
+    // ln P(table) = sum ln r! + sum ln c! - ln n! - sum ln n_rc!
+    double constant = -std::lgamma(n + 1.0);
+    for (int v : rows) constant += std::lgamma(v + 1.0);
+    for (int v : columns) constant += std::lgamma(v + 1.0);
+    auto lnP = [&](const std::vector<std::vector<int>>& t) {
+        double s = constant;
+        for (const auto& row : t)
+            for (int v : row) s -= std::lgamma(v + 1.0);
+        return s;
+    };
+    const double lnObserved = lnP(observed);
+    std::vector<std::vector<int>> t(R, std::vector<int>(K, 0));
+    std::vector<int> left = columns;
+    double P = 0.0, total = 0.0;
+    // Cell by cell, row by row; a row's last cell takes what its sum leaves,
+    // the last row what the columns leave.
+    auto fill = [&](auto&& self, std::size_t r, std::size_t c, int rowLeft) -> void {
+        if (r == R - 1) {
+            for (std::size_t k = 0; k < K; ++k) t[r][k] = left[k];
+            const double lp = lnP(t);
+            total += std::exp(lp);
+            if (lp <= lnObserved + 1e-7) P += std::exp(lp);
+            return;
+        }
+        if (c == K - 1) {
+            if (rowLeft > left[c]) return;
+            t[r][c] = rowLeft;
+            left[c] -= rowLeft;
+            self(self, r + 1, 0, rows[r + 1]);
+            left[c] += rowLeft;
+            return;
+        }
+        for (int v = 0; v <= std::min(rowLeft, left[c]); ++v) {
+            t[r][c] = v;
+            left[c] -= v;
+            self(self, r, c + 1, rowLeft - v);
+            left[c] += v;
+        }
+    };
+    fill(fill, 0, 0, rows[0]);
+    EXPECT_NEAR(total, 1.0, 1e-9);  // the enumeration is complete
+    return P;
+}
+
+TEST(ExactEnumeration, AgreesWithFishersTestOnTwoByTwoTables) {
+    for (auto t : {std::vector<int>{6, 2, 1, 3}, {3, 1, 1, 3}, {5, 0, 0, 5}, {2, 2, 2, 2}})
+        EXPECT_NEAR(exact_p({{t[0], t[1]}, {t[2], t[3]}}), fisher(t[0], t[1], t[2], t[3]), 1e-12);
+}
+
+TEST_F(ExactTest, ShortChainAgreesWithTheExactPOfSmallTables) {
+    // Tables where the observed one is the most probable (P = 1) or among
+    // the most probable, where a chain that misses the returns to the
+    // observed table reads far too low.
+    const std::vector<std::vector<std::vector<int>>> tables = {
+        {{6, 2}, {1, 3}},
+        {{3, 1}, {1, 3}},
+        {{2, 2}, {2, 2}},
+        {{4, 3}, {3, 4}},
+        {{2, 1, 0}, {0, 1, 2}},
+        {{2, 1, 1}, {1, 2, 1}},
+        {{2, 0, 1}, {0, 2, 0}, {1, 0, 2}},
+        {{3, 1, 1}, {1, 2, 1}, {1, 1, 2}},
+        {{5, 3, 2}, {2, 4, 3}, {1, 2, 6}},
+        {{4, 2, 1, 3}, {1, 3, 4, 2}},
+        {{6, 4}, {3, 7}},
+        {{10, 5}, {4, 9}},
+        {{3, 3, 2}, {2, 3, 3}, {3, 2, 3}},
+        {{2, 2, 1, 1}, {1, 2, 2, 1}, {1, 1, 2, 2}},
+        {{7, 2, 3}, {2, 6, 1}},
+    };
+    const char* rowNames[] = {"A", "a", "X", "x"};
+    const char* columnNames[] = {"B", "b", "Y", "y"};
+    for (const auto& table : tables) {
+        const double expected = exact_p(table);
+        GenotypeSample g;
+        for (std::size_t r = 0; r < table.size(); ++r)
+            for (std::size_t c = 0; c < table[r].size(); ++c)
+                if (table[r][c] > 0) g.add_haplotype(std::string(rowNames[r]) + " " + columnNames[c], table[r][c]);
+        g.sample.polymorphicLoci = {1, 1};
+        int pair[3] = {2, 0, 1};
+        long N = run.MarkovChainStepsLD, steps = 0;
+        ASSERT_EQ(N, 100000);  // the default chain length takes the short chain
+        const double P = g.sample.calc_gam_des_prob2(pair, N, run, steps);
+        const double sd = run.PrecisionOnPValueLD;
+        // Within four standard errors; the binomial error of the chain's
+        // count bounds the batch estimate from below.
+        const double binomial = std::sqrt(expected * (1 - expected) / static_cast<double>(steps));
+        EXPECT_NEAR(P, expected, 4 * std::max(sd, binomial) + 1e-12)
+            << "table of " << table.size() << " x " << table[0].size() << " from " << table[0][0] << ", sd " << sd;
+        run.PrecisionOnPValueLD = 0.0;
+    }
 }
 
 TEST_F(ExactTest, ChainStepsKeepTheMarginsAndReturnTheRatio) {

@@ -157,12 +157,14 @@ bool TPhenotype::plan_passes(const int& recessive, long maxHet, const char* wher
     num_het_loci = static_cast<int>(m);
     single_genotype = m == 0 && recessive == 0 ? 1 : 0;
     passes.recessive = recessive != 0 && m < L;
-    // The pass count must fit a 64-bit count.
-    if ((passes.recessive && L > 62) || (!passes.recessive && m > maxHet)) {
+    // Refused in either mode: too many heterozygous loci, or more passes
+    // than a run could finish (2^L recessive passes grow fourfold a locus).
+    const long exponent = passes.recessive ? L : m < 2 ? 0 : m - 1;
+    if (m > maxHet || exponent > max_pass_exponent) {
         E.error(ERROR, where, 114);
         return false;
     }
-    passes.count = passes.recessive ? (std::int64_t{1} << L) : m < 2 ? 1 : (std::int64_t{1} << (m - 1));
+    passes.count = std::int64_t{1} << exponent;
     passes.digits.assign(static_cast<std::size_t>(L + 6), 0);
     return true;
 }

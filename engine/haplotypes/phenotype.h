@@ -35,6 +35,9 @@ struct TGenotype {
 // phase resolutions.
 class TPhenotype {
 public:
+    // At most 2^32 resolution passes for one phenotype (ERROR 114 beyond).
+    static constexpr long max_pass_exponent = 32;
+
     // Named "UNKNOWN", without haplotypes or resolutions, every count 0.
     TPhenotype();
     // Named by the number, holding copies of both haplotypes (a null one
@@ -104,8 +107,8 @@ private:
         std::vector<int> digits;
     };
     // Sets num_het_loci and single_genotype and plans the passes; false
-    // (ERROR 114 from `where`) for more than maxHet heterozygous loci in
-    // phase mode or more than 62 loci in recessive mode.
+    // (ERROR 114 from `where`) for more than maxHet heterozygous loci or
+    // more than 2^max_pass_exponent passes, in either mode.
     bool plan_passes(const int& recessive, long maxHet, const char* where, Passes& passes);
     // The gene copies as recessive pass `digits` makes them: at each locus
     // whose digit is 1 a homozygote for a dominant allele hides the locus's

@@ -83,33 +83,42 @@ TEST_F(Phenotypes, PhaseResolutionsWithoutRecessiveAlleles) {
     }
 }
 
-TEST_F(Phenotypes, TooManyHeterozygousLociOrLociForRecessivePasses) {
-    std::vector<TAllele*> first, second;
-    for (int l = 0; l < 33; ++l) {
-        first.push_back(allele(l, "x"));
-        second.push_back(allele(l, "y"));
+TEST_F(Phenotypes, TooManyHeterozygousLociOrPassesAreRefusedInBothModes) {
+    struct Case {
+        int loci, heterozygous, recessive;
+        bool compatible;  // the builder against a previous estimate
+    };
+    const Case cases[] = {
+        {33, 33, 0, false},  // more than 32 heterozygous loci
+        {33, 33, 1, false},  // heterozygous everywhere: phase passes
+        {40, 33, 1, false},  // and in recessive mode, where 2^40 passes would run
+        {33, 1, 1, false},   // 2^33 recessive passes
+        {63, 1, 1, false},   // beyond a 64-bit count
+        {34, 34, 0, true},   // 2^33 phase passes against a previous estimate
+        {40, 20, 1, true},   // 2^40 recessive passes
+        {64, 64, 0, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<TAllele*> first, second;
+        for (int l = 0; l < c.loci; ++l) {
+            first.push_back(allele(l, "x"));
+            second.push_back(allele(l, l < c.heterozygous ? "y" : "x"));
+        }
+        TPhenotype* p = phenotype(first, second);
+        TPopHaploDB h, previous;
+        std::vector<int> mask(static_cast<std::size_t>(c.loci), 1);
+        ReportCapture capture;
+        if (c.compatible)
+            p->build_compatible_genotypes(previous, mask.data(), h, &db, c.recessive, 0.0);
+        else
+            p->build_genotypes(h, &db, c.recessive, false);
+        const std::string what = std::to_string(c.loci) + " loci, " + std::to_string(c.heterozygous) + " heterozygous";
+        EXPECT_EQ(report_codes(capture), std::vector<int>({114})) << what;
+        EXPECT_EQ(p->genotypes.count(), 0) << what;
+        EXPECT_EQ(h.count(), 0) << what;
+        EXPECT_EQ(p->num_het_loci, c.heterozygous) << what;
+        delete p;
     }
-    TPhenotype* p = phenotype(first, second);
-    TPopHaploDB h;
-    ReportCapture capture;
-    p->build_genotypes(h, &db, 0, false);
-    EXPECT_EQ(report_codes(capture), std::vector<int>({114}));
-    EXPECT_EQ(p->genotypes.count(), 0);
-    EXPECT_EQ(p->num_het_loci, 33);
-    delete p;
-
-    // 2^63 passes do not fit a 64-bit count.
-    std::vector<TAllele*> many;
-    for (int l = 0; l < 63; ++l) many.push_back(allele(l, "x"));
-    many[0] = allele(0, "x");
-    std::vector<TAllele*> other = many;
-    other[0] = allele(0, "y");
-    TPhenotype* q = phenotype(many, other);
-    capture.clear();
-    q->build_genotypes(h, &db, 1, false);
-    EXPECT_EQ(report_codes(capture), std::vector<int>({114}));
-    EXPECT_EQ(q->genotypes.count(), 0);
-    delete q;
 }
 
 TEST_F(Phenotypes, RecessiveAllelesHiddenInHomozygotes) {

@@ -41,24 +41,24 @@ int cleaner::clean_proj_file() {
     // read: that project is read as it stands.
     if (same_file(_project_path.c_str(), copy_name)) return 1;
 
-    std::ofstream out(copy_name, std::ios::out | std::ios::trunc);
-    if (!out.is_open()) return 1;
+    std::error_code unknown;
+    const auto size = std::filesystem::file_size(_project_path.c_str(), unknown);
+    _copy.clear();
+    if (!unknown) _copy.reserve(static_cast<std::size_t>(size) + 2);
     int line_number = 0;
     while (in.good()) {
         if (read_file_line(in, _line) == LineRead::too_long) {
             report_overlong_line("cleaner::clean_proj_file()", _project_path.c_str(), line_number + 1);
-            out.close();
-            MY_DeleteFile(copy_name);
+            _copy.clear();
             return 0;
         }
         ++line_number;
         clean_curr_line();
         line_locus_sep();
-        out.write(_line.c_str(), _line.length());
-        out.put('\n');
+        _copy.append(_line.c_str(), static_cast<std::size_t>(_line.length()));
+        _copy += '\n';
     }
-    out.put('\n');
-    out.flush();
+    _copy += '\n';
     _copy_made = true;
     return 1;
 }
@@ -78,12 +78,7 @@ int cleaner::line_locus_sep() {
 }
 
 void cleaner::rm_clean_files() {
-    if (!_copy_made) return;
-    std::ifstream probe(copy_name);
-    if (probe.is_open()) {
-        probe.close();
-        MY_DeleteFile(copy_name);
-    }
+    _copy.clear();
     _copy_made = false;
 }
 

@@ -10,7 +10,9 @@ namespace ombrecalc {
 // Writes the cleaned copy of a project file that the reader reads: no
 // comments, carriage returns or tabs, single blanks between tokens, no
 // trailing blanks, and a locus-separator line the reader can handle. The
-// copy is "tempProj.omp" in the working folder; a folder named after the
+// copy is kept in memory under the name "tempProj.omp", the name the run's
+// rows give the project: no file of the working folder is written, so runs
+// sharing a folder never read each other's copy. A folder named after the
 // project file with ".res/" is made beside it. External data files are read
 // from their own places and never copied.
 class cleaner {
@@ -30,7 +32,10 @@ public:
     int execute(char separator, const char* projectPath);
     // The cleaned copy's name; null when no copy was made.
     const char* get_clean_proj() const { return _copy_made ? copy_name : nullptr; }
-    // Deletes the copy this cleaner made; the result folder stays.
+    // The cleaned copy's lines, each ended by a line end; empty when no copy
+    // was made.
+    const std::string& clean_copy() const { return _copy; }
+    // Forgets the copy this cleaner made; the result folder stays.
     void rm_clean_files();
 
     // The steps of one line: cleaned in place, and a locus-separator line
@@ -47,6 +52,7 @@ private:
     my_string _project_path;
     my_string _line;
     std::string _cleaned;
+    std::string _copy;
     char _separator = ' ';
     my_string _result_folder;
     bool _copy_made = false;

@@ -69,16 +69,22 @@ protected:
     ScratchDir work;
 };
 
-TEST_F(Cleaning, CopyHoldsTheCleanedLinesInTheWorkingFolder) {
+// The copy stays in memory: a run in the same folder cannot overwrite it,
+// nor find an earlier run's copy.
+TEST_F(Cleaning, CopyHoldsTheCleanedLinesAndNoFileIsWritten) {
     fs::create_directory(work / "data");
     std::string project = write("data/run.omp", "a\tb  # c\n\n  x\n");
+    write("tempProj.omp", "another run's copy\n");
     cleaner c;
     EXPECT_EQ(c.execute(' ', project.c_str()), 1);
     ASSERT_STREQ(c.get_clean_proj(), "tempProj.omp");
-    EXPECT_EQ(readFile("tempProj.omp"), "a b\n\n x\n\n\n");
+    EXPECT_EQ(c.clean_copy(), "a b\n\n x\n\n\n");
+    EXPECT_EQ(readFile("tempProj.omp"), "another run's copy\n");
     EXPECT_TRUE(fs::is_directory(work / "data/run.res"));
     c.rm_clean_files();
-    EXPECT_FALSE(fs::exists("tempProj.omp"));
+    EXPECT_EQ(c.get_clean_proj(), nullptr);
+    EXPECT_EQ(c.clean_copy(), "");
+    EXPECT_EQ(readFile("tempProj.omp"), "another run's copy\n");
     EXPECT_TRUE(fs::is_directory(work / "data/run.res"));
     EXPECT_EQ(readFile(project), "a\tb  # c\n\n  x\n");
 }
@@ -142,7 +148,7 @@ TEST_F(Cleaning, ALineJustBelowTheLimitIsKept) {
     std::string project = write("edge.omp", "h1 1 " + data + "\n");
     cleaner c;
     EXPECT_EQ(c.execute(' ', project.c_str()), 1);
-    EXPECT_EQ(readFile("tempProj.omp"), "h1 1 " + data + "\n\n\n");
+    EXPECT_EQ(c.clean_copy(), "h1 1 " + data + "\n\n\n");
 }
 
 }  // namespace

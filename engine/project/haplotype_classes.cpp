@@ -8,6 +8,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/owned_append.h"
+#include "project/definition_identity.h"
 #include "project/dist_mat.h"
 #include "project/haplo_db.h"
 #include "project/samples.h"
@@ -101,6 +102,69 @@ void Samples::IdentifyIdenticalHaplotypes(std::fstream*, const DistMat& matrix, 
                 u->totalCount = 0;
                 e[b]->count = 0;
             }
+        sample.origNumHaplotypes = static_cast<int>(m);
+        keep_if(e, [](const PHaploDef& entry) { return entry.count != 0; });
+        sample.numHaplotypes = static_cast<int>(e.count());
+    }
+}
+
+void Samples::count_haplotype_classes(const DefinitionIdentity& identity, Haplo_DB* haplotypes) {
+    const long n = haplotypes->count();
+    if (identity.complete()) {
+        totalNbHaplotypes = static_cast<int>(identity.groups());
+        return;
+    }
+    std::vector<bool> assigned(static_cast<std::size_t>(n), false);
+    int classes = 0;
+    for (long i = 0; i < n; ++i) {
+        if (assigned[static_cast<std::size_t>(i)]) continue;
+        ++classes;
+        assigned[static_cast<std::size_t>(i)] = true;
+        for (long j = 0; j < n; ++j)
+            if (!assigned[static_cast<std::size_t>(j)] && identity.same(i, j)) assigned[static_cast<std::size_t>(j)] = true;
+    }
+    totalNbHaplotypes = classes;
+}
+
+void Samples::merge_identical_haplotypes(const DefinitionIdentity& identity, Haplo_DB* haplotypes,
+                                         const int* classOf) {
+    std::unordered_map<const HaploDef*, long> position;
+    position.reserve(static_cast<std::size_t>(haplotypes->count()));
+    for (long i = 0; i < haplotypes->count(); ++i) position.emplace((*haplotypes)[i], i);
+    auto position_of = [&](const HaploDef* def) {
+        auto at = position.find(def);
+        return at != position.end() ? at->second : static_cast<long>(def->number);
+    };
+    for (long p = 0; p < count(); ++p) {
+        Population& sample = *pops[p];
+        HaplotypeList& e = sample.haplotypes;
+        const long m = e.count();
+        // Entries of different classes never merge and touch different
+        // definitions, so each class merges on its own, in entry order.
+        std::unordered_map<int, std::vector<long>> byClass;
+        std::vector<long> at(static_cast<std::size_t>(m));
+        std::vector<int> order;
+        for (long a = 0; a < m; ++a) {
+            at[static_cast<std::size_t>(a)] = position_of(e[a]->haploDef);
+            const int c = classOf[at[static_cast<std::size_t>(a)]];
+            auto [entry, fresh] = byClass.try_emplace(c);
+            if (fresh) order.push_back(c);
+            entry->second.push_back(a);
+        }
+        for (int c : order) {
+            const std::vector<long>& members = byClass[c];
+            for (std::size_t x = 0; x + 1 < members.size(); ++x)
+                for (std::size_t y = x + 1; y < members.size(); ++y) {
+                    const long a = members[x], b = members[y];
+                    if (!identity.same(at[static_cast<std::size_t>(a)], at[static_cast<std::size_t>(b)])) continue;
+                    HaploDef* t = e[a]->haploDef;
+                    HaploDef* u = e[b]->haploDef;
+                    e[a]->count += e[b]->count;
+                    t->totalCount += u->totalCount;
+                    u->totalCount = 0;
+                    e[b]->count = 0;
+                }
+        }
         sample.origNumHaplotypes = static_cast<int>(m);
         keep_if(e, [](const PHaploDef& entry) { return entry.count != 0; });
         sample.numHaplotypes = static_cast<int>(e.count());

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "project/definition_identity.h"
 #include "project/dist_mat.h"
 #include "project/haplo_db.h"
 #include "project/project.h"
@@ -116,6 +121,146 @@ TEST(HaplotypeClasses, IdenticalEntriesOfOneClassMerge) {
     EXPECT_EQ(list[0]->totalCount, 30);
     EXPECT_EQ(list[1]->totalCount, 0);
     EXPECT_EQ(list[2]->totalCount, 30);
+}
+
+// Definitions of one-letter alleles at three loci, "?" missing.
+class Definitions {
+public:
+    void add(const std::string& alleles) {
+        auto* def = new HaploDef();
+        for (std::size_t l = 0; l < alleles.size(); ++l) {
+            const int at = db.InsertAllPos(static_cast<int>(l), std::string_view(&alleles[l], 1), 0.0);
+            def->alleles.Add((*db[static_cast<int>(l)])[at]);
+        }
+        def->content = alleles.c_str();
+        list.add(def);
+    }
+    TAlleleDB db;
+    Haplo_DB list;
+};
+
+TEST(DefinitionIdentity, MissingDataMatchesAnyAlleleAndUnusableLociDoNotCount) {
+    Definitions d;
+    for (const char* a : {"AC-", "A?-", "AG-", "TC-", "AC-", "ACA", "??A"}) d.add(a);
+    const DefinitionIdentity all(d.list, {1, 1, 1}, '?');
+    EXPECT_FALSE(all.complete());
+    struct Pair {
+        long a, b;
+        bool same;
+    };
+    // A gap is an allele like any other; missing data match anything, so
+    // identity need not be transitive (0 ~ 1 ~ 2, but 0 and 2 differ).
+    for (Pair p : {Pair{0, 4, true}, {0, 1, true}, {1, 2, true}, {0, 2, false}, {0, 3, false}, {0, 5, false},
+                   {6, 5, true}, {6, 0, false}, {6, 6, true}})
+        EXPECT_EQ(all.same(p.a, p.b), p.same) << p.a << " " << p.b;
+    EXPECT_EQ(all.group(4), 0);
+
+    // Only the third locus counts: a gap or A, no missing data there.
+    const DefinitionIdentity third(d.list, {0, 0, 1}, '?');
+    EXPECT_TRUE(third.complete());
+    EXPECT_EQ(third.groups(), 2);
+    EXPECT_TRUE(third.same(0, 3));
+    EXPECT_EQ(third.group(3), 0);
+    EXPECT_FALSE(third.same(0, 5));
+    EXPECT_EQ(third.group(6), 5);
+}
+
+// The state eliminate_redond_haplodef leaves: classes counted, and every
+// sample's entries and the definitions' counts.
+std::string merged_state(Project& p) {
+    std::ostringstream out;
+    out << "classes " << p.samples->totalNbHaplotypes << "\n";
+    for (long i = 0; i < p.haploList.count(); ++i)
+        out << p.haploList[i]->id << ":" << p.haploList[i]->totalCount << ":" << p.haploList[i]->number << " ";
+    out << "\n";
+    for (long s = 0; s < p.samples->count(); ++s) {
+        const Population& pop = *(*p.samples)[s];
+        out << pop.name << " " << pop.origNumHaplotypes << " " << pop.numHaplotypes << ":";
+        for (long i = 0; i < pop.haplotypes.count(); ++i)
+            out << " " << pop.haplotypes[i]->haploDef->id << "x" << pop.haplotypes[i]->count;
+        out << "\n";
+    }
+    return out.str();
+}
+
+// What the matrix of all pairs gave: the allele-identity matrix of the whole
+// list read as standard data, its zero entries grouped.
+void merge_through_the_matrix(Project& p) {
+    settings& s = p.runSettings;
+    const int type = p.profile.DataType;
+    p.profile.DataType = STANDARD;
+    s.ComputeConventionalFST = 0;
+    ASSERT_EQ(p.calc_dist_matrix(0, 0.0), 1);
+    p.profile.DataType = type;
+    ASSERT_EQ(p.haploList.associate_with2(p.distMat), 1);
+    const long n = p.haploList.count();
+    std::vector<int> classOf(static_cast<std::size_t>(n));
+    definition_classes(n, [&](long i, long j) { return p.distMat.matrix(static_cast<int>(i), static_cast<int>(j)) == 0.0; },
+                       classOf.data());
+    p.samples->print_out_haplo_cl(nullptr, p.distMat, &p.haploList);
+    p.samples->IdentifyIdenticalHaplotypes(nullptr, p.distMat, &p.haploList, classOf.data());
+}
+
+// A project of DNA samples drawn from a few ancestral sequences with a few
+// changes, missing data and gaps at a rate.
+std::string random_project(unsigned seed, int samples, int n, int length, double missingRate) {
+    std::mt19937 rng(seed);
+    auto below = [&](int k) { return static_cast<int>(rng() % static_cast<unsigned>(k)); };
+    const char* bases = "ACGT";
+    std::vector<std::string> ancestors(static_cast<std::size_t>(std::max(2, n / 4)));
+    for (std::string& a : ancestors)
+        for (int i = 0; i < length; ++i) a += bases[below(4)];
+    std::string out = "[Profile]\n\tTitle=\"r\"\n\tNbSamples=" + std::to_string(samples) +
+                      "\n\tDataType=DNA\n\tGenotypicData=0\n\tLocusSeparator=NONE\n\tMissingData='?'\n\n[Data]\n\t[[Samples]]\n";
+    for (int s = 0; s < samples; ++s) {
+        out += "\t\tSampleName=\"pop" + std::to_string(s) + "\"\n\t\tSampleSize=" + std::to_string(n) + "\n\t\tSampleData={\n";
+        for (int i = 0; i < n; ++i) {
+            std::string seq = ancestors[static_cast<std::size_t>(below(static_cast<int>(ancestors.size())))];
+            for (int c = below(3); c > 0; --c) seq[static_cast<std::size_t>(below(length))] = bases[below(4)];
+            for (char& site : seq)
+                if (std::uniform_real_distribution<double>(0, 1)(rng) < missingRate) site = "?-"[below(2)];
+            out += "\t\t\ts" + std::to_string(s) + "_" + std::to_string(i) + " " + std::to_string(1 + below(2)) + " " +
+                   seq + "\n";
+        }
+        out += "\t\t}\n";
+    }
+    return out;
+}
+
+TEST(IdenticalDefinitions, SameClassesAndMergesAsTheMatrixOfAllPairs) {
+    ScratchDir dir;
+    dir.enter();
+    struct Case {
+        const char* what;
+        unsigned seed;
+        int samples, n, length;
+        double missingRate, allowedMissing;
+    };
+    const Case cases[] = {
+        {"complete data", 1, 3, 30, 40, 0.0, 0.05},
+        {"missing data and gaps, every site usable", 2, 3, 30, 40, 0.01, 1.0},
+        {"missing data and gaps, some sites unusable", 3, 2, 40, 30, 0.03, 0.05},
+        {"much missing data", 4, 3, 20, 12, 0.2, 0.5},
+        {"short sequences", 5, 4, 25, 3, 0.05, 1.0},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.file(std::string("r") + std::to_string(c.seed) + ".omp");
+        std::ofstream(path) << random_project(c.seed, c.samples, c.n, c.length, c.missingRate);
+        Project viaIdentity, viaMatrix;
+        for (Project* p : {&viaIdentity, &viaMatrix}) {
+            ASSERT_EQ(for_tests::read_project(*p, path), 1) << c.what;
+            ASSERT_EQ(for_tests::prepare_project(*p), 1) << c.what;
+            p->runSettings.AllowedLevelOfMissingData = c.allowedMissing;
+            p->runSettings.InferHaplotypeDefinitionFromDistanceMatrix = 1;
+        }
+        ASSERT_EQ(viaIdentity.eliminate_redond_haplodef(), 1) << c.what;
+        merge_through_the_matrix(viaMatrix);
+        const std::string state = merged_state(viaIdentity);
+        EXPECT_EQ(state, merged_state(viaMatrix)) << c.what;
+        // Something merged, and not everything.
+        EXPECT_LT(viaIdentity.samples->totalNbHaplotypes, viaIdentity.haploList.count()) << c.what;
+        EXPECT_GT(viaIdentity.samples->totalNbHaplotypes, 1) << c.what;
+    }
 }
 
 // One-locus copies of fixture projects read and prepared as a run does.

@@ -72,15 +72,27 @@ void Project::build_all_vectors(TAlleleDB& db) {
 }
 
 int Project::newOpen() {
-    distMatComputed = 0;
     std::ifstream in(settings::input_file.c_str());
     if (!in.is_open()) {
+        distMatComputed = 0;
         E.error(WARNING, reader, 126);
         return 0;
     }
+    return newOpen(in);
+}
+
+int Project::newOpen(std::istream& in) {
+    distMatComputed = 0;
+    int lineCounter = 0;
+    const int read = read_lines(in, lineCounter);
+    lastLineRead = lineCounter;
+    readToEnd = in.eof();
+    return read;
+}
+
+int Project::read_lines(std::istream& in, int& lineCounter) {
     const my_string& folder = runSettings.projectDirectory;
     Met met;
-    int lineCounter = 0;
     my_string line;
 
     while (in.good()) {

@@ -7,6 +7,7 @@
 #include "comparisons/amova_results.h"
 #include "comparisons/mantel.h"
 #include "project/allele_db.h"
+#include "project/definition_identity.h"
 #include "project/dist_mat.h"
 #include "project/haplo_db.h"
 #include "project/profile_settings.h"
@@ -34,6 +35,12 @@ public:
     // be opened (WARNING 126), a section cannot be read, or a required key
     // is missing at the end (ERROR 203).
     int newOpen();
+    // The same from a stream holding the file's lines (the cleaned copy).
+    int newOpen(std::istream& in);
+    // Where the last read stopped: the number of the last line read, and
+    // whether the end of the file was reached.
+    int lastLineRead = 0;
+    bool readToEnd = false;
     // Every haplotype definition's allele vector against the database, split
     // at the profile's locus separator.
     void build_all_vectors(TAlleleDB& db);
@@ -43,8 +50,9 @@ public:
     // the group level and the population level as SumStat selects them,
     // each appending its summary-statistics lines. 1 when the run went
     // through; 0 while projectOpen is 0, when the project cannot be opened
-    // or read ("error" into "omr_pro.txt") or fails the checks. No file of
-    // the working folder is deleted but the cleaned copy.
+    // or read ("error" into "omr_pro.txt"), has no group structure while
+    // SumStat asks for the group level, or fails the checks. No file of the
+    // working folder is deleted.
     int run();
     // From settings::input_file: resultFileName and backupFileName (the path
     // without its extension, with ".htm" and ".bac") and projectDirectory
@@ -146,9 +154,13 @@ public:
     void New_print_html_results_footer(bool, bool xml);
     void New_print_html_frames_output(bool);
 
-    // How the last run ended.
-    enum class RunEnd { done, not_run, not_opened, unreadable, failed_checks };
+    // How the last run ended; no_structure: the group level is asked for and
+    // the project has no group structure.
+    enum class RunEnd { done, not_run, not_opened, unreadable, no_structure, failed_checks };
     RunEnd lastRunEnd = RunEnd::not_run;
+    // After a run that could not read the project: the reader's first error
+    // and what it said of it, one line each.
+    std::string refusal;
 
     ProfileSettings profile;
     Haplo_DB haploList;
@@ -170,6 +182,11 @@ public:
 
 private:
     int compute_distance_matrix(Haplo_DB& list, const int& method, const double& gammaA, bool projectList);
+    // The identity of the haplotype definitions that the distance-0 entries
+    // of the allele-identity matrix of the whole list would give (the data
+    // read as standard data), with the side files of that matrix; null
+    // (reported) when the list is empty.
+    std::unique_ptr<DefinitionIdentity> identify_definitions();
     void write_missing_data_file(const PopGenetics& sample);
     void run_group_level(std::fstream& report);
     void run_population_level(std::fstream& report);
@@ -181,6 +198,10 @@ private:
     // The end of a run that read the project: emptied, the cleaned copy
     // removed.
     int end_failed_run(cleaner& copy, RunEnd why);
+    // Reads the cleaned copy, or the project file itself when none was made.
+    int read_cleaned(const cleaner& copy);
+    int read_lines(std::istream& in, int& lineCounter);
+    std::string explain_refusal(const cleaner& copy, const std::string& messages) const;
 };
 
 }  // namespace ombrecalc

@@ -5,6 +5,7 @@
 // benchmarks of the engine. Not part of the library.
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "project/cleaner.h"
@@ -13,9 +14,8 @@
 
 namespace ombrecalc::for_tests {
 
-// Cleans the project file (the copy goes into the working folder), points
-// the reader at the copy and reads it; the copy is removed again. The
-// project's folder is where its external files are looked for.
+// Cleans the project file, points the reader at the cleaned copy and reads
+// it. The project's folder is where its external files are looked for.
 inline int read_project(Project& project, const std::string& path) {
     cleaner clean;
     if (!clean.execute(' ', path.c_str())) return 0;
@@ -24,7 +24,8 @@ inline int read_project(Project& project, const std::string& path) {
     project.runSettings.projectDirectory = folder.empty() ? "" : (folder + "/").c_str();
     project.profile.initialize();
     project.profile.run_settings = &project.runSettings;
-    int read = project.newOpen();
+    std::istringstream copy(clean.clean_copy());
+    int read = clean.get_clean_proj() != nullptr ? project.newOpen(copy) : project.newOpen();
     clean.rm_clean_files();
     return read;
 }

@@ -1,11 +1,13 @@
 #include <ctime>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "comparisons/ind_likelihood.h"
 #include "foundation/errors.h"
 #include "foundation/owned_append.h"
+#include "foundation/tokeniser.h"
 #include "project/cleaner.h"
 #include "project/project.h"
 #include "run/sum_stat.h"
@@ -84,6 +86,34 @@ void put_back(settings& s, const Switches& asRead, const Switches& forRun) {
         if (forRun.values[i] != asRead.values[i]) s.*checkedSwitches[i] = forRun.values[i];
 }
 
+// The section header and, within the samples, the sample name that the
+// cleaned lines give last at or before line `number` (1 for the first).
+struct RefusalPlace {
+    std::string section, sample;
+};
+
+RefusalPlace place_of_line(const std::string& lines, int number) {
+    RefusalPlace at;
+    std::istringstream in(lines);
+    std::string line;
+    for (int n = 1; n <= number && std::getline(in, line); ++n) {
+        const std::size_t from = line.find_first_not_of(' ');
+        if (from == std::string::npos) continue;
+        const std::string_view text = std::string_view(line).substr(from);
+        if (text.front() == '[') {
+            at.section = std::string(text.substr(0, text.find(']', text.find_first_not_of('[')) + 2));
+            while (!at.section.empty() && at.section.back() != ']') at.section.pop_back();
+            at.sample.clear();
+        } else if (has_keyword(text, "SAMPLENAME")) {
+            const std::size_t open = text.find('"'), close = text.find('"', open + 1);
+            at.sample = open == std::string_view::npos || close == std::string_view::npos
+                            ? std::string()
+                            : std::string(text.substr(open + 1, close - open - 1));
+        }
+    }
+    return at;
+}
+
 }  // namespace
 
 void Project::build_res_bac_names() {
@@ -116,6 +146,36 @@ int Project::end_failed_run(cleaner& copy, RunEnd why) {
     return 0;
 }
 
+std::string Project::explain_refusal(const cleaner& copy, const std::string& messages) const {
+    const Errors::FirstError& first = E.first_error();
+    std::string place;
+    if (!readToEnd && lastLineRead > 0) {
+        place = "line " + std::to_string(lastLineRead);
+        const RefusalPlace at = place_of_line(copy.clean_copy(), lastLineRead);
+        if (!at.section.empty()) place += ", " + at.section;
+        if (!at.sample.empty()) place += ", sample \"" + at.sample + "\"";
+    }
+    std::string text = first.met ? first.text : "the project file cannot be read";
+    if (!place.empty()) text += " (" + place + ")";
+    std::string out = "ombrecalc: " + text + "\n";
+    std::istringstream lines(messages);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t from = line.find_first_not_of(" \t");
+        if (from == std::string::npos) continue;
+        // The end-of-file check lists every required item; only those
+        // missing explain anything.
+        if (line.size() >= 6 && line.compare(line.size() - 6, 6, " found") == 0) continue;
+        out += "ombrecalc:   " + line.substr(from) + "\n";
+    }
+    return out;
+}
+
+int Project::read_cleaned(const cleaner& copy) {
+    if (copy.get_clean_proj() == nullptr) return newOpen();
+    std::istringstream lines(copy.clean_copy());
+    return newOpen(lines);
+}
+
 int Project::run() {
     lastRunEnd = RunEnd::not_run;
     if (!projectOpen) return 0;
@@ -128,6 +188,11 @@ int Project::run() {
     const Switches asRead = switches_of(runSettings);
 
     cleaner copy;
+    E.forget_first_error();
+    refusal.clear();
+    lastLineRead = 0;
+    readToEnd = true;
+    auto reading = std::make_unique<MessageRecord>();
     const bool cleaned = copy.execute(profile.LocusSeparator, settings::input_file.c_str()) != 0;
     if (copy.get_clean_proj() != nullptr) settings::input_file = copy.get_clean_proj();
     runSettings.resultFileName = "";
@@ -158,7 +223,13 @@ int Project::run() {
     profile.run_settings = &runSettings;
     show("Opening Project...");
     PopGenetics::globalAllelicDB.destroy();
-    if (!cleaned || !newOpen()) return end_failed_run(copy, RunEnd::unreadable);
+    if (!cleaned || !read_cleaned(copy)) {
+        refusal = explain_refusal(copy, reading->text());
+        return end_failed_run(copy, RunEnd::unreadable);
+    }
+    reading.reset();
+    // Without groups the group level would be columns of zeros.
+    if (SumStat.doGroupLevel && structure->nbGroups == 0) return end_failed_run(copy, RunEnd::no_structure);
 
     samples->convert_dna_upper();
     if ((profile.DataType == DNA || profile.DataType == RFLP) && profile.LocusSeparator != '\0') {
@@ -399,6 +470,34 @@ void Project::poolSamplesInGroups(Samples& source, Structure& sourceStructure, S
 int Project::eliminate_redond_haplodef() {
     constexpr const char* where = "Project::eliminate_redond_haplodef()";
     settings& s = runSettings;
+    if (profile.DataType != FREQUENCY) {
+        // Identical definitions found without a matrix: the project's own
+        // matrix is left as it is.
+        const int type = profile.DataType;
+        const int conventional = s.ComputeConventionalFST;
+        profile.DataType = STANDARD;
+        s.ComputeConventionalFST = 0;
+        std::unique_ptr<DefinitionIdentity> identity = identify_definitions();
+        profile.DataType = type;
+        s.ComputeConventionalFST = conventional;
+        if (!identity) return 0;
+        const long n = haploList.count();
+        for (long i = 0; i < n; ++i) haploList[i]->number = static_cast<int>(i);
+        std::unique_ptr<int[]> classOf(new (std::nothrow) int[static_cast<std::size_t>(n) + 1]);
+        if (!classOf) {
+            E.error(MEMORY, " Project::eliminate_redond_haplodef()", 0);
+            return 0;
+        }
+        if (identity->complete())
+            for (long i = 0; i < n; ++i) classOf[i] = static_cast<int>(identity->group(i));
+        else
+            definition_classes(n, [&](long i, long j) { return identity->same(i, j); }, classOf.get());
+        samples->count_haplotype_classes(*identity, &haploList);
+        if (s.InferHaplotypeDefinitionFromDistanceMatrix)
+            samples->merge_identical_haplotypes(*identity, &haploList, classOf.get());
+        return 1;
+    }
+
     std::unique_ptr<DistMat> kept;
     if (s.ComputeDistanceMatrixAMOVA == 0) {
         kept = std::make_unique<DistMat>();
@@ -410,57 +509,21 @@ int Project::eliminate_redond_haplodef() {
         distMat.matrix.set_constant_mode(constantBefore);
         return result;
     };
-
-    if (profile.DataType == FREQUENCY) {
-        bool matched;
-        if (s.ComputeDistanceMatrixAMOVA) {
-            distMat.matrix.set_constant_mode(1);
-            matched = haploList.associate_with2(distMat) != 0;
-        } else {
-            distMat.matrix.set_constant_mode(0);
-            matched = haploList.associate_with1(distMat) != 0;
-        }
-        if (!matched) {
-            E.error(ERROR, where, 135);
-            return finish(0);
-        }
+    bool matched;
+    if (s.ComputeDistanceMatrixAMOVA) {
+        distMat.matrix.set_constant_mode(1);
+        matched = haploList.associate_with2(distMat) != 0;
     } else {
-        const int type = profile.DataType;
-        const int conventional = s.ComputeConventionalFST;
-        profile.DataType = STANDARD;
-        s.ComputeConventionalFST = 0;
-        const int computed = calc_dist_matrix(0, 0.0);
-        profile.DataType = type;
-        s.ComputeConventionalFST = conventional;
-        if (!computed) return finish(0);
-        if (!haploList.associate_with2(distMat)) {
-            E.error(ERROR, where, 135);
-            return finish(0);
-        }
+        distMat.matrix.set_constant_mode(0);
+        matched = haploList.associate_with1(distMat) != 0;
     }
-    const long n = haploList.count();
-    if (!distMat.matrix.constant_mode() && distMat.size != n) return finish(0);
-
-    std::unique_ptr<int[]> classOf(new (std::nothrow) int[static_cast<std::size_t>(n) + 1]);
-    if (!classOf) {
-        E.error(MEMORY, " Project::eliminate_redond_haplodef()", 0);
+    if (!matched) {
+        E.error(ERROR, where, 135);
         return finish(0);
     }
-    auto number = [&](long i) { return haploList[i]->number; };
-    auto d = [&](long i, long j) { return distMat.matrix(number(i), number(j)); };
-    for (long i = 0; i < n; ++i) classOf[i] = number(i);
-    for (long i = 0; i + 1 < n; ++i)
-        for (long j = i + 1; j < n; ++j)
-            if (d(i, j) == 0.0) classOf[j] = classOf[i];
-    for (long i = 1; i < n; ++i)
-        for (long j = 0; j < i; ++j)
-            if (classOf[j] == classOf[i] && d(j, i) != 0.0) {
-                classOf[j] = number(j);
-                classOf[i] = number(i);
-            }
+    // Frequency data merge nothing: the classes are only counted.
+    if (!distMat.matrix.constant_mode() && distMat.size != haploList.count()) return finish(0);
     samples->print_out_haplo_cl(runSettings.resultStream, distMat, &haploList);
-    if (s.InferHaplotypeDefinitionFromDistanceMatrix && profile.DataType != FREQUENCY)
-        samples->IdentifyIdenticalHaplotypes(runSettings.resultStream, distMat, &haploList, classOf.get());
     return finish(1);
 }
 

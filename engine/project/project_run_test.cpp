@@ -78,12 +78,19 @@ TEST_F(ProjectRun, NeitherLevelAppendsNothing) {
     EXPECT_EQ(SumStat.statsLine, "");
 }
 
+// Its group level would be columns of zeros: the run is refused before any
+// level is computed.
 TEST_F(ProjectRun, GroupLevelOfAProjectWithoutStructure) {
     dir.write("flat.omp",
               "[Profile]\nNbSamples=1\nDataType=DNA\nGenotypicData=0\nLocusSeparator=NONE\n[Data]\n[[Samples]]\n"
               "SampleName=\"a\"\nSampleSize=2\nSampleData={\nx1 2 ACGT\n}\n");
-    ASSERT_EQ(run("flat.omp", "TaskNumber=1\n", "GROUP_LEVEL POP_LEVEL MEAN_H\n"), 1);
-    EXPECT_EQ(SumStat.headerLine, "gr_mean_H\tmean_H\t\n");
+    EXPECT_EQ(run("flat.omp", "TaskNumber=1\n", "GROUP_LEVEL POP_LEVEL MEAN_H\n"), 0);
+    EXPECT_EQ(project.lastRunEnd, Project::RunEnd::no_structure);
+    EXPECT_EQ(SumStat.headerLine, "");
+    EXPECT_EQ(SumStat.statsLine, "");
+    EXPECT_FALSE(dir.exists("omr_pro.txt"));
+    ASSERT_EQ(run("flat.omp", "TaskNumber=1\n", "POP_LEVEL MEAN_H\n"), 1);
+    EXPECT_EQ(SumStat.headerLine, "mean_H\t\n");
 }
 
 // What the population level runs with, after the group level has read the

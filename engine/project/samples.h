@@ -13,6 +13,7 @@
 
 namespace ombrecalc {
 
+class DefinitionIdentity;
 class DistMat;
 class Haplo_DB;
 class settings;
@@ -81,6 +82,10 @@ public:
     // list position) at distance 0 are merged into the first.
     void IdentifyIdenticalHaplotypes(std::fstream* report, const DistMat& matrix, Haplo_DB* haplotypes,
                                      int* classOf);
+    // The same two, with the identity of the definitions found without a
+    // matrix (positions in haplotypes).
+    void count_haplotype_classes(const DefinitionIdentity& identity, Haplo_DB* haplotypes);
+    void merge_identical_haplotypes(const DefinitionIdentity& identity, Haplo_DB* haplotypes, const int* classOf);
     // This empty collection as the one-locus copies of the source samples
     // that are members of the structure's groups, their alleles at the
     // locus (from 0) entered as one-allele definitions into oneLocusList.

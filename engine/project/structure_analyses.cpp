@@ -371,6 +371,48 @@ int Project::compute_distance_matrix(Haplo_DB& list, const int& method, const do
     return 1;
 }
 
+std::unique_ptr<DefinitionIdentity> Project::identify_definitions() {
+    constexpr const char* where = "Project::calc_dist_matrix()";
+    settings& s = runSettings;
+    std::unique_ptr<Population> made;
+    try {
+        made.reset(new_sample_of_type(profile.DataType));
+    } catch (const std::bad_alloc&) {
+    }
+    auto* sample = dynamic_cast<PopGenetics*>(made.get());
+    if (sample == nullptr) {
+        E.error(MEMORY, where, 0);
+        return nullptr;
+    }
+    workSample = std::move(made);
+    struct Release {
+        std::unique_ptr<Population>& sample;
+        ~Release() { sample.reset(); }
+    } release{workSample};
+
+    // The sample the matrix would be computed from, its loci checked and
+    // scanned as the matrix's driver does; no pair is compared here.
+    sample->name = profile.Title;
+    sample->alleleDB = &alleleDB;
+    sample->profile = profile;
+    sample->haplotype_transf(haploList);
+    sample->gametesFromPhenotypes = phenotypesConverted;
+    sample->recessiveAlleles = s.RecessiveAllelesEM;
+    sample->check_data();
+    sample->evaluate_polymorphism(s);
+    if (sample->haplotypes.count() == 0) {
+        E.error(ERROR, "PopulStandard::compute_distance_matrix()", 108);
+        E.error(ERROR, where, 136);
+        return nullptr;
+    }
+    auto identity = std::make_unique<DefinitionIdentity>(haploList, sample->usableLocus, sample->profile.MissingData);
+    distMatComputed = 1;
+
+    const bool analysesAsk = ((s.TaskNumber & amovaBit) && (s.HaplAMOVA || s.LocByLocAMOVA)) || (s.TaskNumber & pairwiseBit);
+    if (analysesAsk && !s.selectionScanRunning) write_missing_data_file(*sample);
+    return identity;
+}
+
 void Project::write_missing_data_file(const PopGenetics& sample) {
     std::string folder = runSettings.resultFileName.c_str();
     const std::size_t slash = folder.find_last_of("/\\");

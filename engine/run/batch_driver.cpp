@@ -5,6 +5,7 @@
 
 #include "foundation/conversions.h"
 #include "foundation/errors.h"
+#include "foundation/file_helpers.h"
 #include "foundation/random_numbers.h"
 #include "project/project.h"
 #include "run/batch_streams.h"
@@ -49,7 +50,9 @@ bool run_project(std::istream& runControl, Project& project, int& projectsRun) {
         return false;
     }
     E.init_log_file(my_string(""), false);
-    if (!std::ifstream(set_file)) {
+    // A folder in its place opens but reads as empty: every setting would
+    // keep its default.
+    if (!readable_file(set_file)) {
         complain("cannot open the settings file", set_file);
         return false;
     }
@@ -60,8 +63,13 @@ bool run_project(std::istream& runControl, Project& project, int& projectsRun) {
     project.projectOpen = 1;
     if (project.run())
         ++projectsRun;
-    else if (project.lastRunEnd == Project::RunEnd::unreadable)
+    else if (project.lastRunEnd == Project::RunEnd::unreadable) {
         complain("cannot read the project file", proj_file);
+        std::cerr << project.refusal << std::flush;
+    }
+    else if (project.lastRunEnd == Project::RunEnd::no_structure)
+        std::cerr << "ombrecalc: GROUP_LEVEL is selected, but the project file '" << proj_file
+                  << "' has no [[Structure]] section" << std::endl;
     else
         std::cerr << "ombrecalc: the project file '" << proj_file << "' fails the checks of the requested analyses"
                   << std::endl;
@@ -77,6 +85,11 @@ int create_log_dir(const std::string& directory, const std::string& projectPath,
 }
 
 int omrestart(const std::string& directory) {
+    std::ifstream runControl(directory + "omr_run.txt");
+    return omrestart(directory, runControl);
+}
+
+int omrestart(const std::string& directory, std::istream& runControl) {
     PPP = std::make_unique<Project>();
     Project& project = *PPP;
     PopGenetics::globalAllelicDB.destroy();
@@ -88,7 +101,6 @@ int omrestart(const std::string& directory) {
     set_file.clear();
     run_file = OmbrelinExeDirectory + "omr_run.txt";
     int projectsRun = 0;
-    std::ifstream runControl(run_file);
     std::string line;
     if (!runControl || !std::getline(runControl, line)) {
         complain("cannot read the run-control file", run_file);

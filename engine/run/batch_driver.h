@@ -1,6 +1,7 @@
 #ifndef OMBRECALC_BATCH_DRIVER_H
 #define OMBRECALC_BATCH_DRIVER_H
 
+#include <istream>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,10 @@ extern std::string run_file, set_file, proj_file;
 // "omr_pro.txt") or fails the checks is reported there too. Returns the
 // number of projects whose run went through.
 int omrestart(const std::string& directory);
+// The same batch from the lines of a run-control file this process holds
+// (the file need not exist): a run never reads back a file that another run
+// in the folder may have rewritten meanwhile.
+int omrestart(const std::string& directory, std::istream& runControl);
 
 // 1 when the project file can be opened for reading; otherwise "error" and
 // a line end into directory + "omr_pro.txt", and 0. The log path is not

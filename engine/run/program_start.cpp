@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iostream>
 #include <new>
+#include <sstream>
+#include <stdexcept>
 
 #include "foundation/file_helpers.h"
 #include "run/batch_driver.h"
@@ -121,21 +123,43 @@ bool write_output_file(int mode) {
     return false;
 }
 
+constexpr const char* run_control_name = "omr_run.txt";
+
+[[noreturn]] void fail_to_write(const std::string& name) {
+    throw std::runtime_error("cannot write the file '" + name + "' in the working folder");
+}
+
+// The statistic definitions: a file that cannot be read, or one that selects
+// no column, would give an empty statistics line.
+void read_definitions() {
+    const std::string name = SumStat.defFileName.c_str();
+    if (!readable_file(name)) throw std::runtime_error("cannot read the statistic definitions file '" + name + "'");
+    SumStat.readDefSSFile(SumStat.defFileName);
+    if (!SumStat.selectsStatistic())
+        throw std::runtime_error("the statistic definitions file '" + name + "' names no known statistic");
+    if (!SumStat.doPopLevel && !SumStat.doGroupLevel)
+        throw std::runtime_error("the statistic definitions file '" + name + "' names neither POP_LEVEL nor GROUP_LEVEL");
+}
+
 int run(int argc, char** argv, int& mode) {
     if (argc < 2 || !scan_switches(argc, argv)) {
         showHelp();
         return 0;
     }
+    mode = read_output_arguments(argc, argv);
     SumStat.defFileName = "ssdefs.txt";
-    make_omr_run_txt(without_current_folder_steps(my_string(argv[1])));
+    const std::string runControl = run_control_text(without_current_folder_steps(my_string(argv[1])));
+    if (!rewrite_file(run_control_name, runControl)) fail_to_write(run_control_name);
     my_string programPath(argv[0]);
     programPath.convert_to_slash();
-    make_ombrelin_ini(programPath);
-    mode = read_output_arguments(argc, argv);
-    SumStat.readDefSSFile(SumStat.defFileName);
+    if (!make_ombrelin_ini(programPath)) fail_to_write("ombrelin.ini");
+    read_definitions();
     SumStat.sumStatMode = true;
     empty_output_file();
-    int projectsRun = omrestart("");
+    // The batch runs from the lines written here, not from the file, which
+    // another run in the same folder may rewrite before it is read back.
+    std::istringstream runLines(runControl);
+    int projectsRun = omrestart("", runLines);
     bool written = write_output_file(mode);
     release_batch_state();
     return projectsRun > 0 && written ? 0 : 1;
@@ -181,15 +205,15 @@ std::string working_folder() {
     return folder;
 }
 
-void make_omr_run_txt(const my_string& projectPath) {
-    rewrite_file("omr_run.txt", working_folder() + "\nuse_interf_settings\n" + projectPath.c_str() + "\n0\n0\nend\n");
+std::string run_control_text(const my_string& projectPath) {
+    return working_folder() + "\nuse_interf_settings\n" + projectPath.c_str() + "\n0\n0\nend\n";
 }
 
-void make_ombrelin_ini(const my_string& programPath) {
+bool make_ombrelin_ini(const my_string& programPath) {
     std::string text = "false\ntrue\nfalse\nfalse\nWeb browser\nText editor\n" + std::string(programPath.c_str()) +
                        "\nRcmd\n" + working_folder() + "\n";
     for (int line = 10; line <= 22; ++line) text += "false\n";
-    rewrite_file("ombrelin.ini", text + "\n");
+    return rewrite_file("ombrelin.ini", text + "\n");
 }
 
 my_string without_current_folder_steps(const my_string& path) {

@@ -14,17 +14,19 @@ namespace ombrecalc {
 // "ssdefs.txt", runs the batch and writes the selected lines into the output
 // file. Returns the exit status: 0 after a run that went through and after
 // the usage text, 1 (with a message on standard error) when no run went
-// through or the named output file cannot be written. Whatever happens, the
+// through, a file of the working folder cannot be written, the definitions
+// file cannot be read or selects no column, or the named output file cannot
+// be written. Whatever happens, the
 // output file is opened as the append flag says, so a failed run leaves it
 // empty (rewritten) or as it was (appended).
 int run_ombrecalc(int argc, char** argv);
 
 // The usage text on standard output.
 void showHelp();
-// "omr_run.txt" in the working folder, naming the one project to run.
-void make_omr_run_txt(const my_string& projectPath);
-// "ombrelin.ini" in the working folder.
-void make_ombrelin_ini(const my_string& programPath);
+// The lines of the run-control file naming the one project to run.
+std::string run_control_text(const my_string& projectPath);
+// "ombrelin.ini" in the working folder; false when it cannot be written.
+bool make_ombrelin_ini(const my_string& programPath);
 
 // The working folder with slashes for backslashes; empty when the system
 // cannot tell it.

@@ -8,10 +8,10 @@
 namespace ombrecalc {
 
 // The engine's bibliography: the publications of the methods it computes,
-// each under a key made of its authors' names joined by underscores (a
-// trailing digit tells apart several works of the same authors). An
-// analysis prints the citation of its method after its results; building a
-// References writes it, in the report's XML or HTML form (xmlOutput).
+// each under a key that names its method, cited by title, journal or
+// publisher, volume, pages and year. An analysis prints the citation of its
+// method after its results; building a References writes it, in the
+// report's XML or HTML form (xmlOutput).
 class References {
 public:
     References() = default;

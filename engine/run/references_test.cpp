@@ -23,20 +23,26 @@ struct Form {
 TEST(References, BibliographyKeysAndTexts) {
     ASSERT_EQ(References::size(), 74);
     std::set<std::string> keys;
-    const std::regex year(R"(\((1[89]\d\d|20\d\d)\))");
+    // Title, then journal and "volume: pages", or publisher, then the year.
+    const std::regex ending(R"([^ ].*\. .+ \((1[89]\d\d|20\d\d)\)\.$)");
+    const std::regex volume(R"( [IVX\d]+: \d+-\d+[ .])"), publisher(R"((Press|Associates), [A-Z])");
+    // An author list: surnames and initials ("Name, A. B.", "and A. Name"),
+    // editors.
+    const std::regex author(R"([A-Z][a-z]+, [A-Z]\.|\b[A-Z]\. ?[A-Z]\.|\band [A-Z]\.|\(eds?\.\))");
     // Citations of papers and books, not of programs or their pages.
     const std::regex software(R"(software|program|manual|user guide|version \d|http|www\.)", std::regex::icase);
     for (int i = 0; i < References::size(); ++i) {
         const std::string key = References::key_at(i), citation = References::text_at(i);
         EXPECT_TRUE(keys.insert(key).second) << "repeated key " << key;
         EXPECT_FALSE(key.empty());
-        for (char c : key) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)) || c == '_') << key;
-        EXPECT_TRUE(std::regex_search(citation, year)) << key << ": no year";
-        // The key's first name is the first author's surname, which opens
-        // the citation.
-        std::string first = key.substr(0, key.find('_'));
-        while (!first.empty() && std::isdigit(static_cast<unsigned char>(first.back()))) first.pop_back();
-        EXPECT_EQ(citation.rfind(first, 0), 0u) << key << ": " << citation;
+        // Keys name methods in lower case.
+        for (char c : key) {
+            const unsigned char u = static_cast<unsigned char>(c);
+            EXPECT_TRUE(std::islower(u) || std::isdigit(u) || c == '_') << key;
+        }
+        EXPECT_TRUE(std::regex_match(citation, ending)) << key << ": " << citation;
+        EXPECT_TRUE(std::regex_search(citation, volume) || std::regex_search(citation, publisher)) << key;
+        EXPECT_FALSE(std::regex_search(citation, author)) << key << ": " << citation;
         EXPECT_FALSE(std::regex_search(citation, software)) << key;
         EXPECT_EQ(References().get_reference(key.c_str()), citation.c_str());
     }
@@ -44,17 +50,18 @@ TEST(References, BibliographyKeysAndTexts) {
 
 TEST(References, LookupIsExact) {
     const References r;
-    EXPECT_STREQ(r.get_reference("Tajima2").c_str(),
-                 "Tajima, F. (1989) Statistical method for testing the neutral mutation hypothesis by DNA "
-                 "polymorphism. Genetics 123: 585-595.");
-    EXPECT_TRUE(r.get_reference("tajima2").is_null());
-    EXPECT_TRUE(r.get_reference("Tajima2 ").is_null());
+    EXPECT_STREQ(r.get_reference("tajima_d").c_str(),
+                 "Statistical method for testing the neutral mutation hypothesis by DNA polymorphism. "
+                 "Genetics 123: 585-595 (1989).");
+    EXPECT_STREQ(r.get_reference("amova").c_str(), References::text_at(0));
+    EXPECT_TRUE(r.get_reference("Tajima_D").is_null());
+    EXPECT_TRUE(r.get_reference("tajima_d ").is_null());
     EXPECT_TRUE(r.get_reference("").is_null());
-    EXPECT_TRUE(r.get_reference("No_Such_Author").is_null());
+    EXPECT_TRUE(r.get_reference("no_such_method").is_null());
 }
 
 TEST(References, BothFormsAndLayouts) {
-    const std::string c = References().get_reference("Excoffier_Smouse_Quattro").c_str();
+    const std::string c = References().get_reference("amova").c_str();
     struct Case {
         bool xml;
         int layout;  // -1: the two-argument form
@@ -74,9 +81,9 @@ TEST(References, BothFormsAndLayouts) {
         Form form(k.xml);
         std::ostringstream out;
         if (k.layout < 0)
-            References(out, "Excoffier_Smouse_Quattro");
+            References(out, "amova");
         else
-            References(out, "Excoffier_Smouse_Quattro", k.layout);
+            References(out, "amova", k.layout);
         EXPECT_EQ(out.str(), k.expected) << k.xml << " " << k.layout;
     }
 }
@@ -84,7 +91,7 @@ TEST(References, BothFormsAndLayouts) {
 TEST(References, UnknownKeyKeepsTheFrame) {
     Form form(false);
     std::ostringstream out;
-    References(out, "excoffier_smouse_quattro");
+    References(out, "AMOVA");
     EXPECT_EQ(out.str(), "Reference: <i></i>\n");
 }
 

@@ -168,6 +168,13 @@ void TSumStat::readDefSSFile(const my_string& fileName) {
     }
 }
 
+bool TSumStat::selectsStatistic() const {
+    if (doGlobalFstat) return true;
+    for (const Column& column : columns)
+        if (this->*(column.flag)) return true;
+    return false;
+}
+
 void TSumStat::checkForStat(const my_string& line) {
     std::string text(line.c_str(), static_cast<std::size_t>(line.length()));
     text = text.substr(0, text.find('#'));

@@ -27,6 +27,9 @@ public:
     // sign on is dropped; each keyword found anywhere in the rest, in any
     // case, switches its flag on. Flags are never switched off here.
     void checkForStat(const my_string& line);
+    // Whether the selection holds a family that can have a column (the
+    // fixation indices through GLOBAL_FSTAT); the levels are not counted.
+    bool selectsStatistic() const;
 
     // The column names and the values of the current level, appended to
     // headerLine and statsLine: a tab after each item, the names prefixed

@@ -277,7 +277,8 @@ bool World::SimulateGeneticData() {
                     case Microsat:
                         if (RangeConstraint != 0)
                             project << "#MICROSAT (Range constraint : " << RangeConstraint << " ["
-                                    << TNode::min_mic + 500 << ";" << TNode::max_mic + 500 << "])\n";
+                                    << TNode::microsatLowerBound(RangeConstraint) + 500 << ";"
+                                    << TNode::microsatUpperBound(RangeConstraint) + 500 << "])\n";
                         else
                             project << "#MICROSAT (No range constraint)\n";
                         break;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -307,7 +308,7 @@ TEST_F(Driver, ProjectFileCommentHeader) {
         "#Simulation parameters:\n#======================\n\n#Deme sizes\n\n#Sample sizes (in number of genes)\n"
         "#Deme #1\t4\n#Deme #2\t2\n\n#Number of chromosome        : 2\n\n"
         "\n#Chromosome no 1\n#---------------\n#Num Linkage Blocks: 2\n"
-        "\n#Blocks n 1\n#MICROSAT (Range constraint : 3 [500;500])\n#Num linked loci      : 2\n"
+        "\n#Blocks n 1\n#MICROSAT (Range constraint : 3 [497;503])\n#Num linked loci      : 2\n"
         "#Recombination rate per generation      : 0.5\n#Mutation rate per generation      : 0.002\n"
         "\n#Blocks n 2\n#MICROSAT (No range constraint)\n#Num linked loci      : 1\n"
         "#Recombination rate per generation      : 0\n#Mutation rate per generation      : 0.004\n"
@@ -322,6 +323,42 @@ TEST_F(Driver, ProjectFileCommentHeader) {
     EXPECT_TRUE(logHas("WARNING: Recombination occuring, MRCA location map can not be trusted!"));
     EXPECT_EQ(world.demes().mrcaLocations[0], -1);
     EXPECT_GE(world.demes().mrcaLocations[1], 0);
+}
+
+// A range constraint R keeps every allele within R repeats of the root's
+// 500, the window the header states; at a high mutation rate every locus
+// still varies, with one-repeat and with geometric steps.
+TEST_F(Driver, RangeConstrainedMicrosatellitesStayWithinTheirHeadersBounds) {
+    make("square.txt", "1\nA 12 0 2.5 2.5\n", OneChromosome);
+    for (const char* q : {"0", "0.6"}) {
+        world.dir.write("in/g.par", std::string("1\n#chromosome\n1\nMICROSAT 4 0 0.2 ") + q + " 2\n");
+        ASSERT_TRUE(run());
+        for (int s = 1; s <= 2; ++s) {
+            const std::string project = "square_s_" + std::to_string(s) + ".omp";
+            std::smatch bounds;
+            const std::string text = read(project);
+            ASSERT_TRUE(std::regex_search(text, bounds, std::regex("#MICROSAT \\(Range constraint : 2 \\[(\\d+);(\\d+)\\]\\)")))
+                << q;
+            EXPECT_EQ(bounds[1], "498");
+            EXPECT_EQ(bounds[2], "502");
+            std::vector<std::set<int>> alleles(4);
+            const std::vector<std::string> rows = dataRows(project);
+            ASSERT_EQ(rows.size(), 12u);
+            for (const std::string& row : rows) {
+                std::istringstream fields(row);
+                std::string label, count;
+                fields >> label >> count;
+                for (std::set<int>& locus : alleles) {
+                    int allele = 0;
+                    ASSERT_TRUE(fields >> allele) << row;
+                    EXPECT_GE(allele, 498) << "q " << q << ": " << row;
+                    EXPECT_LE(allele, 502) << "q " << q << ": " << row;
+                    locus.insert(allele);
+                }
+            }
+            for (const std::set<int>& locus : alleles) EXPECT_GE(locus.size(), 2u) << "q " << q << ", simulation " << s;
+        }
+    }
 }
 
 TEST_F(Driver, ProfileAndDataRowsOfEachDataType) {
@@ -534,6 +571,74 @@ TEST_F(Driver, MixedChromosomeNexusRowsFollowEachLocusType) {
         EXPECT_TRUE(std::regex_match(*(matrix + 2 + 2 * i), std::regex("[AGCT]{3}1\\d{4} "))) << *(matrix + 2 + 2 * i);
     }
     EXPECT_NE(read("square_s_1.omp").find("DataType=STANDARD"), std::string::npos);
+}
+
+// The heights above the tips (all at time 0) of the inner nodes of a
+// Newick text with whole branch lengths, in the order the text closes them.
+struct NewickHeights {
+    explicit NewickHeights(const std::string& text) : t(text) { node(); }
+    std::string t;
+    std::size_t k = 0;
+    std::vector<int> inner;
+
+    int node() {
+        if (t.at(k) != '(') {
+            while (k < t.size() && t[k] != ':' && t[k] != ';') ++k;
+            return 0;
+        }
+        ++k;
+        const int left = node() + length();
+        EXPECT_EQ(t.substr(k, 2), ", ");
+        k += 2;
+        const int right = node() + length();
+        EXPECT_EQ(t.at(k), ')');
+        ++k;
+        EXPECT_EQ(left, right) << "tips at different times";
+        inner.push_back(left);
+        return left;
+    }
+    int length() {
+        EXPECT_EQ(t.at(k), ':');
+        std::size_t used = 0;
+        const int value = std::stoi(t.substr(++k), &used);
+        k += used;
+        return value;
+    }
+};
+
+// Each coalescence-time line lists the generations of its own tree's
+// coalescences, EndTime + 1 - height going forward, also those the
+// continuous-time finish makes below generation 0.
+TEST_F(Driver, CoalescenceTimesAreThoseOfTheSameRunsTrees) {
+    make("deme.txt", "1\nA 10 0 0.5 0.5\n",
+         "2\n#chromosome\n1\nDNA 5 0 0.01 0.5\n#chromosome\n1\nMICROSAT 1 0 0.01 0 0\n",
+         "EndTime = 5\nNexusFile = 1\nNumGeneticSimulations = 4\n");
+    window.tempCoal = true;
+    ASSERT_TRUE(run());
+    EXPECT_TRUE(logHas("Entering continuous time function (saving time)!"));
+    const std::vector<std::string> coal = lines("deme_s.coal");
+    ASSERT_EQ(coal.size(), 9u);
+    std::vector<std::string> trees;
+    for (const std::string& line : lines("deme_s_true_trees.trees"))
+        if (line.find("\ttree Num_generations_simul_") == 0 && line.find("_Loc_0 = [&U] ") != std::string::npos)
+            trees.push_back(line.substr(line.find("[&U] ") + 5));
+    ASSERT_EQ(trees.size(), 8u);
+    int belowZero = 0;
+    for (int s = 1, k = 0; s <= 4; ++s)
+        for (int c = 1; c <= 2; ++c, ++k) {
+            NewickHeights heights(trees[k]);
+            std::vector<int> sorted = heights.inner;
+            std::sort(sorted.begin(), sorted.end());
+            std::string expected = "Sim_" + std::to_string(s) + "_Chrom_" + std::to_string(c);
+            for (int h : sorted) {
+                expected += " " + std::to_string(5 + 1 - h);
+                belowZero += 5 + 1 - h < 0;
+            }
+            EXPECT_EQ(coal[k + 1], expected) << trees[k];
+        }
+    // In a deme of 100 the walk of 5 generations leaves most coalescences
+    // to the finish.
+    EXPECT_GT(belowZero, 8 * 5);
 }
 
 TEST_F(Driver, CoalescenceTimesNodeTablesAndMaps) {

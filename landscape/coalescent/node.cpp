@@ -14,8 +14,6 @@ namespace tarnwick {
 
 TIntVect TNode::hits;
 double TNode::_tot_mut = 0.0;
-int TNode::min_mic = 0;
-int TNode::max_mic = 0;
 
 TNode::TNode() {
     serialNumber = ++NodeCounter;
@@ -114,21 +112,24 @@ int TNode::mutatedState(int s, long* seed, const int& dataType, const double& q,
     switch (dataType) {
         case Microsat: {
             const bool constrained = range != 0;
+            const int low = microsatLowerBound(range), high = microsatUpperBound(range);
             if (q <= 0) {
-                if (constrained && s == min_mic) return s + 1;
-                if (constrained && s == max_mic) return s - 1;
+                // Reflected at both bounds.
+                if (constrained && s == low) return s + 1;
+                if (constrained && s == high) return s - 1;
                 return ran3(seed) >= 0.5 ? s + 1 : s - 1;
             }
             const int d = 1 + geometricSteps(q, seed);
             if (!constrained) return ran3(seed) >= 0.5 ? s - d : s + d;
-            if (s == min_mic)
+            if (s == low)
                 s += d;
-            else if (s == max_mic)
+            else if (s == high)
                 s -= d;
             else
                 s = ran3(seed) >= 0.5 ? s + d : s - d;
-            if (s < min_mic) return min_mic;
-            if (s > max_mic) return max_mic;
+            // A step past a bound stops at it.
+            if (s < low) return low;
+            if (s > high) return high;
             return s;
         }
         case RFLP: return s == 0 ? 1 : 0;

@@ -1,6 +1,7 @@
 #ifndef TARNWICK_NODE_H
 #define TARNWICK_NODE_H
 
+#include <cstdlib>
 #include <vector>
 
 namespace tarnwick {
@@ -117,9 +118,10 @@ public:
     static TIntVect hits;
     // The sum of the Poisson means of every branch the pass visited.
     static double _tot_mut;
-    // Allele bounds of range-constrained microsatellites; nothing sets them.
-    static int min_mic;
-    static int max_mic;
+    // The alleles a microsatellite of range constraint R (0: none) may take:
+    // R repeats either side of the root's, as offsets from it.
+    static int microsatLowerBound(int range) { return -std::abs(range); }
+    static int microsatUpperBound(int range) { return std::abs(range); }
     // Loci of the current pass hit by at least one mutation.
     static int count_hit_loci();
 

@@ -162,7 +162,9 @@ int TDemeCollection::buildTreeContinuousTime(int& g, int& c, int& L, int& N, TDe
             d->ancestor = d->secondAncestor = m;
             d->recombinationPartner = nullptr;
         }
-        m->Store_Node_Migration(deme->demeNumber, g, deme->layer);
+        // Stamped with the generation of its own coalescence, offsets[j]
+        // before the one reached, as the walk stamps its nodes.
+        m->Store_Node_Migration(deme->demeNumber, g - offsets[j], deme->layer);
         last = m;
     }
     for (TNode*& root : geneTree.locusRoots) root = last;

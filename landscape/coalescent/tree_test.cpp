@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -212,10 +213,20 @@ TEST(MutationRules, EachTypeChangesItsState) {
         EXPECT_LE(std::abs(q0 - 7), 5);
         EXPECT_EQ(after(5, Microsat, 7, 1.0, 0.5f, 0, -s) - 7, 7 - q0);
     }
-    // The range bounds stay 0: a constrained locus at 0 steps up, and with
-    // geometric steps is held at 0.
-    EXPECT_EQ(after(1, Microsat, 0, 0, 0.5f, 3), 1);
-    EXPECT_EQ(after(4, Microsat, 0, 0.4, 0.5f, 3), 0);
+    // A range constraint of 3 keeps the alleles within 3 repeats of the
+    // root's: a one-repeat step at a bound goes back inside, a geometric one
+    // past a bound stops at it; inside, both move.
+    EXPECT_EQ(TNode::microsatLowerBound(3), -3);
+    EXPECT_EQ(TNode::microsatUpperBound(3), 3);
+    EXPECT_EQ(after(1, Microsat, 3, 0, 0.5f, 3), 2);
+    EXPECT_EQ(after(1, Microsat, -3, 0, 0.5f, 3), -2);
+    std::set<int> oneRepeat, geometric;
+    for (long s = 1; s <= 200; ++s) {
+        oneRepeat.insert(after(9, Microsat, 0, 0, 0.5f, 3, -s));
+        geometric.insert(after(4, Microsat, 0, 0.8, 0.5f, 3, -s));
+    }
+    EXPECT_EQ(oneRepeat, (std::set<int>{-3, -1, 1, 3}));  // nine steps: odd
+    EXPECT_EQ(geometric, (std::set<int>{-3, -2, -1, 0, 1, 2, 3}));
     EXPECT_EQ(after(3, Standard, 5), 5);
 }
 

@@ -71,29 +71,46 @@ std::string colourText(TColor c) {
 
 }  // namespace
 
-std::string TChart::svg(int width, int height) const {
-    double xMin = 0, xMax = 1, yMin = 0, yMax = 1;
+ChartFrame TChart::frame(int width, int height) const {
+    ChartFrame f;
     bool any = false;
     for (const auto& s : series)
         for (const ChartPoint& p : s->points()) {
             if (!any) {
-                xMin = xMax = p.x;
-                yMin = yMax = p.y;
+                f.xMin = f.xMax = p.x;
+                f.yMin = f.yMax = p.y;
                 any = true;
             }
-            xMin = std::min(xMin, p.x);
-            xMax = std::max(xMax, p.x);
-            yMin = std::min(yMin, p.y);
-            yMax = std::max(yMax, p.y);
+            f.xMin = std::min(f.xMin, p.x);
+            f.xMax = std::max(f.xMax, p.x);
+            f.yMin = std::min(f.yMin, p.y);
+            f.yMax = std::max(f.yMax, p.y);
         }
-    if (xMax == xMin) xMax = xMin + 1;
-    if (yMax == yMin) yMax = yMin + 1;
-    const double left = 70, right = width - (legendVisible ? 130 : 20), top = 40, bottom = height - 50;
-    auto px = [&](double x) {
-        const double t = (x - xMin) / (xMax - xMin);
-        return bottomAxisInverted ? right - t * (right - left) : left + t * (right - left);
-    };
-    auto py = [&](double y) { return bottom - (y - yMin) / (yMax - yMin) * (bottom - top); };
+    if (f.xMax == f.xMin) f.xMax = f.xMin + 1;
+    if (f.yMax == f.yMin) f.yMax = f.yMin + 1;
+    f.left = 70;
+    f.right = width - (legendVisible ? 130 : 20);
+    f.top = 40;
+    f.bottom = height - 50;
+    f.inverted = bottomAxisInverted;
+    return f;
+}
+
+double ChartFrame::px(double x) const {
+    const double t = (x - xMin) / (xMax - xMin);
+    return inverted ? right - t * (right - left) : left + t * (right - left);
+}
+
+double ChartFrame::py(double y) const { return bottom - (y - yMin) / (yMax - yMin) * (bottom - top); }
+
+std::string TChart::tickText(double value) { return floatText(value); }
+
+std::string TChart::svg(int width, int height) const {
+    const ChartFrame f = frame(width, height);
+    const double left = f.left, right = f.right, top = f.top, bottom = f.bottom;
+    const double xMin = f.xMin, xMax = f.xMax, yMin = f.yMin, yMax = f.yMax;
+    auto px = [&](double x) { return f.px(x); };
+    auto py = [&](double y) { return f.py(y); };
 
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) + "\" height=\"" +

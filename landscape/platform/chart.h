@@ -17,6 +17,17 @@ struct ChartPoint {
     std::string label;
 };
 
+// Where a chart of a given size draws: the ranges of its points (an empty
+// range widened by 1), the plot rectangle inside the axes' margins, and the
+// place of a point in it. The SVG and the window draw from the same frame.
+struct ChartFrame {
+    double xMin = 0, xMax = 1, yMin = 0, yMax = 1;
+    double left = 0, right = 0, top = 0, bottom = 0;
+    bool inverted = false;
+    double px(double x) const;
+    double py(double y) const;
+};
+
 // A line series of a chart.
 class TChartSeries {
 public:
@@ -58,6 +69,9 @@ public:
     // The chart as an SVG picture of width x height: frame, title, axes
     // with their titles and ranges, each series as a polyline, the legend.
     std::string svg(int width = 640, int height = 400) const;
+    ChartFrame frame(int width, int height) const;
+    // A tick's text, as the SVG writes it.
+    static std::string tickText(double value);
     // Writes svg(); a file that cannot be written raises PlatformError.
     void saveToSvgFile(const std::string& fileName) const;
     void describe(PropertyList& properties) const override;

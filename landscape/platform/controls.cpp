@@ -37,7 +37,7 @@ void TControl::setVisible(bool on) {
 
 bool TControl::shown() const {
     for (const TControl* c = this; c; c = c->container)
-        if (!c->isVisible) return false;
+        if (!c->isVisible && !c->reachableWhenHidden()) return false;
     return owner->visible();
 }
 
@@ -62,8 +62,13 @@ void TGroupBox::describe(PropertyList& properties) const {
 
 TTabSheet::TTabSheet(TForm& f, TControl* p, std::string n, std::string caption)
     : TControl(f, p, std::move(n)), caption(std::move(caption)) {
-    if (auto* pages = dynamic_cast<TPageControl*>(p)) pages->pages.push_back(this);
+    if (auto* pages = dynamic_cast<TPageControl*>(p)) {
+        pages->pages.push_back(this);
+        setVisible(pages->pages.size() == 1);
+    }
 }
+
+bool TTabSheet::reachableWhenHidden() const { return dynamic_cast<const TPageControl*>(parent()) != nullptr; }
 
 void TTabSheet::describe(PropertyList& properties) const {
     TControl::describe(properties);
@@ -73,6 +78,7 @@ void TTabSheet::describe(PropertyList& properties) const {
 void TPageControl::setActivePageIndex(int index) {
     if (index < 0 || index >= static_cast<int>(pages.size()) || index == active) return;
     active = index;
+    for (std::size_t k = 0; k < pages.size(); ++k) pages[k]->setVisible(static_cast<int>(k) == active);
     changed();
 }
 

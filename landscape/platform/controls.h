@@ -62,6 +62,10 @@ public:
     virtual void describe(PropertyList& properties) const;
 
     ControlPeer* peer = nullptr;
+    // A page of a page control is visible only while it is the active one,
+    // but the user's view of another page does not put its controls out of
+    // a script's reach.
+    virtual bool reachableWhenHidden() const { return false; }
     // Tells the widget of a change.
     void changed() const {
         if (peer) peer->refresh();
@@ -93,6 +97,7 @@ class TTabSheet : public TControl {
 public:
     TTabSheet(TForm& f, TControl* p, std::string n, std::string caption);
     const char* kind() const override { return "TabSheet"; }
+    bool reachableWhenHidden() const override;
     std::string caption;
     void describe(PropertyList& properties) const override;
 };

@@ -157,5 +157,28 @@ TEST(TextConversion, IntegersAndTheirConversionError) {
     }
 }
 
+// Only the active page is visible; the controls of the others stay in a
+// script's reach.
+TEST_F(Fixture, PagesAreVisibleOneAtATimeAndTheirControlsStayReachable) {
+    form.show();
+    auto& pages = form.add<TPageControl>(nullptr, "Pages");
+    auto& first = form.add<TTabSheet>(&pages, "First", "One");
+    auto& second = form.add<TTabSheet>(&pages, "Second", "Two");
+    auto& button = form.add<TButton>(&second, "Go", "Go");
+    auto& group = form.add<TGroupBox>(&second, "Group", "");
+    auto& inner = form.add<TButton>(&group, "Inner", "Inner");
+    EXPECT_TRUE(first.visible());
+    EXPECT_FALSE(second.visible());
+    EXPECT_TRUE(button.shown());
+    pages.setActivePageIndex(1);
+    EXPECT_FALSE(first.visible());
+    EXPECT_TRUE(second.visible());
+    // A group box hides its controls whatever the page.
+    group.setVisible(false);
+    pages.setActivePageIndex(0);
+    EXPECT_TRUE(button.shown());
+    EXPECT_FALSE(inner.shown());
+}
+
 }  // namespace
 }  // namespace tarnwick

@@ -7,15 +7,20 @@
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_Image_Surface.H>
 #include <FL/Fl_Input_Choice.H>
 #include <FL/Fl_Progress.H>
+#include <FL/Fl_Scroll.H>
 #include <FL/Fl_Slider.H>
+#include <FL/Fl_Tabs.H>
 #include <FL/Fl_Widget.H>
 #include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
 #include <FL/Fl_File_Chooser.H>
 #include <X11/Xlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -23,6 +28,7 @@
 #include "platform/chart.h"
 #include "platform/controls.h"
 #include "platform/form.h"
+#include "platform/form_layout.h"
 #include "platform/platform_error.h"
 
 namespace tarnwick {
@@ -36,24 +42,26 @@ void userAction(TApplication* app, TControl& control, Action action) {
     app->handled(action);
 }
 
-// A picture of the window: the bitmap's pixels at 1:1; the mouse events
-// carry the position in the picture.
+// A picture of the window: the bitmap's pixels, each `zoom` x `zoom`
+// pixels large; the mouse events carry the position in the picture.
 class PictureWidget : public Fl_Widget {
 public:
-    PictureWidget(int x, int y, TImage& image, TApplication* app) : Fl_Widget(x, y, 1, 1), image(image), app(app) {}
+    PictureWidget(int x, int y, TImage& image, TApplication* app, int zoom)
+        : Fl_Widget(x, y, 1, 1), image(image), app(app), zoom(zoom) {}
     void take(const TBitmap& bitmap) {
-        pixels.resize(static_cast<std::size_t>(bitmap.width()) * bitmap.height() * 3);
+        const int w = bitmap.width() * zoom, h = bitmap.height() * zoom;
+        pixels.resize(static_cast<std::size_t>(w) * h * 3);
         std::size_t k = 0;
-        for (int y = 0; y < bitmap.height(); ++y)
-            for (int x = 0; x < bitmap.width(); ++x) {
-                const TColor c = bitmap.pixel(x, y);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const TColor c = bitmap.pixel(x / zoom, y / zoom);
                 pixels[k++] = c.red;
                 pixels[k++] = c.green;
                 pixels[k++] = c.blue;
             }
-        size(bitmap.width() > 0 ? bitmap.width() : 1, bitmap.height() > 0 ? bitmap.height() : 1);
-        shownWidth = bitmap.width();
-        shownHeight = bitmap.height();
+        size(w > 0 ? w : 1, h > 0 ? h : 1);
+        shownWidth = w;
+        shownHeight = h;
         redraw();
         if (parent()) parent()->redraw();
     }
@@ -61,7 +69,7 @@ public:
         if (shownWidth > 0 && shownHeight > 0) fl_draw_image(pixels.data(), x(), y(), shownWidth, shownHeight, 3);
     }
     int handle(int event) override {
-        const int px = Fl::event_x() - x(), py = Fl::event_y() - y();
+        const int px = (Fl::event_x() - x()) / zoom, py = (Fl::event_y() - y()) / zoom;
         switch (event) {
         case FL_ENTER:
             return 1;
@@ -88,43 +96,72 @@ public:
 private:
     TImage& image;
     TApplication* app;
+    int zoom;
     std::vector<unsigned char> pixels;
     int shownWidth = 0, shownHeight = 0;
 };
 
-// A chart: frame, title and each series as a polyline in its colour.
+// A chart as its SVG draws it: title, axes with their titles, the ranges'
+// ends as ticks, each series as a polyline in its colour, the legend.
 class ChartWidget : public Fl_Widget {
 public:
-    ChartWidget(int x, int y, TChart& chart) : Fl_Widget(x, y, 320, 200), chart(chart) {}
+    ChartWidget(int x, int y, int w, int h, TChart& chart) : Fl_Widget(x, y, w, h), chart(chart) {}
     void draw() override {
+        const ChartFrame f = chart.frame(w(), h());
+        const int ox = x(), oy = y();
+        auto X = [&](double v) { return ox + static_cast<int>(std::lround(f.px(v))); };
+        auto Y = [&](double v) { return oy + static_cast<int>(std::lround(f.py(v))); };
+        fl_push_clip(x(), y(), w(), h());
         fl_color(FL_WHITE);
         fl_rectf(x(), y(), w(), h());
-        fl_color(FL_BLACK);
+        fl_color(FL_DARK3);
         fl_rect(x(), y(), w(), h());
+        fl_color(FL_BLACK);
+        fl_font(FL_HELVETICA_BOLD, 13);
+        fl_draw(chart.title.c_str(), x(), y() + 6, w(), 20, FL_ALIGN_CENTER);
+        const int left = ox + static_cast<int>(f.left), right = ox + static_cast<int>(f.right);
+        const int top = oy + static_cast<int>(f.top), bottom = oy + static_cast<int>(f.bottom);
+        fl_line(left, bottom, right, bottom);
+        fl_line(left, top, left, bottom);
+        fl_font(FL_HELVETICA, 12);
+        fl_draw(chart.bottomAxisTitle.c_str(), left, oy + h() - 22, right - left, 18, FL_ALIGN_CENTER);
+        const int titleWidth = static_cast<int>(fl_width(chart.leftAxisTitle.c_str()));
+        fl_draw(90, chart.leftAxisTitle.c_str(), ox + 20, (top + bottom) / 2 + titleWidth / 2);
         fl_font(FL_HELVETICA, 11);
-        fl_draw(chart.title.c_str(), x() + 4, y() + 12);
-        double minX = 0, maxX = 1, minY = 0, maxY = 1;
-        bool any = false;
-        for (const auto& s : chart.series)
-            for (const ChartPoint& p : s->points()) {
-                if (!any) {
-                    minX = maxX = p.x;
-                    minY = maxY = p.y;
-                    any = true;
-                }
-                minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
-                minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
-            }
-        if (maxX == minX) maxX = minX + 1;
-        if (maxY == minY) maxY = minY + 1;
-        const int left = x() + 10, top = y() + 20, width = w() - 20, height = h() - 30;
+        for (double v : {f.xMin, f.xMax}) {
+            const std::string t = TChart::tickText(v);
+            const int at = X(v);
+            fl_line(at, bottom, at, bottom + 4);
+            // Centred under its tick, kept inside the chart.
+            const int tw = static_cast<int>(fl_width(t.c_str()));
+            fl_draw(t.c_str(), std::max(ox + 2, std::min(at - tw / 2, ox + w() - tw - 2)), bottom + 16);
+        }
+        for (double v : {f.yMin, f.yMax}) {
+            const std::string t = TChart::tickText(v);
+            const int at = Y(v);
+            fl_line(left - 4, at, left, at);
+            fl_draw(t.c_str(), left - 6 - static_cast<int>(fl_width(t.c_str())), at + 4);
+        }
         for (const auto& s : chart.series) {
+            if (s->points().empty()) continue;
             fl_color(s->colour.red, s->colour.green, s->colour.blue);
             fl_begin_line();
-            for (const ChartPoint& p : s->points())
-                fl_vertex(left + (p.x - minX) / (maxX - minX) * width, top + height - (p.y - minY) / (maxY - minY) * height);
+            for (const ChartPoint& p : s->points()) fl_vertex(X(p.x), Y(p.y));
             fl_end_line();
         }
+        if (chart.legendVisible) {
+            int at = top;
+            fl_font(FL_HELVETICA, 12);
+            for (const auto& s : chart.series) {
+                if (!s->inLegend) continue;
+                fl_color(s->colour.red, s->colour.green, s->colour.blue);
+                fl_rectf(right + 10, at, 10, 10);
+                fl_color(FL_BLACK);
+                fl_draw(s->title.c_str(), right + 25, at + 9);
+                at += 18;
+            }
+        }
+        fl_pop_clip();
     }
 
 private:
@@ -146,16 +183,33 @@ std::string menuText(const std::string& item) {
 // One control's widget.
 class FltkControlPeer : public ControlPeer {
 public:
-    FltkControlPeer(TControl& control, Fl_Widget* widget, TApplication* app)
-        : control(control), widget(widget), app(app) {
+    FltkControlPeer(TControl& control, Fl_Widget* widget, TApplication* app, FltkToolkit& toolkit)
+        : widget(widget), control(control), app(app), toolkit(toolkit) {
         control.peer = this;
-        widget->callback(&FltkControlPeer::fired, this);
+        if (!dynamic_cast<TGroupBox*>(&control) && !dynamic_cast<TTabSheet*>(&control) &&
+            !dynamic_cast<TScrollBox*>(&control))
+            widget->callback(&FltkControlPeer::fired, this);
     }
     ~FltkControlPeer() override {
         if (control.peer == this) control.peer = nullptr;
+        toolkit.forget(this);
     }
 
-    void refresh() override {
+    // A change only marks the widget stale: the toolkit copies the state
+    // once, before it sleeps, however many changes came in between.
+    void refresh() override { markDirty(); }
+    void markDirty() {
+        if (dirty) return;
+        dirty = true;
+        toolkit.markDirty(this);
+    }
+    void sync() {
+        dirty = false;
+        copyState();
+    }
+    bool isDirty() const { return dirty; }
+
+    void copyState() {
         if (auto* b = dynamic_cast<TButton*>(&control)) {
             widget->copy_label(b->caption.c_str());
         } else if (auto* l = dynamic_cast<TLabel*>(&control)) {
@@ -197,25 +251,48 @@ public:
             auto* p = static_cast<Fl_Progress*>(widget);
             p->maximum(static_cast<float>(progress->max()));
             p->value(static_cast<float>(progress->position()));
+            const int percent = progress->max() > 0 ? progress->position() * 100 / progress->max() : 0;
+            p->copy_label((std::to_string(percent) + " %").c_str());
         } else if (auto* image = dynamic_cast<TImage*>(&control)) {
             static_cast<PictureWidget*>(widget)->take(image->picture());
+        } else if (auto* pages = dynamic_cast<TPageControl*>(&control)) {
+            auto* tabs = static_cast<Fl_Tabs*>(widget);
+            const int k = pages->activePageIndex();
+            if (k >= 0 && k < tabs->children() && tabs->value() != tabs->child(k)) tabs->value(tabs->child(k));
+        } else if (dynamic_cast<TChart*>(&control)) {
+            widget->redraw();
         }
         syncState();
         widget->redraw();
     }
+    bool guarded() const { return control.guardedWhileBusy; }
 
-    // Shown and usable as the control and its containers are; a guarded
-    // button is inactive while the application is busy.
+    // Visible and enabled as the control itself is: the widgets of its
+    // containers hide and disable it with them. A page's group is shown by
+    // its tabs. A guarded button is inactive while the application is busy.
     void syncState() {
-        const bool visible = control.shown();
-        if (visible && !widget->visible()) widget->show();
-        if (!visible && widget->visible()) widget->hide();
-        const bool active = control.usable() && !(control.guardedWhileBusy && app && app->busy());
-        if (active && !widget->active()) widget->activate();
-        if (!active && widget->active()) widget->deactivate();
+        const bool visible = control.visible();
+        const bool active = control.enabled() && !(control.guardedWhileBusy && app && app->busy());
+        const bool byTabs = control.reachableWhenHidden();
+        for (Fl_Widget* w : companions) mirror(w, visible, active, byTabs);
+        mirror(widget, visible, active, byTabs);
     }
+    static void mirror(Fl_Widget* w, bool visible, bool active, bool byTabs) {
+        if (!byTabs) {
+            if (visible && !w->visible()) w->show();
+            if (!visible && w->visible()) w->hide();
+        }
+        if (active && !w->active()) w->activate();
+        if (!active && w->active()) w->deactivate();
+    }
+    // The caption and after-text boxes of the control's field.
+    std::vector<Fl_Widget*> companions;
+    Fl_Widget* widget;
+    TControl& control;
 
     void readBack(PropertyList& properties) const override {
+        // A dump never reads a stale widget.
+        if (dirty) const_cast<FltkControlPeer*>(this)->sync();
         auto set = [&](const char* name, const std::string& value) {
             for (Property& p : properties)
                 if (p.name == name) p.value = value;
@@ -261,63 +338,76 @@ private:
                 radio->setItemIndex(static_cast<Fl_Choice*>(widget)->value());
             } else if (auto* bar = dynamic_cast<TTrackBar*>(&control)) {
                 bar->setPosition(static_cast<int>(static_cast<Fl_Slider*>(widget)->value()));
+            } else if (auto* pages = dynamic_cast<TPageControl*>(&control)) {
+                auto* tabs = static_cast<Fl_Tabs*>(widget);
+                pages->setActivePageIndex(tabs->find(tabs->value()));
             }
         });
         // The state object may have refused or changed the value.
-        if (control.peer == this) refresh();
+        if (control.peer == this) markDirty();
     }
 
-    TControl& control;
-    Fl_Widget* widget;
     TApplication* app;
+    FltkToolkit& toolkit;
     std::vector<std::string> items;
+    bool dirty = false;
 };
 
-// A form's window and its controls' widgets.
+namespace {
+
+// The window's font, as the layout measures its texts.
+class FltkMeasure : public TextMeasure {
+public:
+    FltkMeasure() {
+        fl_open_display();
+        fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+    }
+    int width(const std::string& text) const override {
+        fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+        return static_cast<int>(std::ceil(fl_width(text.c_str())));
+    }
+    int lineHeight() const override {
+        fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+        return fl_height();
+    }
+};
+
+// A widget the geometry lists: its name, kind, page and what its text needs.
+struct ListedWidget {
+    std::string name, kind;
+    Fl_Widget* widget;
+    int sheet;
+    int inset;  // the widget's room for its label is its width less this; -1: no label
+};
+
+}  // namespace
+
+// A form's window and its controls' widgets, built from the form's layout.
 class FltkFormPeer : public FormPeer {
 public:
-    FltkFormPeer(TForm& form, TApplication* app) : form(form) {
-        window = std::make_unique<Fl_Double_Window>(form.width, form.height);
-        window->copy_label(form.caption().c_str());
+    FltkFormPeer(TForm& form, TApplication* app, FltkToolkit& toolkit) : form(form), app(app), toolkit(toolkit) {
+        FltkMeasure measure;
+        LayoutMetrics metrics;
+        metrics.tabBand = std::max(24, measure.lineHeight() + 8) + 4;
+        root = form.layout();
+        const bool pages = root.kind == LayoutNode::Kind::Pages;
+        const int margin = pages ? 0 : 6;
+        const PlacedLayout placed = placeLayout(root, form, measure, margin, margin, metrics);
+        errors = placed.errors;
+        tabBand = metrics.tabBand;
+        // As large as the content, at least the form's size, at most 1280 x 800;
+        // what does not fit scrolls.
+        const int w = std::min(std::max(placed.width + 2 * margin, form.width), 1280);
+        const int h = std::min(std::max(placed.height + 2 * margin, form.height), 800);
+        window = std::make_unique<Fl_Double_Window>(w, h);
         window->callback(&FltkFormPeer::closing, this);
         window->begin();
-        // Controls flow in rows; pictures and charts follow below them.
-        int x = 4, y = 4;
-        std::vector<TControl*> large;
-        for (const auto& owned : form.controls()) {
-            TControl& control = *owned;
-            if (dynamic_cast<TImage*>(&control) || dynamic_cast<TChart*>(&control)) {
-                large.push_back(&control);
-                continue;
-            }
-            Fl_Widget* widget = make(control, 0, 0);
-            if (!widget) continue;
-            if (x + widget->w() > form.width - 4 && x > 4) {
-                x = 4;
-                y += 28;
-            }
-            widget->position(x, y);
-            x += widget->w() + 4;
-            controls.push_back(std::make_unique<FltkControlPeer>(control, widget, app));
-        }
-        y += 32;
-        x = 4;
-        for (TControl* control : large) {
-            Fl_Widget* widget = nullptr;
-            if (auto* image = dynamic_cast<TImage*>(control))
-                widget = new PictureWidget(x, y, *image, app);
-            else
-                widget = new ChartWidget(x, y, *static_cast<TChart*>(control));
-            controls.push_back(std::make_unique<FltkControlPeer>(*control, widget, app));
-            x += 330;
-            if (x > form.width - 100) {
-                x = 4;
-                y += 210;
-            }
-        }
+        Fl_Widget* grows = build(root, -1, w, h);
         window->end();
+        window->resizable(grows ? grows : window.get());
+        window->size_range(240, 200);
         form.peer = this;
-        for (auto& peer : controls) peer->refresh();
+        for (auto& peer : controls) peer->sync();
         refresh();
     }
     ~FltkFormPeer() override {
@@ -325,16 +415,50 @@ public:
         controls.clear();
     }
 
+    // Title and shown state, each set only when it changed: a window
+    // manager answers every new title.
     void refresh() override {
-        window->copy_label(form.caption().c_str());
-        if (form.visible() && !window->shown()) window->show();
+        if (title != form.caption()) {
+            title = form.caption();
+            window->copy_label(title.c_str());
+        }
         if (form.visible() && !window->visible()) window->show();
         if (!form.visible() && window->shown()) window->hide();
     }
     bool readVisible() const override { return window->visible() != 0; }
-    void syncAll() {
-        for (auto& peer : controls) peer->syncState();
-        refresh();
+    // The guarded buttons follow the busy state.
+    void busyChanged() {
+        for (auto& peer : controls)
+            if (peer->guarded()) peer->markDirty();
+    }
+
+    // One line per widget: window coordinates, shown, the label's width and
+    // the room it has, the scroll area it sits in; then the layout's errors.
+    std::string geometry(const std::string& formName) const {
+        FltkMeasure measure;
+        std::string out = formName + " kind=Window x=0 y=0 w=" + std::to_string(window->w()) +
+                          " h=" + std::to_string(window->h()) + " shown=" + (window->visible() ? "1" : "0") + "\n";
+        for (const ListedWidget& l : listed) {
+            Fl_Widget* wd = l.widget;
+            int x = wd->x(), y = wd->y();
+            const std::string label = wd->label() ? wd->label() : "";
+            const int text = l.inset < 0 || label.empty() ? 0 : measure.width(label);
+            const int room = l.inset < 0 ? 0 : wd->w() - l.inset;
+            std::string scroll = "-";
+            for (Fl_Widget* p = wd->parent(); p; p = p->parent()) {
+                auto found = scrollNames.find(p);
+                if (found != scrollNames.end()) {
+                    scroll = found->second;
+                    break;
+                }
+            }
+            out += formName + "." + l.name + " kind=" + l.kind + " sheet=" + std::to_string(l.sheet) +
+                   " x=" + std::to_string(x) + " y=" + std::to_string(y) + " w=" + std::to_string(wd->w()) +
+                   " h=" + std::to_string(wd->h()) + " shown=" + (wd->visible_r() ? "1" : "0") +
+                   " text=" + std::to_string(text) + " room=" + std::to_string(room) + " scroll=" + scroll + "\n";
+        }
+        for (const std::string& e : errors) out += formName + " error " + e + "\n";
+        return out;
     }
 
     TForm& form;
@@ -345,45 +469,198 @@ private:
         auto* peer = static_cast<FltkFormPeer*>(data);
         peer->form.application().handled([&] { peer->form.close(); });
     }
-    static Fl_Widget* make(TControl& control, int x, int y) {
-        if (dynamic_cast<TButton*>(&control)) return new Fl_Button(x, y, 150, 24);
+
+    FltkControlPeer& adopt(TControl& control, Fl_Widget* widget) {
+        controls.push_back(std::make_unique<FltkControlPeer>(control, widget, app, toolkit));
+        return *controls.back();
+    }
+    void list(const std::string& name, const std::string& kind, Fl_Widget* widget, int sheet, int inset) {
+        listed.push_back({name, kind, widget, sheet, inset});
+    }
+    static bool holdsFill(const LayoutNode& n) {
+        if (n.kind == LayoutNode::Kind::Area && n.fill) return true;
+        for (const auto& c : n.children)
+            if (holdsFill(c)) return true;
+        return false;
+    }
+
+    // Makes the node's widgets; returns the widget that grows with the
+    // window (the tabs, or the group on the way to a filling area).
+    Fl_Widget* build(const LayoutNode& n, int sheet, int windowW, int windowH) {
+        using K = LayoutNode::Kind;
+        const LayoutRect& r = n.rect;
+        switch (n.kind) {
+        case K::Pages: {
+            auto* tabs = new Fl_Tabs(0, 0, windowW, windowH);
+            for (std::size_t k = 0; k < n.children.size(); ++k) {
+                const LayoutNode& page = n.children[k];
+                auto* sheetGroup = new Fl_Group(0, tabBand, windowW, windowH - tabBand);
+                sheetGroup->copy_label(static_cast<TTabSheet*>(page.control)->caption.c_str());
+                auto* scroll = new Fl_Scroll(0, tabBand, windowW, windowH - tabBand);
+                scroll->type(Fl_Scroll::BOTH);
+                for (const auto& c : page.children) build(c, static_cast<int>(k), windowW, windowH);
+                scroll->end();
+                sheetGroup->end();
+                sheetGroup->resizable(scroll);
+                adopt(*page.control, sheetGroup);
+                scrollNames[scroll] = page.control->name() + ".area";
+                list(page.control->name() + ".area", "Scroll", scroll, static_cast<int>(k), -1);
+            }
+            tabs->end();
+            tabs->resizable(tabs->child(0));
+            adopt(*n.control, tabs);
+            return tabs;
+        }
+        case K::Frame:
+        case K::Column:
+        case K::Row:
+        case K::OneOf:
+        case K::Sheet: {
+            auto* group = new Fl_Group(r.x, r.y, r.w, r.h);
+            if (n.kind == K::Frame && n.framed) {
+                group->box(FL_ENGRAVED_FRAME);
+                group->copy_label(n.caption.c_str());
+                group->align(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE);
+                group->labelfont(FL_HELVETICA_BOLD);
+            }
+            Fl_Widget* grows = nullptr;
+            for (const auto& c : n.children) {
+                Fl_Widget* g = build(c, sheet, windowW, windowH);
+                if (holdsFill(c)) grows = g;
+            }
+            group->end();
+            group->resizable(grows);
+            if (n.control) {
+                adopt(*n.control, group);
+                list(n.control->name(), "Group", group, sheet, n.framed ? 16 : -1);
+            }
+            return group;
+        }
+        case K::Field: {
+            Fl_Widget* caption = nullptr;
+            Fl_Widget* after = nullptr;
+            if (!n.caption.empty()) {
+                auto* box = new Fl_Box(n.captionRect.x, n.captionRect.y, n.captionRect.w, n.captionRect.h);
+                box->copy_label(n.caption.c_str());
+                box->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+                caption = box;
+            }
+            Fl_Widget* widget = make(*n.control, n.controlRect);
+            if (!n.after.empty()) {
+                auto* box = new Fl_Box(n.afterRect.x, n.afterRect.y, n.afterRect.w, n.afterRect.h);
+                box->copy_label(n.after.c_str());
+                box->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+                after = box;
+            }
+            FltkControlPeer& peer = adopt(*n.control, widget);
+            const std::string name = n.control->name();
+            if (caption) {
+                peer.companions.push_back(caption);
+                list(name + ".caption", "Caption", caption, sheet, 0);
+            }
+            if (after) {
+                peer.companions.push_back(after);
+                list(name + ".after", "Caption", after, sheet, 0);
+            }
+            list(name, n.control->kind(), widget, sheet, labelInset(*n.control));
+            return widget;
+        }
+        case K::Area: {
+            if (auto* image = dynamic_cast<TImage*>(n.control)) {
+                auto* scroll = new Fl_Scroll(r.x, r.y, r.w, r.h);
+                scroll->type(Fl_Scroll::BOTH);
+                scroll->box(FL_DOWN_FRAME);
+                auto* picture = new PictureWidget(r.x + 2, r.y + 2, *image, app, n.zoom);
+                scroll->end();
+                const std::string area = n.box ? n.box->name() : image->name() + ".area";
+                scrollNames[scroll] = area;
+                list(area, "Scroll", scroll, sheet, -1);
+                if (n.box) adopt(*n.box, scroll);
+                adopt(*image, picture);
+                list(image->name(), "Image", picture, sheet, -1);
+                return scroll;
+            }
+            auto* chart = new ChartWidget(r.x, r.y, r.w, r.h, *static_cast<TChart*>(n.control));
+            adopt(*n.control, chart);
+            list(n.control->name(), "Chart", chart, sheet, -1);
+            return chart;
+        }
+        }
+        return nullptr;
+    }
+    // What a widget's own label leaves of its width: the frame of a button,
+    // the box of a check box; labels and captions have all of it.
+    static int labelInset(const TControl& control) {
+        if (dynamic_cast<const TButton*>(&control)) return 8;
+        if (dynamic_cast<const TCheckBox*>(&control)) return 24;
+        if (dynamic_cast<const TLabel*>(&control)) return 0;
+        return -1;
+    }
+    static Fl_Widget* make(TControl& control, const LayoutRect& r) {
+        const int x = r.x, y = r.y + 1, w = r.w, h = r.h - 2;
+        if (dynamic_cast<TButton*>(&control)) return new Fl_Button(x, y, w, h);
         if (dynamic_cast<TLabel*>(&control)) {
-            auto* box = new Fl_Box(x, y, 150, 24);
-            box->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+            auto* box = new Fl_Box(x, y, w, h);
+            box->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
             return box;
         }
         if (dynamic_cast<TEdit*>(&control)) {
-            auto* input = new Fl_Input(x, y, 150, 24);
+            auto* input = new Fl_Input(x, y, w, h);
             input->when(FL_WHEN_CHANGED);
             return input;
         }
-        if (dynamic_cast<TCheckBox*>(&control)) return new Fl_Check_Button(x, y, 200, 24);
+        if (dynamic_cast<TCheckBox*>(&control)) return new Fl_Check_Button(x, y, w, h);
         if (dynamic_cast<TComboBox*>(&control)) {
-            auto* choice = new Fl_Input_Choice(x, y, 150, 24);
+            auto* choice = new Fl_Input_Choice(x, y, w, h);
             choice->when(FL_WHEN_CHANGED);
             return choice;
         }
-        if (dynamic_cast<TRadioGroup*>(&control)) return new Fl_Choice(x, y, 150, 24);
+        if (dynamic_cast<TRadioGroup*>(&control)) return new Fl_Choice(x, y, w, h);
         if (dynamic_cast<TTrackBar*>(&control)) {
-            auto* slider = new Fl_Slider(x, y, 150, 24);
+            auto* slider = new Fl_Slider(x, y, w, h);
             slider->type(FL_HOR_NICE_SLIDER);
             slider->step(1);
             return slider;
         }
         if (dynamic_cast<TProgressBar*>(&control)) {
-            auto* progress = new Fl_Progress(x, y, 150, 24);
+            auto* progress = new Fl_Progress(x, y, w, h);
             progress->minimum(0);
+            progress->selection_color(fl_rgb_color(120, 170, 230));
             return progress;
         }
-        return nullptr;  // containers and dialogs have no widget of their own
+        return new Fl_Box(x, y, w, h);
     }
 
+    TApplication* app;
+    FltkToolkit& toolkit;
+    LayoutNode root;
+    std::vector<std::string> errors;
+    int tabBand = 28;
     std::vector<std::unique_ptr<FltkControlPeer>> controls;
+    std::vector<ListedWidget> listed;
+    std::map<const Fl_Widget*, std::string> scrollNames;
+    std::string title;
 };
 
-FltkToolkit::FltkToolkit() = default;
+std::string FltkToolkit::geometry(TForm& form, const std::string& formName) const {
+    auto found = peers.find(&form);
+    if (found == peers.end()) return "";
+    const_cast<FltkToolkit*>(this)->settle();
+    return found->second->geometry(formName);
+}
+
+namespace {
+
+void flushBeforeSleep(void* toolkit) { static_cast<FltkToolkit*>(toolkit)->flushDirty(); }
+
+}  // namespace
+
+// The stale widgets are brought in step each time the toolkit has handled
+// its events and is about to sleep: nothing wakes the loop on its own.
+FltkToolkit::FltkToolkit() { Fl::add_check(&flushBeforeSleep, this); }
 
 FltkToolkit::~FltkToolkit() {
+    Fl::remove_check(&flushBeforeSleep, this);
     peers.clear();
 }
 
@@ -396,25 +673,38 @@ bool FltkToolkit::displayAvailable() {
     return true;
 }
 
-void FltkToolkit::attach(TForm& form) { peers[&form] = std::make_unique<FltkFormPeer>(form, app); }
+void FltkToolkit::attach(TForm& form) { peers[&form] = std::make_unique<FltkFormPeer>(form, app, *this); }
 
 void FltkToolkit::detach(TForm& form) { peers.erase(&form); }
 
-void FltkToolkit::syncAll() {
-    for (auto& [form, peer] : peers) peer->syncAll();
-    Fl::flush();
+void FltkToolkit::markDirty(FltkControlPeer* peer) { dirty.push_back(peer); }
+
+void FltkToolkit::forget(FltkControlPeer* peer) { dirty.erase(std::remove(dirty.begin(), dirty.end(), peer), dirty.end()); }
+
+void FltkToolkit::flushDirty() {
+    // A widget's sync may mark others (a refused value snaps back).
+    while (!dirty.empty()) {
+        std::vector<FltkControlPeer*> now;
+        now.swap(dirty);
+        for (FltkControlPeer* peer : now)
+            if (peer->isDirty()) peer->sync();
+    }
+}
+
+void FltkToolkit::settle() {
+    flushDirty();
     Fl::check();
-    lastRepaint = std::chrono::steady_clock::now();
+    lastPump = std::chrono::steady_clock::now();
 }
 
 void FltkToolkit::pump() {
     const auto now = std::chrono::steady_clock::now();
-    if (now - lastRepaint < std::chrono::milliseconds(50)) return;
-    syncAll();
+    if (now - lastPump < std::chrono::milliseconds(40)) return;
+    settle();
 }
 
 void FltkToolkit::busyChanged() {
-    for (auto& [form, peer] : peers) peer->syncAll();
+    for (auto& [form, peer] : peers) peer->busyChanged();
 }
 
 void FltkToolkit::cursorChanged() {
@@ -424,33 +714,41 @@ void FltkToolkit::cursorChanged() {
 }
 
 void FltkToolkit::run() {
-    syncAll();
-    while (Fl::first_window()) {
-        Fl::wait(0.05);
-        for (auto& [form, peer] : peers) peer->syncAll();
-    }
+    flushDirty();
+    while (Fl::first_window()) Fl::wait(1e20);
 }
 
 bool FltkToolkit::screenshot(TForm& form, const std::string& fileName) {
     auto found = peers.find(&form);
-    if (found == peers.end() || !found->second->window->shown()) return false;
-    // Give the server time to map the window and the widgets to paint.
-    for (int i = 0; i < 20; ++i) {
-        syncAll();
-        Fl::wait(0.01);
-    }
+    if (found == peers.end() || !form.visible()) return false;
     Fl_Double_Window& window = *found->second->window;
-    window.make_current();
+    settle();
+    // A window just shown may wait for its window manager: at most 2 s
+    // until it is mapped and has drawn itself.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while ((!window.visible() || window.damage()) && std::chrono::steady_clock::now() < until) Fl::wait(0.05);
+    if (!window.visible()) return false;
+    // The window's own widgets drawn off screen: what covers the window on
+    // the screen does not matter.
     const int w = window.w(), h = window.h();
-    unsigned char* pixels = fl_read_image(nullptr, 0, 0, w, h);
-    if (!pixels) return false;
+    Fl_RGB_Image* image = nullptr;
+    {
+        Fl_Image_Surface surface(w, h);
+        surface.set_current();
+        surface.draw(&window);
+        image = surface.image();
+        Fl_Display_Device::display_device()->set_current();
+    }
+    if (!image) return false;
+    const unsigned char* pixels = reinterpret_cast<const unsigned char*>(image->data()[0]);
+    const int depth = image->d(), line = image->ld() ? image->ld() : w * depth;
     TBitmap shot(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const unsigned char* p = pixels + (static_cast<std::size_t>(y) * w + x) * 3;
-            shot.setPixel(x, y, rgb(p[0], p[1], p[2]));
+            const unsigned char* p = pixels + static_cast<std::size_t>(y) * line + static_cast<std::size_t>(x) * depth;
+            shot.setPixel(x, y, depth >= 3 ? rgb(p[0], p[1], p[2]) : rgb(p[0], p[0], p[0]));
         }
-    delete[] pixels;
+    delete image;
     try {
         shot.saveToFile(fileName);
     } catch (const PlatformError&) {

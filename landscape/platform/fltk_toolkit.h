@@ -5,18 +5,22 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/application.h"
 
 namespace tarnwick {
 
 class FltkFormPeer;
+class FltkControlPeer;
 
 // The window backend: every form gets a window and every control a widget
 // of the toolkit, kept in step both ways (a change of the state object
 // reaches its widget; the user's action on a widget reaches the state
-// object, under the application's exception box). The pump lets the
-// toolkit handle its events and repaints at most every 50 ms.
+// object, under the application's exception box). A change of state marks
+// its widget stale; the stale widgets are brought in step once, when the
+// toolkit has handled its events. The pump lets the toolkit handle its
+// events at most every 40 ms; an idle window sleeps.
 class FltkToolkit : public WidgetToolkit {
 public:
     FltkToolkit();
@@ -32,17 +36,28 @@ public:
     void busyChanged() override;
     void cursorChanged() override;
     void run() override;
-    // Brings every widget in step and repaints now.
-    void syncAll();
-    // The pixels of the form's window, read back from the screen, as a
-    // BMP file; false when the window is not shown or the file cannot be
-    // written.
+    // Brings the stale widgets in step and handles the pending events.
+    void settle();
+    // What the form's window draws, also where it is covered, as a BMP
+    // file, once the window is mapped and drawn; false when the form is
+    // not shown, its window does not appear within 2 s, or the file cannot
+    // be written.
     bool screenshot(TForm& form, const std::string& fileName);
+
+    // Every widget's rectangle in the window, whether it is shown, its
+    // label's width against its room and its scroll area, one a line; then
+    // the layout's errors.
+    std::string geometry(TForm& form, const std::string& formName) const;
+
+    void markDirty(FltkControlPeer* peer);
+    void forget(FltkControlPeer* peer);
+    void flushDirty();
 
 private:
     TApplication* app = nullptr;
     std::map<TForm*, std::unique_ptr<FltkFormPeer>> peers;
-    std::chrono::steady_clock::time_point lastRepaint{};
+    std::vector<FltkControlPeer*> dirty;
+    std::chrono::steady_clock::time_point lastPump{};
 };
 
 // The user of the window: dialogs and message boxes of the toolkit.

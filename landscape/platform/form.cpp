@@ -52,4 +52,30 @@ TControl* TForm::find(const std::string& name) const {
 
 void TForm::describeMembers(PropertyList&) const {}
 
+namespace {
+
+std::vector<LayoutNode> childNodes(const TForm& form, const TControl* parent) {
+    std::vector<LayoutNode> nodes;
+    for (const auto& owned : form.controls()) {
+        TControl& c = *owned;
+        if (c.parent() != parent || dynamic_cast<TFileDialog*>(&c)) continue;
+        if (dynamic_cast<TGroupBox*>(&c) || dynamic_cast<TScrollBox*>(&c) || dynamic_cast<TTabSheet*>(&c) ||
+            dynamic_cast<TPageControl*>(&c)) {
+            LayoutNode frame = frameNode(c.name(), childNodes(form, &c), &c);
+            nodes.push_back(std::move(frame));
+        } else if (dynamic_cast<TImage*>(&c)) {
+            nodes.push_back(areaNode(c, 300, 300));
+        } else if (c.kind() == std::string("Chart")) {
+            nodes.push_back(areaNode(c, 400, 250));
+        } else {
+            nodes.push_back(fieldNode(c));
+        }
+    }
+    return nodes;
+}
+
+}  // namespace
+
+LayoutNode TForm::layout() { return columnNode(childNodes(*this, nullptr)); }
+
 }  // namespace tarnwick

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/controls.h"
+#include "platform/form_layout.h"
 
 namespace tarnwick {
 
@@ -61,6 +62,9 @@ public:
 
     // State of the form beyond its controls, for the dump.
     virtual void describeMembers(PropertyList& properties) const;
+    // Where the window puts the controls; by default the model's tree, a
+    // framed group per container.
+    virtual LayoutNode layout();
 
     FormPeer* peer = nullptr;
 

@@ -195,6 +195,16 @@ void ScriptPlayer::carryOut(const std::string& line) {
         if (!screenshot(form, file)) throw std::runtime_error("cannot take the screenshot '" + file + "'");
         return;
     }
+    if (command == "layout") {
+        const auto [formName, file] = split(rest);
+        TForm& form = formOf(formName);
+        if (file.empty()) throw std::runtime_error("'layout' needs a form and a file");
+        if (!layout) throw std::runtime_error("'layout' needs the window (--window)");
+        std::ofstream written(file, std::ios::binary);
+        written << layout(form, formName);
+        if (!written.flush()) throw std::runtime_error("cannot write the layout '" + file + "'");
+        return;
+    }
     const auto [where, argument] = split(rest);
     if (where.empty()) throw std::runtime_error("unknown command '" + command + "'");
     if (command == "image") {

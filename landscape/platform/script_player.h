@@ -33,7 +33,9 @@ class TForm;
 //   close <Form>
 //   image <Form>.<Image> <file>     saves the picture shown, as BMP
 //   dump <file>                     "Form.Control.Property=value" lines
-//   screenshot <Form> <file>        the window's pixels (with a window only)
+//   screenshot <Form> <file>        what the window draws (with a window only)
+//   layout <Form> <file>            every widget's rectangle in the window, a
+//                                   line each (with a window only)
 //   during <line>                   the line is carried out at the next
 //                                   message pump of the action after it, as
 //                                   a user acting while a simulation runs
@@ -54,6 +56,8 @@ public:
     void setApplication(TApplication& application) { app = &application; }
     // Takes a screenshot of a form into a BMP file; false when it cannot.
     std::function<bool(TForm&, const std::string&)> screenshot;
+    // The geometry of a form's widgets, as `layout` writes it.
+    std::function<std::string(TForm&, const std::string&)> layout;
     // Runs after each line (the window repaints).
     std::function<void()> afterLine;
 

@@ -1,6 +1,7 @@
 #ifndef TARNWICK_UI_FRICTION_FORM_H
 #define TARNWICK_UI_FRICTION_FORM_H
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -219,6 +220,8 @@ public:
     bool coalDistChecked() override;
 
     void describeMembers(PropertyList& properties) const override;
+    // The four sheets as the window lays them out.
+    LayoutNode layout() override;
 
 private:
     void buildDemographicPage();
@@ -258,6 +261,15 @@ private:
     // without a deme list.
     bool nodePoint(const TNode& node, int& x, int& y) const;
     bool makeFolder(const char* folder, const char* message);
+    // The settings' own texts behind the edits that show them, often
+    // rounded: an edit that still shows the text it was given hands the
+    // settings' text back unchanged, and only a typed text replaces it.
+    struct ShownSetting {
+        std::string shown, value;
+    };
+    std::map<const TEdit*, ShownSetting> shownSettings;
+    void showSetting(TEdit* edit, const char* key, const std::string& text);
+    std::string settingText(const TEdit* edit) const;
     void levelSeries(int layer, int kind);
     bool colourSeries() const;
 };

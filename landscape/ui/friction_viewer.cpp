@@ -174,4 +174,9 @@ void TFormFrictionViewer::SaveToBMPButtonClick() {
     if (SaveBMPDialog->execute()) ImageFrictionAndPaths->picture().saveToFile(SaveBMPDialog->fileName);
 }
 
+// The map fills the window; the button stands below it.
+LayoutNode TFormFrictionViewer::layout() {
+    return columnNode({areaNode(*ImageFrictionAndPaths, 480, 440, true), fieldNode(*SaveToBMPButton)});
+}
+
 }  // namespace tarnwick

@@ -31,6 +31,7 @@ public:
     void DrawNumCoalEventsMap();
     void DrawMRCADensity2();
     void SaveToBMPButtonClick();
+    LayoutNode layout() override;
 
 private:
     enum class Quantity { CapacityColour, CapacityGrey, FrictionColour, FrictionGrey };

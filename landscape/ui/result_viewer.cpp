@@ -268,4 +268,38 @@ void TFormResultViewer::describeMembers(PropertyList& properties) const {
     properties.push_back({"DirectionY", floatText(DirectionY)});
 }
 
+// The controls in a column, the map beside them and the legend beside the
+// map; the map's viewport grows with the window.
+LayoutNode TFormResultViewer::layout() {
+    auto f = [](TControl* c, std::string caption = "", std::string after = "", int chars = 0) {
+        return fieldNode(*c, std::move(caption), std::move(after), chars);
+    };
+    LayoutNode slider = fieldNode(*SelectTime);
+    slider.fixedWidth = 220;
+    LayoutNode controls = columnNode(
+        {frameNode("Time", {slider, columnNode({f(DisplTime, "Generations:", "", 8), f(DisplSimulTime, "Simul. time:", "", 8),
+                                                f(DisplRealTime, "Real time:", "", 8)},
+                                               true)}),
+         frameNode("Display", {columnNode({f(ImmZoomFact, "Zoom:"), f(DisplayChoiceRadioGroup1, "Display:"),
+                                           f(ColorChoiceRadioGroup1, "Colours:")},
+                                          true)}),
+         frameNode("Immigrations", {f(DrawMigrationDirectionCheck),
+                                    rowNode({f(AggrFactorLabel), f(AggrFactorEdit, "", "", 4)})}),
+         frameNode("Cell", {columnNode({f(SelRow_y, "Row :", "", 8), f(SelCol_x, "Col :", "", 8),
+                                        f(CellDensity, "Density :", "", 8)},
+                                       true)}),
+         frameNode("World", {columnNode({f(NbActiveCells, "Nb active cells:", "", 8), f(ActivNbrRow, "Nb rows:", "", 8),
+                                         f(ActivNbrCol, "Nb columns:", "", 8)},
+                                        true)}),
+         frameNode("DRAW", {rowNode({f(CarrCapButton), f(FrictionButton), f(ArrivalButton)}),
+                            f(MinDensityArrivalTime, "Min density:", "", 5)})});
+    // The legend's numbers are drawn small in its bitmap: shown twice as large.
+    LayoutNode legend = areaNode(*ColorPalette, 2 * 50 + 20, 600, false, ScrollBox2);
+    legend.zoom = 2;
+    return rowNode({controls,
+                    columnNode({areaNode(*OutputImage, 600, 600, true, ScrollBoxSimFrictionOutput),
+                                rowNode({f(SaveToBMPButton), f(SaveLegendButton)})}),
+                    legend});
+}
+
 }  // namespace tarnwick

@@ -50,6 +50,7 @@ public:
     void FormClose();
 
     void describeMembers(PropertyList& properties) const override;
+    LayoutNode layout() override;
 
 private:
     void clampActiveCell();

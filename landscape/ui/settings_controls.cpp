@@ -47,12 +47,12 @@ int TFrictionForm::updateGraphicSettings() {
     try {
         Access s{World.Settings};
         if (NumLayers == 2) {
-            MigrMaxEdit2ndPop->setText(s.rate("MigrationRate_P2"));
-            MigrRateFromNeolEdit->setText(s.rate("MigrRate_P2_to_P1"));
-            MigrRateFromMesolEdit->setText(s.rate("MigrRate_P1_to_P2"));
-            EditGrowthRate_Neol->setText(s.rate("GrowthRate_P2"));
-            GrowthREdit->setText(s.rate("GrowthRate"));
-            MigrMaxEdit->setText(s.rate("MigrationRate"));
+            showSetting(MigrMaxEdit2ndPop, "MigrationRate_P2", s.rate("MigrationRate_P2"));
+            showSetting(MigrRateFromNeolEdit, "MigrRate_P2_to_P1", s.rate("MigrRate_P2_to_P1"));
+            showSetting(MigrRateFromMesolEdit, "MigrRate_P1_to_P2", s.rate("MigrRate_P1_to_P2"));
+            showSetting(EditGrowthRate_Neol, "GrowthRate_P2", s.rate("GrowthRate_P2"));
+            showSetting(GrowthREdit, "GrowthRate", s.rate("GrowthRate"));
+            showSetting(MigrMaxEdit, "MigrationRate", s.rate("MigrationRate"));
             for (TControl* c : std::initializer_list<TControl*>{
                      MigrMaxEdit2ndPop, MigrRateFromNeolEdit, MigrRateFromMesolEdit, EditGrowthRate_Neol,
                      TwoPopGroupBox, MigrRateFromHGLabel, MigrRateFromNeolLabel, LabelP22, InterdemeMigrationGroupBox}) {
@@ -74,8 +74,8 @@ int TFrictionForm::updateGraphicSettings() {
             SelDemogModel->setItems(oneLayerModels);
             TabSheetMigrInterdeme->setVisible(false);
             ComboBoxNoPop->setVisible(false);
-            GrowthREditOnePop->setText(s.rate("GrowthRate"));
-            MigrMaxEditOnePop->setText(s.rate("MigrationRate"));
+            showSetting(GrowthREditOnePop, "GrowthRate", s.rate("GrowthRate"));
+            showSetting(MigrMaxEditOnePop, "MigrationRate", s.rate("MigrationRate"));
             // A one-layer world shows its only layer.
             ShownLayer = 0;
             ComboBoxNoPop->setItemIndex(0);
@@ -95,11 +95,11 @@ int TFrictionForm::updateGraphicSettings() {
             Label42->setVisible(false);
             ModelIDEdit->setVisible(false);
         }
-        NbGeneration->setText(s.integer("EndTime", true));
-        GenerationDuration->setText(s.integer("GenerationTime", true));
-        RealTimeBP->setText(s.integer("RealBPTime", true));
+        showSetting(NbGeneration, "EndTime", s.integer("EndTime", true));
+        showSetting(GenerationDuration, "GenerationTime", s.integer("GenerationTime", true));
+        showSetting(RealTimeBP, "RealBPTime", s.integer("RealBPTime", true));
         if (World.Settings.hasLGMVegetation == 1) StaticDynamRadioGroup->setItemIndex(1);
-        DynamicVegetationEdit->setText(s.integer("DynamicVegetationChangeTime", false));
+        showSetting(DynamicVegetationEdit, "DynamicVegetationChangeTime", s.integer("DynamicVegetationChangeTime", false));
         if (World.Settings.parameterExists("FrictionChoice")) {
             const int choice = World.Settings.getintParameter("FrictionChoice", true);
             if (choice < 0 || choice > 2)
@@ -136,21 +136,23 @@ int TFrictionForm::updateNumericSettings() {
         }
         s.putInteger("ChosenDemographicModel", code);
         if (NumLayers == 2) {
-            s.put("GrowthRate", GrowthREdit->text());
-            s.put("MigrationRate", MigrMaxEdit->text());
-            s.put("GrowthRate_P2", EditGrowthRate_Neol->text());
-            s.put("MigrationRate_P2", MigrMaxEdit2ndPop->text());
-            s.put("MigrRate_P2_to_P1", MigrRateFromNeolEdit->text());
-            s.put("MigrRate_P1_to_P2", MigrRateFromMesolEdit->text());
+            s.put("GrowthRate", settingText(GrowthREdit));
+            s.put("MigrationRate", settingText(MigrMaxEdit));
+            s.put("GrowthRate_P2", settingText(EditGrowthRate_Neol));
+            s.put("MigrationRate_P2", settingText(MigrMaxEdit2ndPop));
+            s.put("MigrRate_P2_to_P1", settingText(MigrRateFromNeolEdit));
+            s.put("MigrRate_P1_to_P2", settingText(MigrRateFromMesolEdit));
         } else {
-            s.put("GrowthRate", GrowthREditOnePop->text());
-            s.put("MigrationRate", MigrMaxEditOnePop->text());
+            s.put("GrowthRate", settingText(GrowthREditOnePop));
+            s.put("MigrationRate", settingText(MigrMaxEditOnePop));
         }
         s.putInteger("EndTime", strToInt(NbGeneration->text()));
+        s.put("EndTime", settingText(NbGeneration));
         s.putInteger("RealBPTime", strToInt(RealTimeBP->text()));
-        s.put("GenerationTime", GenerationDuration->text());
+        s.put("RealBPTime", settingText(RealTimeBP));
+        s.put("GenerationTime", settingText(GenerationDuration));
         World.Settings.hasLGMVegetation = StaticDynamRadioGroup->itemIndex() == 1 ? 1 : 0;
-        s.put("DynamicVegetationChangeTime", DynamicVegetationEdit->text());
+        s.put("DynamicVegetationChangeTime", settingText(DynamicVegetationEdit));
         s.putInteger("GenerateOutputMigrationBMP", GenerateMigrationBMPCheckBox1->checked());
         s.putInteger("GenerateOutputMDensityBMP", GenerateBMPCheckBox1->checked());
         s.putInteger("GenerateOutputOccupationBMP", GenerateOccupationBitmapCheckBox->checked());
@@ -170,16 +172,16 @@ int TFrictionForm::updateGraphicGeneticSettings() {
         Access s{World.Settings};
         EditInputFileNameCoalSims->setText(World.Settings.getParameter("SampleFile", true).c_str());
         EditInputFileNameParFile->setText(World.Settings.getParameter("GeneticFile", true).c_str());
-        EditNumSimulations->setText(s.integer("NumGeneticSimulations", true));
-        EditMaxsimGenCoal->setText(s.integer("MaxNumGenerations", true));
+        showSetting(EditNumSimulations, "NumGeneticSimulations", s.integer("NumGeneticSimulations", true));
+        showSetting(EditMaxsimGenCoal, "MaxNumGenerations", s.integer("MaxNumGenerations", true));
         auto flag = [&](TCheckBox* box, const char* key) {
             box->setChecked(World.Settings.getintParameter(key, false) == 1);
         };
         flag(CheckBoxGenealogy, "GenealogiesFile");
         flag(CheckBoxNexus, "NexusFile");
         flag(CheckBoxImmigrants, "ImmigDistrFile");
-        EditTauvalue->setText(s.integer("TauValue", false));
-        Editancestralsize->setText(s.integer("AncestralSize", false));
+        showSetting(EditTauvalue, "TauValue", s.integer("TauValue", false));
+        showSetting(Editancestralsize, "AncestralSize", s.integer("AncestralSize", false));
         return 1;
     } catch (...) {
         logFile << " ERROR: {TFrictionForm::updateGraphicGeneticSettings()} [unable to update genetic graphic settings]"
@@ -194,10 +196,15 @@ int TFrictionForm::updateNumericGeneticSettings() {
         Access s{World.Settings};
         s.put("SampleFile", EditInputFileNameCoalSims->text());
         s.put("GeneticFile", EditInputFileNameParFile->text());
-        s.putInteger("NumGeneticSimulations", strToInt(EditNumSimulations->text()));
-        s.putInteger("MaxNumGenerations", strToInt(EditMaxsimGenCoal->text()));
-        s.putInteger("TauValue", strToInt(EditTauvalue->text()));
-        s.putInteger("AncestralSize", strToInt(Editancestralsize->text()));
+        // A typed text must be an integer; an untyped one stays the file's.
+        const auto integer = [&](const char* key, const TEdit* edit) {
+            s.putInteger(key, strToInt(edit->text()));
+            s.put(key, settingText(edit));
+        };
+        integer("NumGeneticSimulations", EditNumSimulations);
+        integer("MaxNumGenerations", EditMaxsimGenCoal);
+        integer("TauValue", EditTauvalue);
+        integer("AncestralSize", Editancestralsize);
         s.putInteger("GenealogiesFile", CheckBoxGenealogy->checked());
         s.putInteger("NexusFile", CheckBoxNexus->checked());
         s.putInteger("ImmigDistrFile", CheckBoxImmigrants->checked());
@@ -208,6 +215,19 @@ int TFrictionForm::updateNumericGeneticSettings() {
         // The step that asked stops with the reason.
         throw;
     }
+}
+
+void TFrictionForm::showSetting(TEdit* edit, const char* key, const std::string& text) {
+    edit->setText(text);
+    if (World.Settings.parameterExists(key))
+        shownSettings[edit] = {text, World.Settings.getParameter(key, true).c_str()};
+    else
+        shownSettings.erase(edit);
+}
+
+std::string TFrictionForm::settingText(const TEdit* edit) const {
+    const auto shown = shownSettings.find(edit);
+    return shown != shownSettings.end() && shown->second.shown == edit->text() ? shown->second.value : edit->text();
 }
 
 void TFrictionForm::SelDemogModelChange() {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/application.h"
 #include "platform/script_player.h"
@@ -65,10 +68,11 @@ TEST_F(SettingsControls, OneLayerValuesShowAndGoBackAsTheirTexts) {
     EXPECT_TRUE(form->GroupBox14->visible());
     EXPECT_FALSE(form->TabSheetMigrInterdeme->visible());
 
+    // The boxes round; what goes back is the file's own text.
     EXPECT_EQ(form->updateNumericSettings(), 1);
-    EXPECT_EQ(stored("GrowthRate"), "0.1235");
-    EXPECT_EQ(stored("MigrationRate"), "1.2350");
-    EXPECT_EQ(stored("GenerationTime"), "25");
+    EXPECT_EQ(stored("GrowthRate"), "0.12346");
+    EXPECT_EQ(stored("MigrationRate"), "1.23456");
+    EXPECT_EQ(stored("GenerationTime"), "25.5");
     EXPECT_EQ(stored("ChosenDemographicModel"), "2");
     EXPECT_EQ(stored("GenerateOutputMDensityBMP"), "1");
     EXPECT_EQ(stored("GenerateOutputOccupationASCII"), "1");
@@ -92,6 +96,91 @@ TEST_F(SettingsControls, OneLayerValuesShowAndGoBackAsTheirTexts) {
     EXPECT_EQ(stored("ChosenDemographicModel"), "0");
 }
 
+// Rates with more digits than their boxes show reach the World as the
+// settings file wrote them, after Build World and after RUN; only a typed
+// text replaces one. The island fixture's 0.0078125 (0.0078 in its box)
+// then moves one migrant of 128 each way.
+TEST_F(SettingsControls, ValuesWithMoreDigitsThanTheBoxesShowReachTheWorldUnchanged) {
+    dir.copyFixture("landscape/genetics", ".");
+    const std::string flags =
+        "GenerateOutputMigrationBMP = 0\nGenerateOutputMDensityBMP = 0\nGenerateOutputOccupationBMP = 0\n"
+        "GenerateOutputMigrationASCII = 0\nGenerateOutputMDensityASCII = 0\nGenerateOutputOccupationASCII = 0\n"
+        "ArrivalCellFile = none.col\n";
+    struct Case {
+        const char* fixture;
+        std::vector<std::pair<std::string, std::string>> values;  // key, text of the file
+        std::vector<std::string> typed;                            // script lines typing into boxes
+        std::vector<std::pair<std::string, std::string>> afterTyping;
+    };
+    const std::vector<Case> cases = {
+        {"island.txt",
+         {{"MigrationRate", "0.0078125"}, {"GrowthRate", "0.123456789012345"}, {"GenerationTime", "25.5"}},
+         {},
+         {}},
+        {"island.txt",
+         {{"MigrationRate", "0.00001"}, {"GrowthRate", "0.3333333333333333"}},
+         {"set FrictionForm.GrowthREditOnePop 0.25"},
+         {{"GrowthRate", "0.25"}, {"MigrationRate", "0.00001"}}},
+        {"layers.txt",
+         {{"MigrationRate", "1.5e-05"},
+          {"GrowthRate", "0.98765432109876"},
+          {"MigrationRate_P2", "0.000049999"},
+          {"GrowthRate_P2", "0.71828182845904"},
+          {"MigrRate_P2_to_P1", "0.0078125"},
+          {"MigrRate_P1_to_P2", "2.5e-7"}},
+         {"set FrictionForm.MigrRateFromMesolEdit 0.5"},
+         {{"MigrRate_P1_to_P2", "0.5"}, {"MigrRate_P2_to_P1", "0.0078125"}}},
+    };
+    for (const Case& c : cases) {
+        std::string text = dir.read(c.fixture) + flags + "EndTime = 60\n";
+        for (const auto& [key, value] : c.values) text += key + " = " + value + "\n";
+        dir.write("t.txt", text);
+        const auto expectInWorld = [&](const std::vector<std::pair<std::string, std::string>>& values,
+                                       const char* when) {
+            for (const auto& [key, value] : values) {
+                EXPECT_EQ(stored(key.c_str()), value) << c.fixture << " " << key << " " << when;
+                EXPECT_EQ(form->World.Settings.getdoubleParameter(key.c_str(), true), std::strtod(value.c_str(), nullptr))
+                    << c.fixture << " " << key << " " << when;
+            }
+        };
+        ASSERT_EQ(player.play({"dialog BrowseProjectDialog t.txt", "click FrictionForm.OpenSettingsBitBtn",
+                               "click FrictionForm.LoadData"}),
+                  0)
+            << err.str();
+        expectInWorld(c.values, "after Build World");
+        ASSERT_EQ(player.play({"click FrictionForm.RunSimul"}), 0) << err.str();
+        expectInWorld(c.values, "after RUN");
+        if (!c.typed.empty()) {
+            ASSERT_EQ(player.play(c.typed), 0) << err.str();
+            ASSERT_EQ(player.play({"click FrictionForm.LoadData"}), 0) << err.str();
+            expectInWorld(c.afterTyping, "after typing");
+        }
+    }
+    EXPECT_EQ(form->MigrMaxEdit->text(), "0.0000");  // the box still rounds
+    EXPECT_EQ(form->MigrRateFromNeolEdit->text(), "0.0078");
+    EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(SettingsControls, TheIslandFixtureMovesMigrants) {
+    dir.copyFixture("landscape/genetics", ".");
+    dir.write("t.txt", dir.read("island.txt") +
+                           "GenerateOutputMigrationBMP = 0\nGenerateOutputMDensityBMP = 0\n"
+                           "GenerateOutputOccupationBMP = 0\nGenerateOutputMigrationASCII = 0\n"
+                           "GenerateOutputMDensityASCII = 0\nGenerateOutputOccupationASCII = 0\n"
+                           "ArrivalCellFile = none.col\nEndTime = 40\n");
+    ASSERT_EQ(player.play({"dialog BrowseProjectDialog t.txt", "click FrictionForm.OpenSettingsBitBtn",
+                           "click FrictionForm.LoadData", "click FrictionForm.RunSimul"}),
+              0)
+        << err.str();
+    EXPECT_EQ(form->MigrMaxEditOnePop->text(), "0.0078");
+    // n m = 128 x 0.0078125 = 1: one migrant leaves each full island for the
+    // other every generation.
+    const std::string text = log();
+    const std::size_t at = text.find("Mean number of migrants, layer 0 : ");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(std::stod(text.substr(at + 35)), 1.0) << text.substr(at);
+}
+
 TEST_F(SettingsControls, EveryTwoLayerCodeIsStoredBackUnchanged) {
     // Codes below 21 name no two-layer item: each shows as "Others ...".
     for (const char* code : {"1", "2", "3", "4", "5", "22", "77"}) {
@@ -112,7 +201,7 @@ TEST_F(SettingsControls, EveryTwoLayerCodeIsStoredBackUnchanged) {
     EXPECT_TRUE(form->RunSimul->enabled());
     form->updateNumericSettings();
     EXPECT_EQ(stored("ChosenDemographicModel"), "22");
-    EXPECT_EQ(stored("MigrRate_P1_to_P2"), "0.4000");
+    EXPECT_EQ(stored("MigrRate_P1_to_P2"), "0.4");
 }
 
 TEST_F(SettingsControls, AFailureNamesTheKeyOrTheTextAndStopsTheStep) {

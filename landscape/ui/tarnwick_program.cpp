@@ -11,6 +11,7 @@
 #include "platform/script_player.h"
 #include "ui/friction_form.h"
 #include "world/exception.h"
+#include "world/log_file.h"
 
 namespace tarnwick {
 
@@ -50,6 +51,7 @@ int runTarnwick(int argc, char** argv) {
                   << std::endl;
         return 1;
     }
+    openLogFile();
     ScriptPlayer player(std::cout, std::cerr);
     FltkInteraction user;
     std::unique_ptr<FltkToolkit> toolkit;
@@ -60,7 +62,8 @@ int runTarnwick(int argc, char** argv) {
     if (toolkit) {
         toolkit->setApplication(application);
         player.screenshot = [&](TForm& form, const std::string& file) { return toolkit->screenshot(form, file); };
-        player.afterLine = [&] { toolkit->syncAll(); };
+        player.layout = [&](TForm& form, const std::string& name) { return toolkit->geometry(form, name); };
+        player.afterLine = [&] { toolkit->settle(); };
     }
     try {
         auto form = std::make_unique<TFrictionForm>(application);

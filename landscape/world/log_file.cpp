@@ -2,7 +2,9 @@
 
 namespace tarnwick {
 
-std::ofstream logFile(LogFileName, std::ios::out | std::ios::trunc);
+std::ofstream logFile;
+
+void openLogFile() { reopenLogFile(LogFileName); }
 
 void reopenLogFile(const std::string& path) {
     logFile.close();

@@ -1,13 +1,18 @@
 #include "world/random_numbers.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <new>
+#include <random>
 #include <vector>
+
+#include <unistd.h>
 
 #include "world/log_file.h"
 
@@ -98,16 +103,34 @@ double wholeLogGamma(double x) {
 
 }  // namespace
 
-int seedFromClock(long long t, int r, long long c) {
-    return static_cast<int>((t + static_cast<long long>(r) * c) % (2000000 - r));
+int seedFromEntropy(std::uint64_t nanoseconds, std::uint64_t process, std::uint64_t entropy) {
+    // splitmix64 over the three, so that a change of any bit of any of them
+    // changes the seed throughout.
+    const auto mix = [](std::uint64_t z) {
+        z += 0x9E3779B97F4A7C15ull;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    };
+    const std::uint64_t h = mix(mix(mix(nanoseconds) ^ process) ^ entropy);
+    return static_cast<int>(1 + h % (MaxClockSeed - 1));
 }
 
 int get_randomSeedFromCurrentTime() {
-    long long c = static_cast<long long>(std::clock()) * 1000 / CLOCKS_PER_SEC;
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-    int r = std::rand() % 1000;
-    long long t = static_cast<long long>(std::time(nullptr));
-    return seedFromClock(t, r, c);
+    // Runs started together, on one machine or on many, must not share a
+    // seed: the system's entropy source, with the clock's nanoseconds and
+    // the process id, which alone still differ when it cannot be read.
+    const std::uint64_t nanoseconds = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
+    std::uint64_t entropy = 0;
+    try {
+        std::random_device device;
+        entropy = static_cast<std::uint64_t>(device()) << 32 | device();
+    } catch (const std::exception&) {
+        entropy = 0;
+    }
+    return seedFromEntropy(nanoseconds, static_cast<std::uint64_t>(::getpid()), entropy);
 }
 
 void fixRandomSeed(long n) { fixedSeed = n > 0 ? n : 0; }

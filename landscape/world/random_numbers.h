@@ -2,10 +2,12 @@
 #define TARNWICK_RANDOM_NUMBERS_H
 
 // Every random quantity of the simulator: one subtractive uniform generator
-// (ran3) with a single process-wide state, seeded from the clock when the
-// World is made, the deviates built on it, and the discrete-gamma machinery
+// (ran3) with a single process-wide state, seeded afresh when the World is
+// made, the deviates built on it, and the discrete-gamma machinery
 // of the site rates, which runs on a second, fixed generator (rndu).
 // Diagnostics go to the log file; fatal conditions end the program.
+
+#include <cstdint>
 
 namespace tarnwick {
 
@@ -42,11 +44,14 @@ inline double ran3(long* seed) {
     return g.ma[++g.inext] * 1.0e-9;
 }
 
-// A seed from the clock: the calendar time plus a runtime random number
-// times the processor milliseconds, taken modulo 2000000 minus that number.
+// A fresh seed for ran3, 1 .. MaxClockSeed - 1, that differs between
+// processes started at the same moment: drawn from the system's entropy
+// source, mixed with the clock's nanoseconds and the process id.
 int get_randomSeedFromCurrentTime();
-// The arithmetic of that seed, in 64 bits: (t + r * c) mod (2000000 - r).
-int seedFromClock(long long t, int r, long long c);
+// The mixing of that seed: every seed magnitude below ran3's modulus gives
+// a starting state of its own.
+constexpr int MaxClockSeed = 1000000000;
+int seedFromEntropy(std::uint64_t nanoseconds, std::uint64_t process, std::uint64_t entropy);
 
 // For tests and benchmarks only: makes initialize_ran3 seed with -n in place
 // of the clock seed (n > 0; 0 restores the clock).

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -133,13 +134,22 @@ TEST(Ran3, AWorldWithAFixedSeedLogsItAndContinuesItsSequence) {
     EXPECT_NEAR(restart(42), 0.634670766, 1e-9);
 }
 
-TEST(Ran3, ClockSeedIsComputedIn64Bits) {
-    EXPECT_EQ(seedFromClock(1000, 7, 3), (1000 + 21) % (2000000 - 7));
-    // 1700000000 + 999 x 600000 = 2299400000 is past 2^31.
-    EXPECT_EQ(seedFromClock(1700000000, 999, 600000), 548850);
-    int seed = get_randomSeedFromCurrentTime();
-    EXPECT_GE(seed, 0);
-    EXPECT_LT(seed, 2000000);
+TEST(Ran3, FreshSeedsDifferWithEachOfTheirSourcesAndStayWithinTheGenerator) {
+    // One clock reading: the process ids alone, or the entropy alone, keep
+    // the seeds of runs started together apart.
+    std::set<int> seeds;
+    for (std::uint64_t pid = 1000; pid < 1100; ++pid) seeds.insert(seedFromEntropy(1700000000123456789ull, pid, 0));
+    for (std::uint64_t e = 1; e <= 100; ++e) seeds.insert(seedFromEntropy(1700000000123456789ull, 1000, e << 40));
+    EXPECT_EQ(seeds.size(), 200u);
+    for (int seed : seeds) {
+        EXPECT_GE(seed, 1);
+        EXPECT_LT(seed, MaxClockSeed);
+    }
+    // Seeds as large as that start sequences of their own.
+    EXPECT_NE(restart(MaxClockSeed - 1), restart(1));
+    EXPECT_NE(restart(161803398), restart(161803399));
+    // Two draws in one process differ too.
+    EXPECT_NE(get_randomSeedFromCurrentTime(), get_randomSeedFromCurrentTime());
 }
 
 TEST(RandomDeviates, SmallCases) {

@@ -1,0 +1,335 @@
+// How far the standard estimation's posteriors can be trusted for several
+// widths of the Dirac peaks (diracPeakWidth) and numbers of retained
+// simulations, on linear-Gaussian models of ten parameters uniform on
+// [0, 1] whose posterior is known:
+//
+// - "diagonal": ten statistics s = theta / sigma + unit normal noise, each
+//   measuring one parameter; "mixed": s = H theta / sigma + noise with H the
+//   reflection I - 2 v v' / v'v, every statistic mixing all ten. H being
+//   orthogonal, each parameter's exact posterior is a normal of mean
+//   sigma (H' s)_i and s.d. sigma truncated to [0, 1].
+// - "under": the three statistics of ten parameters of the estimation tests
+//   (LinearGaussianModel::unitCube(10)), fewer statistics than parameters.
+//   The exact marginals come from 2,000,000 prior draws weighted by the
+//   likelihood.
+//
+// Data set 0 is the centred case (every s_i = 0.5 / sigma: exact median 0.5,
+// s.d. 0.23 with sigma 0.28); the others are drawn from the model with their
+// true values, so the true values' coverage is measured too.
+//
+//   kestrune_dirac_width_bench [rows] [data sets] [report file] [kept counts] [widths] [diagonal|mixed|under]
+//                              [standardizeStats]
+//
+// defaults 1000000 rows, 40 data sets, the report to standard output only,
+// kept counts 5000,50000,200000 and widths default,0.001,0.01,0.03,0.1
+// (default: 1/kept). Each setting's summary row also goes to standard error
+// as soon as it is done.
+// Work files go to $KESTRUNE_BENCH_DIR (default: the temporary folder). The
+// estimations run one after the other in this process (one core).
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "estimation/estimator.h"
+#include "sampling/log.h"
+#include "sampling/parameters.h"
+#include "sampling/random_generator.h"
+#include "support/linear_gaussian_model.h"
+
+namespace {
+
+using namespace kestrune;
+
+constexpr int numParams = 10;
+constexpr double sigma = 0.28;
+
+double normalCdf(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
+
+// A marginal posterior on [0, 1] held as its mass in fine bins.
+class Marginal {
+public:
+    static constexpr int bins = 2000;
+    explicit Marginal(std::vector<double> mass) : cumulative(bins + 1, 0.0) {
+        double total = 0.0;
+        for (double m : mass) total += m;
+        double m1 = 0.0, m2 = 0.0;
+        for (int k = 0; k < bins; ++k) {
+            cumulative[k + 1] = cumulative[k] + mass[k] / total;
+            double x = (k + 0.5) / bins;
+            m1 += mass[k] / total * x;
+            m2 += mass[k] / total * x * x;
+        }
+        sdValue = std::sqrt(m2 - m1 * m1);
+    }
+    // A normal of the mean and sigma truncated to [0, 1], bin masses exact.
+    static Marginal truncatedNormal(double mean) {
+        std::vector<double> mass(bins);
+        for (int k = 0; k < bins; ++k)
+            mass[k] = normalCdf((static_cast<double>(k + 1) / bins - mean) / sigma) -
+                      normalCdf((static_cast<double>(k) / bins - mean) / sigma);
+        return Marginal(mass);
+    }
+    double cdf(double x) const {
+        if (x <= 0.0) return 0.0;
+        if (x >= 1.0) return 1.0;
+        double pos = x * bins;
+        int k = static_cast<int>(pos);
+        return cumulative[k] + (pos - k) * (cumulative[k + 1] - cumulative[k]);
+    }
+    double quantile(double q) const {
+        double lo = 0.0, hi = 1.0;
+        for (int i = 0; i < 50; ++i) {
+            double mid = 0.5 * (lo + hi);
+            (cdf(mid) < q ? lo : hi) = mid;
+        }
+        return 0.5 * (lo + hi);
+    }
+    double sd() const { return sdValue; }
+
+private:
+    std::vector<double> cumulative;
+    double sdValue;
+};
+
+// The rows of one PosteriorCharacteristics file by label.
+std::map<std::string, std::vector<double>> characteristics(const std::filesystem::path& file) {
+    std::map<std::string, std::vector<double>> rows;
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string label;
+        fields >> label;
+        double v;
+        while (fields >> v) rows[label].push_back(v);
+    }
+    return rows;
+}
+
+struct Setting {
+    std::string widthText;  // as given to diracPeakWidth, empty for the default
+    int kept;
+};
+
+struct Result {
+    double centredMedian = 0, centredLow = 0, centredHigh = 0;  // parameter t1 of data set 0
+    std::vector<double> bias, mass50, mass90, cover50, cover90;  // per parameter
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const int sets = argc > 2 ? std::atoi(argv[2]) : 40;
+    const char* reportName = argc > 3 ? argv[3] : nullptr;
+    const char* base = std::getenv("KESTRUNE_BENCH_DIR");
+    std::filesystem::path dir = std::filesystem::path(base ? base : std::filesystem::temp_directory_path().c_str()) /
+                                "kestrune_dirac_width";
+    std::filesystem::create_directories(dir);
+
+    const std::string kind = argc > 6 ? argv[6] : "diagonal";
+    const bool mixed = kind == "mixed", under = kind == "under";
+    const bool standardize = argc > 7 && std::string(argv[7]) == "standardizeStats";
+    double H[numParams][numParams];
+    double vv = 0.0;
+    for (int i = 0; i < numParams; ++i) vv += (1.0 + i) * (1.0 + i);
+    for (int i = 0; i < numParams; ++i)
+        for (int j = 0; j < numParams; ++j)
+            H[i][j] = (i == j ? 1.0 : 0.0) - (mixed ? 2.0 * (1.0 + i) * (1.0 + j) / vv : 0.0);
+    test_support::LinearGaussianModel model;
+    if (under) {
+        model = test_support::LinearGaussianModel::unitCube(numParams);
+    } else {
+        for (int i = 0; i < numParams; ++i) {
+            model.A.emplace_back(numParams, 0.0);
+            for (int j = 0; j < numParams; ++j) model.A[i][j] = H[i][j] / sigma;
+        }
+    }
+    // The exact posterior means of a data set: sigma H' s.
+    auto exactMeans = [&](const std::vector<double>& s) {
+        std::vector<double> m(numParams, 0.0);
+        for (int i = 0; i < numParams; ++i)
+            for (int k = 0; k < numParams; ++k) m[i] += sigma * H[k][i] * s[k];
+        return m;
+    };
+    model.lo.assign(numParams, 0.0);
+    model.hi.assign(numParams, 1.0);
+    std::string tableText = model.table(rows, 20261227);
+    model.params.clear();
+    model.stats.clear();
+    std::ofstream(dir / "table.txt") << tableText;
+    tableText.clear();
+    tableText.shrink_to_fit();
+
+    // Observed data sets: the centred one, then draws from the model.
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::vector<std::vector<double>> truth, obs;
+    truth.push_back(std::vector<double>(numParams, 0.5));
+    // H is its own inverse: s = H (0.5, ..., 0.5) / sigma has exact means 0.5.
+    // For "under", s = A (0.5, ..., 0.5): the likelihood and the box are
+    // symmetric about the centre, so is the posterior.
+    obs.emplace_back(model.numStats(), 0.0);
+    for (int i = 0; i < model.numStats(); ++i)
+        for (int j = 0; j < numParams; ++j) obs[0][i] += model.scale * model.A[i][j] * 0.5;
+    for (int d = 1; d < sets; ++d) {
+        std::vector<double> theta;
+        for (int p = 0; p < numParams; ++p) theta.push_back(u(rng));
+        truth.push_back(theta);
+        obs.push_back(model.replicates(1, theta, 100 + d).at(0));
+    }
+    std::ofstream(dir / "data.obs") << model.obsFile(obs);
+
+    std::vector<std::vector<Marginal>> exact;
+    for (int d = 0; d < sets; ++d) {
+        exact.emplace_back();
+        if (!under) {
+            for (double m : exactMeans(obs[d])) exact.back().push_back(Marginal::truncatedNormal(m));
+            continue;
+        }
+        std::vector<std::vector<double>> mass(numParams, std::vector<double>(Marginal::bins, 0.0));
+        std::mt19937_64 draws(1000 + d);
+        double theta[numParams];
+        for (int i = 0; i < 2000000; ++i) {
+            for (double& t : theta) t = u(draws);
+            double q = 0.0;
+            for (int k = 0; k < model.numStats(); ++k) {
+                double mean = 0.0;
+                for (int p = 0; p < numParams; ++p) mean += model.A[k][p] * theta[p];
+                double r = obs[d][k] / model.scale - mean;
+                q += r * r;
+            }
+            double w = std::exp(-0.5 * q);
+            for (int p = 0; p < numParams; ++p) mass[p][static_cast<int>(theta[p] * Marginal::bins)] += w;
+        }
+        for (auto& m : mass) exact.back().emplace_back(m);
+    }
+
+    auto list = [](const char* text) {
+        std::vector<std::string> items;
+        std::stringstream in(text);
+        std::string item;
+        while (std::getline(in, item, ',')) items.push_back(item == "default" ? "" : item);
+        return items;
+    };
+    std::vector<Setting> settings;
+    for (const std::string& kept : list(argc > 4 ? argv[4] : "5000,50000,200000"))
+        for (const std::string& width : list(argc > 5 ? argv[5] : "default,0.001,0.01,0.03,0.1"))
+            settings.push_back({width, std::stoi(kept)});
+
+    auto mean = [](const std::vector<double>& v) {
+        double sum = 0;
+        for (double x : v) sum += x;
+        return sum / v.size();
+    };
+    auto worst = [](const std::vector<double>& v) {
+        double w = 0;
+        for (double x : v)
+            if (std::fabs(x) > std::fabs(w)) w = x;
+        return w;
+    };
+    auto summaryRow = [&](const Setting& s, const Result& r) {
+        std::string width = s.widthText.empty() ? "1/kept = " + std::to_string(1.0 / s.kept) : s.widthText;
+        width.erase(width.find_last_not_of('0') + 1);
+        char row[400];
+        std::snprintf(row, sizeof row, "| %s | %d | %.3f [%.3f, %.3f] | %+.2f (%+.2f) | %.2f | %.2f | %.2f | %.2f |\n",
+                      width.c_str(), s.kept, r.centredMedian, r.centredLow, r.centredHigh, mean(r.bias), worst(r.bias),
+                      mean(r.mass50), mean(r.mass90), mean(r.cover50), mean(r.cover90));
+        return std::string(row);
+    };
+
+    std::vector<Result> results;
+    for (const Setting& s : settings) {
+        std::filesystem::path input = dir / "estimation.input";
+        std::ofstream(input) << "estimationType standard\nobsName " << (dir / "data.obs").string() << "\nsimName "
+                             << (dir / "table.txt").string() << "\nparams 2-11\nmaxReadSims " << rows
+                             << "\nnumRetained " << s.kept << "\n"
+                             << (s.widthText.empty() ? "" : "diracPeakWidth " + s.widthText + "\n")
+                             << (standardize ? "standardizeStats 1\n" : "")
+                             << "outputPrefix " << (dir / "run_").string() << "\n";
+        {
+            // The estimation's log goes to the console: keep it out of the report.
+            std::fflush(stdout);
+            int saved = dup(1);
+            std::FILE* quiet = std::fopen((dir / "estimation.log").c_str(), "w");
+            dup2(fileno(quiet), 1);
+            TLog log;
+            TParameters parameters(input.c_str(), 0, nullptr);
+            TRandomGenerator generator(1, true);
+            TEstimator estimator(&parameters, &generator, &log);
+            estimator.performEstimations();
+            std::fflush(stdout);
+            dup2(saved, 1);
+            close(saved);
+            std::fclose(quiet);
+        }
+        Result r;
+        r.bias.assign(numParams, 0);
+        r.mass50.assign(numParams, 0);
+        r.mass90.assign(numParams, 0);
+        r.cover50.assign(numParams, 0);
+        r.cover90.assign(numParams, 0);
+        for (int d = 0; d < sets; ++d) {
+            auto c = characteristics(dir / ("run_PosteriorCharacteristics_Obs" + std::to_string(d) + ".txt"));
+            for (int p = 0; p < numParams; ++p) {
+                const Marginal& exactMarginal = exact[d][p];
+                double median = c.at("median").at(p);
+                double lo50 = c.at("quantile_50_lower_bound").at(p), hi50 = c.at("quantile_50_upper_bound").at(p);
+                double lo90 = c.at("quantile_90_lower_bound").at(p), hi90 = c.at("quantile_90_upper_bound").at(p);
+                r.bias[p] += (median - exactMarginal.quantile(0.5)) / exactMarginal.sd() / sets;
+                r.mass50[p] += (exactMarginal.cdf(hi50) - exactMarginal.cdf(lo50)) / sets;
+                r.mass90[p] += (exactMarginal.cdf(hi90) - exactMarginal.cdf(lo90)) / sets;
+                r.cover50[p] += (truth[d][p] >= lo50 && truth[d][p] <= hi50) / static_cast<double>(sets);
+                r.cover90[p] += (truth[d][p] >= lo90 && truth[d][p] <= hi90) / static_cast<double>(sets);
+                if (d == 0 && p == 0) {
+                    r.centredMedian = median;
+                    r.centredLow = lo50;
+                    r.centredHigh = hi50;
+                }
+            }
+        }
+        results.push_back(r);
+        std::fprintf(stderr, "%s", summaryRow(s, r).c_str());
+    }
+
+    std::ostringstream out;
+    char line[400];
+    std::snprintf(line, sizeof line,
+                  "Model %s%s, table of %d simulations, %d observed data sets (data set 0 centred: exact median "
+                  "0.500, 50 %% interval [%.3f, %.3f]).\n\n",
+                  kind.c_str(), standardize ? ", standardizeStats 1" : "", rows, sets, exact[0][0].quantile(0.25), exact[0][0].quantile(0.75));
+    out << line;
+    out << "| diracPeakWidth | kept | centred t1: median [50 % interval] | bias of the median, mean over "
+           "parameters (worst) | exact mass in the 50 % interval | in the 90 % interval | true value in the 50 % "
+           "interval | in the 90 % interval |\n|---|---|---|---|---|---|---|---|\n";
+    for (size_t i = 0; i < settings.size(); ++i) out << summaryRow(settings[i], results[i]);
+    out << "\nPer parameter (bias of the median in exact posterior s.d. / exact mass in the 50 % interval / in the "
+           "90 % interval):\n\n| diracPeakWidth | kept |";
+    for (int p = 1; p <= numParams; ++p) out << " t" << p << " |";
+    out << "\n|---|---|";
+    for (int p = 0; p < numParams; ++p) out << "---|";
+    out << "\n";
+    for (size_t i = 0; i < settings.size(); ++i) {
+        std::string width = settings[i].widthText.empty() ? "1/kept" : settings[i].widthText;
+        out << "| " << width << " | " << settings[i].kept << " |";
+        for (int p = 0; p < numParams; ++p) {
+            std::snprintf(line, sizeof line, " %+.2f / %.2f / %.2f |", results[i].bias[p], results[i].mass50[p],
+                          results[i].mass90[p]);
+            out << line;
+        }
+        out << "\n";
+    }
+    std::fputs(out.str().c_str(), stdout);
+    if (reportName) std::ofstream(reportName) << out.str();
+    return 0;
+}

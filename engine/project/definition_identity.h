@@ -1,0 +1,69 @@
+#ifndef OMBRECALC_DEFINITION_IDENTITY_H
+#define OMBRECALC_DEFINITION_IDENTITY_H
+
+// Which haplotype definitions of a list are identical: at allele-identity
+// distance 0 over the usable loci, a locus where either allele is missing
+// data not counting. Found without a matrix of all pairs.
+
+#include <cstdint>
+#include <vector>
+
+#include "project/allele_db.h"
+#include "project/haplo_db.h"
+
+namespace ombrecalc {
+
+class DefinitionIdentity {
+public:
+    // The definitions of the list by position; the loci are those of the
+    // first definition, of which usable[l] != 0 take part. A definition
+    // without missing data at a usable locus is grouped with the others by a
+    // hash of its alleles there and an exact compare; one with missing data
+    // is compared allele by allele.
+    DefinitionIdentity(const Haplo_DB& list, const std::vector<int>& usable, char missing);
+
+    long size() const { return static_cast<long>(_group.size()); }
+    // Definitions a and b (list positions) at distance 0.
+    bool same(long a, long b) const;
+    // No definition has missing data at a usable locus: same() is then an
+    // equivalence and group() its classes.
+    bool complete() const { return _incomplete == 0; }
+    // The first position of a's class; itself for a definition with missing
+    // data.
+    long group(long a) const { return _group[static_cast<std::size_t>(a)]; }
+    long groups() const { return _groups; }
+
+private:
+    const TAllele* allele(long a, long l) const;
+    bool alleles_equal(long a, long b) const;
+
+    const Haplo_DB& _list;
+    std::vector<long> _loci;
+    char _missing;
+    std::vector<long> _group;
+    std::vector<char> _hasMissing;
+    long _incomplete = 0;
+    long _groups = 0;
+};
+
+// The class of every definition of n by the distance-0 relation `same` over
+// positions (which need not be transitive): each takes the class of the
+// last earlier definition identical to it, then pairs of one class found
+// different both go back to their own. classOf[i] starts as i.
+template <class Same>
+void definition_classes(long n, const Same& same, int* classOf) {
+    for (long i = 0; i < n; ++i) classOf[i] = static_cast<int>(i);
+    for (long i = 0; i + 1 < n; ++i)
+        for (long j = i + 1; j < n; ++j)
+            if (same(i, j)) classOf[j] = classOf[i];
+    for (long i = 1; i < n; ++i)
+        for (long j = 0; j < i; ++j)
+            if (classOf[j] == classOf[i] && !same(j, i)) {
+                classOf[j] = static_cast<int>(j);
+                classOf[i] = static_cast<int>(i);
+            }
+}
+
+}  // namespace ombrecalc
+
+#endif

@@ -1,0 +1,100 @@
+#ifndef TARNWICK_PLATFORM_FORM_LAYOUT_H
+#define TARNWICK_PLATFORM_FORM_LAYOUT_H
+
+#include <string>
+#include <vector>
+
+namespace tarnwick {
+
+class TControl;
+class TForm;
+
+// The width of a text in the window's font, and the height of its lines.
+class TextMeasure {
+public:
+    virtual ~TextMeasure() = default;
+    virtual int width(const std::string& text) const = 0;
+    virtual int lineHeight() const = 0;
+};
+
+struct LayoutRect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+// Where a form's controls go, described by the form and placed from the
+// measured texts: no geometry is written down but the pictures' and charts'
+// viewports. Kinds:
+//   Pages   a page control; its children are its Sheets
+//   Sheet   a tab sheet of the page control
+//   Frame   a group with a frame and a caption (backed by a group box, a
+//           tab sheet outside a page control, a scroll box, or by none);
+//           its children stand in a column. An empty caption and no
+//           `framed` gives a plain group.
+//   Column  children one below the other; `alignCaptions` gives the
+//           captions of its fields one width
+//   Row     children side by side, top-aligned
+//   OneOf   children in one place (never shown together)
+//   Field   one control with an optional caption before it and a text after
+//   Area    a picture in a scrolling viewport of w x h, or a chart of w x h
+struct LayoutNode {
+    enum class Kind { Pages, Sheet, Frame, Column, Row, OneOf, Field, Area };
+    Kind kind = Kind::Column;
+    TControl* control = nullptr;
+    std::string caption, after;
+    // Field: the control's width in characters ("0"s) or pixels, and the
+    // texts a label's caption takes (its room is the widest).
+    int chars = 0, fixedWidth = 0;
+    std::vector<std::string> samples;
+    // Area: the viewport; `fill` makes it the part that grows with the
+    // window.
+    // `box` is the model's scroll box the picture sits in, if any; `zoom`
+    // shows the picture's pixels that many times larger.
+    int areaWidth = 0, areaHeight = 0;
+    bool fill = false;
+    TControl* box = nullptr;
+    int zoom = 1;
+    bool framed = false;
+    bool alignCaptions = false;
+    std::vector<LayoutNode> children;
+
+    // Filled in by placeLayout: the node's rectangle, a field's caption,
+    // control and after-text rectangles, a sheet's content size.
+    LayoutRect rect, captionRect, controlRect, afterRect;
+};
+
+LayoutNode pagesNode(TControl& pages, std::vector<LayoutNode> sheets);
+LayoutNode sheetNode(TControl& sheet, std::vector<LayoutNode> children);
+LayoutNode frameNode(std::string caption, std::vector<LayoutNode> children, TControl* control = nullptr);
+LayoutNode columnNode(std::vector<LayoutNode> children, bool alignCaptions = false);
+LayoutNode rowNode(std::vector<LayoutNode> children);
+LayoutNode oneOfNode(std::vector<LayoutNode> children);
+LayoutNode fieldNode(TControl& control, std::string caption = "", std::string after = "", int chars = 0);
+LayoutNode areaNode(TControl& control, int width, int height, bool fill = false, TControl* box = nullptr);
+
+// Spacing of the layout, in pixels.
+struct LayoutMetrics {
+    int gap = 8;           // between neighbours
+    int padding = 8;       // inside a frame or a sheet
+    int captionBand = 18;  // a frame's caption above its content
+    int tabBand = 28;      // the page control's tabs
+    int maxRowWidth = 1240;
+};
+
+struct PlacedLayout {
+    int width = 0, height = 0;  // of the whole
+    std::vector<std::string> errors;
+};
+
+// Measures and places the tree from (x, y); every control of the form must
+// be placed once (dialogs have no place), under a node backed by its model
+// parent.
+PlacedLayout placeLayout(LayoutNode& root, const TForm& form, const TextMeasure& measure, int x = 0, int y = 0,
+                         const LayoutMetrics& metrics = {});
+
+// The control's own widget width for a measured field: text plus the
+// widget's decoration.
+int fieldControlWidth(const LayoutNode& field, const TextMeasure& measure);
+
+}  // namespace tarnwick
+
+#endif
