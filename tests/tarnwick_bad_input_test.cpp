@@ -92,7 +92,7 @@ TEST_F(Square, AFailedStepEndsTheScriptWithStatusOneAndItsReasonOnStandardError)
         {"unknown demographic model", {{"ChosenDemographicModel", "99"}}, {}, "demographic model"},
         {"GenotypicData missing", {{"GenotypicData", ""}}, {}, "The parameter 'GenotypicData' is not defined"},
         {"chromosome announced, not described", {}, {{"g.par", "2\n#chromosome\n1\nDNA 30 0 0.01 0.6\n"}},
-         "Chromosome 2 of the genetic data file 'g.par' cannot be read"},
+         "The genetic data file 'g.par' announces 2 chromosomes and describes 1"},
     };
     for (const BadInput& c : cases) {
         SCOPED_TRACE(c.name);

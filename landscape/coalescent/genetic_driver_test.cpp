@@ -271,13 +271,26 @@ TEST_F(Driver, AChromosomeCountThatDoesNotReadOrIsBelowOneIsAnError) {
 }
 
 TEST_F(Driver, AChromosomeThatCannotBeReadEndsTheRun) {
+    // Announced and not described: refused before anything is made.
     make("square.txt", "1\nA 4 0 2.5 2.5\n", "2\n#chromosome\n1\nDNA 2 0 0.01 0.5\n");
+    EXPECT_FALSE(run());
+    const std::string announced = "****ERROR:{World::SimulateGeneticData()} [The genetic data file 'in/g.par' "
+                                  "announces 2 chromosomes and describes 1 (a line holding #chromosome before each)]";
+    EXPECT_TRUE(logHas(announced));
+    EXPECT_TRUE(called("messageBox [ERROR: genetic simulation] " + announced));
+    EXPECT_EQ(files(out), std::vector<std::string>{});
+    // Described and unreadable: the project begun for it is removed.
+    world.dir.write("in/g.par", "2\n#chromosome\n1\nDNA 2 0 0.01 0.5\n#chromosome\n1\nDNA 2 0 2 0.5\n");
     EXPECT_FALSE(run());
     const std::string line =
         "****ERROR:{World::SimulateGeneticData()} [Chromosome 2 of the genetic data file 'in/g.par' cannot be read!]";
     EXPECT_TRUE(logHas(line));
+    EXPECT_TRUE(called("messageBox [ERROR: genetic data file] Line 7 of the genetic data file 'in/g.par' is no block "
+                       "line (a type, a number of loci, then rates of recombination and mutation within [0, 1] and "
+                       "the type's values)"));
     EXPECT_TRUE(called("messageBox [ERROR: genetic simulation] " + line));
     EXPECT_FALSE(logHas("Genetic simulation done."));
+    for (const std::string& name : files(out)) EXPECT_EQ(name.find(".omp"), std::string::npos) << name;
 }
 
 TEST_F(Driver, AnOutputFolderThatCannotBeMadeIsAnError) {

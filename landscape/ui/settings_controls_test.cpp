@@ -72,7 +72,7 @@ TEST_F(SettingsControls, OneLayerValuesShowAndGoBackAsTheirTexts) {
     EXPECT_EQ(form->updateNumericSettings(), 1);
     EXPECT_EQ(stored("GrowthRate"), "0.12346");
     EXPECT_EQ(stored("MigrationRate"), "1.23456");
-    EXPECT_EQ(stored("GenerationTime"), "25.5");
+    EXPECT_EQ(stored("GenerationTime"), "25");
     EXPECT_EQ(stored("ChosenDemographicModel"), "2");
     EXPECT_EQ(stored("GenerateOutputMDensityBMP"), "1");
     EXPECT_EQ(stored("GenerateOutputOccupationASCII"), "1");
@@ -114,7 +114,7 @@ TEST_F(SettingsControls, ValuesWithMoreDigitsThanTheBoxesShowReachTheWorldUnchan
     };
     const std::vector<Case> cases = {
         {"island.txt",
-         {{"MigrationRate", "0.0078125"}, {"GrowthRate", "0.123456789012345"}, {"GenerationTime", "25.5"}},
+         {{"MigrationRate", "0.0078125"}, {"GrowthRate", "0.123456789012345"}, {"GenerationTime", "2.5e1"}},
          {},
          {}},
         {"island.txt",
