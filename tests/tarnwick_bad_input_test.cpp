@@ -228,4 +228,41 @@ TEST_F(Square, SourcesAndTablesThatDoNotReadAreRefusedNamingTheFile) {
     }
 }
 
+// The samples, the genetic data file and the gene trees: a simulation that
+// cannot be done is refused naming the file, the line or the simulation,
+// and leaves no project file.
+TEST_F(Square, GeneticSimulationsThatCannotBeDoneLeaveNoProject) {
+    const std::string dna = "1\n#chromosome\n1\n";
+    const std::vector<BadInput> cases = {
+        {"a mutation rate of -0.01", {}, {{"g.par", dna + "DNA 30 0 -0.01 0.6\n"}},
+         "Line 4 of the genetic data file 'g.par' is no block line"},
+        {"a mutation rate of 1e10", {}, {{"g.par", dna + "DNA 30 0 1e10 0.6\n"}},
+         "Line 4 of the genetic data file 'g.par' is no block line"},
+        {"1e8 chromosomes announced", {}, {{"g.par", "100000000\n#chromosome\n1\nDNA 30 0 0.01 0.6\n"}},
+         "The genetic data file 'g.par' announces 100000000 chromosomes and describes 1"},
+        {"INT_MAX chromosomes announced", {}, {{"g.par", "2147483647\n#chromosome\n1\nDNA 30 0 0.01 0.6\n"}},
+         "The genetic data file 'g.par' announces 2147483647 chromosomes and describes 1"},
+        {"loci beyond the machine", {}, {{"g.par", dna + "DNA 2000000000 0 0.01 0.6\n"}},
+         "The genetic data file 'g.par' asks for 2000000000 loci, more than this machine's memory can hold for 14 "
+         "genes"},
+        {"5 samples announced, 2 given", {}, {{"s.sam", "5\nA 8 0 2.5 2.5\nB 6 0 0.5 1.5\n"}},
+         "line 4 of the sample file 's.sam' is missing: the file announces 5 samples"},
+        {"no usable sample", {}, {{"s.sam", "2\nA 8 0 12.5 2.5\nB 6 0 0.5 40\n"}},
+         "No sample of the sample file 's.sam' can be used: A outside the world, B outside the world"},
+        {"a tree MaxNumGenerations cannot finish", {{"MaxNumGenerations", "5"}}, {},
+         "The gene tree of simulation 1, chromosome 1 could not be finished"},
+    };
+    for (const BadInput& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        std::filesystem::remove_all(dir / "GeneticsOutput");
+        const ProgramResult result = play(c);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.status, 1) << result.out;
+        EXPECT_NE(result.err.find("ERROR line 5: "), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(projects(), std::vector<std::string>{});
+    }
+}
+
 }  // namespace

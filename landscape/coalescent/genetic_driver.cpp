@@ -225,12 +225,13 @@ bool World::SimulateGeneticData() {
     const int totalLoci = demes.countGeneticLoci();
     // Every gene carries a state at every locus of its chromosome.
     const double machine = physicalBytes();
-    if (totalLoci < 0 || (machine > 0 && static_cast<double>(totalLoci) * (demes.numTips + 16.0) * 8.0 > machine / 2))
+    const int genes = demes.countLineages();
+    if (totalLoci < 0 || (machine > 0 && static_cast<double>(totalLoci) * (genes + 16.0) * 8.0 > machine / 2))
         return refuse(*this, "****ERROR:{World::SimulateGeneticData()} [The genetic data file '" + geneticFile +
                                  "' asks for " + (totalLoci < 0 ? std::string("more than 2147483647") :
                                                                   std::to_string(totalLoci)) +
                                  " loci, more than this machine's memory can hold for " +
-                                 std::to_string(demes.numTips) + " genes]");
+                                 std::to_string(genes) + " genes]");
     demes.allocateBlockSizes(chromosomes);
     const auto readChromosome = [&](int c) {
         const double total = demes.readGeneticParams(c);
@@ -351,6 +352,18 @@ bool World::SimulateGeneticData() {
                                   ? demes.buildTreeOneOriginOneLayerRecombination(simulation)
                                   : demes.buildTree(simulation);
             TTree& tree = demes.tree();
+            if (built != 1) {
+                // A tree without a common ancestor has no data: the
+                // simulation fails and leaves no project of its own.
+                project.close();
+                std::filesystem::remove(projectName, error);
+                return refuse(*this, "****ERROR:{World::SimulateGeneticData()} [The gene tree of simulation " +
+                                         std::to_string(s) + ", chromosome " + std::to_string(c) +
+                                         " could not be finished: its lineages found no common ancestor within "
+                                         "MaxNumGenerations (" +
+                                         std::string(Settings.getParameter("MaxNumGenerations", true).c_str()) +
+                                         " generations), or its times exceed what a tree can count]");
+            }
             if (built == 1) {
                 if (NumLayers > 1 && !recombination) tree.LineagesProportionInSamples(sources, s - 1, c - 1);
                 float shape = 0, factor = 1, transitions = static_cast<float>(TransitionProportion);
