@@ -752,7 +752,10 @@ TEST_F(Window, EverySheetAndViewerReadsWellAfterAScriptedRun) {
     // A world of 200 x 150 cells: its map is larger than the viewer's viewport.
     std::string wide = "ncols 200\nnrows 150\nxllcorner 0\nyllcorner 0\ncellsize 1\nnodata_value -9999\n";
     for (int r = 0; r < 150; ++r) {
-        for (int c = 0; c < 200; ++c) wide += (c ? " " : "") + std::to_string(1 + (r + c) % 3);
+        for (int c = 0; c < 200; ++c) {
+            if (c) wide += ' ';
+            wide += std::to_string(1 + (r + c) % 3);
+        }
         wide += "\n";
     }
     dir.write("wide.asc", wide);

@@ -644,7 +644,8 @@ TEST_F(Driver, CoalescenceTimesAreThoseOfTheSameRunsTrees) {
             std::sort(sorted.begin(), sorted.end());
             std::string expected = "Sim_" + std::to_string(s) + "_Chrom_" + std::to_string(c);
             for (int h : sorted) {
-                expected += " " + std::to_string(5 + 1 - h);
+                expected += ' ';
+                expected += std::to_string(5 + 1 - h);
                 belowZero += 5 + 1 - h < 0;
             }
             EXPECT_EQ(coal[k + 1], expected) << trees[k];
