@@ -128,6 +128,9 @@ TEST_F(Square, SettingsValuesOutsideTheirMeaningAreRefusedNamingTheKey) {
           {"ChosenDemographicModel", "22"}},
          {}, "'MigrRate_P1_to_P2' of the settings file has the value '-1"},
         {"years beyond an int", {{"GenerationTime", "2e9"}}, {}, "do not fit the calendar of the run"},
+        {"the diffusion model 78 on cells of 1", {{"ChosenDemographicModel", "78"}}, {},
+         "The diffusion model 78 cannot work on this world: with a cell size of 1.000000 and a friction up to "
+         "0.500000 its diffusion coefficient is 500000000.000000, and D x 10/3 must not exceed 1"},
         {"model code -2147483648", {{"ChosenDemographicModel", "-2147483648"}}, {},
          "'ChosenDemographicModel' of the settings file has the value '-2147483648'"},
         {"EndTime 4.5", {{"EndTime", "4.5"}}, {}, "'EndTime' of the settings file has the value '4.5'"},
