@@ -6,8 +6,9 @@ Generates projects of 3 samples x {30, 300, 3000} DNA sequences x 1000 bp
 that many are identical, as in simulated data where every gene copy has its
 own id), runs the program on each with InferHaplotypeDefinitionFromDistanceMatrix
 on and off (TaskNumber 3) under /usr/bin/time -v, and prints the time and peak
-memory of "on" as ratios to "off" measured in the same run, alternating the
-two. With --compare OTHER_BINARY it instead checks that both binaries write
+memory of "on" as ratios to "off" measured in the same run (the least wall
+time and the largest peak of the repeats), alternating the two (with --before OLD_BINARY an older build too, in the same loop). With
+--compare OTHER_BINARY it instead checks that both binaries write
 byte-identical files and standard output on every generated project (and on
 variants with missing data and gaps), with the setting on and off.
 
@@ -22,6 +23,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SETTINGS = os.path.join(HERE, "..", "tests", "data", "ombrecalc", "omr_run.oms")
@@ -60,10 +62,14 @@ def settings_text(infer, task):
     return text
 
 
-def run(binary, folder, projectText, infer, task=3, silent=True, timed=False, batch=False):
+def run(binary, folder, projectText, infer, task=3, silent=True, timed=False, batch=False, beside=None):
     if os.path.isdir(folder):
         shutil.rmtree(folder)
     os.makedirs(folder)
+    if beside:  # the external files a fixture names
+        for name in os.listdir(beside):
+            if name.endswith(".txt"):
+                shutil.copy(os.path.join(beside, name), folder)
     if batch:
         os.makedirs(os.path.join(folder, "batch"))
         open(os.path.join(folder, "glbstreams.txt"), "w").write(
@@ -75,17 +81,15 @@ def run(binary, folder, projectText, infer, task=3, silent=True, timed=False, ba
     args = [os.path.abspath(binary), "p.omp", "out.txt", "0", "1"] + (["run_silent"] if silent else [])
     if timed:
         args = ["/usr/bin/time", "-v"] + args
+    start = time.perf_counter()
     r = subprocess.run(args, cwd=folder, capture_output=True, text=True)
+    elapsed = time.perf_counter() - start
+    if not timed:
+        return r.returncode, r.stdout, r.stderr
     if r.returncode != 0:
         sys.exit("%s failed in %s: %s" % (binary, folder, r.stderr[-2000:]))
-    if not timed:
-        return r.stdout
-    wall = re.search(r"Elapsed \(wall clock\) time.*: (?:(\d+):)?(\d+):([\d.]+)", r.stderr)
-    seconds = float(wall.group(3)) + 60 * float(wall.group(2)) + 3600 * float(wall.group(1) or 0)
-    user = float(re.search(r"User time \(seconds\): ([\d.]+)", r.stderr).group(1))
-    system = float(re.search(r"System time \(seconds\): ([\d.]+)", r.stderr).group(1))
     rss = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", r.stderr).group(1))
-    return user + system, rss
+    return elapsed, rss
 
 
 def files_of(folder):
@@ -100,13 +104,15 @@ def files_of(folder):
     return found
 
 
-def compare(new, old, sizes, work):
+def compare(new, old, sizes, work, fixtures=()):
     cases = []
+    for path in fixtures:
+        cases.append((os.path.basename(path), open(path).read(), os.path.dirname(path)))
     for n in sizes:
-        cases.append(("n%d" % n, project(3, n, 1000, n)))
-        cases.append(("n%d_missing" % n, project(3, n, 1000, n + 1, missing=True)))
+        cases.append(("n%d" % n, project(3, n, 1000, n), None))
+        cases.append(("n%d_missing" % n, project(3, n, 1000, n + 1, missing=True), None))
     differing = 0
-    for name, text in cases:
+    for name, text, beside in cases:
         for infer in (1, 0):
             tasks = (3, 0x200 | 0x400 | 1 | 4) + ((0x1 | 0x40 | 0x80 | 0x100,) if len(text) < 200000 else ())
             for task in tasks:
@@ -114,7 +120,7 @@ def compare(new, old, sizes, work):
                     outs = []
                     for binary in (new, old):
                         folder = os.path.join(work, "run")
-                        stdout = run(binary, folder, text, infer, task, silent, batch=True)
+                        stdout = run(binary, folder, text, infer, task, silent, batch=True, beside=beside)
                         outs.append((stdout, files_of(folder)))
                     same = outs[0] == outs[1]
                     differing += not same
@@ -127,6 +133,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("binary")
     parser.add_argument("--compare", metavar="OTHER")
+    parser.add_argument("--fixtures", nargs="*", default=[], help="project files to compare on too")
+    parser.add_argument("--before", metavar="OLD", help="time an older binary too, in the same loop")
     parser.add_argument("--sizes", default="30,300,3000")
     parser.add_argument("--repeats", type=int, default=3)
     a = parser.parse_args()
@@ -134,18 +142,27 @@ def main():
     work = tempfile.mkdtemp(prefix="ombrecalc_identical_")
     try:
         if a.compare:
-            sys.exit(1 if compare(a.binary, a.compare, sizes, work) else 0)
-        print("%6s %10s %10s %10s %10s %8s %8s" % ("n", "on s", "off s", "on MB", "off MB", "time", "memory"))
+            sys.exit(1 if compare(a.binary, a.compare, sizes, work, a.fixtures) else 0)
+        binaries = [("after", a.binary)] + ([("before", a.before)] if a.before else [])
+        print("%-7s %5s %9s %9s %9s %9s %7s %7s" % ("binary", "n", "on s", "off s", "on MB", "off MB", "time", "memory"))
         for n in sizes:
             text = project(3, n, 1000, n)
-            best = {1: (1e300, 0), 0: (1e300, 0)}
-            for _ in range(a.repeats if n < 3000 else max(1, a.repeats - 1)):
-                for infer in (1, 0):
-                    t, rss = run(a.binary, os.path.join(work, "t"), text, infer, timed=True)
-                    best[infer] = (min(best[infer][0], t), max(best[infer][1], rss))
-            on, off = best[1], best[0]
-            print("%6d %10.3f %10.3f %10.1f %10.1f %8.2f %8.2f" %
-                  (n, on[0], off[0], on[1] / 1024, off[1] / 1024, on[0] / max(off[0], 1e-3), on[1] / off[1]))
+            best = {}
+            for _ in range(a.repeats * (10 if n <= 30 else 1) if n < 3000 else max(1, a.repeats - 1)):
+                for label, binary in binaries:
+                    for infer in (1, 0):
+                        t, rss = run(binary, os.path.join(work, "t"), text, infer, timed=True)
+                        old = best.get((label, infer), (1e300, 0))
+                        best[(label, infer)] = (min(old[0], t), max(old[1], rss))
+            for label, _ in binaries:
+                on, off = best[(label, 1)], best[(label, 0)]
+                print("%-7s %5d %9.3f %9.3f %9.1f %9.1f %7.2f %7.2f" %
+                      (label, n, on[0], off[0], on[1] / 1024, off[1] / 1024, on[0] / max(off[0], 1e-3),
+                       on[1] / off[1]))
+            if a.before:
+                print("%-7s %5d on after / on before: time %.3f, memory %.3f" %
+                      ("", n, best[("after", 1)][0] / max(best[("before", 1)][0], 1e-3),
+                       best[("after", 1)][1] / best[("before", 1)][1]))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

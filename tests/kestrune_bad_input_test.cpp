@@ -198,6 +198,24 @@ TEST_F(KestruneBadInput, DirectoriesAndByteOrderMarks) {
     ProgramResult r = dir.run(KESTRUNE_BIN, {"bom.input", "nbSims=3"});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(test_support::splitLines(dir.read("glm_sampling1.txt")).size(), 4u);
+    // Nor before the first statistic's name of the observed data: the
+    // columns are matched by name, and the distances stay those of the
+    // file without the mark.
+    r = dir.run(KESTRUNE_BIN, {"glm.input", "nbSims=3", "outName=plain"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    dir.write("bom.obs", "\xEF\xBB\xBF" + dir.read("glm.obs"));
+    r = dir.run(KESTRUNE_BIN, {"glm.input", "nbSims=3", "obsName=bom.obs", "outName=marked"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(dir.read("marked_sampling1.txt"), dir.read("plain_sampling1.txt"));
+    // The estimation reads it alike.
+    dir.copyFixture("estimation", ".");
+    r = dir.run(KESTRUNE_BIN, {"est.input", "outputPrefix=plain_"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    dir.write("bom.obs", "\xEF\xBB\xBF" + dir.read("one.obs"));
+    r = dir.run(KESTRUNE_BIN, {"est.input", "obsName=bom.obs", "outputPrefix=marked_"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string characteristics = "PosteriorCharacteristics_Obs0.txt";
+    EXPECT_EQ(dir.read("marked_" + characteristics), dir.read("plain_" + characteristics));
 }
 
 TEST_F(KestruneBadInput, ModelFilesAreCheckedWhenRead) {
@@ -213,6 +231,16 @@ TEST_F(KestruneBadInput, ModelFilesAreCheckedWhenRead) {
         dir.write("bad.est", "[PARAMETERS]\n1 N unif 100 10000\n0 growth unif 0 1\n0 log_mu unif -9 -6\n[COMPLEX PARAMETERS]\n" +
                                  m.lines + "\n");
         EXPECT_EQ(failure("sampling", "glm.input", {"estName=bad.est"}), m.error);
+    }
+    // A misspelt header leaves no parameter section: refused when read,
+    // before the table of an earlier run is rewritten.
+    for (const char* header : {"[PARAMS]", "PARAMETERS"}) {
+        SCOPED_TRACE(header);
+        dir.write("glm_sampling1.txt", "earlier table\n");
+        dir.write("bad.est", std::string(header) + "\n1 N unif 100 10000\n0 growth unif 0 1\n");
+        EXPECT_EQ(failure("sampling", "glm.input", {"estName=bad.est"}),
+                  "Section '[PARAMETERS]]' is missing in the .est file 'bad.est'!");
+        EXPECT_EQ(dir.read("glm_sampling1.txt"), "earlier table\n");
     }
     // Forward references and exponents: theta uses mu, defined after it.
     dir.write("good.est", "[PARAMETERS]\n1 N unif 100 10000\n0 growth unif 0 1e-1\n0 log_mu unif -9 -6\n"

@@ -374,4 +374,24 @@ TEST_F(AmovaProgram, PermutationsThatCannotBeHeldFailTheRun) {
     EXPECT_EQ(dir.read("out.txt"), "");
 }
 
+// The largest counts have no whole number of blocks: refused by name, not
+// rounded past the range.
+TEST_F(AmovaProgram, PermutationsThatCannotBeRoundedFailTheRun) {
+    for (const char* count : {"9223372036854775807", "9223372036854775000"}) {
+        SCOPED_TRACE(count);
+        settings({{"NumPermutationsAMOVA", count}});
+        dir.write("p.omp", project_text(haploidOneGroup()));
+        dir.write("ssdefs.txt", "POP_LEVEL\nGLOBAL_FSTAT\n");
+        dir.write("out.txt", "old lines\n");
+        ProgramResult r = dir.run(OMBRECALC_BIN, {"p.omp", "out.txt", "0", "1", "run_silent"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(std::string("ombrecalc: NumPermutationsAMOVA = ") + count +
+                             " cannot be rounded up to whole blocks of 3037000448 permutations\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+        EXPECT_EQ(dir.read("out.txt"), "");
+    }
+}
+
 }  // namespace

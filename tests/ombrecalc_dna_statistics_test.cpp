@@ -21,8 +21,12 @@ const char* const allSwitches =
     "_LINKAGE_DISEQUILIBRIUM_\n_HARDY_WEINBERG_\n_TAJIMA_\n_FU_FS_\n_EWENS_WATTERSON_\n_CHAKRABORTY_\n"
     "_PAIRWISE_DIST_\n_AMOVA_RES_\n_DETECT_SELECTION_\n_ALLELE_FREQS_\n";
 
+// NbSamples counts the samples given.
 std::string project(const std::string& samples, const std::string& profile = "GenotypicData=0\n") {
-    return "[Profile]\nTitle=\"DNA\"\nNbSamples=2\nDataType=DNA\n" + profile +
+    int count = 0;
+    for (std::size_t at = samples.find("SampleName="); at != std::string::npos; at = samples.find("SampleName=", at + 1))
+        ++count;
+    return "[Profile]\nTitle=\"DNA\"\nNbSamples=" + std::to_string(count) + "\nDataType=DNA\n" + profile +
            "LocusSeparator=NONE\nMissingData='?'\n[Data]\n[[Samples]]\n" + samples;
 }
 

@@ -142,4 +142,26 @@ TEST_F(Neutrality, NoGlobResWithoutASpatialFitToRun) {
               std::vector<std::string>{"\"tempProj.omp\"\t\"same\"\t#Diff\t inf\t0\t0\t3"});
 }
 
+// A sample without a computable Fs (no diversity: theta 0) keeps the mark
+// in its own column; the mean and s.d. over samples are those of the
+// others, and the mark only when no sample is left.
+TEST_F(Neutrality, MarkedFsStaysOutOfTheMeans) {
+    dir.copyFixture("projects/dna_haploid.omp", "p.omp");
+    auto m = run({{"NumSimulFuTest", "0"}});
+    EXPECT_EQ(m["FS_3"], "3.40282e+38");
+    const double a = std::stod(m["FS_1"]), b = std::stod(m["FS_2"]);
+    ASSERT_LT(std::fabs(a) + std::fabs(b), 100.0);
+    // The columns are rounded to six digits.
+    EXPECT_NEAR(std::stod(m["mean_FS"]), (a + b) / 2, 1e-5);
+    EXPECT_NEAR(std::stod(m["sd_FS"]), std::fabs(a - b) / std::sqrt(2.0), 1e-5);
+
+    // Only missing data where the sequences differ.
+    dir.write("p.omp", test_support::dnaProject(
+                           test_support::sampleBlock("gaps", 3, "h1 1 ACGTACGT\nh5 1 AC??ACGT\nh6 1 ????????\n"), 1));
+    m = run({{"NumSimulFuTest", "0"}});
+    EXPECT_EQ(m["FS_1"], "3.40282e+38");
+    EXPECT_EQ(m["mean_FS"], "3.40282e+38");
+    EXPECT_EQ(m["sd_FS"], "3.40282e+38");
+}
+
 }  // namespace

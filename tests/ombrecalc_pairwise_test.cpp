@@ -12,11 +12,13 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "support/mantel_sections.h"
 #include "support/nested_amova.h"
+#include "support/ombrecalc_inputs.h"
 #include "support/ombrecalc_settings.h"
 #include "support/scratch_dir.h"
 #include "support/text_tables.h"
@@ -457,6 +459,89 @@ TEST_F(PairwiseProgram, EveryRefusedMantelSectionIsAReadFailure) {
         EXPECT_NE(r.status, 0);
         ASSERT_TRUE(dir.exists("omr_pro.txt"));
         EXPECT_EQ(dir.read("omr_pro.txt"), "error\n");
+        EXPECT_EQ(dir.read("out.txt"), "");
+    }
+}
+
+// A matrix size is refused, naming the key and the size, before its room
+// is had: when the matrix data left in the file are too short for it, or
+// when one matrix would not fit this machine.
+TEST_F(PairwiseProgram, MantelSizesThatTheFileOrTheMachineCannotHoldAreRefusedFirst) {
+    const std::vector<Sample> three = {{"north", {"ACGT", "ACGA"}}, {"east", {"ACGT", "TCGT"}}, {"south", {"TCGA", "TCGA", "ACGA"}}};
+    settings({{"TaskNumber", "66560"}});
+    const std::string labels = "YMatrixLabels={\"north\" \"east\" \"south\"}\n";
+    const std::string used = "UsedYMatrixLabels={\"north\" \"east\" \"south\"}\n";
+    auto refused = [&](const std::string& section) {
+        const ProgramResult r = run(project_text(three, "DNA", "[[Mantel]]\n" + section), "POP_LEVEL\nPAIRWISE_FST\n");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(dir.read("out.txt"), "");
+        return r.err;
+    };
+    dir.write("short.txt", "0\n1 0\n2 3 0\n");
+    const struct {
+        const char* data;
+        const char* file;
+    } shortData[] = {{"DistMatMantel={\n0\n1 0\n2 3 0\n}\n", "project file"},
+                     {"DistMatMantel=EXTERN \"short.txt\"\n", "external file"}};
+    for (const auto& d : shortData) {
+        SCOPED_TRACE(d.file);
+        const std::string err = refused("YMatrix=\"fst\"\nMatrixSize=5000\nMatrixNumber=2\n" + std::string(d.data) + labels + used);
+        EXPECT_NE(err.find(std::string("ombrecalc: MatrixSize = 5000 of the Mantel section needs 5000 rows of distances, "
+                                       "which the ") +
+                           d.file + " is too short to hold\n"),
+                  std::string::npos)
+            << err;
+    }
+    const std::string err = refused("YMatrix=\"fst\"\nMatrixSize=2000000000\nMatrixNumber=2\n" + labels);
+    EXPECT_TRUE(std::regex_search(err, std::regex("ombrecalc: MatrixSize = 2000000000 of the Mantel section asks for "
+                                                  "[0-9]+ MB a matrix, more than the [0-9]+ MB of this machine\n")))
+        << err;
+    // Three labels for a size of 100000: refused with no matrix made.
+    refused("YMatrix=\"fst\"\nMatrixSize=100000\nMatrixNumber=2\n" + labels + "DistMatMantel={\n0\n1 0\n2 3 0\n}\n" + used);
+}
+
+// Without a permutation test the pairs are computed from the haplotype
+// counts: the same values as with one, for samples given copy by copy or
+// as counts. Gene copies an int cannot count are refused by their number,
+// before they are laid out.
+TEST_F(PairwiseProgram, ValuesFromCountsAndLayoutsThatCannotBeHeld) {
+    const Expected e(dna);
+    std::string counted = "[Profile]\nNbSamples=4\nDataType=DNA\nGenotypicData=0\nLocusSeparator=NONE\n[Data]\n[[Samples]]\n";
+    for (const Sample& sample : dna) {
+        std::map<std::string, int> counts;
+        for (const std::string& c : sample.copies) ++counts[c];
+        counted += "SampleName=\"" + sample.name + "\"\nSampleData={\n";
+        for (const auto& [sequence, count] : counts) counted += "h" + sequence + " " + std::to_string(count) + " " + sequence + "\n";
+        counted += "}\n";
+    }
+    counted += "[[Structure]]\nStructureName=\"s\"\nNbGroups=1\nGroup={\"a\" \"b\" \"c\" \"d\"}\n";
+    for (const char* permutations : {"0", "100"}) {
+        settings({{"NumPermutationsFST", permutations}});
+        for (const std::string& project : {project_text(dna, "DNA"), counted}) {
+            SCOPED_TRACE(std::string(permutations) + " permutations");
+            const ProgramResult r = run(project, "POP_LEVEL\nPAIRWISE_FST\nPAIRWISE_PI\n");
+            ASSERT_EQ(r.status, 0) << r.err;
+            const auto line = test_support::statisticsByName(dir.read("out.txt"));
+            for (std::size_t i = 1; i < dna.size(); ++i)
+                for (std::size_t j = 0; j < i; ++j) {
+                    const std::string pair = std::to_string(i + 1) + "_" + std::to_string(j + 1);
+                    EXPECT_EQ(line.at("FST_" + pair), g(e.pairs[i][j].fst)) << pair;
+                    EXPECT_EQ(line.at("PI_" + pair), g(e.pairs[i][j].piXY)) << pair;
+                }
+        }
+    }
+    const std::string huge = "[Profile]\nNbSamples=2\nDataType=DNA\nGenotypicData=0\nLocusSeparator=NONE\n[Data]\n[[Samples]]\n"
+                             "SampleName=\"many\"\nSampleData={\nh1 2147483647 ACGT\nh2 2 ACGA\n}\n"
+                             "SampleName=\"few\"\nSampleData={\nh3 2 TCGA\n}\n"
+                             "[[Structure]]\nStructureName=\"s\"\nNbGroups=1\nGroup={\"many\" \"few\"}\n";
+    for (const char* permutations : {"0", "100"}) {
+        SCOPED_TRACE(std::string(permutations) + " permutations");
+        settings({{"NumPermutationsFST", permutations}});
+        const ProgramResult r = run(huge, "POP_LEVEL\nPAIRWISE_FST\n");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("ombrecalc: the samples hold 2147483651 gene copies, which the AMOVA lays out in "),
+                  std::string::npos)
+            << r.err;
         EXPECT_EQ(dir.read("out.txt"), "");
     }
 }

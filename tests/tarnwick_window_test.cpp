@@ -5,9 +5,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <FL/Fl.H>
+#include <FL/Fl_Tabs.H>
+#include <FL/Fl_Window.H>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include <unistd.h>
@@ -16,7 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/fltk_toolkit.h"
 #include "support/scratch_dir.h"
+#include "ui/friction_form.h"
 
 namespace {
 
@@ -749,9 +756,16 @@ TEST_F(Window, EverySheetAndViewerReadsWellAfterAScriptedRun) {
     dir.write("g.par", "1\n#chromosome\n1\nDNA 30 0 0.01 0.6\n");
     dir.write("square.txt", dir.read("square.txt") + "SampleFile = s.sam\nGeneticFile = g.par\nNumGeneticSimulations = 2\n"
                                                     "ArrivalCellFile = places.col\nGenotypicData = 0\n");
+    // The window asks a two-layer file for the second layer's rates and every
+    // file for the genetic keys.
+    dir.write("layers.txt", dir.read("layers.txt") +
+                                "GrowthRate_P2 = 0.5\nMigrationRate_P2 = 0.1\nMigrRate_P1_to_P2 = 0\n"
+                                "MigrRate_P2_to_P1 = 0\nSampleFile = s.sam\nGeneticFile = g.par\nNumGeneticSimulations = 2\n");
     // A world of 200 x 150 cells: its map is larger than the viewer's viewport.
     std::string wide = "ncols 200\nnrows 150\nxllcorner 0\nyllcorner 0\ncellsize 1\nnodata_value -9999\n";
     for (int r = 0; r < 150; ++r) {
+        // Appended in steps: the optimiser misreads a temporary sum as
+        // overlapping copies.
         for (int c = 0; c < 200; ++c) {
             if (c) wide += ' ';
             wide += std::to_string(1 + (r + c) % 3);
@@ -872,6 +886,51 @@ TEST_F(Window, EverySheetAndViewerReadsWellAfterAScriptedRun) {
             EXPECT_GE(legend->x, area->x + area->w);
         }
     }
+}
+
+// A click on a tab (a mouse press and release handed to the window as the
+// display hands them) selects its sheet in the window and in the model. The
+// test runs itself again on a display of its own.
+TEST_F(Window, AClickOnATabSelectsItsSheet) {
+    if (!std::getenv("TARNWICK_ON_DISPLAY")) {
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        const ProgramResult run = onDisplay({"/usr/bin/env", "TARNWICK_ON_DISPLAY=1", self,
+                                             "--gtest_filter=Window.AClickOnATabSelectsItsSheet"});
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_THAT(run.out, HasSubstr("[  PASSED  ] 1 test"));
+        return;
+    }
+    tarnwick::FltkInteraction user;
+    tarnwick::FltkToolkit toolkit;
+    tarnwick::TApplication app(user, &toolkit);
+    toolkit.setApplication(app);
+    auto& form = static_cast<tarnwick::TFrictionForm&>(
+        app.adopt(std::make_unique<tarnwick::TFrictionForm>(app), "FrictionForm"));
+    form.show();
+    toolkit.settle();
+    Fl_Window* window = Fl::first_window();
+    ASSERT_NE(window, nullptr);
+    for (int i = 0; i < 40 && !window->visible(); ++i) Fl::wait(0.05);
+    auto* tabs = dynamic_cast<Fl_Tabs*>(window->child(0));
+    ASSERT_NE(tabs, nullptr);
+    int x = 0;
+    while (x < tabs->w() && tabs->which(x, 10) != tabs->child(1)) ++x;
+    ASSERT_LT(x, tabs->w());
+    Fl::e_x = Fl::e_x_root = x + 5;
+    Fl::e_y = Fl::e_y_root = 10;
+    Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
+    Fl::e_state = FL_BUTTON1;
+    Fl::handle(FL_PUSH, window);
+    Fl::e_state = 0;
+    Fl::handle(FL_RELEASE, window);
+    toolkit.settle();
+    EXPECT_EQ(form.PageControl1->activePageIndex(), 1);
+    EXPECT_TRUE(form.TimeSeries->visible());
+    EXPECT_FALSE(form.GenOutput->visible());
+    const Geometry g = readGeometry(toolkit.geometry(form, "FrictionForm"));
+    ASSERT_TRUE(g.find("ActiveRow") && g.find("OpenSettingsBitBtn"));
+    EXPECT_TRUE(g.find("ActiveRow")->shown);
+    EXPECT_FALSE(g.find("OpenSettingsBitBtn")->shown);
 }
 
 TEST_F(Window, VegetationMapsOfTheVostokTab) {

@@ -3,6 +3,7 @@
 #include "estimation/text_line_reader.h"
 #include "sampling/exception.h"
 #include "sampling/number_text.h"
+#include "sampling/text_lines.h"
 #include "sampling/tokenizer.h"
 
 namespace kestrune {
@@ -76,7 +77,7 @@ void TObsData::readObsFile() {
     long lineNumber = 0;
     if (reader.nextLine(line)) {
         ++lineNumber;
-        TTokenizer fields(withoutLeading(line, TSeparators::white), fieldRules::singleSeparatorUntilEmpty);
+        TTokenizer fields(withoutLeading(withoutByteOrderMark(line), TSeparators::white), fieldRules::singleSeparatorUntilEmpty);
         while (fields.next(field)) {
             my_string name = toMyString(field);
             // A second column of one name would never be fed from the table.

@@ -54,6 +54,7 @@ void TData::readObsfile() {
     std::ifstream file(obsFileName.c_str());
     if (!file.is_open()) throw TException("The .obs file '" + obsFileName + "' could not be opened!", _FATAL_ERROR);
     std::string line;
+    skipByteOrderMark(file);
     readWholeLine(file, line);
     for (const std::string& name : splitFields(line, fieldRules::runsOfWhite)) obsDataName.emplace_back(name.c_str());
     numObsData = static_cast<int>(obsDataName.size());

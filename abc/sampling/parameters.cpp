@@ -14,8 +14,6 @@ namespace kestrune {
 
 namespace {
 
-constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
-
 TException fatal(const my_string& message) { return TException(message, _FATAL_ERROR); }
 
 // A text that fits a my_string whole.
@@ -51,8 +49,7 @@ void TParameters::readFile(const my_string& fileName) {
     std::ifstream file(fileName.c_str(), std::ios::binary);
     if (!file.is_open()) throw fatal("Input file '" + fileName + "' could not be opened!");
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::string_view rest(text);
-    if (rest.substr(0, byteOrderMark.size()) == byteOrderMark) rest.remove_prefix(byteOrderMark.size());
+    std::string_view rest = withoutByteOrderMark(text);
     // A line ends at a line feed, and also at a NUL or a byte 0xFF.
     while (!rest.empty()) {
         size_t end = rest.find_first_of(std::string_view("\n\0\xFF", 3));

@@ -79,6 +79,9 @@ void TPriorVector::readPriorsAndRules(const my_string& name) {
         else if (section == Section::complex) readComplexParameterLine(text, lines);
     }
     file.close();
+    // A misspelt header leaves a model without parameters, whose runs would
+    // fail later for another reason.
+    if (section == Section::none) throw fatal("Section '[PARAMETERS]]' is missing in the .est file '" + name + "'!");
 
     // Pointers are taken once reading is over: a name defined twice denotes
     // its later definition everywhere, in rules too.

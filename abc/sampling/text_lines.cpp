@@ -19,6 +19,27 @@ bool readWholeLine(std::istream& in, std::string& line) {
     return true;
 }
 
+namespace {
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+}
+
+std::string_view withoutByteOrderMark(std::string_view text) {
+    if (text.substr(0, byteOrderMark.size()) == byteOrderMark) text.remove_prefix(byteOrderMark.size());
+    return text;
+}
+
+void skipByteOrderMark(std::istream& in) {
+    for (std::size_t i = 0; i < byteOrderMark.size(); ++i) {
+        if (in.peek() != static_cast<unsigned char>(byteOrderMark[i])) {
+            // Only a whole mark is skipped: the bytes read go back.
+            in.clear();
+            in.seekg(-static_cast<std::streamoff>(i), std::ios::cur);
+            return;
+        }
+        in.get();
+    }
+}
+
 void refuseDirectory(const char* name) {
     struct stat info;
     if (stat(name, &info) == 0 && S_ISDIR(info.st_mode))

@@ -3,6 +3,7 @@
 
 #include <istream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sampling/my_string.h"
@@ -13,6 +14,12 @@ namespace kestrune {
 // start are dropped, a line feed ends it and is not kept. False when the
 // stream had already failed or ended.
 bool readWholeLine(std::istream& in, std::string& line);
+
+// The text without the UTF-8 byte-order mark that some editors put at the
+// start of a file (it would end up inside the first name).
+std::string_view withoutByteOrderMark(std::string_view text);
+// Reads past that mark when the stream begins with it.
+void skipByteOrderMark(std::istream& in);
 
 // Raises "'<name>' is a directory, not a file!" when the name is one: a
 // directory opens for reading but gives no line, which would look like an

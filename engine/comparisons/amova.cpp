@@ -1,11 +1,14 @@
 #include "comparisons/amova.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <ctime>
 #include <new>
 #include <ostream>
+#include <string>
 
+#include "foundation/machine_memory.h"
 #include "foundation/random_numbers.h"
 #include "project/dist_mat.h"
 #include "project/haplo_db.h"
@@ -32,6 +35,22 @@ my_string date_now() {
 double draw() {
     long one = 1;
     return ran3(&one);
+}
+
+// Every gene copy of the structure is laid out in ints, its individuals
+// listed: refused, before anything is had, when the copies are more than an
+// int counts or than this machine holds.
+struct LayoutRefused {};
+
+bool layout_fits(long copies, long pairs) {
+    const double bytes = (static_cast<double>(copies) + 1.0 + static_cast<double>(pairs)) * sizeof(int);
+    if (copies < INT_MAX && machine_can_hold(bytes)) return true;
+    report_bad_input("the samples hold " + std::to_string(copies) + " gene copies, which the AMOVA lays out in " +
+                     std::to_string(static_cast<long long>(bytes / 1048576.0)) + " MB, more than " +
+                     (copies < INT_MAX ? "the " + std::to_string(static_cast<long long>(machine_memory() / 1048576.0)) +
+                                             " MB of this machine"
+                                       : std::string("2147483647 copies")));
+    return false;
 }
 
 }  // namespace
@@ -184,6 +203,7 @@ void Amova::initialize() {
             copies += own;
             pairs += own / 2;
         }
+        if (!layout_fits(copies, pairs)) throw LayoutRefused{};
         HaplotypeIndexVector.assign(static_cast<std::size_t>(std::max<long>(copies, P + static_cast<long>(total_genes)) + 1), 0);
         block_start.assign(static_cast<std::size_t>(P), 0);
         block_length.assign(static_cast<std::size_t>(P), 0);
@@ -202,6 +222,9 @@ void Amova::initialize() {
         }
     } catch (const std::bad_alloc&) {
         out_of_memory();
+    } catch (const LayoutRefused&) {
+        // Refused by name: the run fails as when memory runs out.
+        throw std::bad_alloc();
     }
     work_arrays = true;
     load_HaplotypeIndexVector();

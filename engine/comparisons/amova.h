@@ -35,6 +35,16 @@ class TAlleleDB;
 // The populations must be numbered 0 .. P - 1 in structure order before
 // (Population::sampleIndex); the distance matrix holds squared distances
 // between haplotype ids (HaploDef::number).
+// The AMOVA permutations made for a requested count: whole blocks of its
+// square root (truncated, taken in single precision), so 1000 gives 33
+// blocks of 31; the block in `block`. 0 when there is no block (a count
+// below 1) or the rounding leaves the range of a long.
+long amova_permutations_made(long requested, long& block);
+
+// Refuses (on standard error, naming the key) an AMOVA permutation count
+// whose rounding to whole blocks leaves the range of a long.
+bool amova_permutations_fit(long requested);
+
 class Amova {
 public:
     // The work arrays could not be had; the analysis is given up.

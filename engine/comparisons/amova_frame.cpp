@@ -8,6 +8,7 @@
 #include <ctime>
 #include <fstream>
 #include <new>
+#include <string>
 
 #include "comparisons/amova.h"
 #include "project/dist_mat.h"
@@ -29,20 +30,39 @@ bool Amova::ill_defined(std::initializer_list<int> dfs) {
     return bad;
 }
 
+long amova_permutations_made(long requested, long& block) {
+    block = requested < 1 ? 0 : static_cast<long>(static_cast<double>(static_cast<float>(std::sqrt(static_cast<double>(requested)))));
+    if (block < 1 || requested / block + 1 > LONG_MAX / block) return 0;
+    return (requested / block + 1) * block;
+}
+
+bool amova_permutations_fit(long requested) {
+    long block = 0;
+    if (requested < 1 || amova_permutations_made(requested, block) > 0) return true;
+    report_bad_input("NumPermutationsAMOVA = " + std::to_string(requested) + " cannot be rounded up to whole blocks of " +
+                     std::to_string(block) + " permutations");
+    return false;
+}
+
 int Amova::set_up_permutations(std::initializer_list<int> components) {
     const long requested = num_perm;
     if (requested < 0) {
         E.error(MEMORY, where_, 0);
         return 0;
     }
-    // Whole blocks of s permutations, s the truncated square root (taken in
-    // single precision): 1000 gives 33 blocks of 31.
-    const long block = static_cast<long>(static_cast<double>(static_cast<float>(std::sqrt(static_cast<double>(requested)))));
+    long block = 0;
+    const long made = amova_permutations_made(requested, block);
     if (block < 1) {
         E.error(MEMORY, where_, 0);
         return 0;
     }
-    num_perm = (requested / block + 1) * block;
+    // A count near the top of the range has no whole number of blocks.
+    if (made == 0) {
+        amova_permutations_fit(requested);
+        E.error(ERROR, where_, 154);
+        return 0;
+    }
+    num_perm = made;
     for (int c : components) results->reserve_null_vector(c, num_perm);
     return 1;
 }

@@ -15,6 +15,7 @@
 #include "foundation/conversions.h"
 #include "foundation/errors.h"
 #include "foundation/key_value.h"
+#include "foundation/machine_memory.h"
 #include "foundation/tokeniser.h"
 #include "run/settings.h"
 
@@ -68,6 +69,25 @@ void resize(TriMat& m, int size) {
         E.error(MEMORY, reader, 0);
         throw std::bad_alloc();
     }
+}
+
+// The bytes of one matrix of the size.
+double matrix_bytes(int size) { return static_cast<double>(size) * (size + 1.0) / 2.0 * sizeof(double); }
+
+std::string megabytes(double bytes) { return std::to_string(static_cast<long long>(bytes / 1048576.0)); }
+
+// Whether what is left of the stream can hold a lower-triangular matrix of
+// the size: row r holds r + 1 numbers, each of a character at least and a
+// blank or line end after it (the last one may end the file). True when
+// the stream cannot tell its length.
+bool backs_matrix(std::istream& in, int size) {
+    const std::istream::pos_type here = in.tellg();
+    if (here == std::istream::pos_type(-1)) return true;
+    in.seekg(0, std::ios::end);
+    const std::istream::pos_type end = in.tellg();
+    in.seekg(here);
+    if (end == std::istream::pos_type(-1)) return true;
+    return static_cast<double>(end - here) >= static_cast<double>(size) * (size + 1.0) - 1.0;
 }
 
 }  // namespace
@@ -133,9 +153,18 @@ int Mantel::NewOpenMantel(std::istream& in, ProfileSettings& profile, int& lineC
                 return reject(15, "\tInvalid value assigned to MatrixSize on line " + N +
                                       ". Value of MatrixSize needs to be at least 3. Aborting reading project.");
             matrix_size = static_cast<int>(value);
-            resize(X1, matrix_size);
-            resize(X2, matrix_size);
-            resize(Y, matrix_size);
+            // The matrices get their room when their data are read: a size
+            // the file does not back is refused before anything is had.
+            X1.destroy();
+            X2.destroy();
+            Y.destroy();
+            if (!machine_can_hold(matrix_bytes(matrix_size))) {
+                report_bad_input("MatrixSize = " + std::to_string(matrix_size) + " of the Mantel section asks for " +
+                                 megabytes(matrix_bytes(matrix_size)) + " MB a matrix, more than the " +
+                                 megabytes(machine_memory()) + " MB of this machine");
+                E.error(MEMORY, reader, 0);
+                return 0;
+            }
             sizeDefined = true;
         } else if (upper.contains("MATRIXNUMBER")) {
             matrixNumberMet = true;
@@ -157,7 +186,7 @@ int Mantel::NewOpenMantel(std::istream& in, ProfileSettings& profile, int& lineC
             if (!sizeDefined)
                 return reject(197, "\tKeyword YMatrixLabels found on line " + N +
                                        " before MatrixSize has been defined. Abort reading matrix.");
-            labels.assign(static_cast<std::size_t>(matrix_size), my_string());
+            labels.clear();
             if (hasEqual && !read_labels(in, line, lineCounter, false)) return 0;
         } else if (upper.contains("DISTMATMANTEL")) {
             ++matrices_read;
@@ -176,6 +205,10 @@ int Mantel::NewOpenMantel(std::istream& in, ProfileSettings& profile, int& lineC
                                       "Aborting reading project.");
         }
     }
+    // Matrices whose data the file does not give (the one of the explained
+    // FSTs) get their room now that the labels are read.
+    for (TriMat* m : {&Y, &X1, &X2})
+        if (m->dim() != matrix_size) resize(*m, matrix_size);
     if (matrices_read != matrix_number)
         return reject(186, "\tUnexpected number of matrices defined (" + std::to_string(matrices_read) + " instead of " +
                                std::to_string(matrix_number) + "). Aborting reading project.");
@@ -198,10 +231,11 @@ int Mantel::read_labels(std::istream& in, my_string& line, int& lineCounter, boo
         const std::string N = line_text(lineCounter);
         for (const my_string& label : found) {
             if (!used) {
-                if (stored >= static_cast<std::size_t>(matrix_size) || stored >= labels.size())
+                if (stored >= static_cast<std::size_t>(matrix_size))
                     return reject(12, "\tToo many labels found on line " + N +
                                           ". Check YMatrixLabels definition. Abort reading project.");
-                labels[stored++] = label;
+                labels.push_back(label);
+                ++stored;
                 continue;
             }
             if (continuation && label_position(label) < 0)
@@ -257,6 +291,14 @@ int Mantel::read_distance_matrix(std::istream& in, const ProfileSettings& profil
     const std::clock_t start = std::clock();
     TriMat* target = matrices_read == 1 ? &Y : matrices_read == 2 ? &X1 : matrices_read == 3 ? &X2 : nullptr;
     if (target != nullptr) {
+        std::istream& data = external ? static_cast<std::istream&>(file) : in;
+        if (!backs_matrix(data, matrix_size)) {
+            report_bad_input("MatrixSize = " + std::to_string(matrix_size) + " of the Mantel section needs " +
+                             std::to_string(matrix_size) + " rows of distances, which the " +
+                             (external ? "external file" : "project file") + " is too short to hold");
+            return reject(13, "\t\tProblems in reading DisMatMantel section... aborting reading  project file.\n");
+        }
+        resize(*target, matrix_size);
         int read;
         if (external) {
             int externalLines = 0;

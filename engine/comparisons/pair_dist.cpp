@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
+#include <string>
 #include <iterator>
 #include <new>
 #include <ostream>
@@ -17,6 +19,7 @@
 #include "comparisons/broyden.h"
 #include "comparisons/mantel.h"
 #include "foundation/errors.h"
+#include "foundation/machine_memory.h"
 #include "foundation/random_numbers.h"
 #include "project/dist_mat.h"
 #include "project/samples.h"
@@ -51,12 +54,30 @@ int laid_out(const Population& p) {
     long copies = 0;
     for (long e = 0; e < list.count(); ++e)
         if (list[e] != nullptr && list[e]->count > 0) copies += list[e]->count;
-    return static_cast<int>(copies);
+    return copies < INT_MAX ? static_cast<int>(copies) : INT_MAX;
 }
 
 double draw() {
     long one = 1;
     return ran3(&one);
+}
+
+// The permutation test shuffles the gene copies of each pair laid out in
+// one array of ints: refused, naming the larger sample, when a pair has
+// more copies than an int counts or than this machine holds.
+void refuse_layout(const std::vector<Population*>& byIndex, const std::vector<int>& length, long pairLength) {
+    const double bytes = (static_cast<double>(pairLength) + 1.0) * sizeof(int);
+    if (pairLength < INT_MAX && machine_can_hold(bytes)) return;
+    const std::size_t largest =
+        static_cast<std::size_t>(std::max_element(length.begin(), length.end()) - length.begin());
+    report_bad_input("sample '" + std::string(byIndex[largest]->name.c_str()) + "' has " +
+                     std::to_string(length[largest]) + " gene copies: the permutation test of NumPermutationsFST lays " +
+                     std::to_string(pairLength) + " copies of a pair out, " +
+                     std::to_string(static_cast<long long>(bytes / 1048576.0)) + " MB, more than " +
+                     (pairLength < INT_MAX ? "the " + std::to_string(static_cast<long long>(machine_memory() / 1048576.0)) +
+                                                 " MB of this machine"
+                                           : std::string("2147483647 copies")));
+    throw std::bad_alloc();
 }
 
 }  // namespace
@@ -188,7 +209,17 @@ int Amova::compare_pairs(std::vector<Population*>& byIndex, PairMatrices& m) {
         length[static_cast<std::size_t>(a)] = laid_out(*byIndex[static_cast<std::size_t>(a)]);
         longest = std::max(longest, length[static_cast<std::size_t>(a)]);
     }
-    std::vector<int> genes(2 * static_cast<std::size_t>(longest) + 1, 0);
+    // Only the permutation test lays the gene copies of a pair out; the
+    // observed values come from the haplotype counts. The layout holds the
+    // two largest samples at most.
+    long pairLength = 0;
+    if (testing && distances) {
+        std::vector<int> sorted(length);
+        std::sort(sorted.begin(), sorted.end(), std::greater<int>());
+        for (std::size_t i = 0; i < sorted.size() && i < 2; ++i) pairLength += sorted[i];
+        refuse_layout(byIndex, length, pairLength);
+    }
+    std::vector<int> genes(static_cast<std::size_t>(pairLength) + 1, 0);
     std::vector<double> A(static_cast<std::size_t>(n), -1.0), W(static_cast<std::size_t>(n), 0.0),
         PiX(static_cast<std::size_t>(n), -1.0);
     if (!(s.TaskNumber & task::pairwiseDistances) && !deltaMu) return 2;
@@ -210,9 +241,14 @@ int Amova::compare_pairs(std::vector<Population*>& byIndex, PairMatrices& m) {
             const int la = length[static_cast<std::size_t>(a)], lb = length[static_cast<std::size_t>(b)];
             double N = na + nb, c = 0, nc = 0, Va = 0, PiXY = 0;
             if (distances) {
-                fill_bipop_vector(X, Y, genes.data());
-                X->SetUpVectorsAfterPermutation(genes.data(), la);
-                Y->SetUpVectorsAfterPermutation(genes.data() + la, lb);
+                if (testing) {
+                    fill_bipop_vector(X, Y, genes.data());
+                    X->SetUpVectorsAfterPermutation(genes.data(), la);
+                    Y->SetUpVectorsAfterPermutation(genes.data() + la, lb);
+                } else {
+                    X->SetUpVectorsFromCounts(list_of(*X));
+                    Y->SetUpVectorsFromCounts(list_of(*Y));
+                }
                 // Every arrangement of the pair holds these ids: the
                 // permutations list their ids from them without sorting.
                 pooled.clear();

@@ -1,6 +1,7 @@
 #include "foundation/errors.h"
 
 #include <iomanip>
+#include <iostream>
 #include <ostream>
 #include <streambuf>
 
@@ -247,6 +248,8 @@ std::ostream* _AOS_ = &discarding;
 std::ostream& discarding_stream() { return discarding; }
 
 Errors E;
+
+void report_bad_input(const std::string& text) { std::cerr << "ombrecalc: " << text << std::endl; }
 
 Errors::Errors() : _messages(210, 10) {
     for (const char* text : message_texts) _messages.Add(my_string(text));

@@ -68,6 +68,11 @@ private:
 
 extern Errors E;
 
+// Bad input that the numbered messages cannot name (which sample, line or
+// key, and the value met): one line "ombrecalc: " and the text on standard
+// error, whether or not the log is open, since the run then fails.
+void report_bad_input(const std::string& text);
+
 // While it lives, every line written to the message stream also goes into
 // its text (the stream itself still receives it); the stream is given back
 // at the end.

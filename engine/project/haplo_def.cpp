@@ -1,5 +1,6 @@
 #include "project/haplo_def.h"
 
+#include <climits>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -40,6 +41,35 @@ ContentRule rule_for(int type, char separator, char missing) {
     if (separator != '\0') rule.treatment[static_cast<unsigned char>(separator)] = kept;
     if (missing != '\0') rule.treatment[static_cast<unsigned char>(missing)] = kept;
     return rule;
+}
+
+// Each microsatellite locus of a content is a size of digits that an int
+// holds, or the missing-data character alone: "??" or "1?" would read as
+// size 0 or 1, and a larger size would wrap. Reports the locus refused.
+bool microsat_loci_fit(std::string_view text, char separator, char missing) {
+    if (separator == '\0') return true;  // one character per locus
+    Tokeniser pieces(text, locus_tokens(separator));
+    for (std::string_view piece; pieces.next(piece);) {
+        if (piece.empty() || (piece.size() == 1 && piece[0] == missing)) continue;
+        long long size = 0;
+        bool fits = true;
+        for (char c : piece) {
+            if (c < '0' || c > '9') {
+                fits = false;
+                break;
+            }
+            size = size * 10 + (c - '0');
+            if (size > INT_MAX) {
+                fits = false;
+                break;
+            }
+        }
+        if (fits) continue;
+        report_bad_input("microsatellite allele '" + std::string(piece) +
+                         "' is not a size of digits up to 2147483647 nor the missing-data character");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -96,6 +126,11 @@ int HaploDef::read_data(const my_string& line, const ProfileSettings& profile) {
             }
             kept_text.resize(static_cast<std::size_t>(w - kept_text.data()));
             if (kept_text.empty()) return 0;
+            if (profile.DataType == MICROSAT &&
+                !microsat_loci_fit(kept_text, profile.LocusSeparator, profile.MissingData)) {
+                E.error(ERROR, "HaploDef::read_data()", rule.code);
+                return 0;
+            }
             content = kept_text.c_str();
             break;
         }

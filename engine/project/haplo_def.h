@@ -23,7 +23,8 @@ public:
     // keeps letters, '-', the separator and the missing-data character
     // (ERROR 26 for anything else), RFLP 0, 1, '-', separator and missing
     // character (ERROR 25), MICROSAT digits, separator and missing character
-    // (ERROR 27); a '#' stops the content; blanks are passed over. STANDARD
+    // (ERROR 27; with a separator, each locus all digits up to INT_MAX or
+    // the missing character alone); a '#' stops the content; blanks are passed over. STANDARD
     // takes the text whole, FREQUENCY an empty content. Trailing blanks go.
     // 0 on a refused character or an empty DNA, RFLP or MICROSAT content.
     int read_data(const my_string& line, const ProfileSettings& profile);

@@ -54,6 +54,75 @@ HaploDef* definition_of(TAllele* allele, Haplo_DB& list) {
     return def;
 }
 
+// Classes headed by their first definition, each holding the later ones
+// identical to its head.
+template <class Same>
+int count_classes(long n, const Same& same) {
+    std::vector<bool> assigned(static_cast<std::size_t>(n), false);
+    int classes = 0;
+    for (long i = 0; i < n; ++i) {
+        if (assigned[static_cast<std::size_t>(i)]) continue;
+        ++classes;
+        assigned[static_cast<std::size_t>(i)] = true;
+        for (long j = 0; j < n; ++j)
+            if (!assigned[static_cast<std::size_t>(j)] && same(i, j)) assigned[static_cast<std::size_t>(j)] = true;
+    }
+    return classes;
+}
+
+// The list positions of the definitions; a definition not in the list
+// stands at its matrix index.
+class DefinitionPositions {
+public:
+    explicit DefinitionPositions(const Haplo_DB* list) {
+        if (list == nullptr) return;
+        _at.reserve(static_cast<std::size_t>(list->count()));
+        for (long i = 0; i < list->count(); ++i) _at.emplace((*list)[i], i);
+    }
+    long of(const HaploDef* def) const {
+        auto at = _at.find(def);
+        return at != _at.end() ? at->second : static_cast<long>(def->number);
+    }
+
+private:
+    std::unordered_map<const HaploDef*, long> _at;
+};
+
+// Within the sample, every later entry of an entry's class that is
+// identical to it passes its count to it (its definition's usage count to
+// that entry's definition), in entry order; emptied entries go. Entries of
+// different classes never merge and hold different definitions, so each
+// class is merged on its own.
+template <class ClassOf, class Same>
+void merge_by_class(Population& sample, const ClassOf& class_of, const Same& same) {
+    HaplotypeList& e = sample.haplotypes;
+    const long m = e.count();
+    std::unordered_map<int, std::vector<long>> byClass;
+    std::vector<int> order;
+    for (long a = 0; a < m; ++a) {
+        auto [entry, fresh] = byClass.try_emplace(class_of(a));
+        if (fresh) order.push_back(entry->first);
+        entry->second.push_back(a);
+    }
+    for (int c : order) {
+        const std::vector<long>& members = byClass[c];
+        for (std::size_t x = 0; x + 1 < members.size(); ++x)
+            for (std::size_t y = x + 1; y < members.size(); ++y) {
+                const long a = members[x], b = members[y];
+                if (!same(a, b)) continue;
+                HaploDef* t = e[a]->haploDef;
+                HaploDef* u = e[b]->haploDef;
+                e[a]->count += e[b]->count;
+                t->totalCount += u->totalCount;
+                u->totalCount = 0;
+                e[b]->count = 0;
+            }
+    }
+    sample.origNumHaplotypes = static_cast<int>(m);
+    keep_if(e, [](const PHaploDef& entry) { return entry.count != 0; });
+    sample.numHaplotypes = static_cast<int>(e.count());
+}
+
 void too_large_locus() {
     *_AOS_ << "\t\tSamples::build_one_loci_sample(..): ERROR the selected loci is too large\n";
 }
@@ -66,45 +135,18 @@ void Samples::print_out_haplo_cl(std::fstream*, const DistMat& matrix, Haplo_DB*
         E.error(ERROR, " Samples::print_out_haplo_cl()", 135);
         return;
     }
-    std::vector<bool> assigned(static_cast<std::size_t>(n), false);
-    int classes = 0;
-    for (long i = 0; i < n; ++i) {
-        if (assigned[static_cast<std::size_t>(i)]) continue;
-        ++classes;
-        assigned[static_cast<std::size_t>(i)] = true;
-        for (long j = 0; j < n; ++j)
-            if (!assigned[static_cast<std::size_t>(j)] && distance(matrix, (*haplotypes)[i], (*haplotypes)[j]) == 0.0)
-                assigned[static_cast<std::size_t>(j)] = true;
-    }
-    totalNbHaplotypes = classes;
+    totalNbHaplotypes = count_classes(
+        n, [&](long i, long j) { return distance(matrix, (*haplotypes)[i], (*haplotypes)[j]) == 0.0; });
 }
 
 void Samples::IdentifyIdenticalHaplotypes(std::fstream*, const DistMat& matrix, Haplo_DB* haplotypes, int* classOf) {
     // classOf is by list position; an entry's definition is found there.
-    std::unordered_map<const HaploDef*, long> position;
-    if (haplotypes != nullptr)
-        for (long i = 0; i < haplotypes->count(); ++i) position.emplace((*haplotypes)[i], i);
-    auto class_of = [&](const HaploDef* def) {
-        auto at = position.find(def);
-        return classOf[at != position.end() ? at->second : def->number];
-    };
+    const DefinitionPositions position(haplotypes);
     for (long p = 0; p < count(); ++p) {
-        Population& sample = *pops[p];
-        HaplotypeList& e = sample.haplotypes;
-        const long m = e.count();
-        for (long a = 0; a + 1 < m; ++a)
-            for (long b = a + 1; b < m; ++b) {
-                HaploDef* t = e[a]->haploDef;
-                HaploDef* u = e[b]->haploDef;
-                if (class_of(t) != class_of(u) || distance(matrix, t, u) != 0.0) continue;
-                e[a]->count += e[b]->count;
-                t->totalCount += u->totalCount;
-                u->totalCount = 0;
-                e[b]->count = 0;
-            }
-        sample.origNumHaplotypes = static_cast<int>(m);
-        keep_if(e, [](const PHaploDef& entry) { return entry.count != 0; });
-        sample.numHaplotypes = static_cast<int>(e.count());
+        const HaplotypeList& e = pops[p]->haplotypes;
+        merge_by_class(
+            *pops[p], [&](long a) { return classOf[position.of(e[a]->haploDef)]; },
+            [&](long a, long b) { return distance(matrix, e[a]->haploDef, e[b]->haploDef) == 0.0; });
     }
 }
 
@@ -114,60 +156,19 @@ void Samples::count_haplotype_classes(const DefinitionIdentity& identity, Haplo_
         totalNbHaplotypes = static_cast<int>(identity.groups());
         return;
     }
-    std::vector<bool> assigned(static_cast<std::size_t>(n), false);
-    int classes = 0;
-    for (long i = 0; i < n; ++i) {
-        if (assigned[static_cast<std::size_t>(i)]) continue;
-        ++classes;
-        assigned[static_cast<std::size_t>(i)] = true;
-        for (long j = 0; j < n; ++j)
-            if (!assigned[static_cast<std::size_t>(j)] && identity.same(i, j)) assigned[static_cast<std::size_t>(j)] = true;
-    }
-    totalNbHaplotypes = classes;
+    totalNbHaplotypes = count_classes(n, [&](long i, long j) { return identity.same(i, j); });
 }
 
 void Samples::merge_identical_haplotypes(const DefinitionIdentity& identity, Haplo_DB* haplotypes,
                                          const int* classOf) {
-    std::unordered_map<const HaploDef*, long> position;
-    position.reserve(static_cast<std::size_t>(haplotypes->count()));
-    for (long i = 0; i < haplotypes->count(); ++i) position.emplace((*haplotypes)[i], i);
-    auto position_of = [&](const HaploDef* def) {
-        auto at = position.find(def);
-        return at != position.end() ? at->second : static_cast<long>(def->number);
-    };
+    const DefinitionPositions position(haplotypes);
     for (long p = 0; p < count(); ++p) {
-        Population& sample = *pops[p];
-        HaplotypeList& e = sample.haplotypes;
-        const long m = e.count();
-        // Entries of different classes never merge and touch different
-        // definitions, so each class merges on its own, in entry order.
-        std::unordered_map<int, std::vector<long>> byClass;
-        std::vector<long> at(static_cast<std::size_t>(m));
-        std::vector<int> order;
-        for (long a = 0; a < m; ++a) {
-            at[static_cast<std::size_t>(a)] = position_of(e[a]->haploDef);
-            const int c = classOf[at[static_cast<std::size_t>(a)]];
-            auto [entry, fresh] = byClass.try_emplace(c);
-            if (fresh) order.push_back(c);
-            entry->second.push_back(a);
-        }
-        for (int c : order) {
-            const std::vector<long>& members = byClass[c];
-            for (std::size_t x = 0; x + 1 < members.size(); ++x)
-                for (std::size_t y = x + 1; y < members.size(); ++y) {
-                    const long a = members[x], b = members[y];
-                    if (!identity.same(at[static_cast<std::size_t>(a)], at[static_cast<std::size_t>(b)])) continue;
-                    HaploDef* t = e[a]->haploDef;
-                    HaploDef* u = e[b]->haploDef;
-                    e[a]->count += e[b]->count;
-                    t->totalCount += u->totalCount;
-                    u->totalCount = 0;
-                    e[b]->count = 0;
-                }
-        }
-        sample.origNumHaplotypes = static_cast<int>(m);
-        keep_if(e, [](const PHaploDef& entry) { return entry.count != 0; });
-        sample.numHaplotypes = static_cast<int>(e.count());
+        const HaplotypeList& e = pops[p]->haplotypes;
+        std::vector<long> at(static_cast<std::size_t>(e.count()));
+        for (long a = 0; a < e.count(); ++a) at[static_cast<std::size_t>(a)] = position.of(e[a]->haploDef);
+        merge_by_class(
+            *pops[p], [&](long a) { return classOf[at[static_cast<std::size_t>(a)]]; },
+            [&](long a, long b) { return identity.same(at[static_cast<std::size_t>(a)], at[static_cast<std::size_t>(b)]); });
     }
 }
 

@@ -182,6 +182,9 @@ public:
 
 private:
     int compute_distance_matrix(Haplo_DB& list, const int& method, const double& gammaA, bool projectList);
+    // A sample of the project's data type holding every definition of the
+    // list, owned by workSample; null (MEMORY reported) without one.
+    PopGenetics* make_work_sample(Haplo_DB& list);
     // The identity of the haplotype definitions that the distance-0 entries
     // of the allele-identity matrix of the whole list would give (the data
     // read as standard data), with the side files of that matrix; null

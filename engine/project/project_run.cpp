@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include "comparisons/amova.h"
 #include "comparisons/ind_likelihood.h"
 #include "foundation/errors.h"
 #include "foundation/owned_append.h"
@@ -420,6 +421,7 @@ int Project::make_run_possible() {
         }
     }
     if ((s.TaskNumber & amovaBit) && (s.HaplAMOVA || s.LocByLocAMOVA) && !IsAmovaStructure()) remove_bit(amovaBit);
+    if ((s.TaskNumber & amovaBit) && !amova_permutations_fit(s.NumPermutationsAMOVA)) return 0;
     if (s.MarkovChainDememorisationStepsLD < 500) s.MarkovChainDememorisationStepsLD = 1000;
     if (s.MarkovChainDememorisationStepsHW < 500) s.MarkovChainDememorisationStepsHW = 1000;
     if (profile.DataType == FREQUENCY) s.InferHaplotypeDefinitionFromDistanceMatrix = 0;

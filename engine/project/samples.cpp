@@ -63,6 +63,16 @@ long first_entry_loci(const Population& sample, bool genotypic) {
     return genotypic ? loci_of(sample.phenotypes[0]->hapl1) : loci_of(sample.haplotypes[0]);
 }
 
+// Fewer samples than announced is most often a file whose writer died
+// before the end; reading it as a smaller data set would give statistics
+// of other data.
+int too_few_samples(long found, int announced) {
+    report_bad_input("the project file holds " + std::to_string(found) + " sample" + (found == 1 ? "" : "s") +
+                     " where NbSamples announces " + std::to_string(announced) + " (a truncated file?)");
+    E.error(ERROR, reader, 95);
+    return 0;
+}
+
 void set_size(Population& sample, double size) {
     sample.sampleSize = size;
     if (size > 0.0) sample.inverseSampleSize = 1.0 / size;
@@ -88,6 +98,7 @@ int Samples::NewReadSamples(std::istream& in, ProfileSettings& project_profile, 
     while (in.good()) {
         if (!read_project_line(in, line, lineCounter, reader, "Project file")) return 0;
         if (has_keyword(line, "[STRUCTURE]") || has_keyword(line, "[MANTEL]")) {
+            if (count() < profile.NbSamples) return too_few_samples(count(), profile.NbSamples);
             if (names != profile.NbSamples) E.error(WARNING, reader, 95);
             return 1;
         }
@@ -153,6 +164,7 @@ int Samples::NewReadSamples(std::istream& in, ProfileSettings& project_profile, 
             pending = false;
         }
     }
+    if (count() < profile.NbSamples) return too_few_samples(count(), profile.NbSamples);
     if (names != profile.NbSamples) {
         E.error(WARNING, reader, 95);
         profile.NbSamples = names;

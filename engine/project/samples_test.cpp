@@ -76,23 +76,35 @@ TEST(SampleSection, SamplesAreReadUpToTheStructureHeader) {
 }
 
 TEST(SampleSection, TheNameCountIsCheckedAtTheEnd) {
+    // Fewer samples than announced: the file ended before its samples.
     {
         Samples samples;
         Haplo_DB list;
         Section s = read_section(samples, list, "[[Structure]]\n", profile_of(STANDARD, 0, ' ', 2));
-        EXPECT_EQ(s.result, 1);
+        EXPECT_EQ(s.result, 0);
         EXPECT_EQ(samples.count(), 0);
         EXPECT_EQ(s.reports, std::vector<int>({95}));
-        EXPECT_EQ(samples.profile.NbSamples, 2);
     }
     {
         Samples samples;
         Haplo_DB list;
         ProfileSettings caller = profile_of(FREQUENCY, 0, ' ', 2);
         Section s = read_section(samples, list, "SampleName=\"a\"\nSampleData={\nt1 1 ignored\n}\n", caller);
-        EXPECT_EQ(s.result, 1);
+        EXPECT_EQ(s.result, 0);
         EXPECT_EQ(s.reports, std::vector<int>({141, 95}));
-        EXPECT_EQ(samples.profile.NbSamples, 1);
+    }
+    // More samples than announced: the count is corrected.
+    {
+        Samples samples;
+        Haplo_DB list;
+        ProfileSettings caller = profile_of(FREQUENCY, 0, ' ', 1);
+        Section s = read_section(samples, list,
+                                 "SampleName=\"a\"\nSampleData={\nt1 1 ignored\n}\n"
+                                 "SampleName=\"b\"\nSampleData={\nt2 1\n}\n",
+                                 caller);
+        EXPECT_EQ(s.result, 1);
+        EXPECT_EQ(s.reports, std::vector<int>({141, 141, 95}));
+        EXPECT_EQ(samples.profile.NbSamples, 2);
         EXPECT_NE(dynamic_cast<PopulStandard*>(samples[0]), nullptr);
         EXPECT_EQ(list[0]->content, "");
     }

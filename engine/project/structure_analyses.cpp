@@ -296,9 +296,7 @@ int Project::calc_dist_matrix(Haplo_DB& list, const int& method, const double& g
     return compute_distance_matrix(list, method, gammaA, false);
 }
 
-int Project::compute_distance_matrix(Haplo_DB& list, const int& method, const double& gammaA, bool projectList) {
-    constexpr const char* where = "Project::calc_dist_matrix()";
-    settings& s = runSettings;
+PopGenetics* Project::make_work_sample(Haplo_DB& list) {
     std::unique_ptr<Population> made;
     try {
         made.reset(new_sample_of_type(profile.DataType));
@@ -306,19 +304,33 @@ int Project::compute_distance_matrix(Haplo_DB& list, const int& method, const do
     }
     auto* sample = dynamic_cast<PopGenetics*>(made.get());
     if (sample == nullptr) {
-        E.error(MEMORY, where, 0);
-        return 0;
+        E.error(MEMORY, "Project::calc_dist_matrix()", 0);
+        return nullptr;
     }
     workSample = std::move(made);
-    struct Release {
-        std::unique_ptr<Population>& sample;
-        ~Release() { sample.reset(); }
-    } release{workSample};
-
     sample->name = profile.Title;
     sample->alleleDB = &alleleDB;
     sample->profile = profile;
     sample->haplotype_transf(list);
+    return sample;
+}
+
+namespace {
+
+// Frees the project's working sample on leaving.
+struct ReleaseWorkSample {
+    std::unique_ptr<Population>& sample;
+    ~ReleaseWorkSample() { sample.reset(); }
+};
+
+}  // namespace
+
+int Project::compute_distance_matrix(Haplo_DB& list, const int& method, const double& gammaA, bool projectList) {
+    constexpr const char* where = "Project::calc_dist_matrix()";
+    settings& s = runSettings;
+    ReleaseWorkSample release{workSample};
+    PopGenetics* sample = make_work_sample(list);
+    if (sample == nullptr) return 0;
 
     const int keptMethod = s.DistanceMethodAMOVA;
     const double keptGamma = s.GammaAValueAMOVA;
@@ -374,28 +386,11 @@ int Project::compute_distance_matrix(Haplo_DB& list, const int& method, const do
 std::unique_ptr<DefinitionIdentity> Project::identify_definitions() {
     constexpr const char* where = "Project::calc_dist_matrix()";
     settings& s = runSettings;
-    std::unique_ptr<Population> made;
-    try {
-        made.reset(new_sample_of_type(profile.DataType));
-    } catch (const std::bad_alloc&) {
-    }
-    auto* sample = dynamic_cast<PopGenetics*>(made.get());
-    if (sample == nullptr) {
-        E.error(MEMORY, where, 0);
-        return nullptr;
-    }
-    workSample = std::move(made);
-    struct Release {
-        std::unique_ptr<Population>& sample;
-        ~Release() { sample.reset(); }
-    } release{workSample};
-
+    ReleaseWorkSample release{workSample};
     // The sample the matrix would be computed from, its loci checked and
     // scanned as the matrix's driver does; no pair is compared here.
-    sample->name = profile.Title;
-    sample->alleleDB = &alleleDB;
-    sample->profile = profile;
-    sample->haplotype_transf(haploList);
+    PopGenetics* sample = make_work_sample(haploList);
+    if (sample == nullptr) return nullptr;
     sample->gametesFromPhenotypes = phenotypesConverted;
     sample->recessiveAlleles = s.RecessiveAllelesEM;
     sample->check_data();

@@ -47,11 +47,27 @@ void refill(TSumStat::Values& values, const std::vector<double>& x) {
     for (double v : x) values.Add(v);
 }
 
-// The per-sample values, and their mean and s.d. over the samples into the
-// scalars whose selection flags are set.
+// A sample whose statistic could not be computed carries the mark BIG (or
+// its negative) in its own column; averaged in, one such sample would make
+// the mean about 1e38.
+bool marked(double v) { return v == BIG || v == -BIG; }
+
+// Mean and s.d. over the samples whose value is not marked; the first mark
+// for both when every value is marked.
+MeanSd mean_sd_of_unmarked(const std::vector<double>& x) {
+    std::vector<double> kept;
+    kept.reserve(x.size());
+    for (double v : x)
+        if (!marked(v)) kept.push_back(v);
+    if (kept.empty() && !x.empty()) return MeanSd{x.front(), x.front()};
+    return mean_sd(kept);
+}
+
+// The per-sample values as they are, and their mean and s.d. over the
+// samples into the scalars whose selection flags are set.
 void store(TSumStat::Values& all, const std::vector<double>& x, bool doMean, double& mean, bool doSd, double& sd) {
     refill(all, x);
-    const MeanSd m = mean_sd(x);
+    const MeanSd m = mean_sd_of_unmarked(x);
     if (doMean) mean = m.mean;
     if (doSd) sd = m.sd;
 }

@@ -141,6 +141,10 @@ public:
     // (the candidates, each below K): the ids present are taken from them
     // in their order, without sorting.
     void SetUpVectorsAfterPermutation(const int* block, int length, const int* candidates, int numCandidates);
+    // The vectors of the entries' own gene copies, from their counts: what
+    // the first form gives for the block that lays each entry's id out as
+    // many times as its count, without laying it out.
+    void SetUpVectorsFromCounts(const HaplotypeList& entries);
     // The sums over the pairs of gene copies of the current arrangement, with
     // the distances of the matrix. Within the sample: ssdWithin is the pair
     // sum, ssdWithinScaled that sum divided by the gene copies; each

@@ -65,6 +65,27 @@ void Population::SetUpVectorsAfterPermutation(const int* block, int length, cons
     permLength = present;
 }
 
+void Population::SetUpVectorsFromCounts(const HaplotypeList& entries) {
+    double* counts = permCounts.data();
+    int* ids = permHaplotypeIds.data();
+    for (int i = 0; i < permLength; ++i) counts[ids[i]] = 0.0;
+    int present = 0;
+    for (long e = 0; e < entries.count(); ++e) {
+        const PHaploDef* entry = entries[e];
+        if (entry == nullptr || entry->count <= 0) continue;
+        const int id = entry->haploDef != nullptr ? entry->haploDef->number : -1;
+        if (id < 0 || id >= permCapacity) {
+            E.error(MEMORY, "Population::SetUpVectorsAfterPermutation", 1);
+            continue;
+        }
+        ids[present] = id;
+        present += counts[id] == 0.0 ? 1 : 0;
+        counts[id] += static_cast<double>(entry->count);
+    }
+    permLength = present;
+    std::sort(permHaplotypeIds.begin(), permHaplotypeIds.begin() + permLength);
+}
+
 namespace {
 
 // Sum of the distances over the unordered pairs of gene copies of one

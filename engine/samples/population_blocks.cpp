@@ -6,6 +6,7 @@
 #include <cstring>
 #include <istream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -79,6 +80,19 @@ bool read_frequency(std::string_view token, const ProfileSettings& profile, doub
     return value < 2147483648.0;
 }
 
+// Absolute frequencies of haplotypes count gene copies: a fraction would be
+// cut to a smaller count (0.5 to none) while the entry still counts as a
+// haplotype. Most often the profile lacks Frequency=REL.
+bool whole_count(const Population& sample, double frequency, bool external, int lineNumber) {
+    if (sample.profile.Frequency == 1 || frequency == std::floor(frequency)) return true;
+    std::ostringstream text;
+    text << "sample '" << sample.name << "', line " << lineNumber << (external ? " of its external file" : "")
+         << ": the absolute frequency " << frequency
+         << " is not a whole count (relative frequencies need Frequency=REL in the profile)";
+    report_bad_input(text.str());
+    return false;
+}
+
 // The allelic content of a line's remaining tokens. Each non-empty token is
 // preceded by the locus separator; an empty token adds one when a token came
 // before it (gametic data) or always (genotypic data). Its number of loci is
@@ -108,6 +122,16 @@ Content form_content(Tokeniser& tokens, char separator, bool genotypic) {
     c.text.resize(static_cast<std::size_t>(w - c.text.data()));
     c.loci = separator != '\0' ? nonempty : static_cast<int>(c.text.size());
     return c;
+}
+
+// A gene copy of genotypic data obeys the characters of its data type as a
+// haplotype's content does (it becomes one when phases are resolved).
+bool content_allowed(const Content& copy, const ProfileSettings& profile) {
+    if (profile.DataType != DNA && profile.DataType != RFLP && profile.DataType != MICROSAT) return true;
+    HaploDef scratch;
+    if (scratch.read_data(my_string(copy.text.c_str()), profile)) return true;
+    E.error(ERROR, genotypic_where, 150);
+    return false;
 }
 
 // What a block adds up as it is read: the frequencies (counts, after the
@@ -170,6 +194,10 @@ int Population::New_read_gametic_data(std::istream& in, Haplo_DB& haplotypeList,
         }
         double frequency = 0.0;
         if (!tokens.next_field(token) || !read_frequency(token, profile, tally.declared, frequency, tally.relative_sum)) {
+            E.error(ERROR, gametic_where, 144);
+            return 0;
+        }
+        if (!whole_count(*this, frequency, fromExternalFile != 0, lineNumber)) {
             E.error(ERROR, gametic_where, 144);
             return 0;
         }
@@ -237,7 +265,7 @@ int Population::New_read_genotypic_data(std::istream& in, int fromExternalFile, 
             return 0;
         }
         Content copy1 = form_content(first, s, true);
-        if (!tally.loci_agree(copy1.loci)) return 0;
+        if (!tally.loci_agree(copy1.loci) || !content_allowed(copy1, profile)) return 0;
         ++numHaplotypes;
         // A block that closes where the second gene copy should be drops
         // the incomplete individual.
@@ -254,7 +282,7 @@ int Population::New_read_genotypic_data(std::istream& in, int fromExternalFile, 
         tally.sum += frequency;
         if (lines.holds_keyword()) return 0;
         Content copy2 = form_content(second, s, true);
-        if (!tally.loci_agree(copy2.loci)) return 0;
+        if (!tally.loci_agree(copy2.loci) || !content_allowed(copy2, profile)) return 0;
         ++numHaplotypes;
         TPhenotype* phenotype = new TPhenotype();
         phenotype->name = id;

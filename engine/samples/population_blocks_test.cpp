@@ -81,7 +81,6 @@ TEST(GameticBlock, Lines) {
         {DNA, '\0', 0, "", true, 0, "", 0, {}},
         {DNA, '\0', 1, "h1 0.5 AC\nh2 0.5 GT\n}\n", false, 3, "[h1x2][h2x2]", 4, {}},
         {DNA, '\0', 1, "h1 0.5 AC\nh2 0.4 GT\n}\n", false, 10, "[h1x5][h2x4]", 9, {174}},
-        {DNA, '\0', 0, "h1 2.7 AC\n}\n", false, 2.7, "[h1x2]", 2.7, {}},
         {DNA, '\0', 0, "h1 1 AC GT\nh2 1 ACGT\n}\n", false, 2, "[h1x1][h2x1]", 2, {}},
         {FREQUENCY, ' ', 0, "t1 3 anything here\n}\n", false, 3, "[t1x3]", 3, {}},
     };
@@ -145,6 +144,10 @@ TEST(GameticBlock, Failures) {
         {DNA, '\0', "h1 nan AC\n}\n", false, {144}},
         {DNA, '\0', "h1 -1 AC\n}\n", false, {144}},
         {DNA, '\0', "h1 2147483648 AC\n}\n", false, {144}},
+        // A fraction as an absolute count: most often a missing Frequency=REL.
+        {DNA, '\0', "h1 2.7 AC\n}\n", false, {144}},
+        {MICROSAT, ' ', "h1 1 102 2147483648\n}\n", false, {27, 63}},
+        {MICROSAT, ' ', "h1 1 102 ??\n}\n", false, {27, 63}},
         {DNA, '\0', "h1 1\n}\n", false, {63}},
         {DNA, '\0', "h1 1 A7\n}\n", false, {26, 63}},
         {DNA, '\0', "h1 1 AC\nh1 1 AG\n}\n", false, {146, 31}},
@@ -177,7 +180,7 @@ TEST(GenotypicBlock, Individuals) {
     const Case cases[] = {
         {' ', 0, "i1 2 102 104\n 106 108\ni2 0 102 102\n 102 102\n}\n", false, 2,
          "[i1x2: 102 104/ 106 108][i2x0: 102 102/ 102 102]", 4, 4, {}},
-        {'\0', 0, "i1 1 AC\nGT }\n", false, 1, "[i1x1:AC/GT]", 2, 2, {}},
+        {'\0', 0, "i1 1 12\n34 }\n", false, 1, "[i1x1:12/34]", 2, 2, {}},
         // A block that closes where a second gene copy should be drops the
         // individual, its count and its first line.
         {' ', 0, "i1 1 102 104\n 106 108\ni2 5 102 102\n}\n", false, 1, "[i1x1: 102 104/ 106 108]", 2, 2, {}},
@@ -217,6 +220,10 @@ TEST(GenotypicBlock, Failures) {
         {"i1 1 1 2\nSampleName=\"x\"\n}\n", false, {194}},
         {"i1 1 1 2\n3 4\n", false, {194}},
         {"i1 1 1 2\n", true, {69}},
+        // Gene copies obey the data type's characters as haplotypes do.
+        {"i1 1 14 abc\n3 4\n}\n", false, {27, 150}},
+        {"i1 1 1 2\n3 +12\n}\n", false, {27, 150}},
+        {"i1 1 1 2\n3 2147483648\n}\n", false, {27, 150}},
     };
     for (const Case& c : cases) {
         Population sample;

@@ -17,8 +17,8 @@ using DescNodeVect = std::vector<TDescNode>;
 
 // Sorts the records by parent, ascending, as the multiple step always has:
 // the first record with the smallest parent goes first, then records 1 .. n
-// - 1 by the heap sort of Numerical Recipes (hpsort). Records of equal
-// parents end up side by side in the order this gives, which the trees
+// - 1 by a one-based heap sort (heapSort). Records of equal parents end up
+// side by side in the order this gives, which the trees
 // depend on: a stable or other sort gives other trees.
 void sortByParent(DescNodeVect& records);
 

@@ -12,12 +12,14 @@ TDeme::TDeme(cell* c, const my_string& name, const int& n, const int& layer)
     loci.reserve(11);
     sampleNames.push_back(name);
     demeNumber = c->demeIndex;
+    findOwnCounts();
 }
 
 TDeme::TDeme(cell* c, int n, const int& layer)
     : sampleSize(n), curNumLineages(n), layer(layer), demeCell(c), history(c->history) {
     loci.reserve(1);
     demeNumber = c->demeIndex;
+    findOwnCounts();
     // Sized from the history now: a deme reached below generation 0 may
     // take a step before the walk sizes it.
     setSize(c->getDensity(HistoryGeneration, layer));

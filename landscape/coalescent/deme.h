@@ -8,6 +8,7 @@
 #include "coalescent/node.h"
 #include "coalescent/simple_chain.h"
 #include "world/my_string.h"
+#include "world/time_sto.h"
 
 namespace tarnwick {
 
@@ -142,6 +143,13 @@ public:
     void prefetchStoredCounts(int generation, int layerOfEntry) const;
 
 private:
+    // Where the stored counts of the deme's own layer lie when the history
+    // store keeps its five series side by side (north first): the walk reads
+    // them from there without going through the history.
+    TimeStoFull::Layout ownCounts;
+    bool ownCountsTogether = false;
+    void findOwnCounts();
+
     // The new common ancestor of a and b in the deme (a left, b right),
     // which takes their places in `lineages` through `replace`.
     template <class Replace>

@@ -14,7 +14,7 @@ namespace tarnwick {
 
 namespace {
 
-// hpsort on ra[1 .. n], by parent.
+// A heap sort of ra[1 .. n], by parent, counting from 1.
 void heapSort(unsigned long n, TDescNode* ra) {
     if (n < 2) return;
     unsigned long l = (n >> 1) + 1, ir = n, i, j;
@@ -63,7 +63,7 @@ void sortByParent(DescNodeVect& records) {
     for (std::size_t i = 1; i < records.size(); ++i)
         if (records[i].parent < records[smallest].parent) smallest = i;
     std::swap(records[0], records[smallest]);
-    // Ranks 1 .. n - 1 of the records, as hpsort counts from 1.
+    // Ranks 1 .. n - 1 of the records, as the heap sort counts from 1.
     heapSort(records.size() - 1, records.data());
 }
 

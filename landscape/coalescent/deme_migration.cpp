@@ -27,19 +27,59 @@ void TDeme::recordMove(TNode* node, int deme, int generation, int layerOfMove, b
     node->Store_Node_Migration(deme, generation, layerOfMove);
 }
 
+void TDeme::findOwnCounts() {
+    ownCountsTogether = false;
+    if (history == nullptr || layer < 0 || layer >= history->numLayers()) return;
+    const StatesOfCell& series = history->layers[layer];
+    const TimeStoFull::Layout& north = series.immigrantsFromNorth.layout();
+    const TimeStoFull* rest[4] = {&series.immigrantsFromSouth, &series.immigrantsFromEast, &series.immigrantsFromWest,
+                                  &series.individuals};
+    bool together = north.length > 0;
+    for (int k = 0; k < 4 && together; ++k) {
+        const TimeStoFull::Layout& other = rest[k]->layout();
+        together = other.length == north.length && other.stride == north.stride &&
+                   (north.values16 ? other.values16 == north.values16 + k + 1
+                                   : other.values16 == nullptr && other.values32 == north.values32 + k + 1);
+    }
+    if (!together) return;
+    ownCounts = north;
+    ownCountsTogether = true;
+}
+
 void TDeme::prefetchStoredCounts(int generation, int layerOfEntry) const {
+    if (ownCountsTogether && layerOfEntry == layer) {
+        // The generation's five counts and the size before it.
+        if (generation < 0 || generation >= ownCounts.length) return;
+        const long k = ownCounts.at(generation), b = ownCounts.at(generation == 0 ? 0 : generation - 1) + 4;
+        if (ownCounts.values16) {
+            __builtin_prefetch(ownCounts.values16 + k);
+            __builtin_prefetch(ownCounts.values16 + b);
+        } else {
+            __builtin_prefetch(ownCounts.values32 + k);
+            __builtin_prefetch(ownCounts.values32 + b);
+        }
+        return;
+    }
     if (history == nullptr || layerOfEntry >= history->numLayers()) return;
     const StatesOfCell& series = history->layers[layerOfEntry];
-    series.individuals.prefetch(generation);
     series.immigrantsFromNorth.prefetch(generation);
-    series.immigrantsFromSouth.prefetch(generation);
-    series.immigrantsFromEast.prefetch(generation);
-    series.immigrantsFromWest.prefetch(generation);
+    series.individuals.prefetch(generation);
     series.individuals.prefetch(generation == 0 ? 0 : generation - 1);
 }
 
 TDeme::StoredCounts TDeme::readStoredCounts(int generation, int layerOfEntry) const {
     StoredCounts stored;
+    const int before = generation == 0 ? 0 : generation - 1;
+    if (ownCountsTogether && layerOfEntry == layer) {
+        // North, south, east, west and the size, side by side.
+        stored.north = ownCounts.get(generation, 0);
+        stored.south = ownCounts.get(generation, 1);
+        stored.east = ownCounts.get(generation, 2);
+        stored.west = ownCounts.get(generation, 3);
+        stored.size = ownCounts.get(generation, 4);
+        stored.sizeBefore = ownCounts.get(before, 4);
+        return stored;
+    }
     // The cell's series, as its getters read them.
     if (history == nullptr || layerOfEntry < 0 || layerOfEntry >= history->numLayers()) return stored;
     const StatesOfCell& series = history->layers[layerOfEntry];
@@ -48,7 +88,7 @@ TDeme::StoredCounts TDeme::readStoredCounts(int generation, int layerOfEntry) co
     stored.south = series.immigrantsFromSouth.get(generation);
     stored.east = series.immigrantsFromEast.get(generation);
     stored.west = series.immigrantsFromWest.get(generation);
-    stored.sizeBefore = series.individuals.get(generation == 0 ? 0 : generation - 1);
+    stored.sizeBefore = series.individuals.get(before);
     return stored;
 }
 

@@ -644,6 +644,8 @@ TEST_F(Driver, CoalescenceTimesAreThoseOfTheSameRunsTrees) {
             std::sort(sorted.begin(), sorted.end());
             std::string expected = "Sim_" + std::to_string(s) + "_Chrom_" + std::to_string(c);
             for (int h : sorted) {
+                // Appended in two steps: the optimiser misreads the
+                // temporary of " " + text as overlapping copies.
                 expected += ' ';
                 expected += std::to_string(5 + 1 - h);
                 belowZero += 5 + 1 - h < 0;

@@ -441,9 +441,18 @@ public:
         for (const ListedWidget& l : listed) {
             Fl_Widget* wd = l.widget;
             int x = wd->x(), y = wd->y();
-            const std::string label = wd->label() ? wd->label() : "";
-            const int text = l.inset < 0 || label.empty() ? 0 : measure.width(label);
-            const int room = l.inset < 0 ? 0 : wd->w() - l.inset;
+            std::string label = wd->label() ? wd->label() : "";
+            int inset = l.inset;
+            // A combo box's text and a choice's item beside their buttons.
+            if (auto* combo = dynamic_cast<Fl_Input_Choice*>(wd)) {
+                label = combo->value() ? combo->value() : "";
+                inset = 26;
+            } else if (auto* choice = dynamic_cast<Fl_Choice*>(wd)) {
+                label = choice->text() ? choice->text() : "";
+                inset = 26;
+            }
+            const int text = inset < 0 || label.empty() ? 0 : measure.width(label);
+            const int room = inset < 0 ? 0 : wd->w() - inset;
             std::string scroll = "-";
             for (Fl_Widget* p = wd->parent(); p; p = p->parent()) {
                 auto found = scrollNames.find(p);

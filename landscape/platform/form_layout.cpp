@@ -92,7 +92,7 @@ int fieldControlWidth(const LayoutNode& field, const TextMeasure& m) {
     if (auto* l = dynamic_cast<TLabel*>(c)) return std::max({m.width(l->caption()), widest(field.samples), digits}) + 4;
     if (dynamic_cast<TEdit*>(c)) return (field.chars > 0 ? digits : 8 * m.width("0")) + 12;
     if (auto* combo = dynamic_cast<TComboBox*>(c))
-        return field.chars > 0 ? digits + 36 : std::max(widest(combo->items()), m.width(combo->text())) + 36;
+        return std::max({digits, widest(combo->items()), widest(field.samples), m.width(combo->text())}) + 36;
     if (auto* radio = dynamic_cast<TRadioGroup*>(c)) return widest(radio->items()) + 36;
     if (dynamic_cast<TTrackBar*>(c)) return 200;
     if (dynamic_cast<TProgressBar*>(c)) return 200;

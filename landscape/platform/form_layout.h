@@ -42,7 +42,8 @@ struct LayoutNode {
     TControl* control = nullptr;
     std::string caption, after;
     // Field: the control's width in characters ("0"s) or pixels, and the
-    // texts a label's caption takes (its room is the widest).
+    // texts a label's caption or a combo box's items take later (its room
+    // is the widest).
     int chars = 0, fixedWidth = 0;
     std::vector<std::string> samples;
     // Area: the viewport; `fill` makes it the part that grows with the

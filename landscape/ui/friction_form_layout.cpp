@@ -32,7 +32,10 @@ LayoutNode aligned(Nodes children) { return columnNode(std::move(children), true
 
 LayoutNode TFrictionForm::layout() {
     // Demographic simulations.
-    LayoutNode model = frameNode("Model", {field(SelDemogModel, "", "", 46),
+    // The model list comes with the settings: room for its longest item.
+    LayoutNode models = field(SelDemogModel);
+    models.samples = {"6. Two populations with competition density-independant"};
+    LayoutNode model = frameNode("Model", {models,
                                            rowNode({field(Label42), field(ModelIDEdit, "", "", 4)})});
     LayoutNode populations = oneOfNode(
         {frameNode("One population",

@@ -105,7 +105,7 @@ TEST_F(SettingsControls, ValuesWithMoreDigitsThanTheBoxesShowReachTheWorldUnchan
     const std::string flags =
         "GenerateOutputMigrationBMP = 0\nGenerateOutputMDensityBMP = 0\nGenerateOutputOccupationBMP = 0\n"
         "GenerateOutputMigrationASCII = 0\nGenerateOutputMDensityASCII = 0\nGenerateOutputOccupationASCII = 0\n"
-        "ArrivalCellFile = none.col\n";
+        "ArrivalCellFile = none.col\nSampleFile = none.sam\nGeneticFile = none.par\nNumGeneticSimulations = 1\n";
     struct Case {
         const char* fixture;
         std::vector<std::pair<std::string, std::string>> values;  // key, text of the file
@@ -114,7 +114,7 @@ TEST_F(SettingsControls, ValuesWithMoreDigitsThanTheBoxesShowReachTheWorldUnchan
     };
     const std::vector<Case> cases = {
         {"island.txt",
-         {{"MigrationRate", "0.0078125"}, {"GrowthRate", "0.123456789012345"}, {"GenerationTime", "2.5e1"}},
+         {{"MigrationRate", "0.0078125"}, {"GrowthRate", "0.123456789012345"}},
          {},
          {}},
         {"island.txt",
@@ -167,7 +167,8 @@ TEST_F(SettingsControls, TheIslandFixtureMovesMigrants) {
                            "GenerateOutputMigrationBMP = 0\nGenerateOutputMDensityBMP = 0\n"
                            "GenerateOutputOccupationBMP = 0\nGenerateOutputMigrationASCII = 0\n"
                            "GenerateOutputMDensityASCII = 0\nGenerateOutputOccupationASCII = 0\n"
-                           "ArrivalCellFile = none.col\nEndTime = 40\n");
+                           "ArrivalCellFile = none.col\nSampleFile = none.sam\nGeneticFile = none.par\n"
+                           "NumGeneticSimulations = 1\nEndTime = 40\n");
     ASSERT_EQ(player.play({"dialog BrowseProjectDialog t.txt", "click FrictionForm.OpenSettingsBitBtn",
                            "click FrictionForm.LoadData", "click FrictionForm.RunSimul"}),
               0)

@@ -43,9 +43,9 @@ TEST(OutOfMemory, HistoriesThatCannotBeMadeFailTheBuild) {
         const char* what;
         long failing;
     };
-    // Five usable cells: five histories, then a block for each of the five
-    // series that every history has a column of.
-    for (Case c : {Case{"a history", 3}, Case{"a series", 5 + 3}}) {
+    // Five usable cells: five histories, then the block that holds the
+    // layer's five series of every history.
+    for (Case c : {Case{"a history", 3}, Case{"the series", 5 + 1}}) {
         test_support::WorldDirectory dir;
         dir.fixture("world_2x3.txt");
         dir.fixture("present_2x3.asc");

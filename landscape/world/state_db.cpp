@@ -1,11 +1,15 @@
 #include "world/state_db.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "world/cell.h"
 #include "world/globals.h"
@@ -78,29 +82,56 @@ void StateOfDemes::set_migrBetweenDemes(const int& i, const int& j, const int& v
     if (between(i, j)) migrBetweenDemes[seriesIndex(i, j, layerCount)].set(value, generation);
 }
 
+void StateDB::BlockFree::operator()(void* block) const { ::operator delete(block, std::align_val_t(alignment)); }
+
 StateDB::StateDB(World* world) : world(world), histories(1000, 500) {}
 
 StateDB::StateDB(World* world, int rows, int cols) : world(world), histories(1000, 500), numRows(rows), numCols(cols) {}
 
 namespace {
 
-// The series of a history in block order: each layer's five, then the
-// between-layer ones.
-template <class Visit>
-void eachSeries(StateOfDemes& h, Visit visit) {
-    int block = 0;
-    for (int l = 0; l < h.numLayers(); ++l)
-        for (int k = 0; k < 5; ++k) visit(block++, *h.layers[l].series(k));
-    for (int k = 0; k < (h.numLayers() - 1) * h.numLayers(); ++k) visit(block++, h.migrBetweenDemes[k]);
+// Zeroed room for `bytes` bytes and its alignment, or null. A walk back
+// through the histories reads a few counts of each of many cells a
+// generation: on small pages nearly every read misses the address cache too.
+std::pair<void*, std::size_t> allocateBlock(std::size_t bytes) {
+    constexpr std::size_t large = std::size_t(2) << 20;
+    const std::size_t alignment = bytes >= large ? large : 64;
+    const std::size_t rounded = (bytes + alignment - 1) / alignment * alignment;
+    void* block = ::operator new(rounded, std::align_val_t(alignment), std::nothrow);
+    if (block == nullptr) return {nullptr, alignment};
+    if (alignment == large) madvise(block, rounded, MADV_HUGEPAGE);
+    std::memset(block, 0, bytes);
+    return {block, alignment};
 }
 
-template <class Count>
-bool makeBlocks(std::vector<std::unique_ptr<Count[]>>& blocks, int count, long long entries) {
-    if (entries <= 0 || static_cast<unsigned long long>(entries) > SIZE_MAX / sizeof(Count)) return false;
-    for (int b = 0; b < count; ++b) {
-        Count* block = new (std::nothrow) Count[entries]();
+// Where a series of a history lies: its block, its entry in the block's
+// first row of a history at index 0, and the entries between two histories.
+struct SeriesPlace {
+    int block;
+    int offset;
+    int width;
+};
+
+// The series of a history in block order: each layer's five (sharing the
+// layer's block), then the between-layer ones.
+template <class Visit>
+void eachSeries(StateOfDemes& h, Visit visit) {
+    const int layers = h.numLayers();
+    for (int l = 0; l < layers; ++l)
+        for (int k = 0; k < 5; ++k) visit(SeriesPlace{l, k, 5}, *h.layers[l].series(k));
+    for (int k = 0; k < (layers - 1) * layers; ++k) visit(SeriesPlace{layers + k, 0, 1}, h.migrBetweenDemes[k]);
+}
+
+// A layer block holds five counts a history and generation, a pair block
+// one.
+template <class Count, class Blocks>
+bool makeBlocks(Blocks& blocks, int layers, int pairs, long long entries) {
+    if (entries <= 0 || static_cast<unsigned long long>(entries) > SIZE_MAX / sizeof(Count) / 5) return false;
+    for (int b = 0; b < layers + pairs; ++b) {
+        const std::size_t bytes = static_cast<std::size_t>(b < layers ? 5 * entries : entries) * sizeof(Count);
+        const auto [block, alignment] = allocateBlock(bytes);
         if (block == nullptr) return false;
-        blocks.emplace_back(block);
+        blocks.emplace_back(static_cast<Count*>(block), typename Blocks::value_type::deleter_type{alignment});
     }
     return true;
 }
@@ -111,7 +142,7 @@ bool StateDB::allocateStateStores(const int& generations) {
     bool useShort = GlobalSettings && GlobalSettings->parameterExists("AllowShortIntForNumberOfIndividuals") &&
                     GlobalSettings->getintParameter("AllowShortIntForNumberOfIndividuals", false) == 1;
     const long n = histories.count();
-    for (long k = 0; k < n; ++k) eachSeries(*histories[k], [](int, TimeStoFull& s) { s.clear(); });
+    for (long k = 0; k < n; ++k) eachSeries(*histories[k], [](SeriesPlace, TimeStoFull& s) { s.clear(); });
     blocks32.clear();
     blocks16.clear();
     columns = length = layersStored = 0;
@@ -119,10 +150,11 @@ bool StateDB::allocateStateStores(const int& generations) {
     mixingRows = MixingRows();
     if (n == 0) return true;
     const int layers = histories[0]->numLayers();
-    const int count = 5 * layers + (layers - 1) * layers;
+    const int pairs = (layers - 1) * layers;
     const long long entries = static_cast<long long>(generations) + 1;
     const bool made = entries > 0 && entries <= INT_MAX &&
-                      (useShort ? makeBlocks(blocks16, count, entries * n) : makeBlocks(blocks32, count, entries * n));
+                      (useShort ? makeBlocks<int16_t>(blocks16, layers, pairs, entries * n)
+                                : makeBlocks<int32_t>(blocks32, layers, pairs, entries * n));
     if (!made) {
         blocks32.clear();
         blocks16.clear();
@@ -131,9 +163,10 @@ bool StateDB::allocateStateStores(const int& generations) {
     }
     for (long k = 0; k < n; ++k) {
         StateOfDemes& h = *histories[k];
-        eachSeries(h, [&](int b, TimeStoFull& s) {
-            s.useColumn(useShort ? nullptr : blocks32[b].get() + k, useShort ? blocks16[b].get() + k : nullptr,
-                        static_cast<int>(entries), n);
+        eachSeries(h, [&](SeriesPlace p, TimeStoFull& s) {
+            const long at = k * p.width + p.offset;
+            s.useColumn(useShort ? nullptr : blocks32[p.block].get() + at,
+                        useShort ? blocks16[p.block].get() + at : nullptr, static_cast<int>(entries), n * p.width);
         });
         for (int l = 0; l < h.numLayers(); ++l) h.layers[l].resetLongDistance(generations);
     }
@@ -146,23 +179,23 @@ bool StateDB::allocateStateStores(const int& generations) {
 StateDB::SeriesRow StateDB::row(Series series, int layer, int generation) const {
     SeriesRow r;
     if (layer < 0 || layer >= layersStored || generation < 0 || generation >= length) return r;
-    return blockRow(5 * layer + series, generation);
+    return blockRow(layer, static_cast<long>(generation) * 5 * columns + series, 5);
 }
 
 StateDB::SeriesRow StateDB::betweenRow(int i, int j, int generation) const {
     const int n = layersStored;
     if (i < 0 || j < 0 || i >= n || j >= n || i == j || generation < 0 || generation >= length) return SeriesRow();
-    return blockRow(5 * n + StateOfDemes::seriesIndex(i, j, n), generation);
+    return blockRow(n + StateOfDemes::seriesIndex(i, j, n), static_cast<long>(generation) * columns, 1);
 }
 
-StateDB::SeriesRow StateDB::blockRow(int block, int generation) const {
+StateDB::SeriesRow StateDB::blockRow(int block, long at, long step) const {
     SeriesRow r;
-    const long at = static_cast<long>(generation) * columns;
     if (blocks16.empty())
         r.row32 = blocks32[block].get() + at;
     else
         r.row16 = blocks16[block].get() + at;
     r.columns = static_cast<unsigned long>(columns);
+    r.step = step;
     return r;
 }
 
@@ -238,7 +271,7 @@ void StateDB::forgetMoves() {
     for (long k = 0; k < n; ++k)
         for (int l = 0; l < histories[k]->numLayers(); ++l) histories[k]->layers[l].clearLongDistance();
     const std::size_t entries = static_cast<std::size_t>(columns) * length;
-    const std::size_t first = 5 * static_cast<std::size_t>(layersStored);
+    const std::size_t first = static_cast<std::size_t>(layersStored);
     for (std::size_t b = first; b < blocks32.size(); ++b) std::fill(blocks32[b].get(), blocks32[b].get() + entries, 0);
     for (std::size_t b = first; b < blocks16.size(); ++b) std::fill(blocks16[b].get(), blocks16[b].get() + entries, 0);
 }

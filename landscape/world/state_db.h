@@ -123,15 +123,16 @@ public:
     public:
         void set(const cell& c, int value) const {
             if (!c.history || static_cast<unsigned long>(c.demeIndex) >= columns) return;
+            const long at = c.demeIndex * step;
             if (row32)
-                row32[c.demeIndex] = value;
+                row32[at] = value;
             else if (row16)
-                row16[c.demeIndex] = static_cast<int16_t>(static_cast<uint16_t>(value));
+                row16[at] = static_cast<int16_t>(static_cast<uint16_t>(value));
         }
         // The count of the history at demeIndex k; 0 outside the store.
         int get(long k) const {
             if (k < 0 || static_cast<unsigned long>(k) >= columns) return 0;
-            return row32 ? row32[k] : row16 ? row16[k] : 0;
+            return row32 ? row32[k * step] : row16 ? row16[k * step] : 0;
         }
 
     private:
@@ -139,6 +140,8 @@ public:
         int32_t* row32 = nullptr;
         int16_t* row16 = nullptr;
         unsigned long columns = 0;
+        // Entries from one history's count to the next one's.
+        long step = 1;
     };
 
     explicit StateDB(World* world);
@@ -157,10 +160,13 @@ public:
 
     // Allocates every series of every history for generations + 1 entries,
     // in 16 bits when AllowShortIntForNumberOfIndividuals is 1 in
-    // GlobalSettings: one block per series of a layer (or pair of layers)
-    // holding every history's counts of a generation together, the history
-    // at index k in column k. False, with the series' log line and no
-    // series left, when a block cannot be had.
+    // GlobalSettings. A layer's five series share one block: a generation's
+    // row holds every history's five counts side by side (the history at
+    // index k from 5k on), so that the forward loop writes a generation
+    // together and the backward walk reads a cell's counts of a generation
+    // from one cache line. Each pair of layers has a block of one count per
+    // history and generation. False, with the series' log line and no series
+    // left, when a block cannot be had.
     bool allocateStateStores(const int& generations);
 
     // What c sent to each neighbour, as that neighbour's immigrants from c's
@@ -244,12 +250,24 @@ private:
     MixingRows mixingRows;
     // The row of the between-layer series of (i, j) at a generation.
     SeriesRow betweenRow(int i, int j, int generation) const;
-    SeriesRow blockRow(int block, int generation) const;
+    // The counts of a generation in a block: from entry `first`, one count
+    // every `step` entries.
+    SeriesRow blockRow(int block, long first, long step) const;
 
-    // The blocks the series are columns of: one row of `columns` counts a
-    // generation, `length` generations, for `layersStored` layers.
-    std::vector<std::unique_ptr<int32_t[]>> blocks32;
-    std::vector<std::unique_ptr<int16_t[]>> blocks16;
+    // The blocks the series are columns of, `length` generations each: one
+    // per layer (rows of 5 x `columns` counts), then one per pair of layers
+    // (rows of `columns` counts).
+    // Blocks are aligned to `alignment`, on large pages where the system
+    // has them.
+    struct BlockFree {
+        std::size_t alignment = 64;
+        void operator()(void* block) const;
+    };
+    template <class Count>
+    using Block = std::unique_ptr<Count[], BlockFree>;
+    std::vector<Block<int32_t>> blocks32;
+    std::vector<Block<int16_t>> blocks16;
+
     long columns = 0;
     int length = 0;
     int layersStored = 0;

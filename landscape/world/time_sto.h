@@ -10,10 +10,27 @@ namespace tarnwick {
 // 16-bit series keeps the low 16 bits of a count and reads them back as a
 // signed number (40000 reads as -25536). A generation outside the series
 // reads 0 and is not written. A series either owns its entries or is one
-// column of a block that the history store owns, generation by generation,
-// so that one generation of every cell lies together.
+// column of a block that the history store owns, its entries `stride`
+// apart.
 class TimeStoFull {
 public:
+    // Where the entries lie and how a generation finds its entry.
+    struct Layout {
+        int32_t* values32 = nullptr;
+        int16_t* values16 = nullptr;
+        int length = 0;
+        long stride = 1;
+
+        long at(int generation) const { return generation * stride; }
+        // The entry `offset` entries after that of a generation inside the
+        // series' range; 0 outside it.
+        int get(int generation, long offset = 0) const {
+            if (generation < 0 || generation >= length) return 0;
+            const long k = at(generation) + offset;
+            return values16 ? values16[k] : values32 ? values32[k] : 0;
+        }
+    };
+
     TimeStoFull() = default;
     TimeStoFull(const TimeStoFull&) = delete;
     TimeStoFull& operator=(const TimeStoFull&) = delete;
@@ -31,37 +48,32 @@ public:
     void clear() { release(); }
 
     void set(const int& value, const int& generation) {
-        if (generation < 0 || generation >= length) return;
-        if (useShort)
-            values16[generation * stride] = static_cast<int16_t>(static_cast<uint16_t>(value));
+        if (generation < 0 || generation >= where.length) return;
+        if (where.values16)
+            where.values16[where.at(generation)] = static_cast<int16_t>(static_cast<uint16_t>(value));
         else
-            values32[generation * stride] = value;
+            where.values32[where.at(generation)] = value;
     }
-    int get(const int& generation) const {
-        if (generation < 0 || generation >= length) return 0;
-        return useShort ? values16[generation * stride] : values32[generation * stride];
-    }
+    int get(const int& generation) const { return where.get(generation); }
     // Asks the processor to fetch the entry of a generation ahead of its
     // read; nothing for a generation outside the series.
     void prefetch(const int& generation) const {
-        if (generation < 0 || generation >= length) return;
-        if (useShort)
-            __builtin_prefetch(values16 + generation * stride);
+        if (generation < 0 || generation >= where.length) return;
+        if (where.values16)
+            __builtin_prefetch(where.values16 + where.at(generation));
         else
-            __builtin_prefetch(values32 + generation * stride);
+            __builtin_prefetch(where.values32 + where.at(generation));
     }
 
-    int getLength() const { return length; }
+    int getLength() const { return where.length; }
     bool isShort() const { return useShort; }
+    const Layout& layout() const { return where; }
 
 private:
     void release();
 
-    int32_t* values32 = nullptr;
-    int16_t* values16 = nullptr;
-    int length = 0;
+    Layout where;
     bool useShort = false;
-    long stride = 1;
     bool owned = false;
 };
 
