@@ -140,9 +140,11 @@ TEST(OmbrecalcFailures, SettingThatIsNoNumber) {
             const std::string message(b.message);
             const std::size_t folder = message.find("...");
             ASSERT_NE(folder, std::string::npos);
-            const std::string start = "ombrecalc: the setting " + message.substr(0, folder);
+            std::string start = "ombrecalc: the setting ", end = "/";
+            start.append(message, 0, folder);
+            end.append(message, folder + 3).append("\n");
             EXPECT_EQ(r.err.substr(0, start.size()), start) << r.err;
-            EXPECT_TRUE(r.err.ends_with("/" + message.substr(folder + 3) + "\n")) << r.err;
+            EXPECT_TRUE(r.err.ends_with(end)) << r.err;
             EXPECT_EQ(dir.read("out.txt"), std::string(append) == "0" ? "" : "earlier statistics\n");
         }
     }
