@@ -2,9 +2,9 @@
 # Builds the libFuzzer targets of bench/fuzz/ with clang, AddressSanitizer
 # and UndefinedBehaviorSanitizer, and runs each for the given number of
 # seconds, starting from its seed corpus (bench/fuzz/seeds), then runs
-# kestrune whole on mutated fixtures for as long. Prints one line per target:
-# executions, seconds, and whether anything crashed, hung or tripped a
-# sanitizer. Findings are kept under the build folder.
+# kestrune and Tarnwick whole on mutated fixtures for as long each. Prints
+# one line per target: executions, seconds, and whether anything crashed,
+# hung or tripped a sanitizer. Findings are kept under the build folder.
 set -euo pipefail
 seconds="${1:?usage: scripts/run-fuzz.sh <seconds per target>}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -46,4 +46,10 @@ done <"$root/bench/fuzz/seeds"
 findings="$build/findings/kestrune_mutated_runs"
 mkdir -p "$findings"
 "$build/bench/fuzz/kestrune_mutated_runs" "$seconds" "$findings" || failed=1
+
+# Tarnwick's settings, map, table, source, sample and genetic data readers:
+# this build's Tarnwick on mutated copies of the square world.
+findings="$build/findings/tarnwick_mutated_runs"
+mkdir -p "$findings"
+"$build/bench/fuzz/tarnwick_mutated_runs" "$build/landscape/Tarnwick" "$seconds" "$findings" || failed=1
 exit "$failed"

@@ -588,10 +588,7 @@ TEST(OmbrecalcExamples, SettingsFileAsTheManualTellsIt) {
          {{"K_1", 3}, {"S_1", 0}, {"Pi_1", 0}, {"D_1", 0}, {"FST", 0}, {"FST_2_1", 0}, {"tot_K", 0}},
          {"PI_2_1"}},
         // A comment line holding the key and '=' is the key's line.
-        {"comment line", "# TaskNumber=0 here\n" + settings, "", {{"mean_K", 0}}, {"K_1", "S_1", "FST"}},
-        // Every digit of a whole number counts: 12 has no bit 1, 5 has.
-        {"text after a whole number", with("TaskNumber", "1 # 2"), "", {{"mean_K", 0}}, {"K_1"}},
-        {"a point in a whole number", with("TaskNumber", "0.5"), "", {{"K_1", 3}}, {"Pi_1"}},
+        {"comment line", "# TaskNumber=0\n" + settings, "", {{"mean_K", 0}}, {"K_1", "S_1", "FST"}},
         {"identifiers counted", with("InferHaplotypeDefinitionFromDistanceMatrix", "0"), sameAsN2,
          {{"K_1", 3}, {"H_1", 5.0 / 6}, {"tot_K", 0}}, {}},
         {"sequences counted", settings, sameAsN2, {{"K_1", 2}, {"H_1", 2.0 / 3}, {"tot_K", 3}}, {}},

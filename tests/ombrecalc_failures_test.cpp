@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,6 +95,92 @@ TEST(OmbrecalcFailures, RunControlFileThatCannotBeRead) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "ombrecalc: cannot write the file 'omr_run.txt' in the working folder\n");
     EXPECT_EQ(dir.read("out.txt"), "");
+}
+
+// The fixture's settings file with one line put in the place of the line
+// of `key`.
+std::string settings_with(ScratchDir& dir, const std::string& key, const std::string& line) {
+    dir.copyFixture("ombrecalc/omr_run.oms");
+    std::string text = std::regex_replace(dir.read("omr_run.oms"), std::regex("\n" + key + "=[^\n]*\n"),
+                                          "\n" + line + "\n", std::regex_constants::format_first_only);
+    dir.write("omr_run.oms", text);
+    return text;
+}
+
+// A number that does not read whole in the settings file ends the run: its
+// digits joined would select other analyses or other parameters.
+TEST(OmbrecalcFailures, SettingThatIsNoNumber) {
+    struct Bad {
+        const char* key;
+        const char* line;
+        const char* message;
+    };
+    const Bad bad[] = {
+        {"TaskNumber", "TaskNumber=1 # 2", "'TaskNumber' in '...omr_run.oms' is not a whole number: '1 # 2'"},
+        {"TaskNumber", "TaskNumber=0.5", "'TaskNumber' in '...omr_run.oms' is not a whole number: '0.5'"},
+        {"TaskNumber", "TaskNumber=abc", "'TaskNumber' in '...omr_run.oms' is not a whole number: 'abc'"},
+        {"TaskNumber", "TaskNumber=3x\r", "'TaskNumber' in '...omr_run.oms' is not a whole number: '3x'"},
+        {"TaskNumber", "TaskNumber= ", "'TaskNumber' in '...omr_run.oms' is not a whole number: ''"},
+        {"AllowedLevelOfMissingData", "AllowedLevelOfMissingData=0,05",
+         "'AllowedLevelOfMissingData' in '...omr_run.oms' is not a number: '0,05'"},
+        {"PrecProbPopDiff", "PrecProbPopDiff=0.5",
+         "'PrecProbPopDiff' in '...omr_run.oms' is not a whole number: '0.5'"},
+    };
+    for (const Bad& b : bad) {
+        for (const char* append : {"0", "1"}) {
+            ScratchDir dir;
+            dir.copyFixture("ombrecalc/islands.omp");
+            settings_with(dir, b.key, b.line);
+            dir.write("ssdefs.txt", "POP_LEVEL MEAN_K\n");
+            dir.write("out.txt", "earlier statistics\n");
+            ProgramResult r = dir.run(OMBRECALC_BIN, {"islands.omp", "out.txt", append, "1"});
+            SCOPED_TRACE(std::string(b.line) + ", append " + append);
+            EXPECT_EQ(r.status, 1);
+            // the settings file is named with the run's folder before it
+            const std::string message(b.message);
+            const std::size_t folder = message.find("...");
+            ASSERT_NE(folder, std::string::npos);
+            std::string start = "ombrecalc: the setting ", end = "/";
+            start.append(message, 0, folder);
+            end.append(message, folder + 3).append("\n");
+            EXPECT_EQ(r.err.substr(0, start.size()), start) << r.err;
+            EXPECT_TRUE(r.err.ends_with(end)) << r.err;
+            EXPECT_EQ(dir.read("out.txt"), std::string(append) == "0" ? "" : "earlier statistics\n");
+        }
+    }
+}
+
+// Numbers with blanks around them or a carriage return, and a key line
+// without a value (a missing key), read as before.
+TEST(OmbrecalcFailures, SettingsWithBlanksReadAsWritten) {
+    ScratchDir reference;
+    reference.copyFixture("ombrecalc/islands.omp");
+    reference.copyFixture("ombrecalc/omr_run.oms");
+    reference.write("ssdefs.txt", "POP_LEVEL MEAN_K MEAN_H\n");
+    ProgramResult expected = reference.run(OMBRECALC_BIN, {"islands.omp", "out.txt", "0", "1"});
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    const std::string statistics = reference.read("out.txt");
+    ASSERT_FALSE(statistics.empty());
+    const char* const good[][2] = {
+        {"TaskNumber", "TaskNumber=1 "},
+        {"TaskNumber", "TaskNumber=1\t\r"},
+        {"TaskNumber", "TaskNumber= +1"},
+        {"AllowedLevelOfMissingData", "AllowedLevelOfMissingData=0.05 \r"},
+        {"AllowedLevelOfMissingData", "AllowedLevelOfMissingData=5e-2"},
+        {"EpsilonValue", "EpsilonValue=1.000000e-07\r"},
+        {"PrecProbPopDiff", "PrecProbPopDiff=0"},
+        {"PrintFstVals", "PrintFstVals="},
+    };
+    for (const auto& g : good) {
+        ScratchDir dir;
+        dir.copyFixture("ombrecalc/islands.omp");
+        settings_with(dir, g[0], g[1]);
+        dir.write("ssdefs.txt", "POP_LEVEL MEAN_K MEAN_H\n");
+        ProgramResult r = dir.run(OMBRECALC_BIN, {"islands.omp", "out.txt", "0", "1"});
+        SCOPED_TRACE(g[1]);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(dir.read("out.txt"), statistics);
+    }
 }
 
 // A process that ends early, here killed while it waits for its settings

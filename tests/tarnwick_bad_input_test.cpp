@@ -92,7 +92,7 @@ TEST_F(Square, AFailedStepEndsTheScriptWithStatusOneAndItsReasonOnStandardError)
         {"unknown demographic model", {{"ChosenDemographicModel", "99"}}, {}, "demographic model"},
         {"GenotypicData missing", {{"GenotypicData", ""}}, {}, "The parameter 'GenotypicData' is not defined"},
         {"chromosome announced, not described", {}, {{"g.par", "2\n#chromosome\n1\nDNA 30 0 0.01 0.6\n"}},
-         "Chromosome 2 of the genetic data file 'g.par' cannot be read"},
+         "The genetic data file 'g.par' announces 2 chromosomes and describes 1"},
     };
     for (const BadInput& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,6 +128,9 @@ TEST_F(Square, SettingsValuesOutsideTheirMeaningAreRefusedNamingTheKey) {
           {"ChosenDemographicModel", "22"}},
          {}, "'MigrRate_P1_to_P2' of the settings file has the value '-1"},
         {"years beyond an int", {{"GenerationTime", "2e9"}}, {}, "do not fit the calendar of the run"},
+        {"the diffusion model 78 on cells of 1", {{"ChosenDemographicModel", "78"}}, {},
+         "The diffusion model 78 cannot work on this world: with a cell size of 1.000000 and a friction up to "
+         "0.500000 its diffusion coefficient is 500000000.000000, and D x 10/3 must not exceed 1"},
         {"model code -2147483648", {{"ChosenDemographicModel", "-2147483648"}}, {},
          "'ChosenDemographicModel' of the settings file has the value '-2147483648'"},
         {"EndTime 4.5", {{"EndTime", "4.5"}}, {}, "'EndTime' of the settings file has the value '4.5'"},
@@ -187,6 +190,80 @@ TEST_F(Square, MapsThatCannotMakeAWorldAreRefusedNamingTheMap) {
         EXPECT_FALSE(result.timedOut);
         EXPECT_EQ(result.status, 1) << result.out;
         EXPECT_NE(result.err.find("ERROR line 3: " + std::string(c.message)), std::string::npos) << result.err;
+        EXPECT_EQ(projects(), std::vector<std::string>{});
+    }
+}
+
+// Source lines and conversion tables that do not read or name what is not
+// there: refused naming the file and the line or the entry.
+TEST_F(Square, SourcesAndTablesThatDoNotReadAreRefusedNamingTheFile) {
+    const std::vector<BadInput> cases = {
+        {"coordinates that are no numbers", {}, {{"square_sources.txt", "1\nC 20 x y 0 0 0 0 0 0\n"}},
+         "ERROR line 4: Line 2 of the population source file 'square_sources.txt' (source C): its latitude 'x' is "
+         "not a finite number"},
+        {"a size that is no integer", {}, {{"square_sources.txt", "1\nC 20.5 2.5 2.5 0 0 0 0 0 0\n"}},
+         "ERROR line 4: Line 2 of the population source file 'square_sources.txt' (source C): its initial size "
+         "'20.5' is not an integer within an int"},
+        {"a size beyond an int", {}, {{"square_sources.txt", "1\nC 20 2.5 2.5 4294967296 0 0 0 0 0\n"}},
+         "its size before the expansion '4294967296' is not an integer within an int"},
+        {"no source", {}, {{"square_sources.txt", "0\n"}},
+         "ERROR line 4: The population source file 'square_sources.txt' does not begin with a number of sources of 1 "
+         "or more"},
+        {"1e8 sources announced, one given", {}, {{"square_sources.txt", "100000000\nC 20 2.5 2.5 0 0 0 0 0 0\n"}},
+         "ERROR line 4: The population source file 'square_sources.txt' announces 100000000 sources and holds the "
+         "ten fields of 1"},
+        {"a negative capacity", {}, {{"k.txt", "1 40\n2 -20\n3 30\n5 -20\n"}},
+         "ERROR line 3: The carrying capacity '-20' of vegetation 2 in the conversion table 'k.txt' is not a count"},
+        {"a capacity beyond an int", {{"ChosenDemographicModel", "5"}}, {{"k.txt", "5 4294967296\n"}},
+         "ERROR line 3: The carrying capacity '4294967296' of vegetation 5 in the conversion table 'k.txt'"},
+        {"a list naming a missing table", {}, {{"k_list.txt", "1\n0 nothere.txt\n"}},
+         "ERROR line 3: The conversion table 'nothere.txt' cannot be opened"},
+    };
+    for (const BadInput& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* file : {"square_sources.txt", "k.txt", "k_list.txt"})
+            dir.copyFixture(std::string("landscape/genetics/") + file);
+        const ProgramResult result = play(c);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.status, 1) << result.out;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(projects(), std::vector<std::string>{});
+    }
+}
+
+// The samples, the genetic data file and the gene trees: a simulation that
+// cannot be done is refused naming the file, the line or the simulation,
+// and leaves no project file.
+TEST_F(Square, GeneticSimulationsThatCannotBeDoneLeaveNoProject) {
+    const std::string dna = "1\n#chromosome\n1\n";
+    const std::vector<BadInput> cases = {
+        {"a mutation rate of -0.01", {}, {{"g.par", dna + "DNA 30 0 -0.01 0.6\n"}},
+         "Line 4 of the genetic data file 'g.par' is no block line"},
+        {"a mutation rate of 1e10", {}, {{"g.par", dna + "DNA 30 0 1e10 0.6\n"}},
+         "Line 4 of the genetic data file 'g.par' is no block line"},
+        {"1e8 chromosomes announced", {}, {{"g.par", "100000000\n#chromosome\n1\nDNA 30 0 0.01 0.6\n"}},
+         "The genetic data file 'g.par' announces 100000000 chromosomes and describes 1"},
+        {"INT_MAX chromosomes announced", {}, {{"g.par", "2147483647\n#chromosome\n1\nDNA 30 0 0.01 0.6\n"}},
+         "The genetic data file 'g.par' announces 2147483647 chromosomes and describes 1"},
+        {"loci beyond the machine", {}, {{"g.par", dna + "DNA 2000000000 0 0.01 0.6\n"}},
+         "The genetic data file 'g.par' asks for 2000000000 loci, more than this machine's memory can hold for 14 "
+         "genes"},
+        {"5 samples announced, 2 given", {}, {{"s.sam", "5\nA 8 0 2.5 2.5\nB 6 0 0.5 1.5\n"}},
+         "line 4 of the sample file 's.sam' is missing: the file announces 5 samples"},
+        {"no usable sample", {}, {{"s.sam", "2\nA 8 0 12.5 2.5\nB 6 0 0.5 40\n"}},
+         "No sample of the sample file 's.sam' can be used: A outside the world, B outside the world"},
+        {"a tree MaxNumGenerations cannot finish", {{"MaxNumGenerations", "5"}}, {},
+         "The gene tree of simulation 1, chromosome 1 could not be finished"},
+    };
+    for (const BadInput& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        std::filesystem::remove_all(dir / "GeneticsOutput");
+        const ProgramResult result = play(c);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.status, 1) << result.out;
+        EXPECT_NE(result.err.find("ERROR line 5: "), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
         EXPECT_EQ(projects(), std::vector<std::string>{});
     }
 }

@@ -1,5 +1,13 @@
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <utility>
 #include <variant>
 
 #include "foundation/conversions.h"
@@ -158,6 +166,89 @@ const Key keys[] = {
 
 constexpr int always_assigned = 102;
 
+// The value without the blanks around it and the carriage return of a
+// line written on another system.
+std::string trimmed(const my_string& text) {
+    std::string value(text.c_str(), static_cast<std::size_t>(text.length()));
+    std::size_t end = value.find_last_not_of(" \t\r");
+    if (end == std::string::npos) return "";
+    value.erase(end + 1);
+    return value.substr(value.find_first_not_of(" \t"));
+}
+
+std::size_t digits_from(const std::string& text, std::size_t at) {
+    std::size_t end = at;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+    return end - at;
+}
+
+// An optional sign and decimal digits, nothing else: the engine's digit
+// conversion would join every digit of "1 # 2" or "0.5" into one number.
+bool is_whole(const std::string& text, long low, long high) {
+    std::size_t at = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
+    std::size_t digits = digits_from(text, at);
+    if (digits == 0 || at + digits != text.size()) return false;
+    errno = 0;
+    char* end = nullptr;
+    long long value = std::strtoll(text.c_str(), &end, 10);
+    return errno == 0 && value >= low && value <= high;
+}
+
+// A decimal real with an optional point and exponent, the forms the
+// engine's real conversion reads right.
+bool is_real(const std::string& text) {
+    std::size_t at = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
+    std::size_t digits = digits_from(text, at);
+    at += digits;
+    if (at < text.size() && text[at] == '.') {
+        std::size_t fraction = digits_from(text, at + 1);
+        digits += fraction;
+        at += 1 + fraction;
+    }
+    if (digits == 0) return false;
+    if (at < text.size() && std::strchr("eEdD", text[at]) != nullptr) {
+        ++at;
+        if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
+        std::size_t exponent = digits_from(text, at);
+        if (exponent == 0) return false;
+        at += exponent;
+    }
+    return at == text.size();
+}
+
+[[noreturn]] void refuse(const Key& key, const my_string& fileName, const char* what, const std::string& value) {
+    throw std::runtime_error(std::string("the setting '") + key.name + "' in '" + fileName.c_str() + "' is not " +
+                             what + ": '" + value + "'");
+}
+
+// A number found in the file must read whole as one, and is converted without
+// the blanks around it; a missing key gives the empty text, which reads as 0.
+std::string checked(const Key& key, const my_string& text, const my_string& fileName) {
+    std::string value = trimmed(text);
+    if (key.read == Read::wholeAsReal) {
+        // Written as a real ("0.0"), read by the digit rule: only texts for
+        // which both readings agree give what was meant.
+        if (!is_real(value) || static_cast<double>(my_atol(value.c_str())) != my_atof(value.c_str()))
+            refuse(key, fileName, "a whole number", value);
+        return value;
+    }
+    std::visit(
+        [&](auto member) {
+            using T = std::remove_reference_t<decltype(std::declval<settings&>().*member)>;
+            if constexpr (std::is_same_v<T, long>) {
+                if (!is_whole(value, std::numeric_limits<long>::min(), std::numeric_limits<long>::max()))
+                    refuse(key, fileName, "a whole number", value);
+            } else if constexpr (std::is_same_v<T, int> || std::is_same_v<T, bool>) {
+                if (!is_whole(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()))
+                    refuse(key, fileName, "a whole number", value);
+            } else if constexpr (std::is_same_v<T, double>) {
+                if (!is_real(value)) refuse(key, fileName, "a number", value);
+            }
+        },
+        key.field);
+    return value;
+}
+
 void assign(settings& s, const Key& key, const my_string& text) {
     const char* value = text.c_str();
     if (key.read == Read::wholeAsReal) {
@@ -192,6 +283,8 @@ void settings::read_settings(const my_string& fileName) {
         int size = std::holds_alternative<my_string settings::*>(key.field) ? file_name_size : value_size;
         bool found = file.lookup(key.name, size, text);
         if (number > always_assigned && !found) continue;
+        if (found && !std::holds_alternative<my_string settings::*>(key.field))
+            text = checked(key, text, fileName).c_str();
         assign(*this, key, text);
         // A PrintPopDistMat line stands for PrintHaplDistMat too.
         if (std::get_if<int settings::*>(&key.field) != nullptr &&

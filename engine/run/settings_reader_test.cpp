@@ -70,10 +70,16 @@ TEST_F(SettingsRead, ValuesAndConversions) {
         {"# EMNumZipRandOrders is read by the zipper, EMLociRandOrder=1\nEMNumZipRandOrders=3\n",
          [](const settings& s) { return double(s.EMNumZipRandOrders); }, 1},
         {"ComputeTheta=\nComputeTheta=15\n", [](const settings& s) { return double(s.ComputeTheta); }, 15},
-        {"SignificanceLevelHW=0.05\n", [](const settings& s) { return double(s.SignificanceLevelHW); }, 5},
+        {"SignificanceLevelHW=2 \t\r\n", [](const settings& s) { return double(s.SignificanceLevelHW); }, 2},
         {"SignificanceLevelLD=0.05\n", [](const settings& s) { return s.SignificanceLevelLD; }, 0.05},
         {"EpsilonValue=1.000000e-07\n", [](const settings& s) { return s.EpsilonValue; }, 1e-7},
-        {"PrecProbPopDiff=0.5\n", [](const settings& s) { return s.PrecProbPopDiff; }, 5},
+        {"PrecProbPopDiff=0.0\n", [](const settings& s) { return s.PrecProbPopDiff; }, 0},
+        {"PrecProbPopDiff=7\n", [](const settings& s) { return s.PrecProbPopDiff; }, 7},
+        {"TaskNumber=+12\n", [](const settings& s) { return double(s.TaskNumber); }, 12},
+        {"DeletionWeight=+2.5E-1 \r\n", [](const settings& s) { return s.DeletionWeight; }, 0.25},
+        {"DeletionWeight=.5\n", [](const settings& s) { return s.DeletionWeight; }, 0.5},
+        {"DeletionWeight=3.\n", [](const settings& s) { return s.DeletionWeight; }, 3},
+        {"DeletionWeight=2\n", [](const settings& s) { return s.DeletionWeight; }, 2},
         {"MismatchDemogExp=2\n", [](const settings& s) { return double(s.MismatchDemogExp); }, 1},
         {"MarkovChainStepsHW=5000000000\n", [](const settings& s) { return double(s.MarkovChainStepsHW); }, 5e9},
         {"GibbsPercentageOfRecSteps=0.125\n", [](const settings& s) { return s.GibbsPercentageOfRecSteps; }, 0.125},
@@ -83,6 +89,34 @@ TEST_F(SettingsRead, ValuesAndConversions) {
         fresh.read_settings(dir.write("case.oms", c.text).c_str());
         // reals go through the engine's own conversion, exact to about 1e-15
         EXPECT_NEAR(c.get(fresh), c.expected, 1e-14 * c.expected) << c.text;
+    }
+}
+
+// A number that does not read whole is refused, naming the key, the file and
+// the value without its trailing blanks.
+TEST_F(SettingsRead, NumbersThatDoNotReadWholeAreRefused) {
+    const char* const cases[][4] = {
+        {"TaskNumber=1 # 2\n", "TaskNumber", "a whole number", "1 # 2"},
+        {"TaskNumber=0.5\r\n", "TaskNumber", "a whole number", "0.5"},
+        {"MismatchDemogExp=yes\n", "MismatchDemogExp", "a whole number", "yes"},
+        {"ComputeTheta=2147483648\n", "ComputeTheta", "a whole number", "2147483648"},
+        {"NumPermutationsAMOVA=99999999999999999999\n", "NumPermutationsAMOVA", "a whole number", "99999999999999999999"},
+        {"PrecProbPopDiff=0.5\n", "PrecProbPopDiff", "a whole number", "0.5"},
+        {"DeletionWeight=1,5\n", "DeletionWeight", "a number", "1,5"},
+        {"DeletionWeight=1e\n", "DeletionWeight", "a number", "1e"},
+        {"DeletionWeight=.\n", "DeletionWeight", "a number", "."},
+        {"GibbsGamma= \n", "GibbsGamma", "a number", ""},
+    };
+    for (const auto& c : cases) {
+        settings fresh;
+        std::string message, path = dir.write("case.oms", c[0]);
+        try {
+            fresh.read_settings(path.c_str());
+        } catch (const std::runtime_error& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message, std::string("the setting '") + c[1] + "' in '" + path + "' is not " + c[2] + ": '" + c[3] + "'")
+            << c[0];
     }
 }
 

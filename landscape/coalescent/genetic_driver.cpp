@@ -10,6 +10,8 @@
 #include <string>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "coalescent/coalescent_state.h"
 #include "coalescent/deme_collection.h"
 #include "coalescent/genetic_output.h"
@@ -56,6 +58,26 @@ struct RunFiles {
 struct RunningSums {
     double T = 0, T2 = 0, M = 0, M2 = 0;
 };
+
+}  // namespace
+
+namespace {
+
+// The chromosomes the genetic data file describes: its lines that hold
+// "#chromosome".
+long long describedChromosomes(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    long long markers = 0;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("#chromosome") != std::string::npos) ++markers;
+    return markers;
+}
+
+// The machine's memory, 0 when it cannot be told.
+double physicalBytes() {
+    const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+    return pages > 0 && size > 0 ? static_cast<double>(pages) * size : 0.0;
+}
 
 }  // namespace
 
@@ -130,6 +152,17 @@ bool World::SimulateGeneticData() {
     // The checks, before anything is made.
     const int chromosomes = ReadNumberOfChromosomes();
     if (chromosomes < 1) return refuse(*this, "****ERROR:{World::SimulateGeneticData()} [Number of chromosome < 1!]");
+    // Nothing is made for chromosomes the file does not describe.
+    const std::string geneticFile = Settings.getParameter("GeneticFile", true).c_str();
+    const long long described = describedChromosomes(geneticFile);
+    if (described < chromosomes || regularFileSize(geneticFile) < 0)
+        return refuse(*this, "****ERROR:{World::SimulateGeneticData()} [The genetic data file '" + geneticFile +
+                                 "' announces " + std::to_string(chromosomes) + " chromosomes and describes " +
+                                 std::to_string(described) + " (a line holding #chromosome before each)]");
+    if (static_cast<long long>(Settings.getintParameter("NumGeneticSimulations", true)) * chromosomes > 2147483647LL)
+        return refuse(*this, "****ERROR:{World::SimulateGeneticData()} [NumGeneticSimulations " +
+                                 std::string(Settings.getParameter("NumGeneticSimulations", true).c_str()) + " x " +
+                                 std::to_string(chromosomes) + " chromosomes is more trees than a run can count]");
     NumChromosomes = chromosomes;
     Settings.mapParameter["NumIndeLoci"] = decimalText(chromosomes);
     PopulationVector& sources = IOUtils.PopVector;
@@ -190,6 +223,15 @@ bool World::SimulateGeneticData() {
 
 
     const int totalLoci = demes.countGeneticLoci();
+    // Every gene carries a state at every locus of its chromosome.
+    const double machine = physicalBytes();
+    const int genes = demes.countLineages();
+    if (totalLoci < 0 || (machine > 0 && static_cast<double>(totalLoci) * (genes + 16.0) * 8.0 > machine / 2))
+        return refuse(*this, "****ERROR:{World::SimulateGeneticData()} [The genetic data file '" + geneticFile +
+                                 "' asks for " + (totalLoci < 0 ? std::string("more than 2147483647") :
+                                                                  std::to_string(totalLoci)) +
+                                 " loci, more than this machine's memory can hold for " +
+                                 std::to_string(genes) + " genes]");
     demes.allocateBlockSizes(chromosomes);
     const auto readChromosome = [&](int c) {
         const double total = demes.readGeneticParams(c);
@@ -310,6 +352,18 @@ bool World::SimulateGeneticData() {
                                   ? demes.buildTreeOneOriginOneLayerRecombination(simulation)
                                   : demes.buildTree(simulation);
             TTree& tree = demes.tree();
+            if (built != 1) {
+                // A tree without a common ancestor has no data: the
+                // simulation fails and leaves no project of its own.
+                project.close();
+                std::filesystem::remove(projectName, error);
+                return refuse(*this, "****ERROR:{World::SimulateGeneticData()} [The gene tree of simulation " +
+                                         std::to_string(s) + ", chromosome " + std::to_string(c) +
+                                         " could not be finished: its lineages found no common ancestor within "
+                                         "MaxNumGenerations (" +
+                                         std::string(Settings.getParameter("MaxNumGenerations", true).c_str()) +
+                                         " generations), or its times exceed what a tree can count]");
+            }
             if (built == 1) {
                 if (NumLayers > 1 && !recombination) tree.LineagesProportionInSamples(sources, s - 1, c - 1);
                 float shape = 0, factor = 1, transitions = static_cast<float>(TransitionProportion);

@@ -271,13 +271,26 @@ TEST_F(Driver, AChromosomeCountThatDoesNotReadOrIsBelowOneIsAnError) {
 }
 
 TEST_F(Driver, AChromosomeThatCannotBeReadEndsTheRun) {
+    // Announced and not described: refused before anything is made.
     make("square.txt", "1\nA 4 0 2.5 2.5\n", "2\n#chromosome\n1\nDNA 2 0 0.01 0.5\n");
+    EXPECT_FALSE(run());
+    const std::string announced = "****ERROR:{World::SimulateGeneticData()} [The genetic data file 'in/g.par' "
+                                  "announces 2 chromosomes and describes 1 (a line holding #chromosome before each)]";
+    EXPECT_TRUE(logHas(announced));
+    EXPECT_TRUE(called("messageBox [ERROR: genetic simulation] " + announced));
+    EXPECT_EQ(files(out), std::vector<std::string>{});
+    // Described and unreadable: the project begun for it is removed.
+    world.dir.write("in/g.par", "2\n#chromosome\n1\nDNA 2 0 0.01 0.5\n#chromosome\n1\nDNA 2 0 2 0.5\n");
     EXPECT_FALSE(run());
     const std::string line =
         "****ERROR:{World::SimulateGeneticData()} [Chromosome 2 of the genetic data file 'in/g.par' cannot be read!]";
     EXPECT_TRUE(logHas(line));
+    EXPECT_TRUE(called("messageBox [ERROR: genetic data file] Line 7 of the genetic data file 'in/g.par' is no block "
+                       "line (a type, a number of loci, then rates of recombination and mutation within [0, 1] and "
+                       "the type's values)"));
     EXPECT_TRUE(called("messageBox [ERROR: genetic simulation] " + line));
     EXPECT_FALSE(logHas("Genetic simulation done."));
+    for (const std::string& name : files(out)) EXPECT_EQ(name.find(".omp"), std::string::npos) << name;
 }
 
 TEST_F(Driver, AnOutputFolderThatCannotBeMadeIsAnError) {
@@ -737,31 +750,31 @@ TEST_F(Driver, TwoSourcesGoThroughTheBackwardLoop) {
     for (int entry : world.demes().mrcaLocations) EXPECT_GE(entry, 0);
 }
 
-TEST_F(Driver, AFailedTreeLeavesItsEntriesAndTheNextTreeStartsAfresh) {
+TEST_F(Driver, AGeneTreeThatCannotBeFinishedEndsTheRunWithoutItsProject) {
     // Two demes that only meet at tau; the bound stops some walks first.
     make("origins.txt", "1\nA 2 0 0.5 0.5\n", OneChromosome, "MaxNumGenerations = 12\nNumGeneticSimulations = 12\n");
     window.tempCoal = true;
-    ASSERT_TRUE(run());
+    EXPECT_FALSE(run());
     const std::vector<std::string> log = world.dir.logLines();
-    const TDemeCollection& demes = world.demes();
     int failed = 0;
-    for (int s = 1; s <= 12; ++s) {
-        const bool warned = hasLine(log, "WARNING: the gene tree of simulation " + std::to_string(s) +
-                                             ", chromosome 1 could not be finished: no data, common ancestor or "
-                                             "coalescence times for it");
-        failed += warned;
-        const std::string coal = read("origins_s.coal");
-        EXPECT_EQ(coal.find("Sim_" + std::to_string(s) + "_Chrom_1 ") == std::string::npos, warned) << s;
-        EXPECT_EQ(demes.mrcaLocations[s - 1] == -1, warned) << s;
-        // Without a tree the sample has no data column; with one, both
-        // genes have their states.
+    for (int s = 1; s <= 12 && failed == 0; ++s)
+        if (hasLine(log, "****ERROR:{World::SimulateGeneticData()} [The gene tree of simulation " + std::to_string(s) +
+                             ", chromosome 1 could not be finished: its lineages found no common ancestor within "
+                             "MaxNumGenerations (12 generations), or its times exceed what a tree can count]"))
+            failed = s;
+    ASSERT_GT(failed, 0);
+    EXPECT_EQ(window.calls.back().rfind("messageBox [ERROR: genetic simulation] ****ERROR:{World::SimulateGeneticData()} "
+                                        "[The gene tree of simulation " + std::to_string(failed),
+                                        0),
+              0u);
+    // The simulations before it are whole; its own project is not left.
+    for (int s = 1; s < failed; ++s) {
         const std::vector<std::string> rows = dataRows("origins_s_" + std::to_string(s) + ".omp");
-        ASSERT_EQ(rows.size(), 2u);
-        for (const std::string& row : rows)
-            EXPECT_EQ(row.find_last_of('\t') == row.find("\t1\t") + 2, warned) << s << ": " << row;
+        ASSERT_EQ(rows.size(), 2u) << s;
+        for (const std::string& row : rows) EXPECT_NE(row.find("\t1\t"), std::string::npos) << s << ": " << row;
     }
-    EXPECT_GT(failed, 0);
-    EXPECT_LT(failed, 12);
+    EXPECT_FALSE(world.dir.exists(out + "origins_s_" + std::to_string(failed) + ".omp"));
+    EXPECT_FALSE(world.dir.exists(out + "origins_s_" + std::to_string(failed + 1) + ".omp"));
 }
 
 TEST_F(Driver, TwoLayersWriteProportionsAndImmigrantsOfBothLayers) {

@@ -2,6 +2,7 @@
 // linked loci recombine, and without recombination the lineages left at the
 // start of the stored demography coalesce in continuous time.
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <vector>
@@ -132,10 +133,18 @@ int TDemeCollection::buildTreeContinuousTime(int& g, int& c, int& L, int& N, TDe
     const bool bottleneck = D != 0 && S2 != 0 && size != 0;
     const double ratio = bottleneck ? static_cast<double>(S2) / size : 1.0;
     if (bottleneck) logResize(-D, source, S2);
+    // The finish adds its offsets to c and takes them from g: an offset
+    // beyond what both can count leaves the tree unfinished.
+    const double room = std::min(2147483647.0 - std::max(c, 0), static_cast<double>(g) + 2147483647.0);
     for (double time : times) {
-        int offset = static_cast<int>(size * time);
-        if (bottleneck && offset > D) offset = static_cast<int>((offset - D) * ratio + D);
-        offsets.push_back(offset);
+        double offset = std::floor(static_cast<double>(size) * time);
+        if (bottleneck && offset > D) offset = std::floor((offset - D) * ratio + D);
+        if (!(offset <= room)) {
+            logFile << "The continuous-time finish needs " << offset << " generations, more than a tree can count"
+                    << std::endl;
+            return 0;
+        }
+        offsets.push_back(static_cast<int>(offset));
     }
 
     TNode* last = nullptr;

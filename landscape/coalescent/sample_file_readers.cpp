@@ -119,15 +119,28 @@ bool parseBlockLine(const std::string& line, BlockLine& block) {
     std::istringstream in(line);
     readPiece(in, Separators::Field, LineLimit);
     if (!readNumber(in, block.loci) || block.loci < 0 || !readNumber(in, block.recombination)) return false;
+    // A rate is a probability per generation.
+    const auto rate = [](double r) { return r >= 0 && r <= 1; };
+    if (!rate(block.recombination)) return false;
     if (type < 0) return true;
     block.type = type;
     switch (type) {
         case Microsat:
-            return readNumber(in, block.mutation) && readNumber(in, block.geometric) && readNumber(in, block.range);
-        case DNA: return readNumber(in, block.mutation) && readNumber(in, block.transitions);
+            return readNumber(in, block.mutation) && rate(block.mutation) && readNumber(in, block.geometric) &&
+                   readNumber(in, block.range);
+        case DNA: return readNumber(in, block.mutation) && rate(block.mutation) && readNumber(in, block.transitions);
         case SNP: return readNumber(in, block.minFrequency);
-        default: return readNumber(in, block.mutation);
+        default: return readNumber(in, block.mutation) && rate(block.mutation);
     }
+}
+
+// A block line that does not read stops the genetic simulation: its line
+// named in a box.
+void refuseBlockLine(World& world, const my_string& file, int line) {
+    const std::string text = "Line " + std::to_string(line) + " of the genetic data file '" + file.c_str() +
+                             "' is no block line (a type, a number of loci, then rates of recombination and "
+                             "mutation within [0, 1] and the type's values)";
+    world.Observer->messageBox(text.c_str(), "ERROR: genetic data file");
 }
 
 void logParFileNotRead() { logFile << "\nthe .par file has not been read\n" << std::flush; }
@@ -255,19 +268,23 @@ int TDemeCollection::countGeneticLoci() {
         return 1;
     }
     std::string line;
-    int chromosomes = 0, total = 0;
-    if (!nextLine(in, line) || !firstInteger(line, chromosomes)) return total;
+    int chromosomes = 0;
+    // Summed wide: the count of a run stays an int, -1 beyond it.
+    long long total = 0;
+    const auto counted = [&] { return total > 2147483647LL ? -1 : static_cast<int>(total); };
+    if (!nextLine(in, line) || !firstInteger(line, chromosomes)) return counted();
     for (int c = 0; c < chromosomes; ++c) {
         int blocks = 0;
-        if (!nextLine(in, line) || !nextLine(in, line) || !firstInteger(line, blocks)) return total;
+        if (!nextLine(in, line) || !nextLine(in, line) || !firstInteger(line, blocks)) return counted();
         numBlocks = blocks;
         BlockLine block;
         for (int b = 0; b < blocks; ++b) {
-            if (!nextLine(in, line) || !parseBlockLine(line, block)) return total;
+            if (!nextLine(in, line) || !parseBlockLine(line, block)) return counted();
             total += block.loci;
+            if (total > 2147483647LL) return -1;
         }
     }
-    return total;
+    return counted();
 }
 
 double TDemeCollection::readGeneticParams(int c) {
@@ -278,9 +295,10 @@ double TDemeCollection::readGeneticParams(int c) {
         return -1;
     }
     std::string line;
+    int lineNumber = 1;
     nextLine(in, line);
     numBlocks = 0;
-    for (int markers = 0; markers < c + 1;) {
+    for (int markers = 0; markers < c + 1; ++lineNumber) {
         if (!nextLine(in, line)) {
             logParFileNotRead();
             return -1;
@@ -288,6 +306,7 @@ double TDemeCollection::readGeneticParams(int c) {
         if (line.find("#chromosome") != std::string::npos) ++markers;
     }
     int blocks = 0;
+    ++lineNumber;
     if (!nextLine(in, line) || !firstInteger(line, blocks) || blocks < 0) {
         logParFileNotRead();
         return -1;
@@ -297,9 +316,11 @@ double TDemeCollection::readGeneticParams(int c) {
     std::vector<BlockLine> read;
     BlockLine block;
     for (int b = 0; b < blocks; ++b) {
+        ++lineNumber;
         if (!nextLine(in, line) || !parseBlockLine(line, block)) {
             numBlocks = 0;
             logParFileNotRead();
+            refuseBlockLine(*world, fileName, lineNumber);
             return -1;
         }
         read.push_back(block);

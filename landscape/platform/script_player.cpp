@@ -205,7 +205,11 @@ void ScriptPlayer::carryOut(const std::string& line) {
         if (!written.flush()) throw std::runtime_error("cannot write the layout '" + file + "'");
         return;
     }
-    const auto [where, argument] = split(rest);
+    // Named copies, not bindings: the handlers below capture them, which
+    // older compilers refuse for structured bindings.
+    const auto pieces = split(rest);
+    const std::string& where = pieces.first;
+    const std::string& argument = pieces.second;
     if (where.empty()) throw std::runtime_error("unknown command '" + command + "'");
     if (command == "image") {
         TImage& image = as<TImage>(target(where), command);

@@ -430,6 +430,7 @@ void TFrictionForm::RunSimulClick() {
         LabelCoalescentSimulStatus->setCaption("Executing Demographic Simulation...");
         updateNumericSettings();
         World.Settings.checkValues();
+        if (World.refuseUnstableDiffusion()) return;
         GlobalSettings = &World.Settings;
         float seconds = 0;
         const int reported = application().errorsReported();

@@ -170,10 +170,18 @@ int TFrictionForm::updateNumericSettings() {
 int TFrictionForm::updateGraphicGeneticSettings() {
     try {
         Access s{World.Settings};
-        EditInputFileNameCoalSims->setText(World.Settings.getParameter("SampleFile", true).c_str());
-        EditInputFileNameParFile->setText(World.Settings.getParameter("GeneticFile", true).c_str());
-        showSetting(EditNumSimulations, "NumGeneticSimulations", s.integer("NumGeneticSimulations", true));
-        showSetting(EditMaxsimGenCoal, "MaxNumGenerations", s.integer("MaxNumGenerations", true));
+        // A settings file for demographic runs only may lack the genetic
+        // keys: their boxes keep what they show, which the genetic
+        // simulation then uses. A value that is there must read.
+        const auto has = [&](const char* key) { return World.Settings.parameterExists(key); };
+        if (has("SampleFile"))
+            EditInputFileNameCoalSims->setText(World.Settings.getParameter("SampleFile", true).c_str());
+        if (has("GeneticFile"))
+            EditInputFileNameParFile->setText(World.Settings.getParameter("GeneticFile", true).c_str());
+        if (has("NumGeneticSimulations"))
+            showSetting(EditNumSimulations, "NumGeneticSimulations", s.integer("NumGeneticSimulations", true));
+        if (has("MaxNumGenerations"))
+            showSetting(EditMaxsimGenCoal, "MaxNumGenerations", s.integer("MaxNumGenerations", true));
         auto flag = [&](TCheckBox* box, const char* key) {
             box->setChecked(World.Settings.getintParameter(key, false) == 1);
         };

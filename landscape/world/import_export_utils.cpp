@@ -145,6 +145,11 @@ bool inTable(int id, std::size_t tableSize, const TableMessages& messages) {
     return false;
 }
 
+// A table that cannot be used: its reason in a box.
+void refuseTable(WorldObserver* observer, const std::string& text) {
+    if (observer) observer->messageBox(text.c_str(), "ERROR: conversion table");
+}
+
 // What follows a table line's numbers, up to its line end.
 std::string restOfLine(std::istream& in) { return readPiece(in, Separators::Line, my_string::max_length); }
 
@@ -163,10 +168,12 @@ int capacityOf(const std::string& rest) {
 // The friction and migration readers: `Values` numbers after the ID, then a
 // description; out-of-table IDs are skipped with their warning.
 template <int Values, class Store>
-bool readValueTable(const my_string& fileName, const TableMessages& messages, std::size_t tableSize, Store store) {
+bool readValueTable(WorldObserver* observer, const my_string& fileName, const TableMessages& messages,
+                    std::size_t tableSize, Store store) {
     std::ifstream in(fileName.c_str(), std::ios::binary);
-    if (!in) {
+    if (!in || regularFileSize(fileName.c_str()) < 0) {
         logFile << messages.cannotOpen << std::endl;
+        refuseTable(observer, "The conversion table '" + std::string(fileName.c_str()) + "' cannot be opened");
         return false;
     }
     int id = 0;
@@ -187,9 +194,11 @@ bool readValueTable(const my_string& fileName, const TableMessages& messages, st
 }  // namespace
 
 bool ImportExportUtils::readConversionTable_for_K(const my_string& fileName, std::vector<int>& table) {
-    std::ifstream in(fileName.c_str(), std::ios::binary);
-    if (!in) {
+    const std::string name = fileName.c_str();
+    std::ifstream in(name, std::ios::binary);
+    if (!in || regularFileSize(name) < 0) {
         logFile << KMessages.cannotOpen << std::endl;
+        refuseTable(observer, "The conversion table '" + name + "' cannot be opened");
         return false;
     }
     int id = 0;
@@ -200,19 +209,29 @@ bool ImportExportUtils::readConversionTable_for_K(const my_string& fileName, std
             logFile << KMessages.problems << std::endl;
             return false;
         }
-        table[id] = capacityOf(rest);
+        const int capacity = capacityOf(rest);
+        // A capacity is a count of individuals: neither negative nor beyond
+        // what a cell's count can hold.
+        if (capacity < 0 || capacity == INT_MAX) {
+            logFile << KMessages.problems << std::endl;
+            refuseTable(observer, "The carrying capacity '" + rest.substr(0, rest.find_first_of(" \t")) +
+                                      "' of vegetation " + std::to_string(id) + " in the conversion table '" + name +
+                                      "' is not a count between 0 and 2147483646");
+            return false;
+        }
+        table[id] = capacity;
     }
     return true;
 }
 
 bool ImportExportUtils::readConversionTable_for_F(const my_string& fileName, std::vector<float>& table) {
-    return readValueTable<1>(fileName, FMessages, table.size(),
+    return readValueTable<1>(observer, fileName, FMessages, table.size(),
                              [&](int id, const std::array<float, 1>& v) { table[id] = v[0]; });
 }
 
 bool ImportExportUtils::readConversionTable_for_m(const my_string& fileName,
                                                   std::vector<std::array<float, 4>>& table) {
-    return readValueTable<4>(fileName, MMessages, table.size(),
+    return readValueTable<4>(observer, fileName, MMessages, table.size(),
                              [&](int id, const std::array<float, 4>& v) { table[id] = v; });
 }
 
@@ -220,6 +239,8 @@ bool ImportExportUtils::loadPopulationSources(TSettings& settings) {
     const my_string file = settings.getParameter("PopDensityFile", true);
     const int read = PopVector.readPopVector(file, settings);
     settings.numberOfSources = PopVector.numSources;
+    if (read <= 0 && observer && !PopVector.refusal.empty())
+        observer->messageBox(PopVector.refusal.c_str(), "ERROR: population sources");
     return read > 0;
 }
 

@@ -1,8 +1,12 @@
 #include "world/population_source.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <new>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "world/log_file.h"
 #include "world/tokeniser.h"
@@ -11,17 +15,45 @@ namespace tarnwick {
 
 namespace {
 
-void readSource(std::istream& in, PopulationSource& s) {
-    s.name = readPiece(in, Separators::Field, my_string::max_length).c_str();
-    readNumber(in, s.initialSize);
-    readNumber(in, s.latitude);
-    readNumber(in, s.longitude);
-    readNumber(in, s.sizeBeforeExpansion);
-    readNumber(in, s.bottleneckDuration);
-    readNumber(in, s.sizeBeforeBottleneck);
-    readNumber(in, s.migrationBeforeExpansion);
-    readNumber(in, s.layer);
-    readNumber(in, s.expansionTime);
+// The fields of a source file, each with the line it stands on.
+struct Field {
+    std::string text;
+    int line;
+};
+
+std::vector<Field> fieldsOf(std::istream& in) {
+    std::vector<Field> fields;
+    int line = 0;
+    for (std::string text; std::getline(in, text);) {
+        ++line;
+        std::istringstream words(text);
+        for (std::string word; !(word = readPiece(words, Separators::Field, my_string::max_length)).empty();)
+            fields.push_back({word, line});
+    }
+    return fields;
+}
+
+// The ten fields of a source from `at` on; the reason, "" when they read.
+std::string readSource(const std::vector<Field>& fields, std::size_t at, PopulationSource& s) {
+    s.name = fields[at].text.c_str();
+    const char* names[] = {"initial size", "latitude", "longitude", "size before the expansion",
+                           "bottleneck duration", "size before the bottleneck", "migration before the expansion",
+                           "layer", "expansion time"};
+    int* integers[] = {&s.initialSize, nullptr, nullptr, &s.sizeBeforeExpansion, &s.bottleneckDuration,
+                       &s.sizeBeforeBottleneck, nullptr, &s.layer, &s.expansionTime};
+    float* reals[] = {nullptr, &s.latitude, &s.longitude, nullptr, nullptr, nullptr, &s.migrationBeforeExpansion,
+                      nullptr, nullptr};
+    for (int f = 0; f < 9; ++f) {
+        const std::string& text = fields[at + 1 + f].text;
+        double real = 0;
+        const bool read = integers[f] ? wholeInteger(text, *integers[f])
+                                      : wholeReal(text, real) && std::fabs(real) <= 3.4e38;
+        if (!read)
+            return std::string("its ") + names[f] + " '" + text + "' is not " +
+                   (integers[f] ? "an integer within an int" : "a finite number");
+        if (reals[f]) *reals[f] = static_cast<float>(real);
+    }
+    return "";
 }
 
 void logSource(const PopulationSource& s, int numSources) {
@@ -73,18 +105,33 @@ bool failsCheck(const PopulationSource& s, int endTime) {
 }  // namespace
 
 int PopulationVector::readPopVector(const my_string& fileName, TSettings& settings) {
-    std::ifstream in(fileName.c_str(), std::ios::binary);
-    if (!in) {
+    refusal.clear();
+    const std::string name = fileName.c_str();
+    std::ifstream in(name, std::ios::binary);
+    if (!in || regularFileSize(name) < 0) {
         logFile << "ERROR{PopulationVector::readPopVector}: cannot open the population source file '" << fileName << "'"
                 << std::endl;
+        refusal = "The population source file '" + name + "' cannot be opened";
         return 0;
     }
+    const std::vector<Field> fields = fieldsOf(in);
     int count = 0;
-    readNumber(in, count);
+    const bool counted = !fields.empty() && wholeInteger(fields[0].text, count);
     logFile << "The number of population source is " << count << std::endl;
     Pop_vector.reset();
     numSources = 0;
-    if (count < 1) return 0;
+    if (!counted || count < 1) {
+        refusal = "The population source file '" + name + "' does not begin with a number of sources of 1 or more";
+        return 0;
+    }
+    // The file must hold what it announces before anything is made for it.
+    const std::size_t held = (fields.size() - 1) / 10;
+    if (static_cast<std::size_t>(count) > held) {
+        refusal = "The population source file '" + name + "' announces " + std::to_string(count) +
+                  " sources and holds the ten fields of " + std::to_string(held);
+        logFile << "ERROR{PopulationVector::readPopVector}: " << refusal << std::endl;
+        return 0;
+    }
     Pop_vector.reset(new (std::nothrow) PopulationSource[count]);
     if (!Pop_vector) {
         logFile << "\nUnable to allocate memory for Pop_vector ..." << std::endl;
@@ -96,9 +143,22 @@ int PopulationVector::readPopVector(const my_string& fileName, TSettings& settin
     int firstLayerSources = 0;
     for (int k = 0; k < numSources; ++k) {
         PopulationSource& s = Pop_vector[k];
-        readSource(in, s);
+        const std::size_t at = 1 + 10 * static_cast<std::size_t>(k);
+        const std::string unread = readSource(fields, at, s);
+        if (!unread.empty()) {
+            refusal = "Line " + std::to_string(fields[at].line) + " of the population source file '" + name +
+                      "' (source " + fields[at].text + "): " + unread;
+            logFile << "ERROR{PopulationVector::readPopVector}: " << refusal << std::endl;
+            numSources = 0;
+            return 0;
+        }
         logSource(s, numSources);
-        if (failsCheck(s, endTime)) return 0;
+        if (failsCheck(s, endTime)) {
+            refusal = "The source " + fields[at].text + " on line " + std::to_string(fields[at].line) +
+                      " of the population source file '" + name + "' does not suit the run (see the log " +
+                      LogFileName + ")";
+            return 0;
+        }
         if (s.layer == 0) ++firstLayerSources;
     }
     if (firstLayerSources > 1)
@@ -107,6 +167,8 @@ int PopulationVector::readPopVector(const my_string& fileName, TSettings& settin
             if (s.sizeBeforeBottleneck > 0 && settings.getintParameter("TauValue", true) < s.bottleneckDuration) {
                 logFile << "****ERROR: Duration of the bottleneck is too long compared to the tau value for source "
                         << s.name << std::endl;
+                refusal = "The bottleneck of the source " + std::string(s.name.c_str()) + " of '" + name +
+                          "' lasts longer than TauValue";
                 return 0;
             }
         }

@@ -2,6 +2,7 @@
 #define TARNWICK_POPULATION_SOURCE_H
 
 #include <memory>
+#include <string>
 
 #include "world/my_string.h"
 #include "world/settings.h"
@@ -53,9 +54,13 @@ public:
     // source's line and the first check that fails. Gives the number of
     // sources, or 0 when the file cannot be opened, its count is below 1 or a
     // source fails its checks (EndTime and, for bottlenecks with several
-    // first-layer sources, TauValue are read from the settings). Ends the
-    // program with status 1 when the array cannot be had.
+    // first-layer sources, TauValue are read from the settings). Every field
+    // must read whole (an integer may be written as an integral real) and
+    // the file must hold the sources it announces; a refusal leaves its
+    // reason, naming the file and the line, in `refusal`. Ends the program
+    // with status 1 when the array cannot be had.
     int readPopVector(const my_string& fileName, TSettings& settings);
+    std::string refusal;
 };
 
 }  // namespace tarnwick

@@ -1,14 +1,12 @@
 #include "world/settings.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "world/exception.h"
+#include "world/tokeniser.h"
 
 namespace tarnwick {
 
@@ -37,24 +35,13 @@ void storeLine(std::map<my_string, my_string>& table, my_string line) {
                      _FATAL_ERROR);
 }
 
-// The whole text as a finite real, false when anything else is left or the
-// number is out of the range of a double.
-bool wholeReal(const my_string& text, double& value) {
-    const char* start = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(start, &end);
-    return end != start && *end == '\0' && errno != ERANGE && std::isfinite(value);
-}
-
 }  // namespace
 
 void TSettings::readInputFile(const my_string& fileName, const int& rebuild) {
-    std::error_code error;
-    // A folder opens as a stream that reads nothing: it is refused as a file
-    // that cannot be opened, not taken for a file without keys.
+    // A folder opens as a stream that reads nothing, a device as one that
+    // never ends: only a regular file is read.
     std::ifstream in(fileName.c_str(), std::ios::binary);
-    if (!in || std::filesystem::is_directory(fileName.c_str(), error))
+    if (!in || regularFileSize(fileName.c_str()) < 0)
         throw TException(my_string("Inputfile '") + fileName + "' could not be opened!", _FATAL_ERROR);
     while (in.good()) {
         my_string line;
@@ -85,7 +72,7 @@ double TSettings::getdoubleParameter(const my_string& key, bool required) const 
     if (!required && !parameterExists(key)) return 0.0;
     const my_string value = getParameter(key, required);
     double number = 0;
-    if (!wholeReal(value, number)) refuseValue(key, value, "a finite number");
+    if (!wholeReal(value.c_str(), number)) refuseValue(key, value, "a finite number");
     return number;
 }
 
@@ -93,10 +80,9 @@ int TSettings::getintParameter(const my_string& key, bool required) const {
     if (!required && !parameterExists(key)) return 0;
     const my_string value = getParameter(key, required);
     // An integer written as a real ("40.0", "4e1") reads as that integer.
-    double number = 0;
-    if (!wholeReal(value, number) || number != std::floor(number) || number < -2147483647.0 || number > 2147483647.0)
-        refuseValue(key, value, "an integer between -2147483647 and 2147483647");
-    return static_cast<int>(number);
+    int number = 0;
+    if (!wholeInteger(value.c_str(), number)) refuseValue(key, value, "an integer between -2147483647 and 2147483647");
+    return number;
 }
 
 void TSettings::checkRange(const my_string& key, double low, double high) const {

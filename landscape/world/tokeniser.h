@@ -38,6 +38,12 @@ bool readNumber(std::istream& in, int& value);
 bool readNumber(std::istream& in, float& value);
 bool readNumber(std::istream& in, double& value);
 
+// The whole text as a number, false when anything is left after it or it
+// is out of range: a real must be finite; an integer must lie within an
+// int, and may be written as an integral real ("4e1" is 40).
+bool wholeReal(const std::string& text, double& value);
+bool wholeInteger(const std::string& text, int& value);
+
 // Skips the rest of the line, its line feed included.
 void skipLine(std::istream& in);
 

@@ -327,6 +327,11 @@ public:
         return {-1.0f, -1.0f, -1.0f, -1.0f};
     }
 
+    // A diffusion model (77, 78) on a built world whose cell size and
+    // friction make its explicit scheme send more than a cell holds: the
+    // box says so and true is returned.
+    bool refuseUnstableDiffusion();
+
 private:
     enum class TableKind { K, F, M };
     // One generation-indexed list of tables, in the World's members.

@@ -111,7 +111,11 @@ TEST(Faults, EachFaultGivesItsResultAndSaysSo) {
         {"a first-layer source after generation 0", {{"sources.txt", source("12 1.5 0.5 0 0 0 0 0 1")}}, "", nullptr,
          "run false", "****ERROR: Expansion time of population in layer 0 (S1) must be equal to 0!", ""},
         {"a field that does not read", {{"sources.txt", "2\nS1 12 1.5 x 0 0 0 0 0 0\nS2 12 1.5 0.5 0 0 0 0 0 0\n"}},
-         "", nullptr, "run false", "****ERROR: Population  has an initial size of 0 individuals or less!", ""},
+         "", nullptr, "run false",
+         "ERROR{PopulationVector::readPopVector}: Line 2 of the population source file 'sources.txt' (source S1): its "
+         "longitude 'x' is not a finite number",
+         "messageBox [ERROR: population sources] Line 2 of the population source file 'sources.txt' (source S1): its "
+         "longitude 'x' is not a finite number"},
         {"a bottleneck longer than tau",
          {{"sources.txt", "2\nS1 12 1.5 0.5 0 0 0 0 0 0\nS2 12 0.5 1.5 0 10 30 0 0 0\n"}}, "TauValue = 9\n", nullptr,
          "run false", "****ERROR: Duration of the bottleneck is too long compared to the tau value for source S2", ""},

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <optional>
+#include <string>
 
 #include "world/cell.h"
 #include "world/distribution.h"
@@ -151,6 +153,28 @@ bool World::switchConversionTables(std::array<int, NumConversionLists>& position
         if (list.kind == TableKind::F && !computeInitialFNonStochastic(list.layer)) return false;
         ++at;
     }
+    return true;
+}
+
+bool World::refuseUnstableDiffusion() {
+    if (!Settings.parameterExists("ChosenDemographicModel")) return false;
+    const int model = Settings.getintParameter("ChosenDemographicModel", true);
+    if (!isDiffusion(model)) return false;
+    // The explicit scheme sends D x 10/3 of a cell's difference to its eight
+    // neighbours each generation: beyond 1 it sends more than the cell holds
+    // and the counts run out of their range.
+    const double size = Settings.gridHeader.cellsize;
+    double largest = 0;
+    for (int layer = 0; layer < NumLayers; ++layer)
+        for (const cell* c : UsableCells) largest = std::max(largest, static_cast<double>(c->states[layer].F));
+    const double D = largest * 1000 / (size * size * 0.000001);
+    if (D * 10.0 / 3.0 <= 1.0) return false;
+    const std::string text = "The diffusion model " + std::to_string(model) +
+                             " cannot work on this world: with a cell size of " + std::to_string(size) +
+                             " and a friction up to " + std::to_string(largest) + " its diffusion coefficient is " +
+                             std::to_string(D) + ", and D x 10/3 must not exceed 1";
+    logFile << "ERROR{World::SimulateWorld}: " << text << std::endl;
+    Observer->messageBox(text.c_str(), "ERROR: demographic model ID ");
     return true;
 }
 
