@@ -144,9 +144,10 @@ public:
 
 private:
     // Where the stored counts of the deme's own layer lie when the history
-    // store keeps its five series side by side (north first): the walk reads
-    // them from there without going through the history.
-    TimeStoFull::Layout ownCounts;
+    // store keeps its four immigrant series side by side (north first): the
+    // walk reads them, and the sizes, from there without going through the
+    // history.
+    TimeStoFull::Layout ownImmigrants, ownSizes;
     bool ownCountsTogether = false;
     void findOwnCounts();
 

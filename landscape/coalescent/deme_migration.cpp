@@ -32,31 +32,34 @@ void TDeme::findOwnCounts() {
     if (history == nullptr || layer < 0 || layer >= history->numLayers()) return;
     const StatesOfCell& series = history->layers[layer];
     const TimeStoFull::Layout& north = series.immigrantsFromNorth.layout();
-    const TimeStoFull* rest[4] = {&series.immigrantsFromSouth, &series.immigrantsFromEast, &series.immigrantsFromWest,
-                                  &series.individuals};
-    bool together = north.length > 0;
-    for (int k = 0; k < 4 && together; ++k) {
+    const TimeStoFull* rest[3] = {&series.immigrantsFromSouth, &series.immigrantsFromEast, &series.immigrantsFromWest};
+    bool together = north.length > 0 && series.individuals.layout().length == north.length;
+    for (int k = 0; k < 3 && together; ++k) {
         const TimeStoFull::Layout& other = rest[k]->layout();
         together = other.length == north.length && other.stride == north.stride &&
                    (north.values16 ? other.values16 == north.values16 + k + 1
                                    : other.values16 == nullptr && other.values32 == north.values32 + k + 1);
     }
     if (!together) return;
-    ownCounts = north;
+    ownImmigrants = north;
+    ownSizes = series.individuals.layout();
     ownCountsTogether = true;
 }
 
 void TDeme::prefetchStoredCounts(int generation, int layerOfEntry) const {
     if (ownCountsTogether && layerOfEntry == layer) {
-        // The generation's five counts and the size before it.
-        if (generation < 0 || generation >= ownCounts.length) return;
-        const long k = ownCounts.at(generation), b = ownCounts.at(generation == 0 ? 0 : generation - 1) + 4;
-        if (ownCounts.values16) {
-            __builtin_prefetch(ownCounts.values16 + k);
-            __builtin_prefetch(ownCounts.values16 + b);
+        // The generation's immigrants, its size and the size before it.
+        if (generation < 0 || generation >= ownSizes.length) return;
+        const long k = ownImmigrants.at(generation), n = ownSizes.at(generation),
+                   b = ownSizes.at(generation == 0 ? 0 : generation - 1);
+        if (ownSizes.values16) {
+            __builtin_prefetch(ownImmigrants.values16 + k);
+            __builtin_prefetch(ownSizes.values16 + n);
+            __builtin_prefetch(ownSizes.values16 + b);
         } else {
-            __builtin_prefetch(ownCounts.values32 + k);
-            __builtin_prefetch(ownCounts.values32 + b);
+            __builtin_prefetch(ownImmigrants.values32 + k);
+            __builtin_prefetch(ownSizes.values32 + n);
+            __builtin_prefetch(ownSizes.values32 + b);
         }
         return;
     }
@@ -71,13 +74,13 @@ TDeme::StoredCounts TDeme::readStoredCounts(int generation, int layerOfEntry) co
     StoredCounts stored;
     const int before = generation == 0 ? 0 : generation - 1;
     if (ownCountsTogether && layerOfEntry == layer) {
-        // North, south, east, west and the size, side by side.
-        stored.north = ownCounts.get(generation, 0);
-        stored.south = ownCounts.get(generation, 1);
-        stored.east = ownCounts.get(generation, 2);
-        stored.west = ownCounts.get(generation, 3);
-        stored.size = ownCounts.get(generation, 4);
-        stored.sizeBefore = ownCounts.get(before, 4);
+        // North, south, east and west side by side.
+        stored.north = ownImmigrants.get(generation, 0);
+        stored.south = ownImmigrants.get(generation, 1);
+        stored.east = ownImmigrants.get(generation, 2);
+        stored.west = ownImmigrants.get(generation, 3);
+        stored.size = ownSizes.get(generation);
+        stored.sizeBefore = ownSizes.get(before);
         return stored;
     }
     // The cell's series, as its getters read them.

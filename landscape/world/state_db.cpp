@@ -104,31 +104,34 @@ std::pair<void*, std::size_t> allocateBlock(std::size_t bytes) {
     return {block, alignment};
 }
 
-// Where a series of a history lies: its block, its entry in the block's
-// first row of a history at index 0, and the entries between two histories.
+// Where a series of a history lies: its block, its entry among the history's
+// entries of a generation, and the entries a history has in a generation.
 struct SeriesPlace {
     int block;
     int offset;
     int width;
 };
 
-// The series of a history in block order: each layer's five (sharing the
-// layer's block), then the between-layer ones.
+// The series of a history in block order: each layer's four immigrant
+// series (sharing a block), its sizes, then the between-layer ones.
 template <class Visit>
 void eachSeries(StateOfDemes& h, Visit visit) {
     const int layers = h.numLayers();
-    for (int l = 0; l < layers; ++l)
-        for (int k = 0; k < 5; ++k) visit(SeriesPlace{l, k, 5}, *h.layers[l].series(k));
-    for (int k = 0; k < (layers - 1) * layers; ++k) visit(SeriesPlace{layers + k, 0, 1}, h.migrBetweenDemes[k]);
+    for (int l = 0; l < layers; ++l) {
+        for (int k = 0; k < 4; ++k) visit(SeriesPlace{2 * l, k, 4}, *h.layers[l].series(k));
+        visit(SeriesPlace{2 * l + 1, 0, 1}, h.layers[l].individuals);
+    }
+    for (int k = 0; k < (layers - 1) * layers; ++k) visit(SeriesPlace{2 * layers + k, 0, 1}, h.migrBetweenDemes[k]);
 }
 
-// A layer block holds five counts a history and generation, a pair block
-// one.
+// A layer's immigrant block holds four counts a history and generation, its
+// size block and a pair block one.
 template <class Count, class Blocks>
 bool makeBlocks(Blocks& blocks, int layers, int pairs, long long entries) {
-    if (entries <= 0 || static_cast<unsigned long long>(entries) > SIZE_MAX / sizeof(Count) / 5) return false;
-    for (int b = 0; b < layers + pairs; ++b) {
-        const std::size_t bytes = static_cast<std::size_t>(b < layers ? 5 * entries : entries) * sizeof(Count);
+    if (entries <= 0 || static_cast<unsigned long long>(entries) > SIZE_MAX / sizeof(Count) / 4) return false;
+    for (int b = 0; b < 2 * layers + pairs; ++b) {
+        const bool immigrants = b < 2 * layers && b % 2 == 0;
+        const std::size_t bytes = static_cast<std::size_t>(immigrants ? 4 * entries : entries) * sizeof(Count);
         const auto [block, alignment] = allocateBlock(bytes);
         if (block == nullptr) return false;
         blocks.emplace_back(static_cast<Count*>(block), typename Blocks::value_type::deleter_type{alignment});
@@ -179,13 +182,14 @@ bool StateDB::allocateStateStores(const int& generations) {
 StateDB::SeriesRow StateDB::row(Series series, int layer, int generation) const {
     SeriesRow r;
     if (layer < 0 || layer >= layersStored || generation < 0 || generation >= length) return r;
-    return blockRow(layer, static_cast<long>(generation) * 5 * columns + series, 5);
+    if (series == Individuals) return blockRow(2 * layer + 1, static_cast<long>(generation) * columns, 1);
+    return blockRow(2 * layer, static_cast<long>(generation) * 4 * columns + series, 4);
 }
 
 StateDB::SeriesRow StateDB::betweenRow(int i, int j, int generation) const {
     const int n = layersStored;
     if (i < 0 || j < 0 || i >= n || j >= n || i == j || generation < 0 || generation >= length) return SeriesRow();
-    return blockRow(n + StateOfDemes::seriesIndex(i, j, n), static_cast<long>(generation) * columns, 1);
+    return blockRow(2 * n + StateOfDemes::seriesIndex(i, j, n), static_cast<long>(generation) * columns, 1);
 }
 
 StateDB::SeriesRow StateDB::blockRow(int block, long at, long step) const {
@@ -271,7 +275,7 @@ void StateDB::forgetMoves() {
     for (long k = 0; k < n; ++k)
         for (int l = 0; l < histories[k]->numLayers(); ++l) histories[k]->layers[l].clearLongDistance();
     const std::size_t entries = static_cast<std::size_t>(columns) * length;
-    const std::size_t first = static_cast<std::size_t>(layersStored);
+    const std::size_t first = 2 * static_cast<std::size_t>(layersStored);
     for (std::size_t b = first; b < blocks32.size(); ++b) std::fill(blocks32[b].get(), blocks32[b].get() + entries, 0);
     for (std::size_t b = first; b < blocks16.size(); ++b) std::fill(blocks16[b].get(), blocks16[b].get() + entries, 0);
 }
