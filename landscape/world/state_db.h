@@ -160,13 +160,14 @@ public:
 
     // Allocates every series of every history for generations + 1 entries,
     // in 16 bits when AllowShortIntForNumberOfIndividuals is 1 in
-    // GlobalSettings. A layer's five series share one block: a generation's
-    // row holds every history's five counts side by side (the history at
-    // index k from 5k on), so that the forward loop writes a generation
-    // together and the backward walk reads a cell's counts of a generation
-    // from one cache line. Each pair of layers has a block of one count per
-    // history and generation. False, with the series' log line and no series
-    // left, when a block cannot be had.
+    // GlobalSettings. A layer's four immigrant series share one block: a
+    // generation's row holds every history's four counts side by side (the
+    // history at index k from 4k on), so that the backward walk reads a
+    // cell's immigrants of a generation from one cache line. The sizes of a
+    // layer, and each pair of layers, have a block of one count per history
+    // and generation, which the forward loop writes in one sweep. False,
+    // with the series' log line and no series left, when a block cannot be
+    // had.
     bool allocateStateStores(const int& generations);
 
     // What c sent to each neighbour, as that neighbour's immigrants from c's
@@ -254,9 +255,9 @@ private:
     // every `step` entries.
     SeriesRow blockRow(int block, long first, long step) const;
 
-    // The blocks the series are columns of, `length` generations each: one
-    // per layer (rows of 5 x `columns` counts), then one per pair of layers
-    // (rows of `columns` counts).
+    // The blocks the series are columns of, `length` generations each: two
+    // per layer (its immigrants, rows of 4 x `columns` counts; its sizes,
+    // rows of `columns` counts), then one per pair of layers.
     // Blocks are aligned to `alignment`, on large pages where the system
     // has them.
     struct BlockFree {
