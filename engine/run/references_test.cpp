@@ -26,8 +26,8 @@ TEST(References, BibliographyKeysAndTexts) {
     // Title, then journal and "volume: pages", or publisher, then the year.
     const std::regex ending(R"([^ ].*\. .+ \((1[89]\d\d|20\d\d)\)\.$)");
     const std::regex volume(R"( [IVX\d]+: \d+-\d+[ .])"), publisher(R"((Press|Associates), [A-Z])");
-    // An author list: surnames and initials ("Name, A. B.", "and A. Name"),
-    // editors.
+    // An author list: a surname, a comma and initials; initials in a row;
+    // "and" before an initial; editors.
     const std::regex author(R"([A-Z][a-z]+, [A-Z]\.|\b[A-Z]\. ?[A-Z]\.|\band [A-Z]\.|\(eds?\.\))");
     // Citations of papers and books, not of programs or their pages.
     const std::regex software(R"(software|program|manual|user guide|version \d|http|www\.)", std::regex::icase);
