@@ -361,6 +361,37 @@ public:
         return this->replace_slots(room);
     }
 
+    // Renew(room, delta), the first n slots then holding fill(0) ..
+    // fill(n - 1) in that order: those slots are not zeroed first. Should
+    // fill throw, the elements made so far stay and the other slots are
+    // emptied. False (capacity 0, nothing filled) when the slots cannot be
+    // had or n passes room.
+    template <class Fill>
+    bool RenewFilled(long room, long delta, long n, Fill fill) {
+        this->delete_elements();
+        this->_delta = delta;
+        this->_spare = nullptr;
+        delete[] this->_items;
+        this->_items = nullptr;
+        this->_capacity = 0;
+        if (n < 0 || n > room) return false;
+        bool ok;
+        T** fresh = array_detail::allocate<T*>(room, ok, n);
+        if (!ok) return false;
+        this->_items = fresh;
+        this->_capacity = room;
+        long i = 0;
+        try {
+            for (; i < n; ++i) fresh[i] = fill(i);
+        } catch (...) {
+            this->_count = i;
+            for (; i < n; ++i) fresh[i] = nullptr;
+            throw;
+        }
+        this->_count = n;
+        return true;
+    }
+
     // An owning array makes its own copies of the other's elements; an array
     // that owns nothing copies the pointers.
     MY_TIArrayAsVector& operator=(const MY_TIArrayAsVector& other) {

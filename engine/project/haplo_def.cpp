@@ -1,5 +1,6 @@
 #include "project/haplo_def.h"
 
+#include <algorithm>
 #include <climits>
 #include <ostream>
 #include <string>
@@ -146,27 +147,45 @@ int HaploDef::read_data(const my_string& line, const ProfileSettings& profile) {
     return 1;
 }
 
-void HaploDef::build_haplovect(TAlleleDB* db, const char& separator, int, double weight) {
+void HaploDef::build_haplovect(TAlleleDB* db, const char& separator, int, double weight, const HaploDef* previous) {
     if (db == nullptr) return;
     std::string_view text(content.c_str(), static_cast<std::size_t>(content.length()));
     // One slot per locus: the database always holds the locus it was asked
     // for, so the fallback only guards against a position it did not give.
     auto enter = [&](int locus, std::string_view name) {
         TAllele* allele = db->enter(locus, name, weight);
-        // The list owns nothing and has its room: this only fails when out
-        // of memory.
-        if (alleles.Add(allele != nullptr ? allele : &db->not_found) == 0)
-            array_detail::out_of_memory("HaploDef::build_haplovect()");
+        return allele != nullptr ? allele : &db->not_found;
     };
     if (separator == '\0') {
-        renew_alleles(alleles, static_cast<long>(text.size()) + 1, 10);
-        for (std::size_t p = 0; p < text.size(); ++p) enter(static_cast<int>(p), text.substr(p, 1));
+        const long n = static_cast<long>(text.size());
+        // Definitions mostly share their characters: where the previous one
+        // has this character, its allele is the one the database finds, the
+        // first of that name at the locus.
+        const char* like = nullptr;
+        TAllele* const* likeAlleles = nullptr;
+        long shared = 0;
+        if (previous != nullptr && previous != this) {
+            like = previous->content.c_str();
+            likeAlleles = previous->alleles.data();
+            shared = std::min<long>(previous->content.length(), previous->alleles.count());
+        }
+        auto fill = [&](long p) {
+            if (p < shared && like[p] == text[static_cast<std::size_t>(p)] && likeAlleles[p] != &db->not_found) {
+                likeAlleles[p]->total += weight;
+                return likeAlleles[p];
+            }
+            return enter(static_cast<int>(p), text.substr(static_cast<std::size_t>(p), 1));
+        };
+        if (!alleles.RenewFilled(n + 1, 10, n, fill)) array_detail::out_of_memory("HaploDef: allele list");
         return;
     }
     renew_alleles(alleles, db->count() + 1, 10);
     Tokeniser pieces(text, locus_tokens(separator));
     int locus = 0;
-    for (std::string_view piece; pieces.next(piece);) enter(locus++, piece);
+    // The list owns nothing and has its room: Add only fails when out of
+    // memory.
+    for (std::string_view piece; pieces.next(piece);)
+        if (alleles.Add(enter(locus++, piece)) == 0) array_detail::out_of_memory("HaploDef::build_haplovect()");
 }
 
 int HaploDef::hasSameAllelicContent(const HaploDef& other) const {
