@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <malloc.h>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -177,6 +178,11 @@ void write_failed_output(int mode) {
 }  // namespace
 
 int run_ombrecalc(int argc, char** argv) {
+    // One run is one process: the heap grows in large steps and keeps what
+    // it frees, so that buffers freed and asked for again (one per sample,
+    // per locus table) reuse pages already touched instead of fresh ones.
+    mallopt(M_TOP_PAD, 8 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     int mode = no_lines;
     try {
         return run(argc, argv, mode);
