@@ -31,12 +31,18 @@ Slot* allocate(long n, bool& ok, long from = 0) noexcept {
     ok = true;
     if (n == 0) return nullptr;
     try {
-        Slot* slots = new (std::nothrow) Slot[n];
-        ok = slots != nullptr;
-        if (ok && std::is_trivially_default_constructible_v<Slot>)
-            for (long i = from < 0 ? 0 : from; i < n; ++i) slots[i] = Slot();
-        return slots;
-    } catch (const std::bad_alloc&) {  // a slot's own constructor ran out
+        if constexpr (std::is_trivially_default_constructible_v<Slot>) {
+            Slot* slots = new (std::nothrow) Slot[n];
+            ok = slots != nullptr;
+            if (ok)
+                for (long i = from < 0 ? 0 : from; i < n; ++i) slots[i] = Slot();
+            return slots;
+        } else {
+            // The plain form: a slot whose constructor throws is undone by
+            // the matching delete (the compiler warns of the nothrow one's).
+            return new Slot[n];
+        }
+    } catch (const std::bad_alloc&) {  // no room, or a slot's own constructor ran out
         ok = false;
         return nullptr;
     }

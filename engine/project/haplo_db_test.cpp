@@ -98,6 +98,54 @@ TEST(HaplotypeContent, AlleleVectorsAndTheirComparison) {
     EXPECT_EQ(out.str(), "h1\t A G T| t1");
 }
 
+// Runs of letters are taken eight at a time: on random lines every data
+// type keeps, passes over, stops at and refuses the characters as the
+// character rules say.
+TEST(HaplotypeContent, ReadDataAgreesWithTheCharacterRules) {
+    const char alphabet[] = "ACGTNacgtn-?01239 #:/\t\n\xc3\x7f@[`{";
+    std::mt19937 random(26);
+    for (int round = 0; round < 600; ++round) {
+        const int type = round % 3 == 0 ? DNA : round % 3 == 1 ? RFLP : MICROSAT;
+        const char separator = round % 4 == 0 ? ':' : '\0';
+        std::string line(random() % 60, 'A');
+        for (char& c : line)
+            c = random() % 6 != 0 ? "ACGT"[random() % 4] : alphabet[random() % (sizeof alphabet - 1)];
+        if (type != DNA)
+            for (char& c : line)
+                if (c >= 'A' && c <= 'Z' && random() % 2 == 0) c = "01"[random() % 2];
+        ProfileSettings profile = profile_of(type, separator);
+        profile.MissingData = '?';
+        // The rules, one character at a time.
+        std::string kept;
+        bool stopped = false, refused = false;
+        for (char c : line) {
+            if (c == '\0' || c == '\n') break;
+            const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            const bool allowed = type == DNA    ? letter || c == '-'
+                                 : type == RFLP ? c == '0' || c == '1' || c == '-'
+                                                : c >= '0' && c <= '9';
+            if (allowed || c == separator || c == '?') {
+                if (!stopped) kept += c;
+            } else if (c == '#') {
+                stopped = true;
+            } else if (c != ' ') {
+                refused = true;
+                break;
+            }
+        }
+        ReportCapture capture;
+        HaploDef def;
+        const int result = def.read_data(my_string(line.c_str()), profile);
+        if (refused || kept.empty()) {
+            EXPECT_EQ(result, 0) << line;
+            continue;
+        }
+        if (type == MICROSAT && separator != '\0') continue;  // sizes are checked beyond the characters
+        EXPECT_EQ(result, 1) << line;
+        EXPECT_EQ(std::string(def.content.c_str()), kept) << line;
+    }
+}
+
 // Built each after the one before, the definitions get the very alleles,
 // totals and database they get built on their own: the same characters at
 // a locus, differing ones, missing data, gaps, and contents longer or

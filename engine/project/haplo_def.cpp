@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -27,11 +29,27 @@ enum Treatment : unsigned char { refused, kept, passed, stops };
 struct ContentRule {
     Treatment treatment[256];
     int code;
+    // Every letter is kept (DNA): eight letters in a row are taken at once.
+    bool letters_kept;
 };
+
+// True when the eight characters at p are all letters.
+bool eight_letters(const char* p) {
+    const std::uint64_t ones = 0x0101010101010101ULL;
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    // Letters, folded to lower case, lie from 'a' to 'z': no byte below 'a',
+    // none above 'z' (a byte of 128 or more counts as above).
+    const std::uint64_t x = w | ones * 0x20;
+    const std::uint64_t below = (x - ones * 'a') & ~x;
+    const std::uint64_t above = (x + ones * (127 - 'z')) | x;
+    return ((below | above) & ones * 0x80) == 0;
+}
 
 ContentRule rule_for(int type, char separator, char missing) {
     ContentRule rule{};
     rule.code = type == DNA ? 26 : type == RFLP ? 25 : 27;
+    rule.letters_kept = type == DNA;
     for (int c = 0; c < 256; ++c) {
         char ch = static_cast<char>(c);
         bool allowed = type == DNA    ? is_letter(ch) || ch == '-'
@@ -108,10 +126,13 @@ int HaploDef::read_data(const my_string& line, const ProfileSettings& profile) {
             std::string kept_text(static_cast<std::size_t>(line.length()), '\0');
             char* w = kept_text.data();
             bool stopped = false;
+            const char* const end = line.c_str() + line.length();
             for (const char* p = line.c_str(); *p != '\0' && *p != '\n'; ++p) {
                 // Runs of kept characters, most of a line (the zero byte is
                 // never kept).
                 if (!stopped) {
+                    if (rule.letters_kept)
+                        for (; end - p >= 8 && eight_letters(p); p += 8, w += 8) std::memcpy(w, p, 8);
                     while (rule.treatment[static_cast<unsigned char>(*p)] == kept && *p != '\n') *w++ = *p++;
                     if (*p == '\0' || *p == '\n') break;
                 }
