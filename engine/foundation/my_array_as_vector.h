@@ -222,8 +222,10 @@ public:
         _capacity = ok ? n : 0;
         _init_capacity = ok ? n : 0;
     }
+    // The slots go with the array: they are not emptied one by one first.
     ~PointerSlots() {
-        delete_elements();
+        if (_owns)
+            for (long i = 0; i < _count; ++i) delete _items[i];
         delete[] _items;
     }
     PointerSlots(const PointerSlots&) = delete;
