@@ -57,7 +57,9 @@ std::ostream& operator<<(std::ostream& out, const TAllele& allele);
 // position is its index for every user.
 class TLocus : public MY_TIArrayAsVector<TAllele> {
 public:
-    TLocus() : MY_TIArrayAsVector<TAllele>(0, 5) {}
+    // Room for six alleles at once: nearly every locus gets a second one,
+    // and growing from one slot would cost a second allocation per locus.
+    TLocus() : MY_TIArrayAsVector<TAllele>(5, 5) {}
     TLocus(const TLocus&) = delete;
     TLocus& operator=(const TLocus& other);
 
