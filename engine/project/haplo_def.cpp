@@ -91,6 +91,12 @@ bool microsat_loci_fit(std::string_view text, char separator, char missing) {
     return true;
 }
 
+// The allele of one character at a locus, entered with the weight.
+[[gnu::noinline]] TAllele* enter_site(TAlleleDB& db, long locus, char c, double weight) {
+    TAllele* allele = db.enter(static_cast<int>(locus), std::string_view(&c, 1), weight);
+    return allele != nullptr ? allele : &db.not_found;
+}
+
 }  // namespace
 
 // The allele list gets its room when it is built.
@@ -190,12 +196,18 @@ void HaploDef::build_haplovect(TAlleleDB* db, const char& separator, int, double
             likeAlleles = previous->alleles.data();
             shared = std::min<long>(previous->content.length(), previous->alleles.count());
         }
-        auto fill = [&](long p) {
-            if (p < shared && like[p] == text[static_cast<std::size_t>(p)] && likeAlleles[p] != &db->not_found) {
-                likeAlleles[p]->total += weight;
-                return likeAlleles[p];
+        const char* chars = text.data();
+        const TAllele* notFound = &db->not_found;
+        // The loop keeps only the shared case; the search is a call apart.
+        auto fill = [=](long p) {
+            if (p < shared && like[p] == chars[p]) {
+                TAllele* allele = likeAlleles[p];
+                if (allele != notFound) {
+                    allele->total += weight;
+                    return allele;
+                }
             }
-            return enter(static_cast<int>(p), text.substr(static_cast<std::size_t>(p), 1));
+            return enter_site(*db, p, chars[p], weight);
         };
         if (!alleles.RenewFilled(n + 1, 10, n, fill)) array_detail::out_of_memory("HaploDef: allele list");
         return;
