@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "foundation/errors.h"
@@ -124,6 +126,11 @@ bool PairTallies::build(const HaplotypeList& haplotypes, const std::vector<int>&
     for (long s = 0; s < length && s < static_cast<long>(usable.size()); ++s)
         if (usable[static_cast<std::size_t>(s)] != 0) used.push_back(static_cast<int>(s));
     const std::size_t n = used.size();
+    planes = false;
+    words = 0;
+    if (family != Family::acgt && !(missing == 'A' || missing == 'C' || missing == 'G' || missing == 'T') &&
+        build_planes(haplotypes, used))
+        return true;
 
     // The majority character of every used site (Boyer and Moore's vote: the
     // majority when there is one, some character otherwise).
@@ -181,7 +188,109 @@ bool PairTallies::build(const HaplotypeList& haplotypes, const std::vector<int>&
     return true;
 }
 
+namespace {
+
+constexpr std::uint64_t lowBits = 0x0101010101010101ULL, highBits = 0x8080808080808080ULL;
+
+// Bit 0 of each of the eight bytes, as bits 0 to 7.
+std::uint64_t packed_bits(std::uint64_t x) { return ((x & lowBits) * 0x0102040810204080ULL) >> 56; }
+
+// Whether each of the eight bytes is A, C, G or T.
+bool plain_bases(std::uint64_t x) {
+    auto differs = [x](char c) {
+        const std::uint64_t t = x ^ (lowBits * static_cast<unsigned char>(c));
+        return ((t & ~highBits) + ~highBits) | t;  // bit 7 of every nonzero byte
+    };
+    return (differs('A') & differs('C') & differs('G') & differs('T') & highBits) == 0;
+}
+
+}  // namespace
+
+bool PairTallies::build_planes(const HaplotypeList& haplotypes, const std::vector<int>& used) {
+    // Purine or pyrimidine in the first plane, A or G and C or T in the
+    // second: a transition differs in the second only.
+    static constexpr std::array<unsigned char, 256> codeOf = [] {
+        std::array<unsigned char, 256> table{};
+        for (auto& c : table) c = 4;
+        table['A'] = 0;
+        table['G'] = 1;
+        table['C'] = 2;
+        table['T'] = 3;
+        return table;
+    }();
+    const long k = haplotypes.count();
+    const std::size_t n = used.size();
+    const std::size_t w = (n + 63) / 64;
+    bits.assign(2 * w * static_cast<std::size_t>(k), 0);
+    // Consecutive used sites read as one stretch.
+    const bool whole = n == 0 || static_cast<std::size_t>(used.back()) == n - 1;
+    for (long t = 0; t < k; ++t) {
+        const unsigned char* sequence = reinterpret_cast<const unsigned char*>(haplotypes[t]->haploDef->content.c_str());
+        std::uint64_t* first = bits.data() + 2 * w * static_cast<std::size_t>(t);
+        std::uint64_t* second = first + w;
+        unsigned other = 0;
+        for (std::size_t s0 = 0; s0 < n; s0 += 64) {
+            const std::size_t end = std::min(n, s0 + 64);
+            std::uint64_t a = 0, b = 0;
+            std::size_t s = s0;
+            if (whole)
+                for (; s + 8 <= end; s += 8) {
+                    std::uint64_t x;
+                    std::memcpy(&x, sequence + s, 8);
+                    if (!plain_bases(x)) {
+                        bits.clear();
+                        return false;
+                    }
+                    a |= packed_bits((x >> 1) ^ (x >> 2)) << (s - s0);
+                    b |= packed_bits(x >> 2) << (s - s0);
+                }
+            for (; s < end; ++s) {
+                const unsigned code = codeOf[sequence[whole ? s : static_cast<std::size_t>(used[s])]];
+                other |= code;
+                a |= static_cast<std::uint64_t>(code >> 1) << (s - s0);
+                b |= static_cast<std::uint64_t>(code & 1) << (s - s0);
+            }
+            first[s0 / 64] = a;
+            second[s0 / 64] = b;
+        }
+        if (other & 4) {
+            bits.clear();
+            return false;
+        }
+    }
+    planes = true;
+    words = w;
+    usedSites = static_cast<long>(n);
+    return true;
+}
+
+namespace {
+
+int ones(std::uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555ULL;
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+    return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+}
+
+}  // namespace
+
 Tally PairTallies::pair(long t, long i) const {
+    if (planes) {
+        const std::uint64_t* a = bits.data() + 2 * words * static_cast<std::size_t>(t);
+        const std::uint64_t* b = bits.data() + 2 * words * static_cast<std::size_t>(i);
+        int transversions = 0, transitions = 0;
+        for (std::size_t w = 0; w < words; ++w) {
+            const std::uint64_t across = a[w] ^ b[w];
+            transversions += ones(across);
+            transitions += ones((a[words + w] ^ b[words + w]) & ~across);
+        }
+        Tally tally{};
+        tally[transition] = transitions;
+        tally[transversion] = transversions;
+        tally[counted] = static_cast<int>(usedSites) - transitions - transversions;
+        return tally;
+    }
     Tally tally = baseline;
     const int* s = sites.data();
     const unsigned char* c = characters.data();
