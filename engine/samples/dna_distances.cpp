@@ -62,6 +62,8 @@ Category pair_category(int first, int second) {
 
 int nucleotide_code(unsigned char first, unsigned char second) { return codes()[first << 8 | second]; }
 
+const unsigned char* nucleotide_codes() { return codes().data(); }
+
 int base_index(char c) {
     switch (c) {
         case 'C': return 0;

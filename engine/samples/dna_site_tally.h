@@ -42,6 +42,8 @@ using Tally = std::array<int, category_count>;
 
 // The code of two aligned characters (0 to 4, as compare_nucleotides).
 int nucleotide_code(unsigned char first, unsigned char second);
+// The same codes, first << 8 | second, for loops over many sites.
+const unsigned char* nucleotide_codes();
 // Index 0 to 3 of C, T, A, G; -1 for any other character.
 int base_index(char c);
 Family family_of(int distanceMethod);
