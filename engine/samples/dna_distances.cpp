@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/errors.h"
+#include "samples/dna_bytes.h"
 #include "samples/dna_site_tally.h"
 #include "samples/popul_dna.h"
 
@@ -190,24 +191,6 @@ bool PairTallies::build(const HaplotypeList& haplotypes, const std::vector<int>&
     return true;
 }
 
-namespace {
-
-constexpr std::uint64_t lowBits = 0x0101010101010101ULL, highBits = 0x8080808080808080ULL;
-
-// Bit 0 of each of the eight bytes, as bits 0 to 7.
-std::uint64_t packed_bits(std::uint64_t x) { return ((x & lowBits) * 0x0102040810204080ULL) >> 56; }
-
-// Whether each of the eight bytes is A, C, G or T.
-bool plain_bases(std::uint64_t x) {
-    auto differs = [x](char c) {
-        const std::uint64_t t = x ^ (lowBits * static_cast<unsigned char>(c));
-        return ((t & ~highBits) + ~highBits) | t;  // bit 7 of every nonzero byte
-    };
-    return (differs('A') & differs('C') & differs('G') & differs('T') & highBits) == 0;
-}
-
-}  // namespace
-
 bool PairTallies::build_planes(const HaplotypeList& haplotypes, const std::vector<int>& used) {
     // Purine or pyrimidine in the first plane, A or G and C or T in the
     // second: a transition differs in the second only.
@@ -236,15 +219,14 @@ bool PairTallies::build_planes(const HaplotypeList& haplotypes, const std::vecto
             std::uint64_t a = 0, b = 0;
             std::size_t s = s0;
             if (whole)
-                for (; s + 8 <= end; s += 8) {
-                    std::uint64_t x;
-                    std::memcpy(&x, sequence + s, 8);
-                    if (!plain_bases(x)) {
+                for (; s + 16 <= end; s += 16) {
+                    unsigned across, within;
+                    if (!dna_bytes::planes16(reinterpret_cast<const char*>(sequence) + s, across, within)) {
                         bits.clear();
                         return false;
                     }
-                    a |= packed_bits((x >> 1) ^ (x >> 2)) << (s - s0);
-                    b |= packed_bits(x >> 2) << (s - s0);
+                    a |= static_cast<std::uint64_t>(across) << (s - s0);
+                    b |= static_cast<std::uint64_t>(within) << (s - s0);
                 }
             for (; s < end; ++s) {
                 const unsigned code = codeOf[sequence[whole ? s : static_cast<std::size_t>(used[s])]];
@@ -268,12 +250,39 @@ bool PairTallies::build_planes(const HaplotypeList& haplotypes, const std::vecto
 
 namespace {
 
-int ones(std::uint64_t x) {
-    x -= (x >> 1) & 0x5555555555555555ULL;
-    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
-    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
-    return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+// The sites where two entries' planes differ: in the first plane (a
+// transversion), or in the second only (a transition).
+struct PlaneCounts {
+    int transversions = 0, transitions = 0;
+};
+
+[[gnu::always_inline]] inline PlaneCounts count_planes(const std::uint64_t* a, const std::uint64_t* b,
+                                                       std::size_t words) {
+    PlaneCounts n;
+    for (std::size_t w = 0; w < words; ++w) {
+        const std::uint64_t across = a[w] ^ b[w];
+        n.transversions += __builtin_popcountll(across);
+        n.transitions += __builtin_popcountll((a[words + w] ^ b[words + w]) & ~across);
+    }
+    return n;
 }
+
+PlaneCounts count_planes_anywhere(const std::uint64_t* a, const std::uint64_t* b, std::size_t words) {
+    return count_planes(a, b, words);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same loop with the processor's population count, where it has one.
+__attribute__((target("popcnt"))) PlaneCounts count_planes_popcnt(const std::uint64_t* a, const std::uint64_t* b,
+                                                                   std::size_t words) {
+    return count_planes(a, b, words);
+}
+
+bool has_popcnt() {
+    static const bool present = __builtin_cpu_supports("popcnt");
+    return present;
+}
+#endif
 
 }  // namespace
 
@@ -281,16 +290,15 @@ Tally PairTallies::pair(long t, long i) const {
     if (planes) {
         const std::uint64_t* a = bits.data() + 2 * words * static_cast<std::size_t>(t);
         const std::uint64_t* b = bits.data() + 2 * words * static_cast<std::size_t>(i);
-        int transversions = 0, transitions = 0;
-        for (std::size_t w = 0; w < words; ++w) {
-            const std::uint64_t across = a[w] ^ b[w];
-            transversions += ones(across);
-            transitions += ones((a[words + w] ^ b[words + w]) & ~across);
-        }
+#if defined(__x86_64__) && defined(__GNUC__)
+        const PlaneCounts n = has_popcnt() ? count_planes_popcnt(a, b, words) : count_planes_anywhere(a, b, words);
+#else
+        const PlaneCounts n = count_planes_anywhere(a, b, words);
+#endif
         Tally tally{};
-        tally[transition] = transitions;
-        tally[transversion] = transversions;
-        tally[counted] = static_cast<int>(usedSites) - transitions - transversions;
+        tally[transition] = n.transitions;
+        tally[transversion] = n.transversions;
+        tally[counted] = static_cast<int>(usedSites) - n.transitions - n.transversions;
         return tally;
     }
     Tally tally = baseline;
@@ -343,21 +351,8 @@ int PopulDNA::comp_nucl_freq() {
         const HaploDef* def = haplotypes[i]->haploDef;
         if (def == nullptr || def->content.is_null()) continue;
         const double count = haplotypes[i]->count;
-        // base_index as a table: this runs over every character of a sample.
-        static constexpr std::array<signed char, 256> baseOf = [] {
-            std::array<signed char, 256> table{};
-            for (int c = 0; c < 256; ++c) table[static_cast<std::size_t>(c)] = -1;
-            table['C'] = 0;
-            table['T'] = 1;
-            table['A'] = 2;
-            table['G'] = 3;
-            return table;
-        }();
-        std::array<long, 5> here{};  // the last one counts the other characters
-        for (const char* c = def->content.c_str(); *c != '\0'; ++c) {
-            const int b = baseOf[static_cast<unsigned char>(*c)];
-            ++here[static_cast<std::size_t>(b < 0 ? 4 : b)];
-        }
+        const char* content = def->content.c_str();
+        const std::array<long, 4> here = dna_bytes::base_counts(content, std::strlen(content));
         for (std::size_t b = 0; b < 4; ++b) counts[b] += static_cast<double>(here[b]) * count;
         total += def->content.length() * count;
     }

@@ -1,13 +1,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "foundation/errors.h"
 #include "run/settings.h"
+#include "samples/dna_bytes.h"
 #include "samples/dna_site_tally.h"
 #include "samples/molecular_diversity.h"
 #include "samples/popul_dna.h"
@@ -140,19 +139,14 @@ int PopulDNA::compare_DNA_sequences() {
                 default: break;
             }
         };
-        // Eight sites at a time: most of a sequence is the reference.
+        // Sixteen sites at a time: most of a sequence is the reference.
         const std::size_t both = std::min(length, sites);
         std::size_t s = 0;
-        for (; s + 8 <= both; s += 8) {
-            std::uint64_t mine, theirs;
-            std::memcpy(&mine, sequence + s, 8);
-            std::memcpy(&theirs, r + s, 8);
-            for (std::uint64_t x = mine ^ theirs; x != 0;) {
-                const auto b = static_cast<std::size_t>(__builtin_ctzll(x)) / 8;
-                x &= ~(std::uint64_t{0xff} << (8 * b));
+        for (; s + 16 <= both; s += 16)
+            for (unsigned x = dna_bytes::differing16(sequence + s, r + s); x != 0; x &= x - 1) {
+                const auto b = static_cast<std::size_t>(__builtin_ctz(x));
                 differs(s + b, sequence[s + b]);
             }
-        }
         for (; s < sites; ++s) {
             // Beyond its end a sequence reads as missing data.
             const char c = s < length ? sequence[s] : missing;
