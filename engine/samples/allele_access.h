@@ -1,7 +1,6 @@
 #ifndef OMBRECALC_ALLELE_ACCESS_H
 #define OMBRECALC_ALLELE_ACCESS_H
 
-#include <cstring>
 #include <vector>
 
 #include "haplotypes/pop_haplotype.h"
@@ -26,7 +25,14 @@ inline bool is_missing_name(const my_string& name, char missing) {
 
 // The DNA ambiguity codes, which name no base.
 inline bool is_dna_ambiguity_name(const my_string& name) {
-    return name.length() == 1 && std::strchr("NRYMKSWHBVD", name.c_str()[0]) != nullptr;
+    if (name.length() != 1) return false;
+    switch (name.c_str()[0]) {
+        case 'N': case 'R': case 'Y': case 'M': case 'K': case 'S':
+        case 'W': case 'H': case 'B': case 'V': case 'D':
+        case '\0':  // the end of the list of codes, which a search of it finds too
+            return true;
+        default: return false;
+    }
 }
 
 // The alleles of the entries of a haplotype list at loci 0 .. L - 1, null

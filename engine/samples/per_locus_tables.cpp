@@ -202,11 +202,21 @@ void PopGenetics::per_locus_tables(TPhenDB* individuals, const settings& run, bo
             std::int64_t same = 0;
             if (l < everyone) {
                 std::int64_t others = 0;
-                for (std::size_t e = 0; e < static_cast<std::size_t>(entries); ++e)
+                auto depart = [&](std::size_t e) {
                     if (const TAllele* a = rows[e][l]; a != common) {
                         others += counts[e];
                         if (a != nullptr) table.add(a, counts[e], usable);
                     }
+                };
+                const auto n = static_cast<std::size_t>(entries);
+                std::size_t e = 0;
+                // Four entries at a time, looked at one by one only when one
+                // of them departs.
+                for (; e + 4 <= n; e += 4)
+                    if ((rows[e][l] != common) | (rows[e + 1][l] != common) | (rows[e + 2][l] != common) |
+                        (rows[e + 3][l] != common))
+                        for (std::size_t f = e; f < e + 4; ++f) depart(f);
+                for (; e < n; ++e) depart(e);
                 same = allCopies - others;
             } else {
                 for (std::size_t e = 0; e < static_cast<std::size_t>(entries); ++e)
