@@ -105,28 +105,24 @@ void PopGenetics::per_locus_tables(TPhenDB* individuals, const settings& run, bo
     double polyRange = 0.0, polyRange2 = 0.0, polyGW = 0.0, polyGW2 = 0.0;
     int P = 0;
     auto finish_locus = [&](int l, LocusTable& table) {
-        // The run's database, in the order the copies were met.
-        for (long r = 0; r < table.size(); ++r) {
-            const my_string& name = table[r].allele->name;
-            globalAllelicDB.enter(l, std::string_view(name.c_str(), static_cast<std::size_t>(name.length())),
-                                  static_cast<double>(table[r].count));
-        }
-
         const std::int64_t n = table.copies;
         int k = 0;
         std::int64_t sumSquares = 0;
-        for (long i = 0; i < table.size(); ++i)
-            if (table[i].usable) {
-                ++k;
-                sumSquares += table[i].count * table[i].count;
-            }
-        if (k > 0 && n > 0)
-            for (long i = 0; i < table.size(); ++i) {
-                const LocusTable::Row& r = table[i];
-                auto& freqs = const_cast<TAllele*>(r.allele)->pop_freqs;
-                if (r.usable && freqs && sampleIndex >= 0 && sampleIndex < static_cast<int>(freqs->size()))
-                    (*freqs)[static_cast<std::size_t>(sampleIndex)] = static_cast<double>(r.count) / n;
-            }
+        const long rows = table.size();
+        for (long i = 0; i < rows; ++i) {
+            const LocusTable::Row& r = table[i];
+            // The run's database, in the order the copies were met.
+            const my_string& name = r.allele->name;
+            globalAllelicDB.enter(l, std::string_view(name.c_str(), static_cast<std::size_t>(name.length())),
+                                  static_cast<double>(r.count));
+            if (!r.usable) continue;
+            ++k;
+            sumSquares += r.count * r.count;
+            // The sample's frequency in the project's allele.
+            auto& freqs = const_cast<TAllele*>(r.allele)->pop_freqs;
+            if (n > 0 && freqs && sampleIndex >= 0 && sampleIndex < static_cast<int>(freqs->size()))
+                (*freqs)[static_cast<std::size_t>(sampleIndex)] = static_cast<double>(r.count) / n;
+        }
         perLocusNumAlleles.Add(k);
         perLocusGeneCopies.Add(static_cast<int>(n));
         if (individuals != nullptr)
