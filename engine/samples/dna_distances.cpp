@@ -16,7 +16,8 @@ namespace dna_sites {
 namespace {
 
 // The codes of every ordered pair of characters; the table is symmetric.
-std::array<unsigned char, 65536> build_codes() {
+// Built by the compiler: the program reads only the few pages it uses.
+constexpr std::array<unsigned char, 65536> build_codes() {
     std::array<unsigned char, 65536> codes{};
     auto set = [&codes](char a, const char* others, unsigned char code) {
         for (const char* b = others; *b != '\0'; ++b) {
@@ -41,10 +42,9 @@ std::array<unsigned char, 65536> build_codes() {
     return codes;
 }
 
-const std::array<unsigned char, 65536>& codes() {
-    static const std::array<unsigned char, 65536> table = build_codes();
-    return table;
-}
+constexpr std::array<unsigned char, 65536> codeTable = build_codes();
+
+const std::array<unsigned char, 65536>& codes() { return codeTable; }
 
 bool gap_or_missing(char c, char missing) { return c == missing || c == '-'; }
 
