@@ -49,24 +49,6 @@ namespace {
 
 std::string_view view(const my_string& s) { return {s.c_str(), static_cast<std::size_t>(s.length())}; }
 
-void create_freq_vectors(TAlleleDB& db, const int& n, std::optional<std::vector<double>> TAllele::*arrays,
-                         int& length, const char* where) {
-    try {
-        for (long l = 0; l < db.count(); ++l) {
-            TLocus& locus = *db[l];
-            for (long a = 0; a < locus.count(); ++a) (locus[a]->*arrays).emplace(n < 0 ? 0 : n, 0.0);
-        }
-    } catch (const std::bad_alloc&) {
-        for (long l = 0; l < db.count(); ++l) {
-            TLocus& locus = *db[l];
-            for (long a = 0; a < locus.count(); ++a) (locus[a]->*arrays).reset();
-        }
-        E.error(MEMORY, where, 0);
-        return;
-    }
-    length = n;
-}
-
 }  // namespace
 
 TLocus& TLocus::operator=(const TLocus& other) {
@@ -172,12 +154,41 @@ int TAlleleDB::InsertAllPos(const int& locus, const my_string& name, double& wei
     return InsertAllPos(locus, view(name), weight);
 }
 
+void TAlleleDB::make_rows(int n, FrequencyRow TAllele::*rows, std::unique_ptr<double[]>& block, int& length,
+                          const char* where) {
+    const std::size_t width = n < 0 ? 0 : static_cast<std::size_t>(n);
+    std::size_t alleles = 0;
+    for (long l = 0; l < count(); ++l) alleles += static_cast<std::size_t>(data()[l]->count());
+    std::unique_ptr<double[]> fresh;
+    if (width > 0 && alleles > 0) {
+        fresh.reset(new (std::nothrow) double[alleles * width]());
+        if (!fresh) {
+            for (long l = 0; l < count(); ++l) {
+                TLocus& locus = *data()[l];
+                for (long a = 0; a < locus.count(); ++a) (locus.data()[a]->*rows).reset();
+            }
+            E.error(MEMORY, where, 0);
+            return;
+        }
+    }
+    double* next = fresh.get();
+    for (long l = 0; l < count(); ++l) {
+        TLocus& locus = *data()[l];
+        for (long a = 0; a < locus.count(); ++a) {
+            (locus.data()[a]->*rows).borrow(next, width);
+            if (next != nullptr) next += width;
+        }
+    }
+    block = std::move(fresh);
+    length = n;
+}
+
 void TAlleleDB::create_pop_freq_vector(const int& n) {
-    create_freq_vectors(*this, n, &TAllele::pop_freqs, TAllele::numPop, "TAlleleDB::create_pop_freq_vector");
+    make_rows(n, &TAllele::pop_freqs, pop_block, TAllele::numPop, "TAlleleDB::create_pop_freq_vector");
 }
 
 void TAlleleDB::create_group_freq_vector(const int& n) {
-    create_freq_vectors(*this, n, &TAllele::group_freqs, TAllele::numGroup, "TAlleleDB::create_group_freq_vector");
+    make_rows(n, &TAllele::group_freqs, group_block, TAllele::numGroup, "TAlleleDB::create_group_freq_vector");
 }
 
 void TAlleleDB::reset_all_pop_freqs() {
@@ -187,7 +198,11 @@ void TAlleleDB::reset_all_pop_freqs() {
     }
 }
 
-void TAlleleDB::destroy() { Flush(); }
+void TAlleleDB::destroy() {
+    Flush();
+    pop_block.reset();
+    group_block.reset();
+}
 
 void TAlleleDB::resize(const int& n) {
     long room = n < 0 ? 1 : static_cast<long>(n) + 1;
@@ -198,6 +213,8 @@ void TAlleleDB::resize(const int& n) {
 void TAlleleDB::swap(TAlleleDB& other) noexcept {
     MY_TIArrayAsVector<TLocus>::swap(other);
     std::swap(recessive_registered, other.recessive_registered);
+    pop_block.swap(other.pop_block);
+    group_block.swap(other.group_block);
 }
 
 }  // namespace ombrecalc

@@ -3,12 +3,12 @@
 
 #include <cstddef>
 #include <iosfwd>
-#include <optional>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "foundation/my_array_as_vector.h"
 #include "foundation/my_string.h"
+#include "project/frequency_row.h"
 
 namespace ombrecalc {
 
@@ -40,8 +40,8 @@ public:
     double frequency = 0.0;
     // Per sample (by sample index) and per group, each absent until made;
     // each keeps its own length.
-    std::optional<std::vector<double>> pop_freqs;
-    std::optional<std::vector<double>> group_freqs;
+    FrequencyRow pop_freqs;
+    FrequencyRow group_freqs;
     // Working values of the frequency estimations.
     double work_freq = 0.0;
     double work_old_freq = 0.0;
@@ -152,6 +152,13 @@ public:
     int recessive_registered = 0;
 
 private:
+    // The values the alleles' rows were last made in, one block for every
+    // allele; its alleles go before it does, or are made new rows.
+    std::unique_ptr<double[]> pop_block;
+    std::unique_ptr<double[]> group_block;
+    // Rows of n zeros in a new block for every allele; the old block goes.
+    void make_rows(int n, FrequencyRow TAllele::*rows, std::unique_ptr<double[]>& block, int& length,
+                   const char* where);
     // enter() with the loci made and the allele added where needed.
     TAllele* enter_slowly(int locus, std::string_view name, double weight);
     // Loci up to that index, each named "Locus " and its index.
