@@ -226,7 +226,7 @@ public:
     ~PointerSlots() {
         if (_owns)
             for (long i = 0; i < _count; ++i) delete _items[i];
-        delete[] _items;
+        free_slots();
     }
     PointerSlots(const PointerSlots&) = delete;
     PointerSlots& operator=(const PointerSlots&) = delete;
@@ -261,13 +261,14 @@ public:
         T** fresh = allocate<T*>(n, ok, _capacity);
         if (!ok) return false;
         for (long i = 0; i < _capacity; ++i) fresh[i] = _items[i];
-        delete[] _items;
+        free_slots();
         _items = fresh;
         _capacity = n;
         return true;
     }
 
     // The two arrays exchange their slots, elements, growth and ownership.
+    // Neither may be using first slots of its own (see the constructor).
     void swap(PointerSlots& other) noexcept {
         std::swap(_items, other._items);
         std::swap(_capacity, other._capacity);
@@ -286,6 +287,18 @@ public:
     }
 
 protected:
+    // Starts in the `room` slots at `local`, which the owner keeps for the
+    // array's whole life (a member laid out before it); growing past them
+    // moves to the heap. An array made by the thousand then costs no
+    // allocation of its own while it stays small.
+    PointerSlots(T** local, long room, long delta) : _items(local), _capacity(room), _init_capacity(room), _delta(delta), _local(local) {
+        for (long i = 0; i < room; ++i) local[i] = nullptr;
+    }
+
+    void free_slots() {
+        if (_items != _local) delete[] _items;
+    }
+
     // Stores p in slot count, growing a full array; false when it cannot grow.
     bool append(T* p) {
         if (_count == _capacity && (_delta <= 0 || !Reserve(_count + _delta))) return false;
@@ -304,7 +317,7 @@ protected:
     // Fresh empty slots in place of the old ones; capacity 0 when they
     // cannot be had.
     bool replace_slots(long n) {
-        delete[] _items;
+        free_slots();
         _items = nullptr;
         _capacity = 0;
         bool ok;
@@ -322,6 +335,8 @@ protected:
     long _delta;
     T* _spare = nullptr;
     long _owns = 1;
+    // The owner's first slots, or null.
+    T** _local = nullptr;
 };
 
 }  // namespace array_detail
@@ -379,7 +394,7 @@ public:
         this->delete_elements();
         this->_delta = delta;
         this->_spare = nullptr;
-        delete[] this->_items;
+        this->free_slots();
         this->_items = nullptr;
         this->_capacity = 0;
         if (n < 0 || n > room) return false;
@@ -429,6 +444,10 @@ public:
     }
 
     void quickSortArray() { array_detail::sort_slots(this->_items, this->_count, array_detail::pointee_less<T>); }
+
+protected:
+    // Starting in `room` slots the derived class keeps (see PointerSlots).
+    MY_TIArrayAsVector(T** local, long room, long delta) : Base(local, room, delta) {}
 };
 
 template <class T>

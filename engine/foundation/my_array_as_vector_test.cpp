@@ -365,6 +365,70 @@ TEST_F(PointerArrays, DeepAndShallowAssignment) {
     EXPECT_EQ(values(deep), (std::vector<int>{7, 8, 9}));
 }
 
+// An array starting in slots its owner keeps.
+struct FirstSlots {
+    Tracked* first[3];
+};
+class LocalArray : private FirstSlots, public MY_TIArrayAsVector<Tracked> {
+public:
+    LocalArray() : MY_TIArrayAsVector<Tracked>(first, 3, 2) {}
+    bool in_own_slots() const { return data() == first; }
+};
+
+// Each operation on an array in its owner's slots against the same on a
+// heap array, with random steps: same elements, every owned element deleted
+// once, the own slots never freed (the sanitizer build checks that).
+TEST_F(PointerArrays, ArrayInItsOwnersSlotsActsAsAHeapArray) {
+    EXPECT_TRUE(LocalArray().in_own_slots());
+    EXPECT_EQ(LocalArray().capacity(), 3);
+    std::mt19937 rng(11);
+    for (int round = 0; round < 200; ++round) {
+        {
+            LocalArray local;
+            MY_TIArrayAsVector<Tracked> heap(2, 2);
+            for (int step = 0; step < 12; ++step) {
+                const int v = static_cast<int>(rng() % 100);
+                switch (rng() % 8) {
+                    case 0: {
+                        const long i = static_cast<long>(rng() % 4);
+                        local.Remove(i);
+                        heap.Remove(i);
+                        break;
+                    }
+                    case 1:
+                        local.Flush();
+                        heap.Flush();
+                        break;
+                    case 2:
+                        EXPECT_TRUE(local.Reserve(static_cast<long>(rng() % 8)) && heap.Reserve(8));
+                        break;
+                    case 3: {
+                        const long room = 1 + static_cast<long>(rng() % 5);
+                        EXPECT_TRUE(local.Renew(room, 2));
+                        EXPECT_TRUE(heap.Renew(room, 2));
+                        break;
+                    }
+                    case 4: {
+                        MY_TIArrayAsVector<Tracked> source(1, 1);
+                        for (int k = static_cast<int>(rng() % 5); k > 0; --k) source.Add(new Tracked(v + k));
+                        static_cast<MY_TIArrayAsVector<Tracked>&>(local) = source;
+                        heap = source;
+                        break;
+                    }
+                    default:
+                        local.Add(new Tracked(v));
+                        heap.Add(new Tracked(v));
+                }
+                ASSERT_EQ(values(local), values(heap)) << "round " << round << " step " << step;
+                if (local.count() > 3) {
+                    EXPECT_FALSE(local.in_own_slots());
+                }
+            }
+        }
+        ASSERT_EQ(Tracked::alive, 0) << "round " << round;
+    }
+}
+
 TEST_F(PointerArrays, QuickSortOrdersTheElements) {
     MY_TIArrayAsVector<Tracked> a(10, 10);
     for (int v : {3, 1, 2, 1, 9, 0}) a.Add(new Tracked(v));

@@ -53,15 +53,23 @@ public:
 
 std::ostream& operator<<(std::ostream& out, const TAllele& allele);
 
+// The first slots of a locus, laid out before its array.
+struct TLocusSlots {
+    static constexpr long room = 6;
+    TAllele* first[room];
+};
+
 // One locus: its alleles in the order they were entered; an allele's
 // position is its index for every user.
-class TLocus : public MY_TIArrayAsVector<TAllele> {
+class TLocus : private TLocusSlots, public MY_TIArrayAsVector<TAllele> {
 public:
-    // Room for six alleles at once: nearly every locus gets a second one,
-    // and growing from one slot would cost a second allocation per locus.
-    TLocus() : MY_TIArrayAsVector<TAllele>(5, 5) {}
+    // Room for six alleles in the locus itself: nearly every locus gets a
+    // second one, few a seventh, and a database makes thousands of loci.
+    TLocus() : MY_TIArrayAsVector<TAllele>(first, TLocusSlots::room, 5) {}
     TLocus(const TLocus&) = delete;
     TLocus& operator=(const TLocus& other);
+    // The slots may be the locus's own: loci do not exchange them.
+    void swap(TLocus&) = delete;
 
     // A database makes one locus per site, thousands per project: carved
     // from blocks as the alleles are.
