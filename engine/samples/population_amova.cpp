@@ -59,6 +59,12 @@ void Population::SetUpVectorsAfterPermutation(const int* block, int length, cons
     int present = 0;
     for (int i = 0; i < numCandidates; ++i) {
         const int id = candidates[i];
+        // A sample left without its vectors (they could not be had) has no
+        // slot for any id.
+        if (id < 0 || id >= permCapacity) {
+            E.error(MEMORY, "Population::SetUpVectorsAfterPermutation", 1);
+            continue;
+        }
         ids[present] = id;
         present += permCounts[static_cast<std::size_t>(id)] != 0.0 ? 1 : 0;
     }

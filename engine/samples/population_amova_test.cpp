@@ -60,4 +60,18 @@ TEST(PopulationPairSums, CountPairsOfGeneCopies) {
     EXPECT_TRUE(a.p.permCounts.empty());
 }
 
+// A sample whose vectors could not be had (CreatePermutationVectors leaves
+// none after MEMORY 0) counts nothing on a recount, whichever form is used.
+TEST(PopulationPairSums, ASampleWithoutVectorsCountsNothing) {
+    Population p;
+    const std::vector<int> block = {0, 2, 2, 3};
+    const std::vector<int> candidates = {0, 2, 3};
+    p.SetUpVectorsAfterPermutation(block.data(), 4, candidates.data(), 3);
+    EXPECT_EQ(p.permLength, 0);
+    p.SetUpVectorsAfterPermutation(block.data(), 4);
+    EXPECT_EQ(p.permLength, 0);
+    EXPECT_TRUE(p.permCounts.empty());
+    EXPECT_TRUE(p.permHaplotypeIds.empty());
+}
+
 }  // namespace
