@@ -195,7 +195,8 @@ public:
     }
     // The row of a series of a layer at a generation.
     SeriesRow row(Series series, int layer, int generation) const;
-    // The same for the sizes.
+    // The row of a layer's sizes at a generation, as the forward loop
+    // writes it.
     CountRow sizes(int layer, int generation) const;
     // Appends (source, count) to target's long-distance list of that
     // generation and layer; during a pass (see Pass), at the pass's end.
