@@ -31,12 +31,18 @@ Slot* allocate(long n, bool& ok, long from = 0) noexcept {
     ok = true;
     if (n == 0) return nullptr;
     try {
-        Slot* slots = new (std::nothrow) Slot[n];
-        ok = slots != nullptr;
-        if (ok && std::is_trivially_default_constructible_v<Slot>)
-            for (long i = from < 0 ? 0 : from; i < n; ++i) slots[i] = Slot();
-        return slots;
-    } catch (const std::bad_alloc&) {  // a slot's own constructor ran out
+        if constexpr (std::is_trivially_default_constructible_v<Slot>) {
+            Slot* slots = new (std::nothrow) Slot[n];
+            ok = slots != nullptr;
+            if (ok)
+                for (long i = from < 0 ? 0 : from; i < n; ++i) slots[i] = Slot();
+            return slots;
+        } else {
+            // The plain form: a slot whose constructor throws is undone by
+            // the matching delete (the compiler warns of the nothrow one's).
+            return new Slot[n];
+        }
+    } catch (const std::bad_alloc&) {  // no room, or a slot's own constructor ran out
         ok = false;
         return nullptr;
     }
@@ -216,8 +222,10 @@ public:
         _capacity = ok ? n : 0;
         _init_capacity = ok ? n : 0;
     }
+    // The slots go with the array: they are not emptied one by one first.
     ~PointerSlots() {
-        delete_elements();
+        if (_owns)
+            for (long i = 0; i < _count; ++i) delete _items[i];
         delete[] _items;
     }
     PointerSlots(const PointerSlots&) = delete;
@@ -359,6 +367,37 @@ public:
         this->_delta = delta;
         this->_spare = nullptr;
         return this->replace_slots(room);
+    }
+
+    // Renew(room, delta), the first n slots then holding fill(0) ..
+    // fill(n - 1) in that order: those slots are not zeroed first. Should
+    // fill throw, the elements made so far stay and the other slots are
+    // emptied. False (capacity 0, nothing filled) when the slots cannot be
+    // had or n passes room.
+    template <class Fill>
+    bool RenewFilled(long room, long delta, long n, Fill fill) {
+        this->delete_elements();
+        this->_delta = delta;
+        this->_spare = nullptr;
+        delete[] this->_items;
+        this->_items = nullptr;
+        this->_capacity = 0;
+        if (n < 0 || n > room) return false;
+        bool ok;
+        T** fresh = array_detail::allocate<T*>(room, ok, n);
+        if (!ok) return false;
+        this->_items = fresh;
+        this->_capacity = room;
+        long i = 0;
+        try {
+            for (; i < n; ++i) fresh[i] = fill(i);
+        } catch (...) {
+            this->_count = i;
+            for (; i < n; ++i) fresh[i] = nullptr;
+            throw;
+        }
+        this->_count = n;
+        return true;
     }
 
     // An owning array makes its own copies of the other's elements; an array

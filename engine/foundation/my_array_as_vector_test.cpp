@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,44 @@ TEST_F(PointerArrays, FlushAndOwnership) {
     EXPECT_EQ(Tracked::alive, 3);
     EXPECT_EQ(owning.count(), 0);
     EXPECT_EQ(owning.capacity(), 6);
+}
+
+TEST_F(PointerArrays, RenewFilledHoldsTheFilledElementsAndEmptySlotsBehind) {
+    Tracked a(1), b(2), c(3);
+    Tracked* made[] = {&a, &b, &c};
+    MY_TIArrayAsVector<Tracked> listing(1, 1);
+    listing.set_owns(false);
+    listing.Add(&c);
+    ASSERT_TRUE(listing.RenewFilled(5, 4, 3, [&](long i) { return made[i]; }));
+    EXPECT_EQ(listing.count(), 3);
+    EXPECT_EQ(listing.capacity(), 5);
+    EXPECT_EQ(listing.delta(), 4);
+    for (long i = 0; i < 3; ++i) EXPECT_EQ(listing[i], made[i]);
+    EXPECT_EQ(listing[4], nullptr);  // counts slot 4 and the one before it, both empty
+    EXPECT_EQ(listing[3], nullptr);
+
+    // A fill that throws leaves the elements made so far, the rest empty.
+    auto throws_at_2 = [&](long i) {
+        if (i == 2) throw std::runtime_error("fill");
+        return made[i];
+    };
+    EXPECT_THROW(listing.RenewFilled(4, 2, 4, throws_at_2), std::runtime_error);
+    EXPECT_EQ(listing.count(), 2);
+    EXPECT_EQ(listing[1], &b);
+    EXPECT_EQ(listing[2], nullptr);
+    EXPECT_EQ(listing[3], nullptr);
+
+    EXPECT_FALSE(listing.RenewFilled(2, 2, 3, [&](long i) { return made[i]; }));  // more than the room
+    EXPECT_EQ(listing.count(), 0);
+    EXPECT_EQ(listing.capacity(), 0);
+
+    // An owning array deletes the elements it held.
+    MY_TIArrayAsVector<Tracked> owning(1, 1);
+    owning.Add(new Tracked(7));
+    const int before = Tracked::alive;
+    ASSERT_TRUE(owning.RenewFilled(2, 1, 1, [](long) { return new Tracked(8); }));
+    EXPECT_EQ(Tracked::alive, before);
+    EXPECT_EQ(owning[0]->value, 8);
 }
 
 TEST_F(PointerArrays, RenewEmptiesAndGivesFreshSlots) {

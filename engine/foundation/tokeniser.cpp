@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -40,8 +41,10 @@ void single_blanks(std::string_view text, TokenPolicy policy, std::string& out) 
         if (blank_pending) *w++ = ' ';
         blank_pending = false;
         // A token in one run: sequence lines are long tokens.
-        do *w++ = *p++;
-        while (p != end && !policy.is_separator(*p));
+        const std::size_t length = policy.run_end(p, 1, static_cast<std::size_t>(end - p));
+        std::memcpy(w, p, length);
+        w += length;
+        p += length;
     }
     out.resize(static_cast<std::size_t>(w - out.data()));
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <iosfwd>
 #include <string_view>
@@ -36,14 +37,43 @@ public:
     }
     constexpr bool empty_between() const { return _empty_between; }
 
+    // The first position from `at` on that holds a separator, or n. Eight
+    // characters at a time while none of them lies as low as the highest
+    // separator: data lines are long runs of letters between blanks.
+    std::size_t run_end(const char* p, std::size_t at, std::size_t n) const {
+        if (_below != 0) {
+            const std::uint64_t ones = 0x0101010101010101ULL;
+            const std::uint64_t low = ones * _below;
+            while (at + 8 <= n) {
+                std::uint64_t w;
+                std::memcpy(&w, p + at, 8);
+                // A high bit for every byte below _below (bytes of 128 and
+                // more never are).
+                if (((w - low) & ~w & ones * 0x80) != 0) break;
+                at += 8;
+            }
+        }
+        while (at < n && !is_separator(p[at])) ++at;
+        return at;
+    }
+
 private:
     constexpr void set(char c) {
         const unsigned char u = static_cast<unsigned char>(c);
         _set[u >> 6] |= std::uint64_t{1} << (u & 63);
+        // Every separator below 128 and the word test above can skip; one
+        // above turns it off.
+        if (u >= 128)
+            _below = 0;
+        else if (_below != 0 && u + 1 > _below)
+            _below = static_cast<unsigned char>(u + 1);
     }
 
     // One bit per character value.
     std::array<std::uint64_t, 4> _set{};
+    // One more than the highest separator, 1 for none, 0 when a separator
+    // lies at 128 or above.
+    unsigned char _below = 1;
     bool _empty_between;
 };
 
@@ -127,7 +157,7 @@ inline bool Tokeniser::next(std::string_view& token) {
         at = j;
     }
     std::size_t start = at;
-    while (at < n && !policy.is_separator(p[at])) ++at;
+    at = policy.run_end(p, at, n);
     token = _text.substr(start, at - start);
     _final = at == n;
     _at = at < n ? at + 1 : at;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,6 +72,53 @@ TEST(Tokeniser, CleanedLinesHaveSingleBlanks) {
     };
     for (Case c : {Case{"a\t b \r", "a b"}, Case{"  lead", " lead"}, Case{"   ", ""}, Case{"a/b", "a b"}})
         EXPECT_STREQ(single_blanks(c.in, field_tokens.with('/')).c_str(), c.out) << c.in;
+}
+
+// Long runs are scanned eight characters at a time: the runs, tokens and
+// single-blank lines must be those a character-by-character walk gives,
+// whatever the separators (low, high, above 127, none) and wherever a
+// separator falls in a word of eight.
+TEST(Tokeniser, WordScansAgreeWithTheCharacterWalk) {
+    const TokenPolicy policies[] = {field_tokens, data_tokens, locus_tokens('\0'), locus_tokens(':'),
+                                    locus_tokens('|'), field_tokens.with('\xe9'), TokenPolicy("", false)};
+    const char alphabet[] = "ACGTacgt-?0123456789 \t\r\n:|#\xe9\x01";
+    std::mt19937 random(8);
+    for (int round = 0; round < 400; ++round) {
+        std::string text(random() % 70, 'A');
+        const bool sparse = round % 2 == 0;  // mostly letters, with few others
+        for (char& c : text)
+            c = sparse && random() % 9 != 0 ? "ACGT"[random() % 4] : alphabet[random() % (sizeof alphabet - 1)];
+        for (const TokenPolicy& policy : policies) {
+            for (std::size_t at = 0; at <= text.size(); ++at) {
+                std::size_t expected = at;
+                while (expected < text.size() && !policy.is_separator(text[expected])) ++expected;
+                ASSERT_EQ(policy.run_end(text.data(), at, text.size()), expected) << text << " from " << at;
+            }
+            std::vector<std::string> walked;
+            std::string joined;
+            bool pending = false;
+            for (std::size_t i = 0; i < text.size();) {
+                if (policy.is_separator(text[i])) {
+                    pending = true;
+                    ++i;
+                    continue;
+                }
+                std::size_t j = i;
+                while (j < text.size() && !policy.is_separator(text[j])) ++j;
+                walked.emplace_back(text, i, j - i);
+                joined += (pending ? " " : "") + walked.back();
+                pending = false;
+                i = j;
+            }
+            std::vector<std::string> tokens;
+            Tokeniser t(std::string_view(text), policy);
+            for (std::string_view token; t.next_field(token);) tokens.emplace_back(token);
+            EXPECT_EQ(tokens, walked) << text;
+            std::string out;
+            single_blanks(text, policy, out);
+            EXPECT_EQ(out, joined) << text;
+        }
+    }
 }
 
 TEST(Tokeniser, KeywordsAreFoundInAnyCaseAnywhere) {

@@ -1,5 +1,6 @@
 #include "project/allele_db.h"
 
+#include <charconv>
 #include <cstring>
 #include <new>
 #include <ostream>
@@ -20,6 +21,12 @@ using AllelePool = RecordPool<TAllele, 256>;
 void* TAllele::operator new(std::size_t size) { return AllelePool::take(size); }
 
 void TAllele::operator delete(void* p, std::size_t size) noexcept { AllelePool::give(p, size); }
+
+using LocusPool = RecordPool<TLocus, 128>;
+
+void* TLocus::operator new(std::size_t size) { return LocusPool::take(size); }
+
+void TLocus::operator delete(void* p, std::size_t size) noexcept { LocusPool::give(p, size); }
 
 TAllele& TAllele::operator=(const TAllele& other) {
     if (this == &other) return *this;
@@ -102,38 +109,59 @@ TAlleleDB& TAlleleDB::operator=(const TAlleleDB& other) {
     return *this;
 }
 
-TAllele* TAlleleDB::enter_slowly(int locus, std::string_view name, double weight) {
-    if (locus < 0) return nullptr;
+void TAlleleDB::make_loci_up_to(int locus) {
     while (count() <= locus) {
         TLocus* fresh = new TLocus();
-        fresh->name = "Locus ";
-        fresh->name += std::to_string(count()).c_str();
+        char text[32] = "Locus ";
+        const std::to_chars_result end = std::to_chars(text + 6, text + sizeof text - 1, count());
+        *end.ptr = '\0';
+        fresh->name = text;
         append_or_end(*this, fresh, "TAlleleDB::InsertAllPos()");
     }
-    TLocus& target = *data()[locus];
-    if (TAllele* allele = target.find_allele_by_name(name)) {
-        allele->total += weight;
-        return allele;
-    }
+}
+
+TAllele* TAlleleDB::append_allele(int locus, std::string_view name, double weight) {
     TAllele* allele = new TAllele();
-    if (name.size() == 1 && name[0] != '\0')
+    if (name.size() == 1 && name[0] != '\0') {
         allele->name = name[0];
-    else
+    } else if (name.size() < 64) {
+        char text[64];
+        std::memcpy(text, name.data(), name.size());
+        text[name.size()] = '\0';
+        allele->name = text;
+    } else {
         allele->name = std::string(name).c_str();
+    }
     allele->total = weight;
     allele->locus_number = locus;
-    append_or_end(target, allele, "TAlleleDB::InsertAllPos()");
+    append_or_end(*data()[locus], allele, "TAlleleDB::InsertAllPos()");
     return allele;
 }
 
+TAllele* TAlleleDB::enter_slowly(int locus, std::string_view name, double weight) {
+    if (locus < 0) return nullptr;
+    make_loci_up_to(locus);
+    if (TAllele* allele = data()[locus]->find_allele_by_name(name)) {
+        allele->total += weight;
+        return allele;
+    }
+    return append_allele(locus, name, weight);
+}
+
 int TAlleleDB::InsertAllPos(int locus, std::string_view name, double weight) {
-    const TAllele* allele = enter(locus, name, weight);
-    if (allele == nullptr) return -1;
-    const TLocus& target = *data()[locus];
-    TAllele* const* alleles = target.data();
-    for (long a = 0; a < target.count(); ++a)
-        if (alleles[a] == allele) return static_cast<int>(a);
-    return -1;
+    if (locus < 0) return -1;
+    if (locus < count()) {
+        TLocus& target = *data()[locus];
+        const long a = target.find_allele_index(name);
+        if (a >= 0) {
+            target.data()[a]->total += weight;
+            return static_cast<int>(a);
+        }
+    } else {
+        make_loci_up_to(locus);
+    }
+    append_allele(locus, name, weight);
+    return static_cast<int>(data()[locus]->count() - 1);
 }
 
 int TAlleleDB::InsertAllPos(const int& locus, const my_string& name, double weight) {

@@ -57,29 +57,41 @@ std::ostream& operator<<(std::ostream& out, const TAllele& allele);
 // position is its index for every user.
 class TLocus : public MY_TIArrayAsVector<TAllele> {
 public:
-    TLocus() : MY_TIArrayAsVector<TAllele>(0, 5) {}
+    // Room for six alleles at once: nearly every locus gets a second one,
+    // and growing from one slot would cost a second allocation per locus.
+    TLocus() : MY_TIArrayAsVector<TAllele>(5, 5) {}
     TLocus(const TLocus&) = delete;
     TLocus& operator=(const TLocus& other);
 
+    // A database makes one locus per site, thousands per project: carved
+    // from blocks as the alleles are.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+
     int get_allele_index(const TAllele* allele) const;
-    // The first allele of that name, or null.
-    TAllele* find_allele_by_name(const my_string& name) const;
-    TAllele* find_allele_by_name(std::string_view name) const {
+    // The position of the first allele of that name, or -1.
+    long find_allele_index(std::string_view name) const {
         TAllele* const* alleles = data();
         const long n = count();
-        // Sequence data look up one character per locus, millions of times a
-        // run.
         if (name.size() == 1) {
             const char c = name[0];
             for (long a = 0; a < n; ++a)
-                if (alleles[a]->name.length() == 1 && alleles[a]->name.c_str()[0] == c) return alleles[a];
-            return nullptr;
+                if (alleles[a]->name.length() == 1 && alleles[a]->name.c_str()[0] == c) return a;
+            return -1;
         }
         for (long a = 0; a < n; ++a) {
             const my_string& other = alleles[a]->name;
-            if (std::string_view(other.c_str(), static_cast<std::size_t>(other.length())) == name) return alleles[a];
+            if (std::string_view(other.c_str(), static_cast<std::size_t>(other.length())) == name) return a;
         }
-        return nullptr;
+        return -1;
+    }
+    // The first allele of that name, or null.
+    TAllele* find_allele_by_name(const my_string& name) const;
+    // Sequence data look up one character per locus, millions of times a
+    // run.
+    TAllele* find_allele_by_name(std::string_view name) const {
+        const long a = find_allele_index(name);
+        return a < 0 ? nullptr : data()[a];
     }
     // 1 with more than three alleles, or three none of which is the
     // missing-data character alone; else 0.
@@ -142,6 +154,10 @@ public:
 private:
     // enter() with the loci made and the allele added where needed.
     TAllele* enter_slowly(int locus, std::string_view name, double weight);
+    // Loci up to that index, each named "Locus " and its index.
+    void make_loci_up_to(int locus);
+    // A new allele of that name appended to the locus.
+    TAllele* append_allele(int locus, std::string_view name, double weight);
 };
 
 }  // namespace ombrecalc

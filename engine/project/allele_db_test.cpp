@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <sstream>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -22,6 +25,29 @@ TEST(AlleleDatabase, InsertingSumsTheWeightsOfAnAllele) {
     EXPECT_DOUBLE_EQ(locus[0]->frequency, 0.0);  // the relative frequency is a field apart
     EXPECT_EQ(locus[0]->selected, 1);
     EXPECT_DOUBLE_EQ(locus[1]->total, 0.5);
+}
+
+// Names of every length (one character, short, at and past the size kept
+// on the stack, long) are entered whole and found again at their position,
+// through each way in.
+TEST(AlleleDatabase, NamesOfEveryLengthAreEnteredWholeAndFoundAgain) {
+    TAlleleDB db;
+    const std::string names[] = {"A", "101", std::string(63, 'x'), std::string(64, 'y'), std::string(200, 'z'), "10"};
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t i = 0; i < std::size(names); ++i) {
+            EXPECT_EQ(db.InsertAllPos(3, std::string_view(names[i]), 1.0), static_cast<int>(i)) << names[i];
+            EXPECT_EQ(db.enter(3, names[i], 0.5), (*db[3])[static_cast<long>(i)]);
+        }
+    ASSERT_EQ(db.count(), 4);
+    ASSERT_EQ(db[3]->count(), static_cast<long>(std::size(names)));
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        const TAllele& allele = *(*db[3])[static_cast<long>(i)];
+        EXPECT_EQ(std::string(allele.name.c_str()), names[i]);
+        EXPECT_DOUBLE_EQ(allele.total, 3.0);
+        EXPECT_EQ(allele.locus_number, 3);
+    }
+    EXPECT_EQ(db[3]->find_allele_index("1"), -1);
+    EXPECT_EQ(db[3]->find_allele_index("10"), 5);
 }
 
 TEST(AlleleDatabase, ALocusBeyondTheLastAppendsEveryLocusUpToIt) {

@@ -18,30 +18,52 @@ DefinitionIdentity::DefinitionIdentity(const Haplo_DB& list, const std::vector<i
     // holds several heads.
     std::unordered_map<std::uint64_t, std::vector<long>> heads;
     heads.reserve(static_cast<std::size_t>(n));
-    std::vector<const TAllele*> present(static_cast<std::size_t>(L > 0 ? L : 0), nullptr);
+    // Starts as no allele at all, so that a null slot never passes for the
+    // one last seen.
+    const TAllele unseen;
+    std::vector<const TAllele*> present(static_cast<std::size_t>(L > 0 ? L : 0), &unseen);
+    // The usable loci are mostly every locus: then they are walked as a
+    // range, without the list of positions.
+    const bool range = !_loci.empty() && _loci.back() - _loci.front() + 1 == static_cast<long>(_loci.size());
     for (long a = 0; a < n; ++a) {
+        // The hash only sorts definitions into buckets; the classes come
+        // from the exact compare, so any mix of the alleles serves.
         std::uint64_t h = 0x9e3779b97f4a7c15ULL;
         bool missingHere = false;
         const HaploDef* def = list[a];
         const long count = def != nullptr ? def->alleles.count() : 0;
         const TAllele* const* row = def != nullptr ? def->alleles.data() : nullptr;
-        for (long l : _loci) {
-            const TAllele* x = l < count ? row[l] : nullptr;
-            if (x == nullptr) {
-                missingHere = true;
-                break;
-            }
-            // The allele last found present at the locus is no missing data.
+        // The allele last found present at the locus is no missing data.
+        auto present_here = [&](const TAllele* x, long l) {
+            if (x == nullptr) return false;
             const TAllele*& known = present[static_cast<std::size_t>(l)];
             if (x != known) {
-                if (x->name.length() == 1 && x->name.c_str()[0] == missing) {
+                if (x->name.length() == 1 && x->name.c_str()[0] == missing) return false;
+                known = x;
+            }
+            return true;
+        };
+        if (range && _loci.back() < count) {
+            for (long l = _loci.front(), end = _loci.back() + 1; l < end; ++l) {
+                const TAllele* x = row[l];
+                if (x != present[static_cast<std::size_t>(l)] && !present_here(x, l)) {
                     missingHere = true;
                     break;
                 }
-                known = x;
+                h = ((h << 5) | (h >> 59)) ^ reinterpret_cast<std::uintptr_t>(x);
             }
-            h = (h ^ reinterpret_cast<std::uintptr_t>(x)) * 0x9e3779b97f4a7c15ULL;
+        } else {
+            for (long l : _loci) {
+                const TAllele* x = l < count ? row[l] : nullptr;
+                if (!present_here(x, l)) {
+                    missingHere = true;
+                    break;
+                }
+                h = ((h << 5) | (h >> 59)) ^ reinterpret_cast<std::uintptr_t>(x);
+            }
         }
+        h = (h ^ (h >> 31)) * 0x9e3779b97f4a7c15ULL;
+        h ^= h >> 29;
         _group[static_cast<std::size_t>(a)] = a;
         if (missingHere) {
             _hasMissing[static_cast<std::size_t>(a)] = 1;

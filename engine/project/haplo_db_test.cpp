@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -95,6 +96,97 @@ TEST(HaplotypeContent, AlleleVectorsAndTheirComparison) {
     unnamed.id = "t1";
     out << h1 << "|" << unnamed;
     EXPECT_EQ(out.str(), "h1\t A G T| t1");
+}
+
+// Runs of letters are taken eight at a time: on random lines every data
+// type keeps, passes over, stops at and refuses the characters as the
+// character rules say.
+TEST(HaplotypeContent, ReadDataAgreesWithTheCharacterRules) {
+    const char alphabet[] = "ACGTNacgtn-?01239 #:/\t\n\xc3\x7f@[`{";
+    std::mt19937 random(26);
+    for (int round = 0; round < 600; ++round) {
+        const int type = round % 3 == 0 ? DNA : round % 3 == 1 ? RFLP : MICROSAT;
+        const char separator = round % 4 == 0 ? ':' : '\0';
+        std::string line(random() % 60, 'A');
+        for (char& c : line)
+            c = random() % 6 != 0 ? "ACGT"[random() % 4] : alphabet[random() % (sizeof alphabet - 1)];
+        if (type != DNA)
+            for (char& c : line)
+                if (c >= 'A' && c <= 'Z' && random() % 2 == 0) c = "01"[random() % 2];
+        ProfileSettings profile = profile_of(type, separator);
+        profile.MissingData = '?';
+        // The rules, one character at a time.
+        std::string kept;
+        bool stopped = false, refused = false;
+        for (char c : line) {
+            if (c == '\0' || c == '\n') break;
+            const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            const bool allowed = type == DNA    ? letter || c == '-'
+                                 : type == RFLP ? c == '0' || c == '1' || c == '-'
+                                                : c >= '0' && c <= '9';
+            if (allowed || c == separator || c == '?') {
+                if (!stopped) kept += c;
+            } else if (c == '#') {
+                stopped = true;
+            } else if (c != ' ') {
+                refused = true;
+                break;
+            }
+        }
+        ReportCapture capture;
+        HaploDef def;
+        const int result = def.read_data(my_string(line.c_str()), profile);
+        if (refused || kept.empty()) {
+            EXPECT_EQ(result, 0) << line;
+            continue;
+        }
+        if (type == MICROSAT && separator != '\0') continue;  // sizes are checked beyond the characters
+        EXPECT_EQ(result, 1) << line;
+        EXPECT_EQ(std::string(def.content.c_str()), kept) << line;
+    }
+}
+
+// Built each after the one before, the definitions get the very alleles,
+// totals and database they get built on their own: the same characters at
+// a locus, differing ones, missing data, gaps, and contents longer or
+// shorter than the one before.
+TEST(HaplotypeContent, BuildingAfterThePreviousDefinitionChangesNothing) {
+    std::mt19937 random(36);
+    const char letters[] = "ACGT?-";
+    for (int round = 0; round < 20; ++round) {
+        std::vector<std::string> contents;
+        std::string base(30 + round, 'A');
+        for (char& c : base) c = letters[random() % 4];
+        for (int d = 0; d < 12; ++d) {
+            std::string text = base;
+            for (char& c : text)
+                if (random() % 5 == 0) c = letters[random() % 6];
+            text.resize(text.size() - random() % 4 + random() % 4, 'T');
+            contents.push_back(text);
+        }
+        TAlleleDB alone, chained;
+        std::vector<HaploDef> one(contents.size()), other(contents.size());
+        for (std::size_t d = 0; d < contents.size(); ++d) {
+            one[d].content = contents[d].c_str();
+            other[d].content = contents[d].c_str();
+            one[d].build_haplovect(&alone, '\0', 0, 0.1);
+            other[d].build_haplovect(&chained, '\0', 0, 0.1, d > 0 ? &other[d - 1] : nullptr);
+        }
+        ASSERT_EQ(alone.count(), chained.count());
+        for (long l = 0; l < alone.count(); ++l) {
+            ASSERT_EQ(alone[l]->count(), chained[l]->count());
+            for (long a = 0; a < alone[l]->count(); ++a) {
+                EXPECT_EQ((*alone[l])[a]->name, (*chained[l])[a]->name);
+                EXPECT_EQ((*alone[l])[a]->total, (*chained[l])[a]->total);
+            }
+        }
+        for (std::size_t d = 0; d < contents.size(); ++d) {
+            ASSERT_EQ(one[d].alleles.count(), static_cast<long>(contents[d].size()));
+            ASSERT_EQ(other[d].alleles.count(), one[d].alleles.count());
+            for (long l = 0; l < one[d].alleles.count(); ++l)
+                EXPECT_EQ(chained[l]->get_allele_index(other[d].alleles[l]), alone[l]->get_allele_index(one[d].alleles[l]));
+        }
+    }
 }
 
 bool read_list(Haplo_DB& list, const std::string& text, bool external, const ProfileSettings& profile, int& counter) {

@@ -1,6 +1,9 @@
 #include "project/haplo_def.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -26,11 +29,27 @@ enum Treatment : unsigned char { refused, kept, passed, stops };
 struct ContentRule {
     Treatment treatment[256];
     int code;
+    // Every letter is kept (DNA): eight letters in a row are taken at once.
+    bool letters_kept;
 };
+
+// True when the eight characters at p are all letters.
+bool eight_letters(const char* p) {
+    const std::uint64_t ones = 0x0101010101010101ULL;
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    // Letters, folded to lower case, lie from 'a' to 'z': no byte below 'a',
+    // none above 'z' (a byte of 128 or more counts as above).
+    const std::uint64_t x = w | ones * 0x20;
+    const std::uint64_t below = (x - ones * 'a') & ~x;
+    const std::uint64_t above = (x + ones * (127 - 'z')) | x;
+    return ((below | above) & ones * 0x80) == 0;
+}
 
 ContentRule rule_for(int type, char separator, char missing) {
     ContentRule rule{};
     rule.code = type == DNA ? 26 : type == RFLP ? 25 : 27;
+    rule.letters_kept = type == DNA;
     for (int c = 0; c < 256; ++c) {
         char ch = static_cast<char>(c);
         bool allowed = type == DNA    ? is_letter(ch) || ch == '-'
@@ -72,6 +91,12 @@ bool microsat_loci_fit(std::string_view text, char separator, char missing) {
     return true;
 }
 
+// The allele of one character at a locus, entered with the weight.
+[[gnu::noinline]] TAllele* enter_site(TAlleleDB& db, long locus, char c, double weight) {
+    TAllele* allele = db.enter(static_cast<int>(locus), std::string_view(&c, 1), weight);
+    return allele != nullptr ? allele : &db.not_found;
+}
+
 }  // namespace
 
 // The allele list gets its room when it is built.
@@ -107,10 +132,13 @@ int HaploDef::read_data(const my_string& line, const ProfileSettings& profile) {
             std::string kept_text(static_cast<std::size_t>(line.length()), '\0');
             char* w = kept_text.data();
             bool stopped = false;
+            const char* const end = line.c_str() + line.length();
             for (const char* p = line.c_str(); *p != '\0' && *p != '\n'; ++p) {
                 // Runs of kept characters, most of a line (the zero byte is
                 // never kept).
                 if (!stopped) {
+                    if (rule.letters_kept)
+                        for (; end - p >= 8 && eight_letters(p); p += 8, w += 8) std::memcpy(w, p, 8);
                     while (rule.treatment[static_cast<unsigned char>(*p)] == kept && *p != '\n') *w++ = *p++;
                     if (*p == '\0' || *p == '\n') break;
                 }
@@ -146,27 +174,51 @@ int HaploDef::read_data(const my_string& line, const ProfileSettings& profile) {
     return 1;
 }
 
-void HaploDef::build_haplovect(TAlleleDB* db, const char& separator, int, double weight) {
+void HaploDef::build_haplovect(TAlleleDB* db, const char& separator, int, double weight, const HaploDef* previous) {
     if (db == nullptr) return;
     std::string_view text(content.c_str(), static_cast<std::size_t>(content.length()));
     // One slot per locus: the database always holds the locus it was asked
     // for, so the fallback only guards against a position it did not give.
     auto enter = [&](int locus, std::string_view name) {
         TAllele* allele = db->enter(locus, name, weight);
-        // The list owns nothing and has its room: this only fails when out
-        // of memory.
-        if (alleles.Add(allele != nullptr ? allele : &db->not_found) == 0)
-            array_detail::out_of_memory("HaploDef::build_haplovect()");
+        return allele != nullptr ? allele : &db->not_found;
     };
     if (separator == '\0') {
-        renew_alleles(alleles, static_cast<long>(text.size()) + 1, 10);
-        for (std::size_t p = 0; p < text.size(); ++p) enter(static_cast<int>(p), text.substr(p, 1));
+        const long n = static_cast<long>(text.size());
+        // Definitions mostly share their characters: where the previous one
+        // has this character, its allele is the one the database finds, the
+        // first of that name at the locus.
+        const char* like = nullptr;
+        TAllele* const* likeAlleles = nullptr;
+        long shared = 0;
+        if (previous != nullptr && previous != this) {
+            like = previous->content.c_str();
+            likeAlleles = previous->alleles.data();
+            shared = std::min<long>(previous->content.length(), previous->alleles.count());
+        }
+        const char* chars = text.data();
+        const TAllele* notFound = &db->not_found;
+        // The loop keeps only the shared case; the search is a call apart.
+        auto fill = [=](long p) {
+            if (p < shared && like[p] == chars[p]) {
+                TAllele* allele = likeAlleles[p];
+                if (allele != notFound) {
+                    allele->total += weight;
+                    return allele;
+                }
+            }
+            return enter_site(*db, p, chars[p], weight);
+        };
+        if (!alleles.RenewFilled(n + 1, 10, n, fill)) array_detail::out_of_memory("HaploDef: allele list");
         return;
     }
     renew_alleles(alleles, db->count() + 1, 10);
     Tokeniser pieces(text, locus_tokens(separator));
     int locus = 0;
-    for (std::string_view piece; pieces.next(piece);) enter(locus++, piece);
+    // The list owns nothing and has its room: Add only fails when out of
+    // memory.
+    for (std::string_view piece; pieces.next(piece);)
+        if (alleles.Add(enter(locus++, piece)) == 0) array_detail::out_of_memory("HaploDef::build_haplovect()");
 }
 
 int HaploDef::hasSameAllelicContent(const HaploDef& other) const {

@@ -30,8 +30,12 @@ public:
     int read_data(const my_string& line, const ProfileSettings& profile);
     // Cuts the content into loci at the separator (each character is one
     // locus without one), enters every allele into the database with the
-    // weight and keeps a pointer per locus.
-    void build_haplovect(TAlleleDB* db, const char& separator, int extra, double weight);
+    // weight and keeps a pointer per locus. `previous`, when given, is a
+    // definition built into the same database before, with nothing removed
+    // from the database since; its alleles then serve where its content
+    // holds the same character.
+    void build_haplovect(TAlleleDB* db, const char& separator, int extra, double weight,
+                         const HaploDef* previous = nullptr);
     // 1 when the other holds the same allele object at every locus of this
     // definition.
     int hasSameAllelicContent(const HaploDef& other) const;

@@ -68,7 +68,8 @@ void note(int lineCounter, const char* text) { *_AOS_ << "\tProject file, Line #
 Project::Project() : samples(new Samples()), structure(new Structure()) { profile.run_settings = &runSettings; }
 
 void Project::build_all_vectors(TAlleleDB& db) {
-    for (long i = 0; i < haploList.count(); ++i) haploList[i]->build_haplovect(&db, profile.LocusSeparator, 0, 0.1);
+    for (long i = 0; i < haploList.count(); ++i)
+        haploList[i]->build_haplovect(&db, profile.LocusSeparator, 0, 0.1, i > 0 ? haploList[i - 1] : nullptr);
 }
 
 int Project::newOpen() {

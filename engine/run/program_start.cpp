@@ -1,9 +1,14 @@
 #include "run/program_start.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <malloc.h>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -174,9 +179,38 @@ void write_failed_output(int mode) {
     release_batch_state();
 }
 
+// A call touches a few megabytes of heap once. Page by page, the kernel's
+// faults and the unmapping at exit cost more than the analyses of a small
+// project; on large pages (where the kernel grants them on request) the
+// same heap comes in a few faults. The heap is grown by a block and the
+// block's whole large pages are marked before anything is placed there.
+void heap_on_large_pages() {
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && !defined(__SANITIZE_ADDRESS__)
+    constexpr std::uintptr_t large = std::uintptr_t{2} << 20;
+    constexpr std::size_t block = std::size_t{6} << 20;
+    // Taken from the heap itself, not from a mapping of its own.
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    void* grown = std::malloc(block);
+    mallopt(M_MMAP_THRESHOLD, 128 << 10);
+    if (grown == nullptr) return;
+    const auto first = (reinterpret_cast<std::uintptr_t>(grown) + large - 1) & ~(large - 1);
+    std::free(grown);
+    const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0)) & ~(large - 1);
+    // Only when the block did come from the heap's break.
+    if (end > first && end - first <= block + (std::uintptr_t{16} << 20))
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#endif
+}
+
 }  // namespace
 
 int run_ombrecalc(int argc, char** argv) {
+    // One run is one process: the heap grows in large steps and keeps what
+    // it frees, so that buffers freed and asked for again (one per sample,
+    // per locus table) reuse pages already touched instead of fresh ones.
+    mallopt(M_TOP_PAD, 8 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    heap_on_large_pages();
     int mode = no_lines;
     try {
         return run(argc, argv, mode);

@@ -1,6 +1,7 @@
 #ifndef OMBRECALC_SETTINGS_FILE_H
 #define OMBRECALC_SETTINGS_FILE_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,11 @@ public:
     bool lookup(const char* key, int size, my_string& value) const;
 
 private:
-    std::vector<std::string> _lines;
+    // The lines one after the other, each ended by '\n' (no key holds one,
+    // so a key found in the text lies within one line), and where each
+    // begins.
+    std::string _text;
+    std::vector<std::size_t> _starts;
     bool _opened = false;
 };
 

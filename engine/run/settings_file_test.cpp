@@ -46,6 +46,10 @@ TEST(SettingsFile, Lookups) {
         {std::string(99, 'x') + "=1 TaskNumber\n", "TaskNumber", 100, false, ""},
         {"SimFileNameForFDist2=" + std::string(500, 'f') + "\n", "SimFileNameForFDist2", 400, true,
          std::string(379, 'f')},
+        // a key is never found across a line end, and a line that fails is
+        // left whole, though it holds the key twice
+        {"xTask\nNumber=1\n", "TaskNumber", 100, false, ""},
+        {"TaskNumber TaskNumber\nTaskNumber=4\n", "TaskNumber", 100, true, "4"},
         {"", "TaskNumber", 100, false, ""},
         {"TaskNumber=8\n", "", 100, false, ""},
     };

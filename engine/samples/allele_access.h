@@ -1,8 +1,11 @@
 #ifndef OMBRECALC_ALLELE_ACCESS_H
 #define OMBRECALC_ALLELE_ACCESS_H
 
-#include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "haplotypes/pop_haplotype.h"
 #include "project/allele_db.h"
@@ -26,7 +29,28 @@ inline bool is_missing_name(const my_string& name, char missing) {
 
 // The DNA ambiguity codes, which name no base.
 inline bool is_dna_ambiguity_name(const my_string& name) {
-    return name.length() == 1 && std::strchr("NRYMKSWHBVD", name.c_str()[0]) != nullptr;
+    if (name.length() != 1) return false;
+    switch (name.c_str()[0]) {
+        case 'N': case 'R': case 'Y': case 'M': case 'K': case 'S':
+        case 'W': case 'H': case 'B': case 'V': case 'D':
+        case '\0':  // the end of the list of codes, which a search of it finds too
+            return true;
+        default: return false;
+    }
+}
+
+// Whether a[0 .. 3] are b[0 .. 3], pointer by pointer: the scans of allele
+// rows, which mostly hold the alleles of another row.
+inline bool same_four(const TAllele* const* a, const TAllele* const* b) {
+#if defined(__SSE2__)
+    const auto* x = reinterpret_cast<const __m128i*>(a);
+    const auto* y = reinterpret_cast<const __m128i*>(b);
+    const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(_mm_loadu_si128(x), _mm_loadu_si128(y)),
+                                       _mm_cmpeq_epi32(_mm_loadu_si128(x + 1), _mm_loadu_si128(y + 1)));
+    return _mm_movemask_epi8(same) == 0xffff;
+#else
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
+#endif
 }
 
 // The alleles of the entries of a haplotype list at loci 0 .. L - 1, null

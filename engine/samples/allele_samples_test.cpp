@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,63 @@ TEST(AlleleSamples, PiPerLocusIsTheMeanGeneDiversityOfTheLoci) {
     EXPECT_NEAR(s.sample.meanPairwiseAlleleDiff, 3 * mean, 1e-12);
     // A standard sample keeps its base pi at its initial value.
     EXPECT_EQ(s.sample.meanPairwiseDiff, 0.0);
+}
+
+// The scan looks at four loci of an entry at a time; checked against the
+// locus-by-locus answers on random samples with missing data and
+// definitions shorter than the first.
+TEST(StandardSample, ScanAsLocusByLocus) {
+    std::mt19937 random(36);
+    for (int round = 0; round < 60; ++round) {
+        const int L = 1 + static_cast<int>(random() % 23);
+        std::vector<Entry> entries;
+        const int k = 1 + static_cast<int>(random() % 9);
+        std::vector<std::vector<std::string>> names;
+        for (int e = 0; e < k; ++e) {
+            const int loci = e > 0 && random() % 4 == 0 ? 1 + static_cast<int>(random() % static_cast<unsigned>(L)) : L;
+            std::string content;
+            names.emplace_back();
+            for (int l = 0; l < loci; ++l) {
+                static const char* const pool[] = {"a", "a", "a", "a", "a", "a", "b0", "b1", "b2", "?", "?"};
+                const std::string name = pool[random() % 11];
+                names.back().push_back(name);
+                content += ' ';
+                content += name;
+            }
+            entries.push_back({1 + static_cast<int>(random() % 3), content});
+        }
+        Standard s(entries, STANDARD);
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_EQ(s.sample.polymorphicLoci.size(), static_cast<std::size_t>(L));
+        int polymorphic = 0;
+        for (int l = 0; l < L; ++l) {
+            double missing = 0;
+            std::string seen;
+            bool differ = false;
+            for (int e = 0; e < k; ++e) {
+                if (l >= static_cast<int>(names[static_cast<std::size_t>(e)].size())) continue;
+                const std::string& name = names[static_cast<std::size_t>(e)][static_cast<std::size_t>(l)];
+                if (name == "?") {
+                    missing += entries[static_cast<std::size_t>(e)].first;
+                } else if (seen.empty()) {
+                    seen = name;
+                } else if (name != seen) {
+                    differ = true;
+                }
+            }
+            const auto at = static_cast<std::size_t>(l);
+            EXPECT_EQ(s.sample.polymorphicLoci[at], differ ? 1 : 0) << l;
+            EXPECT_EQ(s.sample.locusMissingFraction[at], missing / s.sample.sampleSize) << l;
+            if (missing == 0) {
+                EXPECT_EQ(s.sample.usableLocus[at], 1) << l;
+            }
+            if (missing / s.sample.sampleSize > 0.6) {
+                EXPECT_EQ(s.sample.usableLocus[at], 0) << l;
+            }
+            if (differ && s.sample.usableLocus[at]) ++polymorphic;
+        }
+        EXPECT_EQ(s.sample.numPolymorphicLoci, polymorphic);
+    }
 }
 
 TEST(StandardSample, AlleleIdentityDistances) {

@@ -1,8 +1,11 @@
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "foundation/errors.h"
+#include "samples/dna_bytes.h"
 #include "samples/dna_site_tally.h"
 #include "samples/popul_dna.h"
 
@@ -13,7 +16,8 @@ namespace dna_sites {
 namespace {
 
 // The codes of every ordered pair of characters; the table is symmetric.
-std::array<unsigned char, 65536> build_codes() {
+// Built by the compiler: the program reads only the few pages it uses.
+constexpr std::array<unsigned char, 65536> build_codes() {
     std::array<unsigned char, 65536> codes{};
     auto set = [&codes](char a, const char* others, unsigned char code) {
         for (const char* b = others; *b != '\0'; ++b) {
@@ -38,10 +42,9 @@ std::array<unsigned char, 65536> build_codes() {
     return codes;
 }
 
-const std::array<unsigned char, 65536>& codes() {
-    static const std::array<unsigned char, 65536> table = build_codes();
-    return table;
-}
+constexpr std::array<unsigned char, 65536> codeTable = build_codes();
+
+const std::array<unsigned char, 65536>& codes() { return codeTable; }
 
 bool gap_or_missing(char c, char missing) { return c == missing || c == '-'; }
 
@@ -59,6 +62,8 @@ Category pair_category(int first, int second) {
 }  // namespace
 
 int nucleotide_code(unsigned char first, unsigned char second) { return codes()[first << 8 | second]; }
+
+const unsigned char* nucleotide_codes() { return codes().data(); }
 
 int base_index(char c) {
     switch (c) {
@@ -124,6 +129,11 @@ bool PairTallies::build(const HaplotypeList& haplotypes, const std::vector<int>&
     for (long s = 0; s < length && s < static_cast<long>(usable.size()); ++s)
         if (usable[static_cast<std::size_t>(s)] != 0) used.push_back(static_cast<int>(s));
     const std::size_t n = used.size();
+    planes = false;
+    words = 0;
+    if (family != Family::acgt && !(missing == 'A' || missing == 'C' || missing == 'G' || missing == 'T') &&
+        build_planes(haplotypes, used))
+        return true;
 
     // The majority character of every used site (Boyer and Moore's vote: the
     // majority when there is one, some character otherwise).
@@ -181,7 +191,116 @@ bool PairTallies::build(const HaplotypeList& haplotypes, const std::vector<int>&
     return true;
 }
 
+bool PairTallies::build_planes(const HaplotypeList& haplotypes, const std::vector<int>& used) {
+    // Purine or pyrimidine in the first plane, A or G and C or T in the
+    // second: a transition differs in the second only.
+    static constexpr std::array<unsigned char, 256> codeOf = [] {
+        std::array<unsigned char, 256> table{};
+        for (auto& c : table) c = 4;
+        table['A'] = 0;
+        table['G'] = 1;
+        table['C'] = 2;
+        table['T'] = 3;
+        return table;
+    }();
+    const long k = haplotypes.count();
+    const std::size_t n = used.size();
+    const std::size_t w = (n + 63) / 64;
+    bits.assign(2 * w * static_cast<std::size_t>(k), 0);
+    // Consecutive used sites read as one stretch.
+    const bool whole = n == 0 || static_cast<std::size_t>(used.back()) == n - 1;
+    for (long t = 0; t < k; ++t) {
+        const unsigned char* sequence = reinterpret_cast<const unsigned char*>(haplotypes[t]->haploDef->content.c_str());
+        std::uint64_t* first = bits.data() + 2 * w * static_cast<std::size_t>(t);
+        std::uint64_t* second = first + w;
+        unsigned other = 0;
+        for (std::size_t s0 = 0; s0 < n; s0 += 64) {
+            const std::size_t end = std::min(n, s0 + 64);
+            std::uint64_t a = 0, b = 0;
+            std::size_t s = s0;
+            if (whole)
+                for (; s + 16 <= end; s += 16) {
+                    unsigned across, within;
+                    if (!dna_bytes::planes16(reinterpret_cast<const char*>(sequence) + s, across, within)) {
+                        bits.clear();
+                        return false;
+                    }
+                    a |= static_cast<std::uint64_t>(across) << (s - s0);
+                    b |= static_cast<std::uint64_t>(within) << (s - s0);
+                }
+            for (; s < end; ++s) {
+                const unsigned code = codeOf[sequence[whole ? s : static_cast<std::size_t>(used[s])]];
+                other |= code;
+                a |= static_cast<std::uint64_t>(code >> 1) << (s - s0);
+                b |= static_cast<std::uint64_t>(code & 1) << (s - s0);
+            }
+            first[s0 / 64] = a;
+            second[s0 / 64] = b;
+        }
+        if (other & 4) {
+            bits.clear();
+            return false;
+        }
+    }
+    planes = true;
+    words = w;
+    usedSites = static_cast<long>(n);
+    return true;
+}
+
+namespace {
+
+// The sites where two entries' planes differ: in the first plane (a
+// transversion), or in the second only (a transition).
+struct PlaneCounts {
+    int transversions = 0, transitions = 0;
+};
+
+[[gnu::always_inline]] inline PlaneCounts count_planes(const std::uint64_t* a, const std::uint64_t* b,
+                                                       std::size_t words) {
+    PlaneCounts n;
+    for (std::size_t w = 0; w < words; ++w) {
+        const std::uint64_t across = a[w] ^ b[w];
+        n.transversions += __builtin_popcountll(across);
+        n.transitions += __builtin_popcountll((a[words + w] ^ b[words + w]) & ~across);
+    }
+    return n;
+}
+
+PlaneCounts count_planes_anywhere(const std::uint64_t* a, const std::uint64_t* b, std::size_t words) {
+    return count_planes(a, b, words);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same loop with the processor's population count, where it has one.
+__attribute__((target("popcnt"))) PlaneCounts count_planes_popcnt(const std::uint64_t* a, const std::uint64_t* b,
+                                                                   std::size_t words) {
+    return count_planes(a, b, words);
+}
+
+bool has_popcnt() {
+    static const bool present = __builtin_cpu_supports("popcnt");
+    return present;
+}
+#endif
+
+}  // namespace
+
 Tally PairTallies::pair(long t, long i) const {
+    if (planes) {
+        const std::uint64_t* a = bits.data() + 2 * words * static_cast<std::size_t>(t);
+        const std::uint64_t* b = bits.data() + 2 * words * static_cast<std::size_t>(i);
+#if defined(__x86_64__) && defined(__GNUC__)
+        const PlaneCounts n = has_popcnt() ? count_planes_popcnt(a, b, words) : count_planes_anywhere(a, b, words);
+#else
+        const PlaneCounts n = count_planes_anywhere(a, b, words);
+#endif
+        Tally tally{};
+        tally[transition] = n.transitions;
+        tally[transversion] = n.transversions;
+        tally[counted] = static_cast<int>(usedSites) - n.transitions - n.transversions;
+        return tally;
+    }
     Tally tally = baseline;
     const int* s = sites.data();
     const unsigned char* c = characters.data();
@@ -232,21 +351,8 @@ int PopulDNA::comp_nucl_freq() {
         const HaploDef* def = haplotypes[i]->haploDef;
         if (def == nullptr || def->content.is_null()) continue;
         const double count = haplotypes[i]->count;
-        // base_index as a table: this runs over every character of a sample.
-        static constexpr std::array<signed char, 256> baseOf = [] {
-            std::array<signed char, 256> table{};
-            for (int c = 0; c < 256; ++c) table[static_cast<std::size_t>(c)] = -1;
-            table['C'] = 0;
-            table['T'] = 1;
-            table['A'] = 2;
-            table['G'] = 3;
-            return table;
-        }();
-        std::array<long, 5> here{};  // the last one counts the other characters
-        for (const char* c = def->content.c_str(); *c != '\0'; ++c) {
-            const int b = baseOf[static_cast<unsigned char>(*c)];
-            ++here[static_cast<std::size_t>(b < 0 ? 4 : b)];
-        }
+        const char* content = def->content.c_str();
+        const std::array<long, 4> here = dna_bytes::base_counts(content, std::strlen(content));
         for (std::size_t b = 0; b < 4; ++b) counts[b] += static_cast<double>(here[b]) * count;
         total += def->content.length() * count;
     }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "samples/dna_site_tally.h"
 #include "samples/popul_dna.h"
 #include "samples/samples_for_tests.h"
 #include "support/report_capture.h"
@@ -43,6 +45,56 @@ TEST(CompareNucleotides, TheCodeTableBothWays) {
     EXPECT_EQ(dna.compare_nucleotides('-', '-'), 0);
     EXPECT_EQ(dna.compare_nucleotides('-', '?'), 0);
     EXPECT_EQ(dna.compare_nucleotides('a', 'g'), 0);
+}
+
+// The pair tallies, from bit planes or from departure lists, against the
+// site-by-site tally, for every rule, on random samples of plain bases or
+// of every kind of character, with random usable sites.
+TEST(PairTallies, EveryPairAsTheSiteBySiteTally) {
+    using namespace dna_sites;
+    std::mt19937 random(36);
+    int withPlanes = 0, withLists = 0;
+    for (int round = 0; round < 80; ++round) {
+        const bool plain = round % 2 == 0;
+        const std::string alphabet = plain ? "ACGT" : "ACGTRYKMSWBDHVN-?";
+        const int length = static_cast<int>(random() % 200);
+        std::string base;
+        for (int i = 0; i < length; ++i) base += "ACGT"[random() % 4];
+        std::vector<for_tests::Entry> entries;
+        const int k = 1 + static_cast<int>(random() % 8);
+        for (int e = 0; e < k; ++e) {
+            std::string sequence = base;
+            for (char& c : sequence)
+                if (random() % 5 == 0) c = alphabet[random() % alphabet.size()];
+            entries.push_back({1, sequence});
+        }
+        SampleData data;
+        auto sample = data.dna(entries);
+        std::vector<int> usable(static_cast<std::size_t>(length) + random() % 3);
+        const bool allUsable = random() % 2 == 0;
+        for (int& u : usable) u = allUsable || random() % 4 != 0 ? 1 : 0;
+        for (const Family family : {Family::weighted, Family::whole_sites, Family::tamura, Family::acgt}) {
+            PairTallies pairs;
+            ASSERT_TRUE(pairs.build(sample->haplotypes, usable, family, '?'));
+            (pairs.bit_planes() ? withPlanes : withLists)++;
+            bool plainSites = true;
+            for (long t = 0; t < k; ++t)
+                for (int site = 0; site < length; ++site)
+                    if (usable[static_cast<std::size_t>(site)] != 0 &&
+                        std::string("ACGT").find(sample->haplotypes[t]->haploDef->content.c_str()[site]) == std::string::npos)
+                        plainSites = false;
+            EXPECT_EQ(pairs.bit_planes(), plainSites && family != Family::acgt);
+            EXPECT_TRUE(plainSites || !plain);
+            for (long t = 0; t < k; ++t)
+                for (long i = 0; i < k; ++i) {
+                    const Tally expected = tally_pair(family, sample->haplotypes[t]->haploDef->content.c_str(),
+                                                      sample->haplotypes[i]->haploDef->content.c_str(), usable, '?');
+                    EXPECT_EQ(pairs.pair(t, i), expected) << "round " << round << " pair " << t << " " << i;
+                }
+        }
+    }
+    EXPECT_GT(withPlanes, 0);
+    EXPECT_GT(withLists, 0);
 }
 
 // Two sequences with one transition (site 3) and one transversion (site 9)

@@ -1,10 +1,13 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "foundation/errors.h"
 #include "run/settings.h"
+#include "samples/dna_bytes.h"
+#include "samples/dna_site_tally.h"
 #include "samples/molecular_diversity.h"
 #include "samples/popul_dna.h"
 
@@ -58,7 +61,16 @@ int PopulDNA::build_arbitrary_haplotype() {
     if (first == nullptr || first->content.is_null()) return 0;
     arbitraryHaplotype.id = "Arbitrary reference haplotype";
     std::string reference(static_cast<std::size_t>(first->content.length()), '\0');
-    for (std::size_t i = 0; i < reference.size(); ++i) reference[i] = reference_character(static_cast<int>(i));
+    // The first entry's own character wherever it is a plain one (neither
+    // missing data, an ambiguity code nor the locus separator).
+    std::array<bool, 256> plain;
+    plain.fill(true);
+    plain[static_cast<unsigned char>(profile.MissingData)] = false;
+    plain[static_cast<unsigned char>(profile.LocusSeparator)] = false;
+    for (long i = 0; i < ambiguityCodes.count(); ++i) plain[static_cast<unsigned char>(ambiguityCodes[i])] = false;
+    const char* own = first->content.c_str();
+    for (std::size_t i = 0; i < reference.size(); ++i)
+        reference[i] = plain[static_cast<unsigned char>(own[i])] ? own[i] : reference_character(static_cast<int>(i));
     arbitraryHaplotype.content = reference.c_str();
     return arbitraryHaplotype.content.is_null() ? 0 : 1;
 }
@@ -93,25 +105,26 @@ int PopulDNA::compare_DNA_sequences() {
     // remembered from one entry to the next during this comparison only.
     std::vector<double> missingCopies(sites, 0.0);
     std::vector<char> transversionBase(sites, '\0');
+    std::array<bool, 256> ambiguity{};
+    for (long i = 0; i < ambiguityCodes.count(); ++i) ambiguity[static_cast<unsigned char>(ambiguityCodes[i])] = true;
+    const unsigned char* codes = dna_sites::nucleotide_codes();
     for (long j = 0; j < haplotypes.count(); ++j) {
         const HaploDef* def = haplotypes[j]->haploDef;
         const char* sequence = def != nullptr ? def->content.c_str() : "";
         const std::size_t length = def != nullptr ? static_cast<std::size_t>(def->content.length()) : 0;
         const double count = haplotypes[j]->count;
-        for (std::size_t s = 0; s < sites; ++s) {
-            // Beyond its end a sequence reads as missing data.
-            const char c = s < length ? sequence[s] : missing;
-            if (c == r[s] || !usableLocus[s]) continue;
+        auto differs = [&](std::size_t s, char c) {
+            if (!usableLocus[s]) return;
             if (c == missing) {
                 missingCopies[s] += count;
-                continue;
+                return;
             }
-            switch (compare_nucleotides(r[s], c)) {
+            switch (codes[static_cast<unsigned char>(r[s]) << 8 | static_cast<unsigned char>(c)]) {
                 case 1: siteHasTransition[s] = 1; break;
                 case 3: siteHasIndel[s] = 1; break;
                 case 4: siteHasAmbiguityConflict[s] = 1; break;
                 case 2: {
-                    const bool plainBase = !is_ambiguity_code(ambiguityCodes, c);
+                    const bool plainBase = !ambiguity[static_cast<unsigned char>(c)];
                     if (siteTransversionState[s] == 0) {
                         siteTransversionState[s] = 1;
                         if (plainBase) transversionBase[s] = c;
@@ -125,6 +138,19 @@ int PopulDNA::compare_DNA_sequences() {
                 }
                 default: break;
             }
+        };
+        // Sixteen sites at a time: most of a sequence is the reference.
+        const std::size_t both = std::min(length, sites);
+        std::size_t s = 0;
+        for (; s + 16 <= both; s += 16)
+            for (unsigned x = dna_bytes::differing16(sequence + s, r + s); x != 0; x &= x - 1) {
+                const auto b = static_cast<std::size_t>(__builtin_ctz(x));
+                differs(s + b, sequence[s + b]);
+            }
+        for (; s < sites; ++s) {
+            // Beyond its end a sequence reads as missing data.
+            const char c = s < length ? sequence[s] : missing;
+            if (c != r[s]) differs(s, c);
         }
     }
     for (std::size_t s = 0; s < sites; ++s) {

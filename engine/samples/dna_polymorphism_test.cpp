@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,95 @@ TEST(DnaSiteComparison, CountersOfChangesAndSites) {
         s->deletionWeight = c.deletionWeight;
         ASSERT_EQ(s->evaluate_polymorphism(data.run), 1) << c.what;
         EXPECT_EQ(counters(*s), c.expected) << c.what;
+    }
+}
+
+// Sequences are compared with the reference eight sites at a time; checked
+// against the site-by-site comparison on random samples with missing data,
+// gaps, ambiguity codes and sequences shorter than the reference.
+TEST(DnaSiteComparison, FlagsAsTheSiteBySiteComparison) {
+    std::mt19937 random(36);
+    for (int round = 0; round < 60; ++round) {
+        const int length = 1 + static_cast<int>(random() % 70);
+        std::string base;
+        for (int i = 0; i < length; ++i) base += "ACGT"[random() % 4];
+        std::vector<Entry> entries;
+        const int k = 1 + static_cast<int>(random() % 10);
+        for (int e = 0; e < k; ++e) {
+            std::string sequence = base;
+            for (char& c : sequence)
+                if (random() % 6 == 0) c = "ACGTACGT?-NRYKM"[random() % 15];
+            if (e > 0 && random() % 4 == 0) sequence.resize(1 + random() % static_cast<unsigned>(length));
+            entries.push_back({1 + static_cast<int>(random() % 3), sequence});
+        }
+        SampleData data;
+        auto s = data.dna(entries);
+        s->allowedMissingLevel = 0.2;
+        ASSERT_EQ(s->evaluate_polymorphism(data.run), 1);
+        const std::string r = s->arbitraryHaplotype.content.c_str();
+        ASSERT_EQ(static_cast<int>(r.size()), length);
+        const std::string ambiguous = "NRYMKSWHBVD";
+        auto character = [&](long j, int site) {
+            const my_string& content = s->haplotypes[j]->haploDef->content;
+            return site < content.length() ? content.c_str()[site] : '?';
+        };
+        for (int site = 0; site < length; ++site) {
+            // The first entry's character unless no entry but the last has a
+            // plain one; then the first that is not missing data.
+            char expected = character(k - 1, site);
+            bool somePlain = false;
+            for (long j = 0; j + 1 < k; ++j)
+                somePlain = somePlain || (character(j, site) != '?' && ambiguous.find(character(j, site)) == std::string::npos);
+            if (k == 1) expected = character(0, site);
+            if (k > 1 && somePlain)
+                for (long j = k - 1; j >= 0; --j)
+                    if (character(j, site) != '?') expected = character(j, site);
+            EXPECT_EQ(r[static_cast<std::size_t>(site)], expected) << "round " << round << " site " << site;
+        }
+        for (int site = 0; site < length; ++site) {
+            const auto at = static_cast<std::size_t>(site);
+            SCOPED_TRACE("round " + std::to_string(round) + " site " + std::to_string(site));
+            if (r[at] == '?') {
+                EXPECT_EQ(s->usableLocus[at], 0);
+                continue;
+            }
+            int transition = 0, indel = 0, conflict = 0, state = 0;
+            char transversionBase = '\0';
+            double missingCopies = 0;
+            for (long j = 0; j < s->haplotypes.count(); ++j) {
+                const my_string& content = s->haplotypes[j]->haploDef->content;
+                const char c = site < content.length() ? content.c_str()[site] : '?';
+                if (c == r[at]) continue;
+                if (c == '?') {
+                    missingCopies += s->haplotypes[j]->count;
+                    continue;
+                }
+                switch (s->compare_nucleotides(r[at], c)) {
+                    case 1: transition = 1; break;
+                    case 3: indel = 1; break;
+                    case 4: conflict = 1; break;
+                    case 2: {
+                        const bool plainBase = ambiguous.find(c) == std::string::npos;
+                        if (state == 0) {
+                            state = 1;
+                            if (plainBase) transversionBase = c;
+                        } else if (plainBase) {
+                            if (transversionBase == '\0')
+                                transversionBase = c;
+                            else if (c != transversionBase)
+                                state = 2;
+                        }
+                        break;
+                    }
+                    default: break;
+                }
+            }
+            EXPECT_EQ(s->siteHasTransition[at], transition);
+            EXPECT_EQ(s->siteHasIndel[at], indel);
+            EXPECT_EQ(s->siteHasAmbiguityConflict[at], conflict);
+            EXPECT_EQ(s->siteTransversionState[at], state);
+            EXPECT_EQ(s->locusMissingFraction[at], missingCopies / s->sampleSize);
+        }
     }
 }
 

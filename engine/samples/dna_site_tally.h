@@ -2,6 +2,7 @@
 #define OMBRECALC_DNA_SITE_TALLY_H
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "samples/population.h"
@@ -41,6 +42,8 @@ using Tally = std::array<int, category_count>;
 
 // The code of two aligned characters (0 to 4, as compare_nucleotides).
 int nucleotide_code(unsigned char first, unsigned char second);
+// The same codes, first << 8 | second, for loops over many sites.
+const unsigned char* nucleotide_codes();
 // Index 0 to 3 of C, T, A, G; -1 for any other character.
 int base_index(char c);
 Family family_of(int distanceMethod);
@@ -54,15 +57,28 @@ Tally tally_pair(Family family, const char* first, const char* second, const std
 // departures from a reference sequence (the majority character of every
 // usable site): a pair differs from the reference pair only at the sites
 // where one of the two departs, so its tally costs the length of their two
-// departure lists, not of the sequences.
+// departure lists, not of the sequences. When every used site of every
+// entry holds A, C, G or T and the rule needs no more than transitions and
+// transversions, each entry is two bit planes instead (purine or
+// pyrimidine, and which of the two), and a pair costs a few word
+// operations per 64 sites.
 class PairTallies {
 public:
     // False (nothing built) unless every entry has a sequence as long as
     // the first's.
     bool build(const HaplotypeList& haplotypes, const std::vector<int>& usable, Family family, char missing);
     Tally pair(long t, long i) const;
+    // Whether the bit planes are in use (for the tests).
+    bool bit_planes() const { return planes; }
 
 private:
+    bool build_planes(const HaplotypeList& haplotypes, const std::vector<int>& used);
+
+    bool planes = false;
+    long usedSites = 0;
+    // Entry t's planes: bits[2 * t * words ..) the first, then the second.
+    std::size_t words = 0;
+    std::vector<std::uint64_t> bits;
     Tally baseline{};
     // Characters are numbered in the order met; the category of a pair of
     // characters numbered a and b is categories[a * letters + b].

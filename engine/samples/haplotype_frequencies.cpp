@@ -140,11 +140,11 @@ int PopGenetics::compare_haplotypes() {
         if (def == nullptr) continue;
         const long loci = std::min(L, def->alleles.count());
         const TAllele* const* row = def->alleles.data();
-        for (long l = 0; l < loci; ++l) {
+        auto visit = [&](long l) {
             const TAllele* a = row[l];
             const auto at = static_cast<std::size_t>(l);
             // Mostly the locus's first allele again: nothing to learn.
-            if (a == nullptr || a == reference[at]) continue;
+            if (a == nullptr || a == reference[at]) return;
             if (is_missing_name(a->name, missing)) {
                 locusMissingFraction[at] += haplotypes[i]->count;
             } else if (reference[at] == nullptr) {
@@ -152,7 +152,15 @@ int PopGenetics::compare_haplotypes() {
             } else if (!polymorphicLoci[at] && !(a->name == reference[at]->name)) {
                 polymorphicLoci[at] = 1;
             }
-        }
+        };
+        const TAllele* const* first = reference.data();
+        long l = 0;
+        // Four loci at a time, one by one only when some allele there is
+        // not the locus's first one.
+        for (; l + 4 <= loci; l += 4)
+            if (!same_four(row + l, first + l))
+                for (long m = l; m < l + 4; ++m) visit(m);
+        for (; l < loci; ++l) visit(l);
     }
     numUsableLoci = numPolymorphicLoci = 0;
     for (std::size_t l = 0; l < n; ++l) {

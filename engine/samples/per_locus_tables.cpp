@@ -2,6 +2,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "project/profile_settings.h"
@@ -103,54 +104,25 @@ void PopGenetics::per_locus_tables(TPhenDB* individuals, const settings& run, bo
     double sumH = 0.0, sumH2 = 0.0, sumK = 0.0, sumK2 = 0.0, polyH = 0.0;
     double polyRange = 0.0, polyRange2 = 0.0, polyGW = 0.0, polyGW2 = 0.0;
     int P = 0;
-    // Gene copy by gene copy, each one's alleles in order.
-    std::vector<LocusTable> tables(static_cast<std::size_t>(L > 0 ? L : 0));
-    if (individuals == nullptr) {
-        for (long i = 0; i < haplotypes.count(); ++i) {
-            const HaploDef* def = haplotypes[i]->haploDef;
-            const long loci = def != nullptr ? std::min<long>(def->alleles.count(), L) : 0;
-            const int c = haplotypes[i]->count;
-            for (long l = 0; l < loci; ++l)
-                if (const TAllele* a = def->alleles[l]) tables[static_cast<std::size_t>(l)].add(a, c, usable);
-        }
-    } else {
-        for (long p = 0; p < individuals->count(); ++p) {
-            const TPhenotype* phenotype = (*individuals)[p];
-            const auto c = static_cast<std::int64_t>(phenotype->abs_freq);
-            for (int l = 0; l < L; ++l) {
-                LocusTable& table = tables[static_cast<std::size_t>(l)];
-                const TAllele* a1 = allele_at(phenotype->hapl1, l);
-                const TAllele* a2 = allele_at(phenotype->hapl2, l);
-                const bool first = a1 != nullptr && table.add(a1, c, usable);
-                const bool second = a2 != nullptr && table.add(a2, c, usable);
-                if (first && second) {
-                    table.typed += c;
-                    if (a1 != a2) table.heterozygotes += c;
-                }
-            }
-        }
-    }
-    for (int l = 0; l < L; ++l) {
-        LocusTable& table = tables[static_cast<std::size_t>(l)];
-        // The run's database, in the order the copies were met.
-        for (long r = 0; r < table.size(); ++r)
-            globalAllelicDB.InsertAllPos(l, table[r].allele->name, static_cast<double>(table[r].count));
-
+    auto finish_locus = [&](int l, LocusTable& table) {
         const std::int64_t n = table.copies;
         int k = 0;
         std::int64_t sumSquares = 0;
-        for (long i = 0; i < table.size(); ++i)
-            if (table[i].usable) {
-                ++k;
-                sumSquares += table[i].count * table[i].count;
-            }
-        if (k > 0 && n > 0)
-            for (long i = 0; i < table.size(); ++i) {
-                const LocusTable::Row& r = table[i];
-                auto& freqs = const_cast<TAllele*>(r.allele)->pop_freqs;
-                if (r.usable && freqs && sampleIndex >= 0 && sampleIndex < static_cast<int>(freqs->size()))
-                    (*freqs)[static_cast<std::size_t>(sampleIndex)] = static_cast<double>(r.count) / n;
-            }
+        const long rows = table.size();
+        for (long i = 0; i < rows; ++i) {
+            const LocusTable::Row& r = table[i];
+            // The run's database, in the order the copies were met.
+            const my_string& name = r.allele->name;
+            globalAllelicDB.enter(l, std::string_view(name.c_str(), static_cast<std::size_t>(name.length())),
+                                  static_cast<double>(r.count));
+            if (!r.usable) continue;
+            ++k;
+            sumSquares += r.count * r.count;
+            // The sample's frequency in the project's allele.
+            auto& freqs = const_cast<TAllele*>(r.allele)->pop_freqs;
+            if (n > 0 && freqs && sampleIndex >= 0 && sampleIndex < static_cast<int>(freqs->size()))
+                (*freqs)[static_cast<std::size_t>(sampleIndex)] = static_cast<double>(r.count) / n;
+        }
         perLocusNumAlleles.Add(k);
         perLocusGeneCopies.Add(static_cast<int>(n));
         if (individuals != nullptr)
@@ -170,7 +142,7 @@ void PopGenetics::per_locus_tables(TPhenDB* individuals, const settings& run, bo
             ++P;
             polyH += H;
         }
-        if (!sizes) continue;
+        if (!sizes) return;
         int min = INT_MAX, max = -INT_MAX;
         double meanSize = 0.0;
         for (long i = 0; i < table.size(); ++i) {
@@ -195,6 +167,82 @@ void PopGenetics::per_locus_tables(TPhenDB* individuals, const settings& run, bo
             polyGW += gw;
             polyGW2 += gw * gw;
         }
+    };
+    if (individuals == nullptr) {
+        // Locus by locus, entry by entry: the order a walk over every copy
+        // meets the alleles. Most entries carry the first entry's allele,
+        // which is counted apart and added to its row at the end.
+        const long entries = haplotypes.count();
+        std::vector<const TAllele* const*> rows(static_cast<std::size_t>(entries));
+        std::vector<long> loci(static_cast<std::size_t>(entries));
+        std::vector<std::int64_t> counts(static_cast<std::size_t>(entries));
+        long everyone = L;
+        std::int64_t allCopies = 0;
+        for (long i = 0; i < entries; ++i) {
+            const HaploDef* def = haplotypes[i]->haploDef;
+            const auto e = static_cast<std::size_t>(i);
+            rows[e] = def != nullptr ? def->alleles.data() : nullptr;
+            loci[e] = def != nullptr ? std::min<long>(def->alleles.count(), L) : 0;
+            counts[e] = haplotypes[i]->count;
+            everyone = std::min(everyone, loci[e]);
+            allCopies += counts[e];
+        }
+        LocusTable table;
+        for (int l = 0; l < L; ++l) {
+            table.inlineCount = 0;
+            table.more.clear();
+            table.copies = 0;
+            auto at = [&](std::size_t e) -> const TAllele* { return l < loci[e] ? rows[e][l] : nullptr; };
+            const TAllele* common = entries > 0 ? at(0) : nullptr;
+            if (common != nullptr) table.add(common, 0, usable);
+            std::int64_t same = 0;
+            if (l < everyone) {
+                std::int64_t others = 0;
+                auto depart = [&](std::size_t e) {
+                    if (const TAllele* a = rows[e][l]; a != common) {
+                        others += counts[e];
+                        if (a != nullptr) table.add(a, counts[e], usable);
+                    }
+                };
+                const auto n = static_cast<std::size_t>(entries);
+                std::size_t e = 0;
+                // Four entries at a time, looked at one by one only when one
+                // of them departs.
+                for (; e + 4 <= n; e += 4)
+                    if ((rows[e][l] != common) | (rows[e + 1][l] != common) | (rows[e + 2][l] != common) |
+                        (rows[e + 3][l] != common))
+                        for (std::size_t f = e; f < e + 4; ++f) depart(f);
+                for (; e < n; ++e) depart(e);
+                same = allCopies - others;
+            } else {
+                for (std::size_t e = 0; e < static_cast<std::size_t>(entries); ++e)
+                    if (const TAllele* a = at(e); a == common)
+                        same += counts[e];
+                    else if (a != nullptr)
+                        table.add(a, counts[e], usable);
+            }
+            if (common != nullptr) table.add(common, same, usable);
+            finish_locus(l, table);
+        }
+    } else {
+        // Gene copy by gene copy, each one's alleles in order.
+        std::vector<LocusTable> tables(static_cast<std::size_t>(L > 0 ? L : 0));
+        for (long p = 0; p < individuals->count(); ++p) {
+            const TPhenotype* phenotype = (*individuals)[p];
+            const auto c = static_cast<std::int64_t>(phenotype->abs_freq);
+            for (int l = 0; l < L; ++l) {
+                LocusTable& table = tables[static_cast<std::size_t>(l)];
+                const TAllele* a1 = allele_at(phenotype->hapl1, l);
+                const TAllele* a2 = allele_at(phenotype->hapl2, l);
+                const bool first = a1 != nullptr && table.add(a1, c, usable);
+                const bool second = a2 != nullptr && table.add(a2, c, usable);
+                if (first && second) {
+                    table.typed += c;
+                    if (a1 != a2) table.heterozygotes += c;
+                }
+            }
+        }
+        for (int l = 0; l < L; ++l) finish_locus(l, tables[static_cast<std::size_t>(l)]);
     }
 
     // With fewer than two polymorphic loci the "means" are sums over them.

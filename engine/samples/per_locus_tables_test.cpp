@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,76 @@ TEST_F(PerLocusTables, DnaSitesFromTheHaplotypeList) {
     EXPECT_DOUBLE_EQ(s->meanHet, H0 / 3);
     EXPECT_DOUBLE_EQ(s->sdHet, std::sqrt(1.5 * (H0 * H0 / 3 - H0 * H0 / 9)));
     EXPECT_DOUBLE_EQ(s->meanNumAlleles, 4.0 / 3);
+}
+
+// The tables are built from each entry's departures from the first entry;
+// checked against a walk over every gene copy in order, on random samples
+// with missing data, ambiguity codes, gaps, empty entries and definitions
+// shorter or longer than the first.
+TEST_F(PerLocusTables, HaplotypeListMatchesTheWalkOverEveryCopy) {
+    data.run.dataType = DNA;
+    std::mt19937 random(36);
+    for (int round = 0; round < 60; ++round) {
+        PopGenetics::globalAllelicDB.destroy();
+        const int length = 1 + static_cast<int>(random() % 30);
+        std::string base;
+        for (int i = 0; i < length; ++i) base += "ACGT"[random() % 4];
+        std::vector<for_tests::Entry> entries;
+        const int k = 1 + static_cast<int>(random() % 12);
+        for (int e = 0; e < k; ++e) {
+            std::string sequence = base;
+            for (char& c : sequence)
+                if (random() % 4 == 0) c = "ACGT?N-R"[random() % 8];
+            if (random() % 5 == 0) sequence.resize(1 + random() % static_cast<unsigned>(length));
+            entries.push_back({static_cast<int>(random() % 5), sequence});
+        }
+        auto s = data.dna(entries);
+        s->sampleIndex = 0;
+        data.alleles.create_pop_freq_vector(1);
+        s->polymorphicLoci.assign(static_cast<std::size_t>(length), 1);
+        s->OutputAllelelNumberAndHetPerLocusHapl(unused, data.run, true, true, true);
+        const long L = s->numLoci;
+        ASSERT_EQ(s->perLocusHet.count(), L);
+        for (long l = 0; l < L; ++l) {
+            std::vector<const TAllele*> order;
+            std::vector<long> counts;
+            for (long i = 0; i < s->haplotypes.count(); ++i) {
+                const HaploDef* def = s->haplotypes[i]->haploDef;
+                if (l >= def->alleles.count()) continue;
+                const TAllele* a = def->alleles[l];
+                const auto at = std::find(order.begin(), order.end(), a) - order.begin();
+                if (at == static_cast<long>(order.size())) {
+                    order.push_back(a);
+                    counts.push_back(0);
+                }
+                const std::string name = a->name.c_str();
+                if (name != "?" && name != "N" && name != "R") counts[static_cast<std::size_t>(at)] += s->haplotypes[i]->count;
+            }
+            long n = 0, squares = 0;
+            int alleles = 0;
+            for (std::size_t r = 0; r < order.size(); ++r) {
+                const std::string name = order[r]->name.c_str();
+                if (name == "?" || name == "N" || name == "R") continue;
+                ++alleles;
+                n += counts[r];
+                squares += counts[r] * counts[r];
+            }
+            SCOPED_TRACE("round " + std::to_string(round) + " locus " + std::to_string(l));
+            EXPECT_EQ(s->perLocusNumAlleles[l], alleles);
+            EXPECT_EQ(s->perLocusGeneCopies[l], n);
+            const double dn = static_cast<double>(n);
+            EXPECT_EQ(s->perLocusHet[l], n > 1 ? (1.0 - static_cast<double>(squares) / (dn * dn)) * dn / (dn - 1.0) : 0.0);
+            const TLocus& db = *PopGenetics::globalAllelicDB[l];
+            ASSERT_EQ(db.count(), static_cast<long>(order.size()));
+            for (std::size_t r = 0; r < order.size(); ++r) {
+                EXPECT_EQ(db[static_cast<long>(r)]->name, order[r]->name);
+                EXPECT_EQ(db[static_cast<long>(r)]->total, static_cast<double>(counts[r]));
+                if (alleles > 0 && n > 0 && order[r]->name.length() == 1 && std::string("?NR").find(order[r]->name.c_str()[0]) == std::string::npos) {
+                    EXPECT_EQ((*order[r]->pop_freqs)[0], static_cast<double>(counts[r]) / n);
+                }
+            }
+        }
+    }
 }
 
 TEST_F(PerLocusTables, SquaredCountsBeyondTheIntRange) {
