@@ -149,7 +149,7 @@ bool StateDB::allocateStateStores(const int& generations) {
     blocks32.clear();
     blocks16.clear();
     columns = length = layersStored = 0;
-    lastRows = EmigrantRows();
+    lastRows = ImmigrantRow();
     mixingRows = MixingRows();
     if (n == 0) return true;
     const int layers = histories[0]->numLayers();
@@ -180,20 +180,25 @@ bool StateDB::allocateStateStores(const int& generations) {
 }
 
 StateDB::SeriesRow StateDB::row(Series series, int layer, int generation) const {
-    SeriesRow r;
-    if (layer < 0 || layer >= layersStored || generation < 0 || generation >= length) return r;
-    if (series == Individuals) return blockRow(2 * layer + 1, static_cast<long>(generation) * columns, 1);
-    return blockRow(2 * layer, static_cast<long>(generation) * 4 * columns + series, 4);
+    if (layer < 0 || layer >= layersStored || generation < 0 || generation >= length) return SeriesRow();
+    if (series == Individuals) return blockRow<true>(2 * layer + 1, static_cast<long>(generation) * columns, 1);
+    return blockRow<true>(2 * layer, static_cast<long>(generation) * 4 * columns + series, 4);
 }
 
-StateDB::SeriesRow StateDB::betweenRow(int i, int j, int generation) const {
+StateDB::CountRow StateDB::sizes(int layer, int generation) const {
+    if (layer < 0 || layer >= layersStored || generation < 0 || generation >= length) return CountRow();
+    return blockRow<false>(2 * layer + 1, static_cast<long>(generation) * columns, 1);
+}
+
+StateDB::CountRow StateDB::betweenRow(int i, int j, int generation) const {
     const int n = layersStored;
-    if (i < 0 || j < 0 || i >= n || j >= n || i == j || generation < 0 || generation >= length) return SeriesRow();
-    return blockRow(2 * n + StateOfDemes::seriesIndex(i, j, n), static_cast<long>(generation) * columns, 1);
+    if (i < 0 || j < 0 || i >= n || j >= n || i == j || generation < 0 || generation >= length) return CountRow();
+    return blockRow<false>(2 * n + StateOfDemes::seriesIndex(i, j, n), static_cast<long>(generation) * columns, 1);
 }
 
-StateDB::SeriesRow StateDB::blockRow(int block, long at, long step) const {
-    SeriesRow r;
+template <bool Strided>
+StateDB::BasicRow<Strided> StateDB::blockRow(int block, long at, long step) const {
+    BasicRow<Strided> r;
     if (blocks16.empty())
         r.row32 = blocks32[block].get() + at;
     else
@@ -218,13 +223,14 @@ StatesOfCell* layerHistory(cell* c, int layer) {
 
 }  // namespace
 
-void StateDB::refreshEmigrantRows(int layer, int generation) {
+void StateDB::refreshImmigrantRow(int layer, int generation) {
+    const SeriesRow north = row(FromNorth, layer, generation);
+    lastRows = ImmigrantRow();
     lastRows.layer = layer;
     lastRows.generation = generation;
-    lastRows.fromNorth = row(FromNorth, layer, generation);
-    lastRows.fromSouth = row(FromSouth, layer, generation);
-    lastRows.fromEast = row(FromEast, layer, generation);
-    lastRows.fromWest = row(FromWest, layer, generation);
+    lastRows.row32 = north.row32;
+    lastRows.row16 = north.row16;
+    lastRows.columns = north.columns;
 }
 
 void StateDB::recordMigrantPairNow(int generation, cell* source, cell* target, int count, int layer) {

@@ -118,12 +118,15 @@ public:
     // One generation of one series of a layer, for every history: the
     // count of a cell's history is written by the cell's demeIndex. Writes
     // nothing for a cell without a history, or when the store holds no such
-    // layer or generation.
-    class SeriesRow {
+    // layer or generation. A strided row has its counts `step` entries
+    // apart; the others one after the other, which the forward loop writes
+    // without a multiply.
+    template <bool Strided>
+    class BasicRow {
     public:
         void set(const cell& c, int value) const {
             if (!c.history || static_cast<unsigned long>(c.demeIndex) >= columns) return;
-            const long at = c.demeIndex * step;
+            const long at = entry(c.demeIndex);
             if (row32)
                 row32[at] = value;
             else if (row16)
@@ -132,17 +135,27 @@ public:
         // The count of the history at demeIndex k; 0 outside the store.
         int get(long k) const {
             if (k < 0 || static_cast<unsigned long>(k) >= columns) return 0;
-            return row32 ? row32[k * step] : row16 ? row16[k * step] : 0;
+            return row32 ? row32[entry(k)] : row16 ? row16[entry(k)] : 0;
         }
 
     private:
         friend class StateDB;
+        long entry(long k) const {
+            if constexpr (Strided)
+                return k * step;
+            else
+                return k;
+        }
         int32_t* row32 = nullptr;
         int16_t* row16 = nullptr;
         unsigned long columns = 0;
         // Entries from one history's count to the next one's.
         long step = 1;
     };
+    using SeriesRow = BasicRow<true>;
+    // The sizes of a layer, or the moves between two layers, at a
+    // generation.
+    using CountRow = BasicRow<false>;
 
     explicit StateDB(World* world);
     StateDB(World* world, int rows, int cols);
@@ -174,14 +187,17 @@ public:
     // side; a missing neighbour is skipped.
     void recordEmigrants(const int& generation, cell* c, const int& layer, const int& toNorth, const int& toSouth,
                          const int& toEast, const int& toWest) {
-        const EmigrantRows& rows = emigrantRows(layer, generation);
-        if (c->north) rows.fromSouth.set(*c->north, toNorth);
-        if (c->south) rows.fromNorth.set(*c->south, toSouth);
-        if (c->east) rows.fromWest.set(*c->east, toEast);
-        if (c->west) rows.fromEast.set(*c->west, toWest);
+        const ImmigrantRow& at = immigrantRow(layer, generation);
+        if (at.row32)
+            at.put(at.row32, *c, toNorth, toSouth, toEast, toWest);
+        else if (at.row16)
+            at.put(at.row16, *c, toNorth, toSouth, toEast, toWest);
     }
     // The row of a series of a layer at a generation.
     SeriesRow row(Series series, int layer, int generation) const;
+    // The row of a layer's sizes at a generation, as the forward loop
+    // writes it.
+    CountRow sizes(int layer, int generation) const;
     // Appends (source, count) to target's long-distance list of that
     // generation and layer; during a pass (see Pass), at the pass's end.
     void recordMigrantPair(const int& generation, cell* source, cell* target, const int& count, const int& layer) {
@@ -231,29 +247,49 @@ private:
     std::vector<PendingPair> pendingPairs, sortedPairs;
     std::vector<long> pairsBefore;
 
-    // The immigrant rows of the layer and generation recordEmigrants wrote
-    // last: every cell of a pass writes the same four.
-    struct EmigrantRows {
+    // The immigrant counts of the layer and generation recordEmigrants wrote
+    // last (every cell of a pass writes the same row): the history at
+    // demeIndex k has its four from entry 4k on, north, south, east, west.
+    // Null rows when the store holds no such layer or generation.
+    struct ImmigrantRow {
         int layer = -1, generation = -1;
-        SeriesRow fromNorth, fromSouth, fromEast, fromWest;
+        int32_t* row32 = nullptr;
+        int16_t* row16 = nullptr;
+        unsigned long columns = 0;
+
+        // c's emigrants into its neighbours' slots, each slot found from
+        // the neighbour itself; one test of the count width for all four.
+        template <class Count>
+        void put(Count* row, const cell& c, int toNorth, int toSouth, int toEast, int toWest) const {
+            putOne(row, c.north, FromSouth, toNorth);
+            putOne(row, c.south, FromNorth, toSouth);
+            putOne(row, c.east, FromWest, toEast);
+            putOne(row, c.west, FromEast, toWest);
+        }
+        template <class Count>
+        void putOne(Count* row, const cell* to, int slot, int value) const {
+            if (to && to->history && static_cast<unsigned long>(to->demeIndex) < columns)
+                row[4 * static_cast<long>(to->demeIndex) + slot] = static_cast<Count>(value);
+        }
     };
-    const EmigrantRows& emigrantRows(int layer, int generation) {
-        if (lastRows.layer != layer || lastRows.generation != generation) refreshEmigrantRows(layer, generation);
+    const ImmigrantRow& immigrantRow(int layer, int generation) {
+        if (lastRows.layer != layer || lastRows.generation != generation) refreshImmigrantRow(layer, generation);
         return lastRows;
     }
-    void refreshEmigrantRows(int layer, int generation);
-    EmigrantRows lastRows;
+    void refreshImmigrantRow(int layer, int generation);
+    ImmigrantRow lastRows;
     struct MixingRows {
         int generation = -1;
-        SeriesRow toSecond, toFirst;
+        CountRow toSecond, toFirst;
     };
     void refreshMixingRows(int generation);
     MixingRows mixingRows;
     // The row of the between-layer series of (i, j) at a generation.
-    SeriesRow betweenRow(int i, int j, int generation) const;
+    CountRow betweenRow(int i, int j, int generation) const;
     // The counts of a generation in a block: from entry `first`, one count
     // every `step` entries.
-    SeriesRow blockRow(int block, long first, long step) const;
+    template <bool Strided>
+    BasicRow<Strided> blockRow(int block, long first, long step) const;
 
     // The blocks the series are columns of, `length` generations each: two
     // per layer (its immigrants, rows of 4 x `columns` counts; its sizes,

@@ -76,21 +76,50 @@ TEST(HistoryStore, BetweenLayerSeries) {
     NumLayers = 1;
 }
 
+// In 32 and in 16 bits: each count lands in the neighbour on its side, as
+// that neighbour's immigrants from the sender's side, and nowhere else.
 TEST(HistoryStore, EmigrantsBecomeTheNeighboursImmigrants) {
-    test_support::WorldDirectory dir;
-    World world;
-    ASSERT_TRUE(test_support::buildFromMap(dir, world, {"1 1 1", "1 1 1", "1 1 1"}, 2));
-    CellGrid& g = world.WorldMatrix;
-    world.StateDataBase->recordEmigrants(2, g(1, 1), 0, 1, 2, 3, 4);
-    EXPECT_EQ(g(0, 1)->getImmigrantsFromSouth(2, 0), 1);
-    EXPECT_EQ(g(2, 1)->getImmigrantsFromNorth(2, 0), 2);
-    EXPECT_EQ(g(1, 2)->getImmigrantsFromWest(2, 0), 3);
-    EXPECT_EQ(g(1, 0)->getImmigrantsFromEast(2, 0), 4);
-    EXPECT_EQ(g(1, 1)->getTotalImmigrants(2, 0), 0);
-    // A corner has two neighbours; the missing ones are skipped.
-    world.StateDataBase->recordEmigrants(1, g(0, 0), 0, 9, 8, 7, 6);
-    EXPECT_EQ(g(1, 0)->getImmigrantsFromNorth(1, 0), 8);
-    EXPECT_EQ(g(0, 1)->getImmigrantsFromWest(1, 0), 7);
+    for (const bool shortCounts : {false, true}) {
+        SCOPED_TRACE(shortCounts ? "16 bits" : "32 bits");
+        test_support::WorldDirectory dir;
+        World world;
+        ASSERT_TRUE(test_support::buildFromMap(dir, world, {"1 1 1", "1 1 1", "1 1 1"}, 2,
+                                               shortCounts ? "AllowShortIntForNumberOfIndividuals = 1\n" : ""));
+        CellGrid& g = world.WorldMatrix;
+        StateDB& store = *world.StateDataBase;
+        // Every count of a generation and layer, summed over the cells.
+        const auto total = [&](int generation, int layer) {
+            long long sum = 0;
+            for (cell* c : world.UsableCells) sum += c->getTotalImmigrants(generation, layer);
+            return sum;
+        };
+        store.recordEmigrants(2, g(1, 1), 0, 1, 2, 3, 40000);
+        EXPECT_EQ(g(0, 1)->getImmigrantsFromSouth(2, 0), 1);
+        EXPECT_EQ(g(2, 1)->getImmigrantsFromNorth(2, 0), 2);
+        EXPECT_EQ(g(1, 2)->getImmigrantsFromWest(2, 0), 3);
+        EXPECT_EQ(g(1, 0)->getImmigrantsFromEast(2, 0), shortCounts ? -25536 : 40000);
+        EXPECT_EQ(g(1, 1)->getTotalImmigrants(2, 0), 0);
+        EXPECT_EQ(total(2, 0), 6 + (shortCounts ? -25536 : 40000));
+        // A corner has two neighbours; the missing ones are skipped.
+        store.recordEmigrants(1, g(0, 0), 0, 9, 8, 7, 6);
+        EXPECT_EQ(g(1, 0)->getImmigrantsFromNorth(1, 0), 8);
+        EXPECT_EQ(g(0, 1)->getImmigrantsFromWest(1, 0), 7);
+        EXPECT_EQ(total(1, 0), 15);
+        // A generation or layer the store does not hold takes nothing.
+        store.recordEmigrants(3, g(1, 1), 0, 5, 5, 5, 5);
+        store.recordEmigrants(2, g(1, 1), 1, 5, 5, 5, 5);
+        store.recordEmigrants(-1, g(1, 1), 0, 5, 5, 5, 5);
+        EXPECT_EQ(total(2, 0), 6 + (shortCounts ? -25536 : 40000));
+        EXPECT_EQ(total(1, 0), 15);
+        EXPECT_EQ(total(0, 0), 0);
+        // Nor does a neighbour without a history, nor any cell for it.
+        StateOfDemes* kept = g(0, 1)->history;
+        g(0, 1)->history = nullptr;
+        store.recordEmigrants(1, g(1, 1), 0, 4, 0, 0, 0);
+        g(0, 1)->history = kept;
+        EXPECT_EQ(g(0, 1)->getImmigrantsFromSouth(1, 0), 0);
+        EXPECT_EQ(total(1, 0), 15);
+    }
 }
 
 TEST(HistoryStore, LongDistancePairsInCallOrder) {

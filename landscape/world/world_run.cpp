@@ -266,7 +266,7 @@ bool World::SimulateWorld(float& seconds) {
 struct World::Closing {
     int layer;
     State::BalanceForm form;
-    StateDB::SeriesRow individuals;
+    StateDB::CountRow individuals;
 
     void operator()(cell& c) const {
         const int v = c.states[layer].add_BilanMigr_to_N(c, form);
@@ -320,7 +320,7 @@ bool World::IterateCells() {
     CellUpdateSettings.forget();
     const State::BalanceForm form = isDiffusion(model) ? State::BalanceForm::Set : State::BalanceForm::Add;
     auto closingOf = [&](int layer) {
-        return Closing{layer, form, StateDataBase->row(StateDB::Individuals, layer, CurrentGeneration)};
+        return Closing{layer, form, StateDataBase->sizes(layer, CurrentGeneration)};
     };
     const bool s = row.stochastic, empty = row.emptyWhenNoCapacity;
     const bool coast = row.alongCoast, rivers = row.alongRivers;
