@@ -68,6 +68,39 @@ struct PopGenetics::LocusTable {
         copies += c;
         return true;
     }
+    // The same count with the usability left for settle(): an allele met
+    // first is only fetched here, and read once the locus's walk is done.
+    void tally(const TAllele* allele, std::int64_t c) {
+        for (int i = 0; i < inlineCount; ++i)
+            if (first[i].allele == allele) {
+                first[i].count += c;
+                return;
+            }
+        for (Row& r : more)
+            if (r.allele == allele) {
+                r.count += c;
+                return;
+            }
+        __builtin_prefetch(allele);
+        const Row fresh{allele, c, false};
+        if (inlineCount < inlineRows)
+            first[inlineCount++] = fresh;
+        else
+            more.push_back(fresh);
+    }
+    // Every tallied row as add() would have left it: the copies of an
+    // unusable allele do not count.
+    template <class Usable>
+    void settle(Usable usable) {
+        for (long i = 0; i < size(); ++i) {
+            Row& r = (*this)[i];
+            r.usable = usable(r.allele);
+            if (r.usable)
+                copies += r.count;
+            else
+                r.count = 0;
+        }
+    }
 };
 
 void PopGenetics::OutputAllelelNumberAndHetPerLocusHapl(std::ostream&, const settings& run, bool, bool, bool) {
@@ -188,20 +221,37 @@ void PopGenetics::per_locus_tables(TPhenDB* individuals, const settings& run, bo
             allCopies += counts[e];
         }
         LocusTable table;
+        // The alleles a locus reads (the first entry's, the run's locus and
+        // its alleles, the frequency arrays) lie scattered over the heap:
+        // they are fetched a few loci ahead, in two steps for the ones
+        // reached through another.
+        constexpr int near = 4, far = 2 * near;
+        const TAllele* const* leading = entries > 0 ? rows[0] : nullptr;
+        const long leadingLoci = entries > 0 ? loci[0] : 0;
         for (int l = 0; l < L; ++l) {
+            if (l + far < leadingLoci) __builtin_prefetch(leading[l + far]);
+            if (l + far < globalAllelicDB.count()) __builtin_prefetch(globalAllelicDB.data()[l + far]);
+            if (l + near < leadingLoci)
+                if (const TAllele* a = leading[l + near];
+                    a != nullptr && a->pop_freqs && sampleIndex >= 0 &&
+                    sampleIndex < static_cast<int>(a->pop_freqs->size()))
+                    __builtin_prefetch(a->pop_freqs->data() + sampleIndex, 1);
+            if (l + near < globalAllelicDB.count())
+                if (const TLocus* locus = globalAllelicDB.data()[l + near]; locus != nullptr && locus->count() > 0)
+                    __builtin_prefetch(locus->data()[0]);
             table.inlineCount = 0;
             table.more.clear();
             table.copies = 0;
             auto at = [&](std::size_t e) -> const TAllele* { return l < loci[e] ? rows[e][l] : nullptr; };
             const TAllele* common = entries > 0 ? at(0) : nullptr;
-            if (common != nullptr) table.add(common, 0, usable);
+            if (common != nullptr) table.tally(common, 0);
             std::int64_t same = 0;
             if (l < everyone) {
                 std::int64_t others = 0;
                 auto depart = [&](std::size_t e) {
                     if (const TAllele* a = rows[e][l]; a != common) {
                         others += counts[e];
-                        if (a != nullptr) table.add(a, counts[e], usable);
+                        if (a != nullptr) table.tally(a, counts[e]);
                     }
                 };
                 const auto n = static_cast<std::size_t>(entries);
@@ -219,9 +269,10 @@ void PopGenetics::per_locus_tables(TPhenDB* individuals, const settings& run, bo
                     if (const TAllele* a = at(e); a == common)
                         same += counts[e];
                     else if (a != nullptr)
-                        table.add(a, counts[e], usable);
+                        table.tally(a, counts[e]);
             }
-            if (common != nullptr) table.add(common, same, usable);
+            if (common != nullptr) table.tally(common, same);
+            table.settle(usable);
             finish_locus(l, table);
         }
     } else {
