@@ -235,7 +235,7 @@ void PopGenetics::per_locus_tables(TPhenDB* individuals, const settings& run, bo
                 if (const TAllele* a = leading[l + near];
                     a != nullptr && a->pop_freqs && sampleIndex >= 0 &&
                     sampleIndex < static_cast<int>(a->pop_freqs->size()))
-                    __builtin_prefetch(a->pop_freqs->data() + sampleIndex, 1);
+                    __builtin_prefetch(&(*a->pop_freqs)[static_cast<std::size_t>(sampleIndex)], 1);
             if (l + near < globalAllelicDB.count())
                 if (const TLocus* locus = globalAllelicDB.data()[l + near]; locus != nullptr && locus->count() > 0)
                     __builtin_prefetch(locus->data()[0]);
