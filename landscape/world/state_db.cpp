@@ -204,7 +204,7 @@ StateDB::BasicRow<Strided> StateDB::blockRow(int block, long at, long step) cons
     else
         r.row16 = blocks16[block].get() + at;
     r.columns = static_cast<unsigned long>(columns);
-    r.step = step;
+    if constexpr (Strided) r.step = step;
     return r;
 }
 

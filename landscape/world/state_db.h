@@ -2,6 +2,7 @@
 #define TARNWICK_STATE_DB_H
 
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "world/cell.h"
@@ -146,11 +147,13 @@ public:
             else
                 return k;
         }
+        struct Adjacent {};
         int32_t* row32 = nullptr;
         int16_t* row16 = nullptr;
         unsigned long columns = 0;
-        // Entries from one history's count to the next one's.
-        long step = 1;
+        // Entries from one history's count to the next one's (strided rows
+        // only).
+        [[no_unique_address]] std::conditional_t<Strided, long, Adjacent> step{};
     };
     using SeriesRow = BasicRow<true>;
     // The sizes of a layer, or the moves between two layers, at a
