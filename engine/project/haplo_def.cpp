@@ -11,6 +11,7 @@
 #include "foundation/errors.h"
 #include "foundation/owned_append.h"
 #include "foundation/tokeniser.h"
+#include "samples/dna_bytes.h"
 
 namespace ombrecalc {
 
@@ -198,18 +199,45 @@ void HaploDef::build_haplovect(TAlleleDB* db, const char& separator, int, double
         }
         const char* chars = text.data();
         const TAllele* notFound = &db->not_found;
-        // The loop keeps only the shared case; the search is a call apart.
-        auto fill = [=](long p) {
-            if (p < shared && like[p] == chars[p]) {
-                TAllele* allele = likeAlleles[p];
-                if (allele != notFound) {
+        const long common = std::min(shared, n);
+        // Sites holding the previous definition's character take its
+        // alleles; only the others go through the search, a call apart.
+        auto write = [=](TAllele** slots, long& made) {
+            auto enter_at = [&](long p) {
+                made = p;
+                slots[p] = enter_site(*db, p, chars[p], weight);
+            };
+            auto take = [&](long from, long to) {
+                for (long p = from; p < to; ++p) {
+                    TAllele* allele = likeAlleles[p];
+                    if (allele == notFound) {
+                        enter_at(p);
+                        continue;
+                    }
                     allele->total += weight;
-                    return allele;
+                    slots[p] = allele;
                 }
+            };
+            long p = 0;
+            for (; p + 16 <= common; p += 16) {
+                long from = p;
+                for (unsigned mask = dna_bytes::differing16(like + p, chars + p); mask != 0; mask &= mask - 1) {
+                    const long at = p + __builtin_ctz(mask);
+                    take(from, at);
+                    enter_at(at);
+                    from = at + 1;
+                }
+                take(from, p + 16);
             }
-            return enter_site(*db, p, chars[p], weight);
+            for (; p < common; ++p)
+                if (like[p] == chars[p])
+                    take(p, p + 1);
+                else
+                    enter_at(p);
+            for (; p < n; ++p) enter_at(p);
+            made = n;
         };
-        if (!alleles.RenewFilled(n + 1, 10, n, fill)) array_detail::out_of_memory("HaploDef: allele list");
+        if (!alleles.RenewWritten(n + 1, 10, n, write)) array_detail::out_of_memory("HaploDef: allele list");
         return;
     }
     renew_alleles(alleles, db->count() + 1, 10);
