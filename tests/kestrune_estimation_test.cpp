@@ -331,9 +331,13 @@ TEST(KestruneEstimation, APosteriorNarrowerThanTheGridSitsAtItsNearestPoints) {
     dir.write("obs.obs", "x\ty\n6.3\t1.7\n");
     dir.write("est.input",
               "estimationType standard\nobsName obs.obs\nsimName sims.txt\nparams 2-3\nmaxReadSims 100\n"
-              "numRetained 10\nposteriorDensityPoints 100\noutputPrefix run_\n");
+              "numRetained 10\nposteriorDensityPoints 100\noutputPrefix run_\njointPosteriors 2-3\n"
+              "jointPosteriorDensityPoints 30\n");
     ProgramResult r = dir.run(KESTRUNE_BIN, {"est.input"});
     ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("WARNING: The joint posterior density of 1,2 is narrower than the cells of its grid"),
+              std::string::npos)
+        << r.out;
     for (const char* name : {"a", "b"})
         EXPECT_NE(r.out.find(std::string("WARNING: The posterior density of '") + name +
                              "' is narrower than the step of the grid: it is given at the nearest points"),
@@ -348,6 +352,16 @@ TEST(KestruneEstimation, APosteriorNarrowerThanTheGridSitsAtItsNearestPoints) {
                                  "HPD_95_lower_bound", "HPD_95_upper_bound"})
             EXPECT_NEAR(characteristic(ch, what)[p], exact[p], step) << what << " " << p;
     }
+    // The joint grid's densest position is the cell nearest the solution.
+    Table joint = readTable(dir, "run_jointPosterior_1_2_Obs0.txt");
+    ASSERT_EQ(joint.size(), 901u);
+    size_t densest = 1;
+    for (size_t i = 1; i < joint.size(); ++i) {
+        ASSERT_TRUE(std::isfinite(std::stod(joint[i][3]))) << joint[i][3];
+        if (std::stod(joint[i][3]) > std::stod(joint[densest][3])) densest = i;
+    }
+    for (int p = 0; p < 2; ++p)
+        EXPECT_NEAR(std::stod(joint[densest][1 + p]), exact[p], (hi[p] - lo[p]) / 29.0) << p;
     Table l1 = readTable(dir, "run_L1DistancePriorPosterior.txt");
     ASSERT_EQ(l1.size(), 2u);
     for (int p = 0; p < 2; ++p) EXPECT_TRUE(std::isfinite(std::stod(l1[1][1 + p]))) << l1[1][1 + p];
