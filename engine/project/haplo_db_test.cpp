@@ -99,18 +99,19 @@ TEST(HaplotypeContent, AlleleVectorsAndTheirComparison) {
     EXPECT_EQ(out.str(), "h1\t A G T| t1");
 }
 
-// Runs of letters are taken eight at a time: on random lines every data
-// type keeps, passes over, stops at and refuses the characters as the
-// character rules say.
+// Runs of letters are taken sixteen and eight at a time: on random lines,
+// some with long runs of letters, every data type keeps, passes over, stops
+// at and refuses the characters as the character rules say.
 TEST(HaplotypeContent, ReadDataAgreesWithTheCharacterRules) {
     const char alphabet[] = "ACGTNacgtn-?01239 #:/\t\n\xc3\x7f@[`{";
     std::mt19937 random(26);
     for (int round = 0; round < 600; ++round) {
         const int type = round % 3 == 0 ? DNA : round % 3 == 1 ? RFLP : MICROSAT;
         const char separator = round % 4 == 0 ? ':' : '\0';
-        std::string line(random() % 60, 'A');
+        std::string line(random() % (round % 2 == 0 ? 60 : 200), 'A');
+        const unsigned rarity = round % 5 == 4 ? 60 : 6;
         for (char& c : line)
-            c = random() % 6 != 0 ? "ACGT"[random() % 4] : alphabet[random() % (sizeof alphabet - 1)];
+            c = random() % rarity != 0 ? "ACGT"[random() % 4] : alphabet[random() % (sizeof alphabet - 1)];
         if (type != DNA)
             for (char& c : line)
                 if (c >= 'A' && c <= 'Z' && random() % 2 == 0) c = "01"[random() % 2];

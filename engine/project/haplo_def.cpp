@@ -8,6 +8,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation/errors.h"
 #include "foundation/owned_append.h"
 #include "foundation/tokeniser.h"
@@ -30,7 +34,8 @@ enum Treatment : unsigned char { refused, kept, passed, stops };
 struct ContentRule {
     Treatment treatment[256];
     int code;
-    // Every letter is kept (DNA): eight letters in a row are taken at once.
+    // Every letter is kept (DNA): sixteen or eight letters in a row are
+    // taken at once.
     bool letters_kept;
 };
 
@@ -45,6 +50,19 @@ bool eight_letters(const char* p) {
     const std::uint64_t below = (x - ones * 'a') & ~x;
     const std::uint64_t above = (x + ones * (127 - 'z')) | x;
     return ((below | above) & ones * 0x80) == 0;
+}
+
+// True when the sixteen characters at p are all letters.
+bool sixteen_letters(const char* p) {
+#if defined(__SSE2__)
+    // Folded to lower case, as above; a byte of 128 or more is negative and
+    // so below 'a'.
+    const __m128i x = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(0x20));
+    const __m128i in = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(x, _mm_set1_epi8('z' + 1)));
+    return _mm_movemask_epi8(in) == 0xffff;
+#else
+    return eight_letters(p) && eight_letters(p + 8);
+#endif
 }
 
 ContentRule rule_for(int type, char separator, char missing) {
@@ -138,8 +156,10 @@ int HaploDef::read_data(const my_string& line, const ProfileSettings& profile) {
                 // Runs of kept characters, most of a line (the zero byte is
                 // never kept).
                 if (!stopped) {
-                    if (rule.letters_kept)
+                    if (rule.letters_kept) {
+                        for (; end - p >= 16 && sixteen_letters(p); p += 16, w += 16) std::memcpy(w, p, 16);
                         for (; end - p >= 8 && eight_letters(p); p += 8, w += 8) std::memcpy(w, p, 8);
+                    }
                     while (rule.treatment[static_cast<unsigned char>(*p)] == kept && *p != '\n') *w++ = *p++;
                     if (*p == '\0' || *p == '\n') break;
                 }
