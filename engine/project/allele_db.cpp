@@ -92,10 +92,15 @@ TAlleleDB& TAlleleDB::operator=(const TAlleleDB& other) {
 }
 
 void TAlleleDB::make_loci_up_to(int locus) {
-    while (count() <= locus) {
+    if (count() > locus) return;
+    // The slots for all of them at once, in the steps the array grows by.
+    const long steps = (locus + 1 - capacity() + delta() - 1) / (delta() > 0 ? delta() : 1);
+    if (steps > 0 && delta() > 0 && !Reserve(capacity() + steps * delta()))
+        array_detail::out_of_memory("TAlleleDB::InsertAllPos()");
+    char text[32] = "Locus ";
+    for (long l = count(); l <= locus; ++l) {
         TLocus* fresh = new TLocus();
-        char text[32] = "Locus ";
-        const std::to_chars_result end = std::to_chars(text + 6, text + sizeof text - 1, count());
+        const std::to_chars_result end = std::to_chars(text + 6, text + sizeof text - 1, l);
         *end.ptr = '\0';
         fresh->name = text;
         append_or_end(*this, fresh, "TAlleleDB::InsertAllPos()");
@@ -103,7 +108,8 @@ void TAlleleDB::make_loci_up_to(int locus) {
 }
 
 TAllele* TAlleleDB::append_allele(int locus, std::string_view name, double weight) {
-    TAllele* allele = new TAllele();
+    // Every member has its initial value: the record is not zeroed first.
+    TAllele* allele = new TAllele;
     if (name.size() == 1 && name[0] != '\0') {
         allele->name = name[0];
     } else if (name.size() < 64) {
@@ -120,13 +126,11 @@ TAllele* TAlleleDB::append_allele(int locus, std::string_view name, double weigh
     return allele;
 }
 
+// enter() has looked for the allele already where the locus exists; a locus
+// made here has no alleles yet.
 TAllele* TAlleleDB::enter_slowly(int locus, std::string_view name, double weight) {
     if (locus < 0) return nullptr;
-    make_loci_up_to(locus);
-    if (TAllele* allele = data()[locus]->find_allele_by_name(name)) {
-        allele->total += weight;
-        return allele;
-    }
+    if (locus >= count()) make_loci_up_to(locus);
     return append_allele(locus, name, weight);
 }
 
