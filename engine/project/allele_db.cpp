@@ -103,7 +103,11 @@ void TAlleleDB::make_loci_up_to(int locus) {
         const std::to_chars_result end = std::to_chars(text + 6, text + sizeof text - 1, l);
         *end.ptr = '\0';
         fresh->name = text;
-        append_or_end(*this, fresh, "TAlleleDB::InsertAllPos()");
+        // The slots are there: the locus goes in without a growth check.
+        if (Add(fresh) == 0) {
+            delete fresh;
+            array_detail::out_of_memory("TAlleleDB::InsertAllPos()");
+        }
     }
 }
 
@@ -122,7 +126,10 @@ TAllele* TAlleleDB::append_allele(int locus, std::string_view name, double weigh
     }
     allele->total = weight;
     allele->locus_number = locus;
-    append_or_end(*data()[locus], allele, "TAlleleDB::InsertAllPos()");
+    if (data()[locus]->Add(allele) == 0) {
+        delete allele;
+        array_detail::out_of_memory("TAlleleDB::InsertAllPos()");
+    }
     return allele;
 }
 
