@@ -117,6 +117,22 @@ TEST(AlleleDatabase, RandomEntriesMatchAListOfNamesPerLocus) {
     }
 }
 
+// Loci made many at once are named as when made one by one, the index's
+// digits carried over every power of ten.
+TEST(AlleleDatabase, LociMadeAtOnceAreNamedByTheirIndex) {
+    for (int start : {0, 1, 9, 98, 999}) {
+        TAlleleDB db;
+        if (start > 0) db.make_loci_up_to(start - 1);
+        db.make_loci_up_to(1234);
+        db.make_loci_up_to(1000);
+        ASSERT_EQ(db.count(), 1235);
+        for (long l = 0; l < db.count(); ++l) {
+            ASSERT_EQ(std::string(db[l]->name.c_str()), "Locus " + std::to_string(l)) << start;
+            ASSERT_EQ(db[l]->count(), 0);
+        }
+    }
+}
+
 TEST(AlleleDatabase, FindingAlleles) {
     TAlleleDB db;
     db.InsertAllPos(0, my_string("A"), 1.0);

@@ -220,6 +220,16 @@ void PopGenetics::per_locus_tables(TPhenDB* individuals, const settings& run, bo
             everyone = std::min(everyone, loci[e]);
             allCopies += counts[e];
         }
+        // The run's loci up to the last one an entry has an allele at, made
+        // at once rather than as each is first entered.
+        long last = L - 1;
+        auto anyAllele = [&](long l) {
+            for (std::size_t e = 0; e < static_cast<std::size_t>(entries); ++e)
+                if (l < loci[e] && rows[e][l] != nullptr) return true;
+            return false;
+        };
+        while (last >= 0 && !anyAllele(last)) --last;
+        if (last >= globalAllelicDB.count()) globalAllelicDB.make_loci_up_to(static_cast<int>(last));
         LocusTable table;
         // The alleles a locus reads (the first entry's, the run's locus and
         // its alleles, the frequency arrays) lie scattered over the heap:
@@ -293,6 +303,9 @@ void PopGenetics::per_locus_tables(TPhenDB* individuals, const settings& run, bo
                 }
             }
         }
+        int last = L - 1;
+        while (last >= 0 && tables[static_cast<std::size_t>(last)].size() == 0) --last;
+        if (last >= globalAllelicDB.count()) globalAllelicDB.make_loci_up_to(last);
         for (int l = 0; l < L; ++l) finish_locus(l, tables[static_cast<std::size_t>(l)]);
     }
 
