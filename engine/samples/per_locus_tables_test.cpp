@@ -90,7 +90,7 @@ TEST_F(PerLocusTables, HaplotypeListMatchesTheWalkOverEveryCopy) {
         std::string base;
         for (int i = 0; i < length; ++i) base += "ACGT"[random() % 4];
         std::vector<for_tests::Entry> entries;
-        const int k = 1 + static_cast<int>(random() % 12);
+        const int k = 1 + static_cast<int>(random() % (round % 3 == 0 ? 24 : 12));
         for (int e = 0; e < k; ++e) {
             std::string sequence = base;
             for (char& c : sequence)
