@@ -9,6 +9,10 @@
 #include <iosfwd>
 #include <string_view>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "foundation/my_string.h"
 
 // The lexical rules of project files and the data files they name: how lines
@@ -37,11 +41,23 @@ public:
     }
     constexpr bool empty_between() const { return _empty_between; }
 
-    // The first position from `at` on that holds a separator, or n. Eight
-    // characters at a time while none of them lies as low as the highest
-    // separator: data lines are long runs of letters between blanks.
+    // The first position from `at` on that holds a separator, or n. Sixteen
+    // (or eight) characters at a time while none of them lies as low as the
+    // highest separator: data lines are long runs of letters between blanks.
     std::size_t run_end(const char* p, std::size_t at, std::size_t n) const {
         if (_below != 0) {
+#ifdef __SSE2__
+            const __m128i below = _mm_set1_epi8(static_cast<char>(_below));
+            while (at + 16 <= n) {
+                const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+                // A set bit for every byte at or above _below (unsigned).
+                const unsigned high =
+                    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(w, below), w)));
+                // Nothing before the first low byte is a separator.
+                if (high != 0xFFFF) return walk_from(p, at + static_cast<std::size_t>(__builtin_ctz(~high)), n);
+                at += 16;
+            }
+#endif
             const std::uint64_t ones = 0x0101010101010101ULL;
             const std::uint64_t low = ones * _below;
             while (at + 8 <= n) {
@@ -53,11 +69,15 @@ public:
                 at += 8;
             }
         }
+        return walk_from(p, at, n);
+    }
+
+private:
+    std::size_t walk_from(const char* p, std::size_t at, std::size_t n) const {
         while (at < n && !is_separator(p[at])) ++at;
         return at;
     }
 
-private:
     constexpr void set(char c) {
         const unsigned char u = static_cast<unsigned char>(c);
         _set[u >> 6] |= std::uint64_t{1} << (u & 63);

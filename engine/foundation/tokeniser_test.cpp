@@ -74,17 +74,19 @@ TEST(Tokeniser, CleanedLinesHaveSingleBlanks) {
         EXPECT_STREQ(single_blanks(c.in, field_tokens.with('/')).c_str(), c.out) << c.in;
 }
 
-// Long runs are scanned eight characters at a time: the runs, tokens and
-// single-blank lines must be those a character-by-character walk gives,
-// whatever the separators (low, high, above 127, none) and wherever a
-// separator falls in a word of eight.
+// Long runs are scanned sixteen or eight characters at a time: the runs,
+// tokens and single-blank lines must be those a character-by-character walk
+// gives, whatever the separators (low, high, above 127, none), wherever a
+// separator falls in a block of sixteen or a word of eight, and whatever
+// bytes above 127 or below the separators the runs hold.
 TEST(Tokeniser, WordScansAgreeWithTheCharacterWalk) {
     const TokenPolicy policies[] = {field_tokens, data_tokens, locus_tokens('\0'), locus_tokens(':'),
-                                    locus_tokens('|'), field_tokens.with('\xe9'), TokenPolicy("", false)};
-    const char alphabet[] = "ACGTacgt-?0123456789 \t\r\n:|#\xe9\x01";
+                                    locus_tokens('|'), field_tokens.with('\xe9'), TokenPolicy("", false),
+                                    locus_tokens('~')};
+    const char alphabet[] = "ACGTacgt-?0123456789 \t\r\n:|#~\xe9\x01\x7f\x80\xff";
     std::mt19937 random(8);
-    for (int round = 0; round < 400; ++round) {
-        std::string text(random() % 70, 'A');
+    for (int round = 0; round < 600; ++round) {
+        std::string text(random() % (round < 300 ? 70 : 150), 'A');
         const bool sparse = round % 2 == 0;  // mostly letters, with few others
         for (char& c : text)
             c = sparse && random() % 9 != 0 ? "ACGT"[random() % 4] : alphabet[random() % (sizeof alphabet - 1)];
