@@ -6,6 +6,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/report_capture.h"
@@ -138,6 +139,12 @@ TEST(HaplotypeContent, ReadDataAgreesWithTheCharacterRules) {
         ReportCapture capture;
         HaploDef def;
         const int result = def.read_data(my_string(line.c_str()), profile);
+        // The same text as the front of a longer one (a token of its line)
+        // reads the same: nothing past its end is looked at.
+        const std::string longer = line + (round % 2 == 0 ? "ACGTACGTACGTACGTACGT" : "@AC#");
+        HaploDef front;
+        const int front_result = front.read_data(std::string_view(longer).substr(0, line.size()), profile);
+        EXPECT_EQ(front_result, result) << line;
         if (refused || kept.empty()) {
             EXPECT_EQ(result, 0) << line;
             continue;
@@ -145,7 +152,13 @@ TEST(HaplotypeContent, ReadDataAgreesWithTheCharacterRules) {
         if (type == MICROSAT && separator != '\0') continue;  // sizes are checked beyond the characters
         EXPECT_EQ(result, 1) << line;
         EXPECT_EQ(std::string(def.content.c_str()), kept) << line;
+        EXPECT_EQ(std::string(front.content.c_str()), kept) << line;
     }
+    // Standard data keep the text whole, up to its end.
+    HaploDef standard;
+    const std::string_view text = "12 ab 7   and beyond";
+    ASSERT_EQ(standard.read_data(text.substr(0, 10), profile_of(STANDARD, '\0')), 1);
+    EXPECT_STREQ(standard.content.c_str(), "12 ab 7");
 }
 
 // Built each after the one before, the definitions get the very alleles,

@@ -134,7 +134,19 @@ HaploDef& HaploDef::operator=(const HaploDef& other) {
     return *this;
 }
 
-int HaploDef::read_data(const my_string& line, const ProfileSettings& profile) {
+namespace {
+
+// Room for a text of n characters and its zero byte. One buffer serves
+// every line read: it grows to the longest.
+std::string& text_buffer(std::size_t n) {
+    thread_local std::string buffer;
+    if (buffer.size() < n + 1) buffer.resize(n + 1);
+    return buffer;
+}
+
+}  // namespace
+
+int HaploDef::read_data(std::string_view line, const ProfileSettings& profile) {
     switch (profile.DataType) {
         case DNA:
         case RFLP:
@@ -148,11 +160,11 @@ int HaploDef::read_data(const my_string& line, const ProfileSettings& profile) {
                 rule = rule_for(profile.DataType, profile.LocusSeparator, profile.MissingData);
                 ruleKey = key;
             }
-            std::string kept_text(static_cast<std::size_t>(line.length()), '\0');
-            char* w = kept_text.data();
+            char* const kept_text = text_buffer(line.size()).data();
+            char* w = kept_text;
             bool stopped = false;
-            const char* const end = line.c_str() + line.length();
-            for (const char* p = line.c_str(); *p != '\0' && *p != '\n'; ++p) {
+            const char* const end = line.data() + line.size();
+            for (const char* p = line.data(); p != end && *p != '\0' && *p != '\n'; ++p) {
                 // Runs of kept characters, most of a line (the zero byte is
                 // never kept).
                 if (!stopped) {
@@ -160,8 +172,9 @@ int HaploDef::read_data(const my_string& line, const ProfileSettings& profile) {
                         for (; end - p >= 16 && sixteen_letters(p); p += 16, w += 16) std::memcpy(w, p, 16);
                         for (; end - p >= 8 && eight_letters(p); p += 8, w += 8) std::memcpy(w, p, 8);
                     }
-                    while (rule.treatment[static_cast<unsigned char>(*p)] == kept && *p != '\n') *w++ = *p++;
-                    if (*p == '\0' || *p == '\n') break;
+                    while (p != end && rule.treatment[static_cast<unsigned char>(*p)] == kept && *p != '\n')
+                        *w++ = *p++;
+                    if (p == end || *p == '\0' || *p == '\n') break;
                 }
                 switch (rule.treatment[static_cast<unsigned char>(*p)]) {
                     case kept:
@@ -173,17 +186,24 @@ int HaploDef::read_data(const my_string& line, const ProfileSettings& profile) {
                     case refused: E.error(ERROR, "HaploDef::read_data()", rule.code); return 0;
                 }
             }
-            kept_text.resize(static_cast<std::size_t>(w - kept_text.data()));
-            if (kept_text.empty()) return 0;
+            const std::string_view kept_view(kept_text, static_cast<std::size_t>(w - kept_text));
+            if (kept_view.empty()) return 0;
             if (profile.DataType == MICROSAT &&
-                !microsat_loci_fit(kept_text, profile.LocusSeparator, profile.MissingData)) {
+                !microsat_loci_fit(kept_view, profile.LocusSeparator, profile.MissingData)) {
                 E.error(ERROR, "HaploDef::read_data()", rule.code);
                 return 0;
             }
-            content = kept_text.c_str();
+            *w = '\0';
+            content = kept_text;
             break;
         }
-        case STANDARD: content = line; break;
+        case STANDARD: {
+            std::string& whole = text_buffer(line.size());
+            std::memcpy(whole.data(), line.data(), line.size());
+            whole[line.size()] = '\0';
+            content = whole.data();
+            break;
+        }
         case FREQUENCY: content = ""; return 1;
         default: break;
     }

@@ -1,7 +1,9 @@
 #ifndef OMBRECALC_HAPLO_DEF_H
 #define OMBRECALC_HAPLO_DEF_H
 
+#include <cstddef>
 #include <iosfwd>
+#include <string_view>
 
 #include "foundation/my_array_as_vector.h"
 #include "foundation/my_string.h"
@@ -27,7 +29,11 @@ public:
     // the missing character alone); a '#' stops the content; blanks are passed over. STANDARD
     // takes the text whole, FREQUENCY an empty content. Trailing blanks go.
     // 0 on a refused character or an empty DNA, RFLP or MICROSAT content.
-    int read_data(const my_string& line, const ProfileSettings& profile);
+    // DNA, RFLP and MICROSAT texts also end at a zero byte or a line end.
+    int read_data(std::string_view line, const ProfileSettings& profile);
+    int read_data(const my_string& line, const ProfileSettings& profile) {
+        return read_data(std::string_view(line.c_str(), static_cast<std::size_t>(line.length())), profile);
+    }
     // Cuts the content into loci at the separator (each character is one
     // locus without one), enters every allele into the database with the
     // weight and keeps a pointer per locus. `previous`, when given, is a

@@ -98,16 +98,40 @@ bool whole_count(const Population& sample, double frequency, bool external, int 
 // before it (gametic data) or always (genotypic data). Its number of loci is
 // the number of non-empty tokens, or its length without a separator.
 struct Content {
-    std::string text;
+    // The line's own token when that alone is the content, else the text
+    // formed in `formed`.
+    std::string_view text() const { return borrowed ? token : std::string_view(formed); }
+    std::string formed;
+    std::string_view token;
+    bool borrowed = false;
     int loci = 0;
 };
 
+// A gametic content of one token without a separator (a sequence line) is
+// that token, read in the line itself: the line must outlive the content.
 Content form_content(Tokeniser& tokens, char separator, bool genotypic) {
     Content c;
     // Each token and its separator come from at least as many characters of
     // the line, and the first token's separator from the one before it.
-    c.text.resize(tokens.rest().size() + 1);
-    char* w = c.text.data();
+    const std::size_t room = tokens.rest().size() + 1;
+    std::string_view first;
+    const bool lone_candidate = separator == '\0' && !genotypic;
+    if (lone_candidate) {
+        // Empty tokens add nothing without a separator.
+        if (!tokens.next_field(first)) return c;
+        if (tokens.done()) {
+            c.token = first;
+            c.borrowed = true;
+            c.loci = static_cast<int>(first.size());
+            return c;
+        }
+    }
+    c.formed.resize(room);
+    char* w = c.formed.data();
+    if (lone_candidate) {
+        std::memcpy(w, first.data(), first.size());
+        w += first.size();
+    }
     int nonempty = 0;
     for (std::string_view token; tokens.next(token);) {
         if (token.empty()) {
@@ -119,8 +143,8 @@ Content form_content(Tokeniser& tokens, char separator, bool genotypic) {
         w += token.size();
         ++nonempty;
     }
-    c.text.resize(static_cast<std::size_t>(w - c.text.data()));
-    c.loci = separator != '\0' ? nonempty : static_cast<int>(c.text.size());
+    c.formed.resize(static_cast<std::size_t>(w - c.formed.data()));
+    c.loci = separator != '\0' ? nonempty : static_cast<int>(c.formed.size());
     return c;
 }
 
@@ -129,7 +153,7 @@ Content form_content(Tokeniser& tokens, char separator, bool genotypic) {
 bool content_allowed(const Content& copy, const ProfileSettings& profile) {
     if (profile.DataType != DNA && profile.DataType != RFLP && profile.DataType != MICROSAT) return true;
     HaploDef scratch;
-    if (scratch.read_data(my_string(copy.text.c_str()), profile)) return true;
+    if (scratch.read_data(copy.text(), profile)) return true;
     E.error(ERROR, genotypic_where, 150);
     return false;
 }
@@ -210,7 +234,7 @@ int Population::New_read_gametic_data(std::istream& in, Haplo_DB& haplotypeList,
             if (def->content.is_null()) {
                 Content c = form_content(tokens, s, false);
                 if (!tally.loci_agree(c.loci)) return 0;
-                if (!def->read_data(my_string(c.text.c_str()), profile)) {
+                if (!def->read_data(c.text(), profile)) {
                     E.error(ERROR, gametic_where, 63);
                     return 0;
                 }
@@ -219,7 +243,7 @@ int Population::New_read_gametic_data(std::istream& in, Haplo_DB& haplotypeList,
                 Content c = form_content(tokens, s, false);
                 if (!tally.loci_agree(c.loci)) return 0;
                 HaploDef scratch;
-                if (!scratch.read_data(my_string(c.text.c_str()), profile)) {
+                if (!scratch.read_data(c.text(), profile)) {
                     E.error(ERROR, gametic_where, 33);
                     return 0;
                 }
@@ -287,8 +311,10 @@ int Population::New_read_genotypic_data(std::istream& in, int fromExternalFile, 
         TPhenotype* phenotype = new TPhenotype();
         phenotype->name = id;
         phenotype->abs_freq = frequency;
-        phenotype->data_lines[0] = copy1.text.c_str();
-        phenotype->data_lines[1] = copy2.text.c_str();
+        // Genotypic contents are always formed: the second line is read
+        // over the first.
+        phenotype->data_lines[0] = copy1.formed.c_str();
+        phenotype->data_lines[1] = copy2.formed.c_str();
         phenotypes.add(phenotype);
     }
     if (!lines.ended_properly()) return 0;
