@@ -2,7 +2,9 @@
 #define OMBRECALC_SETTINGS_FILE_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/my_string.h"
@@ -23,14 +25,24 @@ public:
 
     bool opened() const { return _opened; }
     // True with the value when the key is found; false with an empty value.
+    // A key holding a line end is never found.
     bool lookup(const char* key, int size, my_string& value) const;
 
+    // One of 64 bits for each pair of neighbouring characters (hashed) a
+    // text holds: a line can hold a key only if it has every bit the key
+    // has.
+    static std::uint64_t pair_bits(std::string_view text);
+    static std::size_t pair_bit(unsigned first, unsigned second) { return (first * 5 + second) & 63; }
+
 private:
-    // The lines one after the other, each ended by '\n' (no key holds one,
-    // so a key found in the text lies within one line), and where each
+    // The lines one after the other, each ended by '\n', and where each
     // begins.
     std::string _text;
     std::vector<std::size_t> _starts;
+    // For each pair bit, the lines that have it: one bit per line, in words
+    // of 64 lines (_words per pair bit).
+    std::vector<std::uint64_t> _lines_with;
+    std::size_t _words = 0;
     bool _opened = false;
 };
 

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "support/scratch_dir.h"
 #include "support/text_tables.h"
@@ -77,6 +81,47 @@ TEST(SettingsFile, OverlongLineEndsTheText) {
     EXPECT_TRUE(settingsFile.lookup("A", 100, value));
     EXPECT_FALSE(settingsFile.lookup("B", 100, value));  // beyond the first 149999 characters
     EXPECT_FALSE(settingsFile.lookup("C", 100, value));  // after the overlong line
+}
+
+// Lines are passed over by the pairs of characters they hold: the lookups
+// must be those of reading every line, for keys anywhere in a line, at its
+// ends, in comments, inside longer keys, of one character, and for lines
+// that fail on their size, in files short and long.
+TEST(SettingsFile, LookupsAgreeWithReadingEveryLine) {
+    const char* const words[] = {"Task", "Number", "TaskNumber", "Num", "=", "=", " ", "#", "x", "7", "\r", "ber"};
+    const char* const keys[] = {"TaskNumber", "Number", "Task", "ber", "=", "x", "7", "skN", "rTa", "Numb", "#"};
+    std::mt19937 random(31);
+    ScratchDir folder;
+    const std::string file = folder.file("omr_run.oms");
+    for (int round = 0; round < 150; ++round) {
+        // Over 64 lines, the lines are indexed in more than one word.
+        std::vector<std::string> lines(1 + random() % (round % 3 == 0 ? 200 : 12));
+        for (std::string& line : lines)
+            for (unsigned w = random() % 7; w > 0; --w) line += words[random() % std::size(words)];
+        {
+            std::ofstream out(file, std::ios::trunc);
+            for (const std::string& line : lines) out << line << '\n';
+        }
+        SettingsFile settingsFile(file.c_str());
+        for (const char* key : keys) {
+            const int size = 1 + static_cast<int>(random() % 30);
+            std::string expected;
+            bool found = false;
+            for (const std::string& line : lines) {
+                if (line.find(key) == std::string::npos) continue;
+                const std::size_t equal = line.find('=');
+                if (equal == std::string::npos) continue;
+                const std::size_t to = std::min(line.size(), static_cast<std::size_t>(size));
+                if (equal + 1 >= to) continue;
+                expected = line.substr(equal + 1, to - equal - 1);
+                found = true;
+                break;
+            }
+            my_string value("stale");
+            EXPECT_EQ(settingsFile.lookup(key, size, value), found) << key << " in round " << round;
+            EXPECT_EQ(std::string(value.c_str()), expected) << key << " in round " << round;
+        }
+    }
 }
 
 TEST(SettingsFile, MissingFile) {
