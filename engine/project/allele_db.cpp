@@ -57,9 +57,7 @@ TLocus& TLocus::operator=(const TLocus& other) {
         Flush();
         for (long a = 0; a < other.count(); ++a) append_or_end(*this, new TAllele(*other[a]), "TLocus::operator=()");
     }
-    for (int i = 0; i < 10; ++i) amova[i] = other.amova[i];
-    meanHetWithinSamples = other.meanHetWithinSamples;
-    meanHetWithinGroups = other.meanHetWithinGroups;
+    results = other.results;
     return *this;
 }
 
