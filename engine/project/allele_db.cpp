@@ -38,8 +38,7 @@ TAllele& TAllele::operator=(const TAllele& other) {
     frequency = other.frequency;
     pop_freqs = other.pop_freqs;
     group_freqs = other.group_freqs;
-    work_freq = other.work_freq;
-    work_old_freq = other.work_old_freq;
+    work = other.work;
     return *this;
 }
 

@@ -44,6 +44,12 @@ private:
     std::unique_ptr<Record> _record;
 };
 
+// The working values of the frequency estimations.
+struct AlleleWork {
+    double work_freq = 0.0;
+    double work_old_freq = 0.0;
+};
+
 // One allele of one locus. Everything that carries the allele points at this
 // object, so alleles compare by identity.
 class TAllele {
@@ -75,8 +81,7 @@ public:
     FrequencyRow pop_freqs;
     FrequencyRow group_freqs;
     // Working values of the frequency estimations.
-    double work_freq = 0.0;
-    double work_old_freq = 0.0;
+    OnDemand<AlleleWork> work;
 
     // The length every per-sample or per-group array was last made with.
     static int numPop;
