@@ -21,7 +21,7 @@ std::vector<std::string> read_all(std::istream& in, unsigned seed) {
     std::vector<std::string> seen;
     my_string text;
     for (int step = 0; step < 400 && !in.bad(); ++step) {
-        switch (pick() % 6) {
+        switch (pick() % 9) {
             case 0:
                 read_file_line(in, text);
                 seen.push_back("line " + std::string(text.c_str()));
@@ -40,6 +40,26 @@ std::vector<std::string> read_all(std::istream& in, unsigned seed) {
             case 4:
                 seen.push_back("get " + std::to_string(in.get()));
                 break;
+            case 6:
+                seen.push_back("tell " + std::to_string(static_cast<long long>(in.tellg())));
+                break;
+            case 7: {
+                // As the Mantel reader measures what is left: to the end
+                // and back.
+                const std::istream::pos_type here = in.tellg();
+                in.seekg(0, std::ios::end);
+                seen.push_back("end " + std::to_string(static_cast<long long>(in.tellg())));
+                in.seekg(here);
+                break;
+            }
+            case 8: {
+                const long long to = static_cast<long long>(pick() % 340) - 20;
+                if (pick() % 2 == 0)
+                    in.seekg(to);
+                else
+                    in.seekg(to, pick() % 3 == 0 ? std::ios::beg : pick() % 2 == 0 ? std::ios::cur : std::ios::end);
+                break;
+            }
             default: {
                 std::string line;
                 std::getline(in, line);
@@ -54,7 +74,7 @@ std::vector<std::string> read_all(std::istream& in, unsigned seed) {
 
 // Reading the text in place gives what reading a copy of it gives, on texts
 // with and without a last line end, blanks, tabs, carriage returns and zero
-// bytes.
+// bytes, with seeks inside and outside the text between the reads.
 TEST(TextViewStream, ReadsAsAStringStreamOverACopy) {
     std::mt19937 random(5);
     const char alphabet[] = {'a', 'C', '7', ' ', ' ', '\t', '\n', '\n', '\r', '\0', '#', '='};
