@@ -230,6 +230,8 @@ int Project::run() {
         return end_failed_run(copy, RunEnd::unreadable);
     }
     reading.reset();
+    // Read: only a refused reading quotes the copy's lines.
+    copy.rm_clean_files();
     // Without groups the group level would be columns of zeros.
     if (SumStat.doGroupLevel && structure->nbGroups == 0) return end_failed_run(copy, RunEnd::no_structure);
 
