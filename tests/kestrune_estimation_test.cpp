@@ -301,4 +301,70 @@ TEST(KestruneEstimation, TooFewRetainedForTheNumberOfParameters) {
         << r.out;
 }
 
+// Statistics that fix the parameters almost exactly: the posterior is far
+// narrower than the grid's step and falls between its points, where every
+// kernel underflows. It must still be placed at the points nearest the
+// exact solution, with a warning, not written as zeros with a mean of 0 / 0.
+TEST(KestruneEstimation, APosteriorNarrowerThanTheGridSitsAtItsNearestPoints) {
+    ScratchDir dir;
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<double> ua(0.0, 10.0), ub(0.0, 5.0);
+    std::normal_distribution<double> noise(0.0, 1e-4);
+    std::string sims = "Sim\ta\tb\tx\ty\tDistance\n";
+    double lo[2] = {1e9, 1e9}, hi[2] = {-1e9, -1e9};
+    char line[200];
+    for (int i = 0; i < 20; ++i) {
+        double v[2] = {ua(rng), ub(rng)};
+        for (int p = 0; p < 2; ++p) {
+            std::snprintf(line, sizeof line, "%.6g", v[p]);
+            v[p] = std::stod(line);
+            lo[p] = std::min(lo[p], v[p]);
+            hi[p] = std::max(hi[p], v[p]);
+        }
+        std::snprintf(line, sizeof line, "%d\t%.6g\t%.6g\t%.8g\t%.8g\t0\n", i + 1, v[0], v[1],
+                      v[0] + v[1] + noise(rng), v[0] - 2 * v[1] + noise(rng));
+        sims += line;
+    }
+    dir.write("sims.txt", sims);
+    const double x = 6.3, y = 1.7;
+    const double exact[2] = {(2 * x + y) / 3, (x - y) / 3};
+    dir.write("obs.obs", "x\ty\n6.3\t1.7\n");
+    dir.write("est.input",
+              "estimationType standard\nobsName obs.obs\nsimName sims.txt\nparams 2-3\nmaxReadSims 100\n"
+              "numRetained 10\nposteriorDensityPoints 100\noutputPrefix run_\njointPosteriors 2-3\n"
+              "jointPosteriorDensityPoints 30\n");
+    ProgramResult r = dir.run(KESTRUNE_BIN, {"est.input"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("WARNING: The joint posterior density of 1,2 is narrower than the cells of its grid"),
+              std::string::npos)
+        << r.out;
+    for (const char* name : {"a", "b"})
+        EXPECT_NE(r.out.find(std::string("WARNING: The posterior density of '") + name +
+                             "' is narrower than the step of the grid: it is given at the nearest points"),
+                  std::string::npos)
+            << r.out;
+    Table ch = readTable(dir, "run_PosteriorCharacteristics_Obs0.txt");
+    Table est = readTable(dir, "run_PosteriorEstimates_Obs0.txt");
+    for (int p = 0; p < 2; ++p) {
+        const double step = (hi[p] - lo[p]) / 99.0;
+        EXPECT_NEAR(densityMoments(est, p).area, 1.0, 1e-3) << p;
+        for (const char* what : {"mean", "median", "mode", "quantile_95_lower_bound", "quantile_95_upper_bound",
+                                 "HPD_95_lower_bound", "HPD_95_upper_bound"})
+            EXPECT_NEAR(characteristic(ch, what)[p], exact[p], step) << what << " " << p;
+    }
+    // The joint grid's densest position is the cell nearest the solution.
+    Table joint = readTable(dir, "run_jointPosterior_1_2_Obs0.txt");
+    ASSERT_EQ(joint.size(), 901u);
+    size_t densest = 1;
+    for (size_t i = 1; i < joint.size(); ++i) {
+        ASSERT_TRUE(std::isfinite(std::stod(joint[i][3]))) << joint[i][3];
+        if (std::stod(joint[i][3]) > std::stod(joint[densest][3])) densest = i;
+    }
+    for (int p = 0; p < 2; ++p)
+        EXPECT_NEAR(std::stod(joint[densest][1 + p]), exact[p], (hi[p] - lo[p]) / 29.0) << p;
+    Table l1 = readTable(dir, "run_L1DistancePriorPosterior.txt");
+    ASSERT_EQ(l1.size(), 2u);
+    for (int p = 0; p < 2; ++p) EXPECT_TRUE(std::isfinite(std::stod(l1[1][1 + p]))) << l1[1][1 + p];
+}
+
 }  // namespace

@@ -22,6 +22,47 @@ namespace {
 
 [[noreturn]] void fail(const my_string& message) { throw TException(message, _FATAL_ERROR); }
 
+// A column of kernel sums in which every grid point underflows: the kernels
+// are narrower than the grid's step and fall between its points. Worked out
+// again in logarithms, relative to its largest point, so that the density
+// sits at the points nearest the kernels instead of being zero everywhere
+// (whose area, mean and quantiles would be 0 / 0). False when even that
+// leaves no positive point.
+bool recompute_in_logarithms(std::vector<double>& column, const ColumnVector& theta, const std::vector<double>& means,
+                             const std::vector<double>& weights, double tau) {
+    const int P = static_cast<int>(column.size());
+    const int n = static_cast<int>(weights.size());
+    if (!(tau > 0.0) || n == 0) return false;
+    std::vector<double> terms(static_cast<std::size_t>(n));
+    double top = -std::numeric_limits<double>::infinity();
+    for (int k = 0; k < P; ++k) {
+        double largest = -std::numeric_limits<double>::infinity();
+        for (int j = 0; j < n; ++j) {
+            double d = theta(k + 1) - means[static_cast<std::size_t>(j)];
+            terms[j] = weights[j] > 0.0 ? std::log(weights[j]) - d * d / (2.0 * tau)
+                                        : -std::numeric_limits<double>::infinity();
+            largest = std::max(largest, terms[j]);
+        }
+        double sum = 0.0;
+        if (std::isfinite(largest))
+            for (int j = 0; j < n; ++j) sum += std::exp(terms[j] - largest);
+        column[k] = std::isfinite(largest) ? largest + std::log(sum) : largest;
+        top = std::max(top, column[k]);
+    }
+    if (!std::isfinite(top)) return false;
+    for (double& v : column) v = std::exp(v - top);
+    return true;
+}
+
+// The characteristics are worked out in single precision: a column whose
+// largest point is this small would reach them as zeros.
+bool underflows(const std::vector<double>& column) {
+    double largest = 0.0;
+    for (double v : column)
+        if (std::isfinite(v)) largest = std::max(largest, v);
+    return largest < 1e-30;
+}
+
 
 }  // namespace
 
@@ -269,6 +310,8 @@ void TBaseEstimation::calculatePosterior(bool verbose) {
         logfile->flush(texts().posteriorDensities + my_string(q) + " parameters ...");
     }
     std::vector<double> column(P);
+    // Parameters whose column had to be recomputed, and whether that worked.
+    std::vector<std::pair<int, bool>> narrow;
     for (int p = 1; p <= q; ++p) {
         double tau = static_cast<float>(T_j(p, p));
         std::fill(column.begin(), column.end(), 0.0);
@@ -280,11 +323,29 @@ void TBaseEstimation::calculatePosterior(bool verbose) {
                 column[k] += c * std::exp(-d * d / (2.0 * tau));
             }
         }
+        if (underflows(column)) {
+            std::vector<double> means(static_cast<std::size_t>(n));
+            for (int j = 0; j < n; ++j) means[j] = kernelMeans[static_cast<size_t>(j) * q + p - 1];
+            narrow.push_back({p, recompute_in_logarithms(column, theta, means, kernelWeights, tau)});
+        }
         for (int k = 0; k < P; ++k) posteriorMatrix(k + 1, p) = column[k];
         marginalAreas(p) = (mySimData->paramMaxima[p - 1] - mySimData->paramMinima[p - 1]) *
                            getScaledArea(posteriorMatrix.Column(p));
     }
     if (verbose) logfile->write(" done!");
+    warnOnNarrowDensities(narrow, "posterior");
+}
+
+void TBaseEstimation::warnOnNarrowDensities(const std::vector<std::pair<int, bool>>& narrow, const char* what) const {
+    for (const auto& [p, resolved] : narrow) {
+        const my_string& name = mySimData->paramNames[static_cast<std::size_t>(p - 1)];
+        if (resolved)
+            logfile->warning(my_string("The ") + what + " density of '" + name +
+                             "' is narrower than the step of the grid: it is given at the nearest points (more "
+                             "'posteriorDensityPoints' resolve it)");
+        else
+            logfile->warning(my_string("The ") + what + " density of '" + name + "' could not be calculated: it is zero everywhere!");
+    }
 }
 
 float TBaseEstimation::thetaParameterScale(int param, int k) const {
@@ -313,6 +374,7 @@ void TBaseEstimation::calculateSmoothedRetainedMatrix() {
     retainedMatrix.ReSize(P, q);
     retainedMatrix = 0.0;
     std::vector<double> column(P);
+    std::vector<std::pair<int, bool>> narrow;
     for (int p = 1; p <= q; ++p) {
         std::fill(column.begin(), column.end(), 0.0);
         for (int j = 1; j <= n; ++j) {
@@ -322,8 +384,15 @@ void TBaseEstimation::calculateSmoothedRetainedMatrix() {
                 column[k] += std::exp(-d * d / (2.0 * diracPeakWidth));
             }
         }
+        if (underflows(column)) {
+            std::vector<double> means(static_cast<std::size_t>(n));
+            for (int j = 1; j <= n; ++j) means[j - 1] = priorMatrix(j, p + 1);
+            narrow.push_back({p, recompute_in_logarithms(column, theta, means, std::vector<double>(n, 1.0),
+                                                         diracPeakWidth)});
+        }
         for (int k = 0; k < P; ++k) retainedMatrix(k + 1, p) = column[k];
     }
+    warnOnNarrowDensities(narrow, "truncated prior");
 }
 
 float TBaseEstimation::getCommonSurfaceRetainedPosterior(int param) const {

@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "estimation/joint_posterior_storage.h"
@@ -42,6 +43,9 @@ public:
     float theatParameterScale(int param, float pos) const;
     double getScaledArea(const NEWMAT::ColumnVector& densities) const;
     void calculateSmoothedRetainedMatrix();
+    // A warning per parameter whose density had to be recomputed because it
+    // is narrower than the grid (or could not be, when the flag is false).
+    void warnOnNarrowDensities(const std::vector<std::pair<int, bool>>& narrow, const char* what) const;
     float getCommonSurfaceRetainedPosterior(int param) const;
 
     // Marginal density of the statistics under the fitted model.

@@ -255,6 +255,46 @@ void TBaseEstimation::calculateJointPosterior() {
             }
         }
         logfile->overWrite(text + " done!        ");
+        // Kernels far narrower than the grid's cells leave every position
+        // underflowing: worked out again in logarithms, relative to the
+        // largest position.
+        float largest = 0.0f;
+        for (long i = 0; i < positions; ++i) largest = std::max(largest, storage.unit(i).getDensity());
+        if (largest < 1e-30f && n > 0) {
+            std::vector<double> logs(static_cast<size_t>(positions)), terms(static_cast<size_t>(n));
+            double top = -std::numeric_limits<double>::infinity();
+            for (long i = 0; i < positions; ++i) {
+                const float* y = storage.positionOf(i);
+                double most = -std::numeric_limits<double>::infinity();
+                for (int j = 0; j < n; ++j) {
+                    for (int a = 0; a < g; ++a) diff[a] = y[a] - kernelMeans[static_cast<size_t>(j) * q + group[a] - 1];
+                    double form = 0.0;
+                    for (int a = 0; a < g; ++a) {
+                        double row = 0.0;
+                        for (int b = 0; b < g; ++b) row += A[a * g + b] * diff[b];
+                        form += diff[a] * row;
+                    }
+                    terms[j] = kernelWeights[j] > 0.0 ? std::log(kernelWeights[j]) - 0.5 * form
+                                                      : -std::numeric_limits<double>::infinity();
+                    most = std::max(most, terms[j]);
+                }
+                double sum = 0.0;
+                if (std::isfinite(most))
+                    for (int j = 0; j < n; ++j) sum += std::exp(terms[j] - most);
+                logs[i] = std::isfinite(most) ? most + std::log(sum) : most;
+                top = std::max(top, logs[i]);
+            }
+            if (std::isfinite(top)) {
+                for (long i = 0; i < positions; ++i) storage.setDensityAt(i, static_cast<float>(std::exp(logs[i] - top)));
+                storage.densityLogScale = top;
+                logfile->warning("The joint posterior density of " + storage.getParameterString(",") +
+                                 " is narrower than the cells of its grid: it is given at the nearest positions (more "
+                                 "'jointPosteriorDensityPoints' resolve it)");
+            } else {
+                logfile->warning("The joint posterior density of " + storage.getParameterString(",") +
+                                 " could not be calculated: it is zero everywhere!");
+            }
+        }
     }
 }
 
@@ -274,7 +314,9 @@ float TBaseEstimation::getJointPosteriorDensity(const Matrix& T_G_inv, const Col
             for (int b = 0; b < g; ++b) row += T_G_inv(a + 1, b + 1) * diff[b];
             form += diff[a] * row;
         }
-        density += kernelWeights[j] * std::exp(-0.5 * form);
+        density += storage.densityLogScale == 0.0
+                       ? kernelWeights[j] * std::exp(-0.5 * form)
+                       : std::exp(std::log(kernelWeights[j]) - 0.5 * form - storage.densityLogScale);
     }
     return static_cast<float>(density);
 }

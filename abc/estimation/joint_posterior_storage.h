@@ -20,6 +20,7 @@ public:
     explicit TJointPosteriorUnit(int num) : num(num) {}
 
     void addToDensity(float value) { density += value; }
+    void setDensity(float value) { density = value; }
     void scaleWeight(float factor) { weight *= factor; }
     void scaleHDI(float factor) { HDI *= factor; }
     void setHDI(float value) { HDI = value; }
@@ -58,6 +59,11 @@ public:
     // for loops over every unit.
     const float* positionOf(long i) const { return &positions[i * numParams()]; }
     void addDensityAt(long i, float value) { units[i].addToDensity(value); }
+    void setDensityAt(long i, float value) { units[i].setDensity(value); }
+    // The logarithm the densities were divided by when the grid had to be
+    // worked out in logarithms (0 when it did not): the sampler's densities
+    // are taken on the same scale.
+    double densityLogScale = 0.0;
     const TJointPosteriorUnit& unit(long i) const { return units[i]; }
 
     void addSampleToDensity(float weight, const NEWMAT::ColumnVector* position);
