@@ -51,11 +51,16 @@ private:
         static RecordPool* pool = new RecordPool;
         return *pool;
     }
+    // Records given back first (the last one given back first), then the
+    // newest block's untouched records in order.
     void* take_one() {
-        if (_free == nullptr) grow();
-        Free* f = _free;
-        _free = f->next;
-        return f;
+        if (_free != nullptr) {
+            Free* f = _free;
+            _free = f->next;
+            return f;
+        }
+        if (_fresh == _fresh_end) grow();
+        return _fresh++;
     }
     void give_one(void* p) {
         Free* f = static_cast<Free*>(p);
@@ -63,15 +68,20 @@ private:
         _free = f;
     }
     // Throws std::bad_alloc as a plain new would; the slots are left
-    // uninitialised, as the heap would give them.
+    // uninitialised, as the heap would give them. Nothing is written into
+    // the block until a record is handed out: the pages of a block's unused
+    // tail are never touched.
     void grow() {
         _blocks.push_back(std::unique_ptr<Free[]>(new Free[perBlock]));
-        Free* block = _blocks.back().get();
-        for (std::size_t i = perBlock; i > 0; --i) give_one(&block[i - 1]);
+        _fresh = _blocks.back().get();
+        _fresh_end = _fresh + perBlock;
     }
 
     std::vector<std::unique_ptr<Free[]>> _blocks;
     Free* _free = nullptr;
+    // The newest block's records not yet handed out.
+    Free* _fresh = nullptr;
+    Free* _fresh_end = nullptr;
 };
 
 }  // namespace ombrecalc
