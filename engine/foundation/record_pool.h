@@ -51,16 +51,16 @@ private:
         static RecordPool* pool = new RecordPool;
         return *pool;
     }
-    // Records given back first (the last one given back first), then the
-    // newest block's untouched records in order.
+    // Records given back first, then the current block's untouched ones in
+    // address order: a block's pages are touched only as records are made
+    // in them, so a block partly used costs no more memory than its records.
     void* take_one() {
-        if (_free != nullptr) {
-            Free* f = _free;
+        if (Free* f = _free) {
             _free = f->next;
             return f;
         }
-        if (_fresh == _fresh_end) grow();
-        return _fresh++;
+        if (_next == _end) grow();
+        return _next++;
     }
     void give_one(void* p) {
         Free* f = static_cast<Free*>(p);
@@ -68,20 +68,18 @@ private:
         _free = f;
     }
     // Throws std::bad_alloc as a plain new would; the slots are left
-    // uninitialised, as the heap would give them. Nothing is written into
-    // the block until a record is handed out: the pages of a block's unused
-    // tail are never touched.
+    // uninitialised, as the heap would give them.
     void grow() {
         _blocks.push_back(std::unique_ptr<Free[]>(new Free[perBlock]));
-        _fresh = _blocks.back().get();
-        _fresh_end = _fresh + perBlock;
+        _next = _blocks.back().get();
+        _end = _next + perBlock;
     }
 
     std::vector<std::unique_ptr<Free[]>> _blocks;
     Free* _free = nullptr;
-    // The newest block's records not yet handed out.
-    Free* _fresh = nullptr;
-    Free* _fresh_end = nullptr;
+    // The current block's records not yet handed out.
+    Free* _next = nullptr;
+    Free* _end = nullptr;
 };
 
 }  // namespace ombrecalc

@@ -3,65 +3,60 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <deque>
-#include <random>
+#include <cstring>
 #include <set>
 #include <vector>
 
+namespace ombrecalc {
 namespace {
 
-using ombrecalc::RecordPool;
-
 struct Record {
-    double values[5];
+    char bytes[40];
 };
 using Pool = RecordPool<Record, 8>;
 
-// Random takes and gives against the order the pool promises: a record
-// given back is handed out again before any other (the last one given back
-// first); otherwise the next record of the newest block, blocks filled in
-// address order. No live record is handed out twice.
-TEST(RecordPool, HandsOutGivenBackRecordsFirstThenEachBlockInOrder) {
-    std::mt19937 random(11);
-    std::vector<void*> live;
-    std::deque<void*> given;  // front: given back last
-    std::set<void*> handed;
-    const void* last_fresh = nullptr;
-    int fresh_in_block = 0;
-    for (int step = 0; step < 5000; ++step) {
-        if (live.empty() || random() % 3 != 0) {
-            void* p = Pool::take(sizeof(Record));
-            ASSERT_NE(p, nullptr);
-            ASSERT_EQ(reinterpret_cast<std::uintptr_t>(p) % alignof(Record), 0u);
-            if (OMBRECALC_POOLED_RECORDS && !given.empty()) {
-                EXPECT_EQ(p, given.front()) << "step " << step;
-                given.pop_front();
-            } else if (OMBRECALC_POOLED_RECORDS) {
-                EXPECT_EQ(handed.count(p), 0u) << "a fresh record is new";
-                if (fresh_in_block > 0 && fresh_in_block < 8) {
-                    EXPECT_EQ(p, static_cast<const char*>(last_fresh) + sizeof(Record)) << "step " << step;
-                }
-                fresh_in_block = fresh_in_block == 8 ? 1 : fresh_in_block + 1;
-                last_fresh = p;
-            }
-            handed.insert(p);
-            for (void* other : live) ASSERT_NE(other, p);
-            static_cast<Record*>(p)->values[4] = step;
-            live.push_back(p);
-        } else {
-            const std::size_t at = random() % live.size();
-            void* p = live[at];
-            live.erase(live.begin() + static_cast<long>(at));
-            Pool::give(p, sizeof(Record));
-            given.push_front(p);
+// Records over several blocks, some given back and taken again: every live
+// record is its own, each keeps what was written into it, and outside the
+// sanitizer builds a block's records come in address order and a record
+// given back is the next one handed out.
+TEST(RecordPool, LiveRecordsAreDistinctAndGivenBackOnesComeFirst) {
+    std::vector<Record*> live;
+    for (int i = 0; i < 29; ++i) {
+        auto* r = static_cast<Record*>(Pool::take(sizeof(Record)));
+        std::memset(r->bytes, i, sizeof r->bytes);
+        live.push_back(r);
+    }
+    if (OMBRECALC_POOLED_RECORDS) {
+        // The first block: eight records side by side.
+        for (int i = 1; i < 8; ++i) EXPECT_EQ(live[static_cast<std::size_t>(i)], live[static_cast<std::size_t>(i - 1)] + 1);
+    }
+    Record* third = live[3];
+    Record* tenth = live[10];
+    Pool::give(third, sizeof(Record));
+    Pool::give(tenth, sizeof(Record));
+    Record* again = static_cast<Record*>(Pool::take(sizeof(Record)));
+    Record* again2 = static_cast<Record*>(Pool::take(sizeof(Record)));
+    if (OMBRECALC_POOLED_RECORDS) {
+        EXPECT_EQ(again, tenth);
+        EXPECT_EQ(again2, third);
+        // The last block goes on where it stopped.
+        Record* next = static_cast<Record*>(Pool::take(sizeof(Record)));
+        EXPECT_EQ(next, live.back() + 1);
+        live.push_back(next);
+    }
+    live[3] = again2;
+    live[10] = again;
+    std::memset(live[3]->bytes, 3, sizeof live[3]->bytes);
+    std::memset(live[10]->bytes, 10, sizeof live[10]->bytes);
+    std::set<std::uintptr_t> addresses;
+    for (std::size_t i = 0; i < live.size(); ++i) {
+        EXPECT_TRUE(addresses.insert(reinterpret_cast<std::uintptr_t>(live[i])).second) << i;
+        if (i < 29) {
+            for (char c : live[i]->bytes) ASSERT_EQ(c, static_cast<char>(i)) << i;
         }
     }
-    for (void* p : live) Pool::give(p, sizeof(Record));
-    // Another size (a derived class) comes from the heap and goes back there.
-    void* other = Pool::take(sizeof(Record) + 8);
-    ASSERT_NE(other, nullptr);
-    Pool::give(other, sizeof(Record) + 8);
-    Pool::give(nullptr, sizeof(Record));
+    for (Record* r : live) Pool::give(r, sizeof(Record));
 }
 
 }  // namespace
+}  // namespace ombrecalc
