@@ -38,10 +38,11 @@ enum class Update {
 // cell beyond the one updated and its eight neighbours, in its own layer
 // only: the closing may then follow two rows behind the updates, while the
 // cells are at hand (InPass). The competing models change the other layer
-// only in the cell updated, in its layer-0 update, and the other layer is
-// read there only by the cell's own later update: every layer's closing may
-// follow two rows behind the last layer's updates (InLastPass). Updates
-// that send far have the closing pass after all layers (After).
+// of the cell updated only, and a pass reads the other layer only in the
+// cell it updates (whether either layer is populated): every layer's
+// closing may follow two rows behind the last layer's updates, one pass
+// instead of one a layer (InLastPass). Updates that send far have the
+// closing pass after all layers (After).
 enum class Closes { InPass, InLastPass, After };
 
 // One row of the dispatch table: the update of a model and its arguments.
@@ -281,12 +282,14 @@ struct World::Closing {
 };
 
 // The closing steps of every layer of a cell, layer by layer.
+static_assert(cell::MaxLayers == 2);
 struct World::ClosingOfLayers {
     std::array<Closing, cell::MaxLayers> layers;
     int count;
 
     void operator()(cell& c) const {
-        for (int k = 0; k < count; ++k) layers[k](c);
+        layers[0](c);
+        if (count > 1) layers[1](c);
     }
 };
 
@@ -341,18 +344,23 @@ bool World::IterateCells() {
     const UpdateWhen populated = UpdateWhen::LayerPopulated, either = UpdateWhen::EitherLayerPopulated;
     std::optional<StateDB::Pass> far;
     if (sendsFar(row.update)) far.emplace(*StateDataBase);
-    // Const, so that the walks keep the closings' fields at hand.
-    const ClosingOfLayers every = [&] {
-        ClosingOfLayers all{};
-        all.count = NumLayers;
-        for (int layer = 0; layer < NumLayers; ++layer) all.layers[layer] = closingOf(layer);
-        return all;
-    }();
+    // A pass of a competing model: every layer's closing in the last one
+    // (InLastPass).
+    auto competing = [&](int layer, auto update, bool farAhead = false) {
+        if (row.closes != Closes::InLastPass || layer != NumLayers - 1) {
+            updateCells(layer, either, update, static_cast<const ClosingOfLayers*>(nullptr), farAhead);
+            return;
+        }
+        ClosingOfLayers every{};
+        every.count = NumLayers;
+        for (int l = 0; l < NumLayers; ++l) every.layers[l] = closingOf(l);
+        // A const copy, so that the walk keeps the closings' fields at hand.
+        const ClosingOfLayers all = every;
+        updateCells(layer, either, update, &all, farAhead);
+    };
     for (int layer = 0; layer < NumLayers; ++layer) {
-        const Closing* closing = row.closes == Closes::InPass ? &every.layers[layer] : nullptr;
-        // The competing models' closings (InLastPass).
-        const ClosingOfLayers* closingAll =
-            row.closes == Closes::InLastPass && layer == NumLayers - 1 ? &every : nullptr;
+        const Closing fused = closingOf(layer);
+        const Closing* closing = row.closes == Closes::InPass ? &fused : nullptr;
         switch (row.update) {
             case Update::FrictionDeterministic:
                 updateCells(
@@ -384,21 +392,16 @@ bool World::IterateCells() {
                     layer, populated, [&](cell& c) { c.iterateDensity_mMap_LDD(layer, mode); }, closing, true);
                 break;
             case Update::CompetitionDensityDependant:
-                updateCells(
-                    layer, either, [&](cell& c) { c.iterateDensity_competition_density_dependant(layer); }, closingAll);
+                competing(layer, [&](cell& c) { c.iterateDensity_competition_density_dependant(layer); });
                 break;
             case Update::CompetitionSharedCapacity:
-                updateCells(
-                    layer, either, [&](cell& c) { c.iterateDensity_competition_shared_capacity(layer); }, closingAll);
+                competing(layer, [&](cell& c) { c.iterateDensity_competition_shared_capacity(layer); });
                 break;
             case Update::CompetitionStochasticMigration:
-                updateCells(
-                    layer, either, [&](cell& c) { c.iterateDensity_competition_stochastic_migration(layer); },
-                    closingAll);
+                competing(layer, [&](cell& c) { c.iterateDensity_competition_stochastic_migration(layer); });
                 break;
             case Update::CompetitionLDD:
-                updateCells(
-                    layer, either, [&](cell& c) { c.iterateDensity_competition_LDD(layer, mode); }, closingAll, true);
+                competing(layer, [&](cell& c) { c.iterateDensity_competition_LDD(layer, mode); }, true);
                 break;
             case Update::Unknown: break;
         }
@@ -407,7 +410,7 @@ bool World::IterateCells() {
     // The closing pass after every layer's updates.
     if (row.closes == Closes::After)
         for (int layer = 0; layer < NumLayers; ++layer) {
-            const Closing& close = every.layers[layer];
+            const Closing close = closingOf(layer);
             // The cells are apart in memory: each is fetched a few ahead.
             const std::size_t n = UsableCells.size();
             for (std::size_t i = 0; i < n; ++i) {
