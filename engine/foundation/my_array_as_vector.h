@@ -391,6 +391,16 @@ public:
     // had or n passes room.
     template <class Fill>
     bool RenewFilled(long room, long delta, long n, Fill fill) {
+        return RenewWritten(room, delta, n, [&](T** slots, long& made) {
+            for (; made < n; ++made) slots[made] = fill(made);
+        });
+    }
+
+    // RenewFilled with the slots written in one call, for fills that take
+    // runs of slots at once: write(slots, made) writes slots 0 .. n - 1 in
+    // order and keeps `made` at the number of slots it has written.
+    template <class Write>
+    bool RenewWritten(long room, long delta, long n, Write write) {
         this->delete_elements();
         this->_delta = delta;
         this->_spare = nullptr;
@@ -403,12 +413,12 @@ public:
         if (!ok) return false;
         this->_items = fresh;
         this->_capacity = room;
-        long i = 0;
+        long made = 0;
         try {
-            for (; i < n; ++i) fresh[i] = fill(i);
+            write(fresh, made);
         } catch (...) {
-            this->_count = i;
-            for (; i < n; ++i) fresh[i] = nullptr;
+            this->_count = made;
+            for (long i = made; i < n; ++i) fresh[i] = nullptr;
             throw;
         }
         this->_count = n;

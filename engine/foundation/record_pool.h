@@ -51,11 +51,16 @@ private:
         static RecordPool* pool = new RecordPool;
         return *pool;
     }
+    // Records given back first, then the current block's untouched ones in
+    // address order: a block's pages are touched only as records are made
+    // in them, so a block partly used costs no more memory than its records.
     void* take_one() {
-        if (_free == nullptr) grow();
-        Free* f = _free;
-        _free = f->next;
-        return f;
+        if (Free* f = _free) {
+            _free = f->next;
+            return f;
+        }
+        if (_next == _end) grow();
+        return _next++;
     }
     void give_one(void* p) {
         Free* f = static_cast<Free*>(p);
@@ -66,12 +71,15 @@ private:
     // uninitialised, as the heap would give them.
     void grow() {
         _blocks.push_back(std::unique_ptr<Free[]>(new Free[perBlock]));
-        Free* block = _blocks.back().get();
-        for (std::size_t i = perBlock; i > 0; --i) give_one(&block[i - 1]);
+        _next = _blocks.back().get();
+        _end = _next + perBlock;
     }
 
     std::vector<std::unique_ptr<Free[]>> _blocks;
     Free* _free = nullptr;
+    // The current block's records not yet handed out.
+    Free* _next = nullptr;
+    Free* _end = nullptr;
 };
 
 }  // namespace ombrecalc

@@ -92,41 +92,73 @@ TAlleleDB& TAlleleDB::operator=(const TAlleleDB& other) {
 }
 
 void TAlleleDB::make_loci_up_to(int locus) {
-    while (count() <= locus) {
+    if (count() > locus) return;
+    // The slots for all of them at once, in the steps the array grows by.
+    const long steps = (locus + 1 - capacity() + delta() - 1) / (delta() > 0 ? delta() : 1);
+    if (steps > 0 && delta() > 0 && !Reserve(capacity() + steps * delta()))
+        array_detail::out_of_memory("TAlleleDB::InsertAllPos()");
+    // "Locus " and the index, the index's digits counted up in place.
+    char text[32] = "Locus ";
+    char* const digits = text + 6;
+    char* end = std::to_chars(digits, text + sizeof text - 2, count()).ptr;
+    *end = '\0';
+    for (long l = count(); l <= locus; ++l) {
         TLocus* fresh = new TLocus();
-        char text[32] = "Locus ";
-        const std::to_chars_result end = std::to_chars(text + 6, text + sizeof text - 1, count());
-        *end.ptr = '\0';
         fresh->name = text;
-        append_or_end(*this, fresh, "TAlleleDB::InsertAllPos()");
+        char* d = end;
+        while (d > digits && d[-1] == '9') *--d = '0';
+        if (d > digits) {
+            ++d[-1];
+        } else {
+            std::memmove(digits + 1, digits, static_cast<std::size_t>(end - digits));
+            *digits = '1';
+            *++end = '\0';
+        }
+        // The slots are there: the locus goes in without a growth check.
+        if (Add(fresh) == 0) {
+            delete fresh;
+            array_detail::out_of_memory("TAlleleDB::InsertAllPos()");
+        }
     }
 }
 
-TAllele* TAlleleDB::append_allele(int locus, std::string_view name, double weight) {
-    TAllele* allele = new TAllele();
-    if (name.size() == 1 && name[0] != '\0') {
-        allele->name = name[0];
-    } else if (name.size() < 64) {
+namespace {
+
+// Names other than one character, kept out of the common path.
+[[gnu::noinline]] void set_name(my_string& target, std::string_view name) {
+    if (name.size() < 64) {
         char text[64];
         std::memcpy(text, name.data(), name.size());
         text[name.size()] = '\0';
-        allele->name = text;
+        target = text;
     } else {
-        allele->name = std::string(name).c_str();
+        target = std::string(name).c_str();
     }
+}
+
+}  // namespace
+
+TAllele* TAlleleDB::append_allele(int locus, std::string_view name, double weight) {
+    // Every member has its initial value: the record is not zeroed first.
+    TAllele* allele = new TAllele;
+    if (name.size() == 1 && name[0] != '\0')
+        allele->name = name[0];
+    else
+        set_name(allele->name, name);
     allele->total = weight;
     allele->locus_number = locus;
-    append_or_end(*data()[locus], allele, "TAlleleDB::InsertAllPos()");
+    if (data()[locus]->Add(allele) == 0) {
+        delete allele;
+        array_detail::out_of_memory("TAlleleDB::InsertAllPos()");
+    }
     return allele;
 }
 
+// enter() has looked for the allele already where the locus exists; a locus
+// made here has no alleles yet.
 TAllele* TAlleleDB::enter_slowly(int locus, std::string_view name, double weight) {
     if (locus < 0) return nullptr;
-    make_loci_up_to(locus);
-    if (TAllele* allele = data()[locus]->find_allele_by_name(name)) {
-        allele->total += weight;
-        return allele;
-    }
+    if (locus >= count()) make_loci_up_to(locus);
     return append_allele(locus, name, weight);
 }
 

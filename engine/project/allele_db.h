@@ -141,6 +141,10 @@ public:
         return enter_slowly(locus, name, weight);
     }
 
+    // The missing loci up to that index, each named "Locus " and its index,
+    // in one step: what entering at each of them in turn would make.
+    void make_loci_up_to(int locus);
+
     // Zeroed per-sample (per-group) arrays of n values for every allele.
     void create_pop_freq_vector(const int& n);
     void create_group_freq_vector(const int& n);
@@ -169,8 +173,6 @@ private:
                    const char* where);
     // enter() with the loci made and the allele added where needed.
     TAllele* enter_slowly(int locus, std::string_view name, double weight);
-    // Loci up to that index, each named "Locus " and its index.
-    void make_loci_up_to(int locus);
     // A new allele of that name appended to the locus.
     TAllele* append_allele(int locus, std::string_view name, double weight);
 };

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -63,6 +66,71 @@ TEST(AlleleDatabase, ALocusBeyondTheLastAppendsEveryLocusUpToIt) {
     EXPECT_EQ(db[5]->name, "Locus 5");
     EXPECT_EQ((*db[5])[0]->locus_number, 5);
     EXPECT_EQ(db.InsertAllPos(-1, my_string("T"), 1.0), -1);
+}
+
+// Random entries through enter() and InsertAllPos() at loci in any order,
+// beyond the last or negative, into databases made small or large: every
+// locus named by its index, every allele once in the order first entered,
+// with the sum of its weights, as a plain list per locus gives.
+TEST(AlleleDatabase, RandomEntriesMatchAListOfNamesPerLocus) {
+    std::mt19937 random(11);
+    for (int round = 0; round < 40; ++round) {
+        TAlleleDB db(round % 3 == 0 ? 1 : 120);
+        std::vector<std::vector<std::pair<std::string, double>>> model;
+        const int loci = 1 + static_cast<int>(random() % 300);
+        const char* names[] = {"A", "C", "G", "T", "?", "-", "101", "10", "1"};
+        for (int e = 0; e < 900; ++e) {
+            const int locus = static_cast<int>(random() % static_cast<unsigned>(loci + 2)) - 2;
+            const std::string name = names[random() % std::size(names)];
+            const double weight = static_cast<double>(random() % 5);
+            const bool byPosition = random() % 3 == 0;
+            long position = -1;
+            if (byPosition) {
+                position = db.InsertAllPos(locus, std::string_view(name), weight);
+            } else if (const TAllele* a = db.enter(locus, name, weight)) {
+                position = (*db[locus]).get_allele_index(a);
+                EXPECT_EQ(a->locus_number, locus);
+            }
+            if (locus < 0) {
+                EXPECT_EQ(position, -1);
+                continue;
+            }
+            if (static_cast<int>(model.size()) <= locus) model.resize(static_cast<std::size_t>(locus) + 1);
+            auto& alleles = model[static_cast<std::size_t>(locus)];
+            long expected = 0;
+            while (expected < static_cast<long>(alleles.size()) && alleles[static_cast<std::size_t>(expected)].first != name)
+                ++expected;
+            if (expected == static_cast<long>(alleles.size())) alleles.emplace_back(name, 0.0);
+            alleles[static_cast<std::size_t>(expected)].second += weight;
+            ASSERT_EQ(position, expected) << round << " " << e;
+        }
+        ASSERT_EQ(db.count(), static_cast<long>(model.size()));
+        for (std::size_t l = 0; l < model.size(); ++l) {
+            const TLocus& locus = *db[static_cast<long>(l)];
+            EXPECT_EQ(std::string(locus.name.c_str()), "Locus " + std::to_string(l));
+            ASSERT_EQ(locus.count(), static_cast<long>(model[l].size()));
+            for (std::size_t a = 0; a < model[l].size(); ++a) {
+                EXPECT_EQ(std::string(locus[static_cast<long>(a)]->name.c_str()), model[l][a].first);
+                EXPECT_EQ(locus[static_cast<long>(a)]->total, model[l][a].second);
+            }
+        }
+    }
+}
+
+// Loci made many at once are named as when made one by one, the index's
+// digits carried over every power of ten.
+TEST(AlleleDatabase, LociMadeAtOnceAreNamedByTheirIndex) {
+    for (int start : {0, 1, 9, 98, 999}) {
+        TAlleleDB db;
+        if (start > 0) db.make_loci_up_to(start - 1);
+        db.make_loci_up_to(1234);
+        db.make_loci_up_to(1000);
+        ASSERT_EQ(db.count(), 1235);
+        for (long l = 0; l < db.count(); ++l) {
+            ASSERT_EQ(std::string(db[l]->name.c_str()), "Locus " + std::to_string(l)) << start;
+            ASSERT_EQ(db[l]->count(), 0);
+        }
+    }
 }
 
 TEST(AlleleDatabase, FindingAlleles) {

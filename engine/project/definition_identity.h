@@ -6,6 +6,8 @@
 // data not counting. Found without a matrix of all pairs.
 
 #include <cstdint>
+#include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "project/allele_db.h"
@@ -21,6 +23,15 @@ public:
     // hash of its alleles there and an exact compare; one with missing data
     // is compared allele by allele.
     DefinitionIdentity(const Haplo_DB& list, const std::vector<int>& usable, char missing);
+    // The same with the usable loci found on the way: one walk over the
+    // list sums each locus's missing-data gene copies (definition a
+    // weighing weights[a], in list order, a null allele not counted),
+    // usable_of turns these sums into the usable loci (one value per locus)
+    // and the classes are found over those. When every locus is usable the
+    // walk has found the classes' hashes already; otherwise the definitions
+    // are walked again as above.
+    DefinitionIdentity(const Haplo_DB& list, const std::vector<double>& weights, char missing,
+                       const std::function<std::vector<int>(std::vector<double>)>& usable_of);
 
     long size() const { return static_cast<long>(_group.size()); }
     // Definitions a and b (list positions) at distance 0.
@@ -34,6 +45,13 @@ public:
     long groups() const { return _groups; }
 
 private:
+    using Heads = std::unordered_map<std::uint64_t, std::vector<long>>;
+    // The classes over the usable loci, each definition walked for its
+    // hash and missing data there.
+    void classify(const std::vector<int>& usable);
+    // Definition a into the class of its hash's head holding the same
+    // alleles, or a class of its own.
+    void place(long a, std::uint64_t hash, bool missingHere, Heads& heads);
     const TAllele* allele(long a, long l) const;
     bool alleles_equal(long a, long b) const;
 

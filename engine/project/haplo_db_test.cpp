@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 #include <string>
@@ -98,18 +99,19 @@ TEST(HaplotypeContent, AlleleVectorsAndTheirComparison) {
     EXPECT_EQ(out.str(), "h1\t A G T| t1");
 }
 
-// Runs of letters are taken eight at a time: on random lines every data
-// type keeps, passes over, stops at and refuses the characters as the
-// character rules say.
+// Runs of letters are taken sixteen and eight at a time: on random lines,
+// some with long runs of letters, every data type keeps, passes over, stops
+// at and refuses the characters as the character rules say.
 TEST(HaplotypeContent, ReadDataAgreesWithTheCharacterRules) {
     const char alphabet[] = "ACGTNacgtn-?01239 #:/\t\n\xc3\x7f@[`{";
     std::mt19937 random(26);
     for (int round = 0; round < 600; ++round) {
         const int type = round % 3 == 0 ? DNA : round % 3 == 1 ? RFLP : MICROSAT;
         const char separator = round % 4 == 0 ? ':' : '\0';
-        std::string line(random() % 60, 'A');
+        std::string line(random() % (round % 2 == 0 ? 60 : 200), 'A');
+        const unsigned rarity = round % 5 == 4 ? 60 : 6;
         for (char& c : line)
-            c = random() % 6 != 0 ? "ACGT"[random() % 4] : alphabet[random() % (sizeof alphabet - 1)];
+            c = random() % rarity != 0 ? "ACGT"[random() % 4] : alphabet[random() % (sizeof alphabet - 1)];
         if (type != DNA)
             for (char& c : line)
                 if (c >= 'A' && c <= 'Z' && random() % 2 == 0) c = "01"[random() % 2];
@@ -148,20 +150,23 @@ TEST(HaplotypeContent, ReadDataAgreesWithTheCharacterRules) {
 
 // Built each after the one before, the definitions get the very alleles,
 // totals and database they get built on their own: the same characters at
-// a locus, differing ones, missing data, gaps, and contents longer or
-// shorter than the one before.
+// a locus, differing ones (alone, in runs, across the 16-character blocks
+// the contents are compared in), missing data, gaps, ambiguity codes, and
+// contents longer or shorter than the one before.
 TEST(HaplotypeContent, BuildingAfterThePreviousDefinitionChangesNothing) {
     std::mt19937 random(36);
-    const char letters[] = "ACGT?-";
-    for (int round = 0; round < 20; ++round) {
+    const char letters[] = "ACGT?-NRY";
+    for (int round = 0; round < 40; ++round) {
         std::vector<std::string> contents;
-        std::string base(30 + round, 'A');
+        std::string base(1 + round * 3, 'A');
         for (char& c : base) c = letters[random() % 4];
+        const unsigned rarity = 2 + round % 9;
         for (int d = 0; d < 12; ++d) {
             std::string text = base;
             for (char& c : text)
-                if (random() % 5 == 0) c = letters[random() % 6];
-            text.resize(text.size() - random() % 4 + random() % 4, 'T');
+                if (random() % rarity == 0) c = letters[random() % 9];
+            const long cut = static_cast<long>(random() % 4), grown = static_cast<long>(random() % 4);
+            text.resize(static_cast<std::size_t>(std::max(1L, static_cast<long>(text.size()) - cut + grown)), 'T');
             contents.push_back(text);
         }
         TAlleleDB alone, chained;

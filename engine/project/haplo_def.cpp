@@ -8,9 +8,14 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation/errors.h"
 #include "foundation/owned_append.h"
 #include "foundation/tokeniser.h"
+#include "samples/dna_bytes.h"
 
 namespace ombrecalc {
 
@@ -29,7 +34,8 @@ enum Treatment : unsigned char { refused, kept, passed, stops };
 struct ContentRule {
     Treatment treatment[256];
     int code;
-    // Every letter is kept (DNA): eight letters in a row are taken at once.
+    // Every letter is kept (DNA): sixteen or eight letters in a row are
+    // taken at once.
     bool letters_kept;
 };
 
@@ -44,6 +50,19 @@ bool eight_letters(const char* p) {
     const std::uint64_t below = (x - ones * 'a') & ~x;
     const std::uint64_t above = (x + ones * (127 - 'z')) | x;
     return ((below | above) & ones * 0x80) == 0;
+}
+
+// True when the sixteen characters at p are all letters.
+bool sixteen_letters(const char* p) {
+#if defined(__SSE2__)
+    // Folded to lower case, as above; a byte of 128 or more is negative and
+    // so below 'a'.
+    const __m128i x = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(0x20));
+    const __m128i in = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(x, _mm_set1_epi8('z' + 1)));
+    return _mm_movemask_epi8(in) == 0xffff;
+#else
+    return eight_letters(p) && eight_letters(p + 8);
+#endif
 }
 
 ContentRule rule_for(int type, char separator, char missing) {
@@ -137,8 +156,10 @@ int HaploDef::read_data(const my_string& line, const ProfileSettings& profile) {
                 // Runs of kept characters, most of a line (the zero byte is
                 // never kept).
                 if (!stopped) {
-                    if (rule.letters_kept)
+                    if (rule.letters_kept) {
+                        for (; end - p >= 16 && sixteen_letters(p); p += 16, w += 16) std::memcpy(w, p, 16);
                         for (; end - p >= 8 && eight_letters(p); p += 8, w += 8) std::memcpy(w, p, 8);
+                    }
                     while (rule.treatment[static_cast<unsigned char>(*p)] == kept && *p != '\n') *w++ = *p++;
                     if (*p == '\0' || *p == '\n') break;
                 }
@@ -198,18 +219,45 @@ void HaploDef::build_haplovect(TAlleleDB* db, const char& separator, int, double
         }
         const char* chars = text.data();
         const TAllele* notFound = &db->not_found;
-        // The loop keeps only the shared case; the search is a call apart.
-        auto fill = [=](long p) {
-            if (p < shared && like[p] == chars[p]) {
-                TAllele* allele = likeAlleles[p];
-                if (allele != notFound) {
+        const long common = std::min(shared, n);
+        // Sites holding the previous definition's character take its
+        // alleles; only the others go through the search, a call apart.
+        auto write = [=](TAllele** slots, long& made) {
+            auto enter_at = [&](long p) {
+                made = p;
+                slots[p] = enter_site(*db, p, chars[p], weight);
+            };
+            auto take = [&](long from, long to) {
+                for (long p = from; p < to; ++p) {
+                    TAllele* allele = likeAlleles[p];
+                    if (allele == notFound) {
+                        enter_at(p);
+                        continue;
+                    }
                     allele->total += weight;
-                    return allele;
+                    slots[p] = allele;
                 }
+            };
+            long p = 0;
+            for (; p + 16 <= common; p += 16) {
+                long from = p;
+                for (unsigned mask = dna_bytes::differing16(like + p, chars + p); mask != 0; mask &= mask - 1) {
+                    const long at = p + __builtin_ctz(mask);
+                    take(from, at);
+                    enter_at(at);
+                    from = at + 1;
+                }
+                take(from, p + 16);
             }
-            return enter_site(*db, p, chars[p], weight);
+            for (; p < common; ++p)
+                if (like[p] == chars[p])
+                    take(p, p + 1);
+                else
+                    enter_at(p);
+            for (; p < n; ++p) enter_at(p);
+            made = n;
         };
-        if (!alleles.RenewFilled(n + 1, 10, n, fill)) array_detail::out_of_memory("HaploDef: allele list");
+        if (!alleles.RenewWritten(n + 1, 10, n, write)) array_detail::out_of_memory("HaploDef: allele list");
         return;
     }
     renew_alleles(alleles, db->count() + 1, 10);

@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -92,23 +94,20 @@ private:
 // identical to it passes its count to it (its definition's usage count to
 // that entry's definition), in entry order; emptied entries go. Entries of
 // different classes never merge and hold different definitions, so each
-// class is merged on its own.
+// class is merged on its own, in any order of the classes.
 template <class ClassOf, class Same>
 void merge_by_class(Population& sample, const ClassOf& class_of, const Same& same) {
     HaplotypeList& e = sample.haplotypes;
     const long m = e.count();
-    std::unordered_map<int, std::vector<long>> byClass;
-    std::vector<int> order;
-    for (long a = 0; a < m; ++a) {
-        auto [entry, fresh] = byClass.try_emplace(class_of(a));
-        if (fresh) order.push_back(entry->first);
-        entry->second.push_back(a);
-    }
-    for (int c : order) {
-        const std::vector<long>& members = byClass[c];
-        for (std::size_t x = 0; x + 1 < members.size(); ++x)
-            for (std::size_t y = x + 1; y < members.size(); ++y) {
-                const long a = members[x], b = members[y];
+    // The entries by class, each class's in entry order: one sorted list.
+    std::vector<std::pair<int, long>> byClass(static_cast<std::size_t>(m));
+    for (long a = 0; a < m; ++a) byClass[static_cast<std::size_t>(a)] = {class_of(a), a};
+    std::sort(byClass.begin(), byClass.end());
+    for (std::size_t first = 0, end = 0; first < byClass.size(); first = end) {
+        for (end = first + 1; end < byClass.size() && byClass[end].first == byClass[first].first;) ++end;
+        for (std::size_t x = first; x + 1 < end; ++x)
+            for (std::size_t y = x + 1; y < end; ++y) {
+                const long a = byClass[x].second, b = byClass[y].second;
                 if (!same(a, b)) continue;
                 HaploDef* t = e[a]->haploDef;
                 HaploDef* u = e[b]->haploDef;

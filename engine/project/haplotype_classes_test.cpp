@@ -165,6 +165,92 @@ TEST(DefinitionIdentity, MissingDataMatchesAnyAlleleAndUnusableLociDoNotCount) {
     EXPECT_EQ(third.group(6), 5);
 }
 
+// The identity that finds the usable loci on its walk, against the loci's
+// missing copies summed one by one and the classes and pairs found by
+// comparing every pair over the usable loci: random lists with missing
+// data, gaps, ambiguity codes, null slots and definitions shorter than the
+// first, weighed, over levels that leave every locus usable or not.
+TEST(DefinitionIdentity, OneWalkAsTheMissingCopiesAndPairsOneByOne) {
+    std::mt19937 random(40);
+    const char letters[] = "ACGTNR-?";
+    for (int round = 0; round < 300; ++round) {
+        const int loci = 1 + static_cast<int>(random() % 23);
+        const int n = 1 + static_cast<int>(random() % 30);
+        const unsigned rarity = 2 + static_cast<unsigned>(round % 7);
+        const bool withMissing = round % 3 != 0;
+        std::string base(static_cast<std::size_t>(loci), 'A');
+        for (char& c : base) c = letters[random() % 4];
+        Definitions d;
+        std::vector<double> weights;
+        for (int a = 0; a < n; ++a) {
+            std::string text = base;
+            // Copies of an earlier definition make classes.
+            if (a > 0 && random() % 3 == 0) text = d.list[static_cast<long>(random() % static_cast<unsigned>(a))]->content.c_str();
+            for (char& c : text)
+                if (random() % (rarity * 3) == 0) c = letters[random() % (withMissing ? 8 : 7)];
+            if (a > 0 && !text.empty() && random() % 11 == 0) text.resize(random() % text.size());
+            d.add(text);
+            if (random() % 17 == 0 && !text.empty()) d.list[a]->alleles[static_cast<long>(random() % text.size())] = nullptr;
+            weights.push_back(static_cast<double>(1 + random() % 4));
+        }
+        const double level = std::vector<double>{0.0, 0.05, 0.2, 1.0}[static_cast<std::size_t>(round % 4)];
+        const HaploDef& first = *d.list[0];
+        auto missing_at = [&](long a, long l) {
+            const HaploDef& def = *d.list[a];
+            if (l >= def.alleles.count() || def.alleles[l] == nullptr) return true;
+            return def.alleles[l]->name == "?";
+        };
+        std::vector<double> copies(static_cast<std::size_t>(first.alleles.count()), 0.0);
+        for (long a = 0; a < n; ++a)
+            for (long l = 0; l < first.alleles.count() && l < d.list[a]->alleles.count(); ++l)
+                if (d.list[a]->alleles[l] != nullptr && d.list[a]->alleles[l]->name == "?")
+                    copies[static_cast<std::size_t>(l)] += weights[static_cast<std::size_t>(a)];
+        std::vector<int> usable(copies.size());
+        for (std::size_t l = 0; l < copies.size(); ++l) usable[l] = copies[l] / 60.0 <= level ? 1 : 0;
+        std::vector<double> handed;
+        const DefinitionIdentity walked(d.list, weights, '?', [&](std::vector<double> sums) {
+            handed = sums;
+            std::vector<int> u(sums.size());
+            for (std::size_t l = 0; l < sums.size(); ++l) u[l] = sums[l] / 60.0 <= level ? 1 : 0;
+            return u;
+        });
+        ASSERT_EQ(handed, copies) << round;
+        const DefinitionIdentity given(d.list, usable, '?');
+        // Pairs and classes compared over the usable loci, one by one.
+        auto same = [&](long a, long b) {
+            for (long l = 0; l < first.alleles.count(); ++l)
+                if (usable[static_cast<std::size_t>(l)] && !missing_at(a, l) && !missing_at(b, l) &&
+                    d.list[a]->alleles[l] != d.list[b]->alleles[l])
+                    return false;
+            return true;
+        };
+        auto incomplete = [&](long a) {
+            for (long l = 0; l < first.alleles.count(); ++l)
+                if (usable[static_cast<std::size_t>(l)] && missing_at(a, l)) return true;
+            return false;
+        };
+        long classes = 0;
+        bool complete = true;
+        for (long a = 0; a < n; ++a) {
+            long head = a;
+            if (incomplete(a))
+                complete = false;
+            else
+                for (long b = 0; b < a && head == a; ++b)
+                    if (!incomplete(b) && same(a, b)) head = b;
+            if (head == a) ++classes;
+            for (const DefinitionIdentity* identity : {&walked, &given}) {
+                EXPECT_EQ(identity->group(a), head) << round << " " << a;
+                for (long b = 0; b < n; ++b) EXPECT_EQ(identity->same(a, b), same(a, b)) << round << " " << a << " " << b;
+            }
+        }
+        for (const DefinitionIdentity* identity : {&walked, &given}) {
+            EXPECT_EQ(identity->groups(), classes) << round;
+            EXPECT_EQ(identity->complete(), complete) << round;
+        }
+    }
+}
+
 // The state eliminate_redond_haplodef leaves: classes counted, and every
 // sample's entries and the definitions' counts.
 std::string merged_state(Project& p) {

@@ -13,6 +13,7 @@
 #include "foundation/errors.h"
 #include "project/project.h"
 #include "samples/pop_genetics.h"
+#include "samples/popul_standard.h"
 #include "samples/sample_kinds.h"
 
 namespace ombrecalc {
@@ -394,13 +395,31 @@ std::unique_ptr<DefinitionIdentity> Project::identify_definitions() {
     sample->gametesFromPhenotypes = phenotypesConverted;
     sample->recessiveAlleles = s.RecessiveAllelesEM;
     sample->check_data();
-    sample->evaluate_polymorphism(s);
+    const long n = haploList.count();
+    // A standard sample's polymorphism scan is a walk over the list's
+    // alleles for the missing data: the identity's own walk sums them, and
+    // the polymorphic loci, which nothing here reads, are not looked for.
+    bool oneWalk = dynamic_cast<PopulStandard*>(sample) != nullptr && n > 0 && sample->haplotypes.count() == n &&
+                   sample->scans_haplotypes(s);
+    for (long i = 0; oneWalk && i < n; ++i) oneWalk = sample->haplotypes[i]->haploDef == haploList[i];
+    if (!oneWalk) sample->evaluate_polymorphism(s);
     if (sample->haplotypes.count() == 0) {
         E.error(ERROR, "PopulStandard::compute_distance_matrix()", 108);
         E.error(ERROR, where, 136);
         return nullptr;
     }
-    auto identity = std::make_unique<DefinitionIdentity>(haploList, sample->usableLocus, sample->profile.MissingData);
+    std::unique_ptr<DefinitionIdentity> identity;
+    if (oneWalk) {
+        std::vector<double> weights(static_cast<std::size_t>(n));
+        for (long i = 0; i < n; ++i) weights[static_cast<std::size_t>(i)] = sample->haplotypes[i]->count;
+        identity = std::make_unique<DefinitionIdentity>(haploList, weights, sample->profile.MissingData,
+                                                        [&](std::vector<double> missingCopies) {
+                                                            sample->settle_missing_copies(std::move(missingCopies));
+                                                            return sample->usableLocus;
+                                                        });
+    } else {
+        identity = std::make_unique<DefinitionIdentity>(haploList, sample->usableLocus, sample->profile.MissingData);
+    }
     distMatComputed = 1;
 
     const bool analysesAsk = ((s.TaskNumber & amovaBit) && (s.HaplAMOVA || s.LocByLocAMOVA)) || (s.TaskNumber & pairwiseBit);

@@ -162,18 +162,34 @@ int PopGenetics::compare_haplotypes() {
                 for (long m = l; m < l + 4; ++m) visit(m);
         for (; l < loci; ++l) visit(l);
     }
-    numUsableLoci = numPolymorphicLoci = 0;
+    settle_usable_loci();
+    numPolymorphicLoci = 0;
+    for (std::size_t l = 0; l < n; ++l)
+        if (usableLocus[l] && polymorphicLoci[l]) ++numPolymorphicLoci;
+    return 1;
+}
+
+void PopGenetics::settle_usable_loci() {
+    const std::size_t n = locusMissingFraction.size();
+    usableLocus.assign(n, 0);
+    numUsableLoci = 0;
     for (std::size_t l = 0; l < n; ++l) {
         if (sampleSize != 0.0) locusMissingFraction[l] /= sampleSize;
         if (missing_share_allowed(locusMissingFraction[l], allowedMissingLevel)) {
             usableLocus[l] = 1;
             ++numUsableLoci;
-            if (polymorphicLoci[l]) ++numPolymorphicLoci;
-        } else {
-            usableLocus[l] = 0;
         }
     }
-    return 1;
+}
+
+bool PopGenetics::scans_haplotypes(const settings& run) {
+    allowedMissingLevel = run.AllowedLevelOfMissingData;
+    return profile.GenotypicData == 0 || profile.GameticPhase != 0 || gametesFromPhenotypes != 0;
+}
+
+void PopGenetics::settle_missing_copies(std::vector<double> missingCopies) {
+    locusMissingFraction = std::move(missingCopies);
+    settle_usable_loci();
 }
 
 int PopGenetics::compare_phenotypes() {

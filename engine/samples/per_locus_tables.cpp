@@ -5,6 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "project/profile_settings.h"
 #include "run/settings.h"
 #include "samples/allele_access.h"
@@ -220,7 +224,17 @@ void PopGenetics::per_locus_tables(TPhenDB* individuals, const settings& run, bo
             everyone = std::min(everyone, loci[e]);
             allCopies += counts[e];
         }
-        LocusTable table;
+        // The run's loci up to the last one an entry has an allele at, made
+        // at once rather than as each is first entered.
+        long last = L - 1;
+        auto anyAllele = [&](long l) {
+            for (std::size_t e = 0; e < static_cast<std::size_t>(entries); ++e)
+                if (l < loci[e] && rows[e][l] != nullptr) return true;
+            return false;
+        };
+        while (last >= 0 && !anyAllele(last)) --last;
+        if (last >= globalAllelicDB.count()) globalAllelicDB.make_loci_up_to(static_cast<int>(last));
+        LocusTable table, next;
         // The alleles a locus reads (the first entry's, the run's locus and
         // its alleles, the frequency arrays) lie scattered over the heap:
         // they are fetched a few loci ahead, in two steps for the ones
@@ -228,7 +242,7 @@ void PopGenetics::per_locus_tables(TPhenDB* individuals, const settings& run, bo
         constexpr int near = 4, far = 2 * near;
         const TAllele* const* leading = entries > 0 ? rows[0] : nullptr;
         const long leadingLoci = entries > 0 ? loci[0] : 0;
-        for (int l = 0; l < L; ++l) {
+        auto fetch_ahead = [&](int l) {
             if (l + far < leadingLoci) __builtin_prefetch(leading[l + far]);
             if (l + far < globalAllelicDB.count()) __builtin_prefetch(globalAllelicDB.data()[l + far]);
             if (l + near < leadingLoci)
@@ -239,41 +253,88 @@ void PopGenetics::per_locus_tables(TPhenDB* individuals, const settings& run, bo
             if (l + near < globalAllelicDB.count())
                 if (const TLocus* locus = globalAllelicDB.data()[l + near]; locus != nullptr && locus->count() > 0)
                     __builtin_prefetch(locus->data()[0]);
-            table.inlineCount = 0;
-            table.more.clear();
-            table.copies = 0;
+        };
+        auto start = [](LocusTable& t, const TAllele* common) {
+            t.inlineCount = 0;
+            t.more.clear();
+            t.copies = 0;
+            if (common != nullptr) t.tally(common, 0);
+        };
+        // Entry e at locus l, when its allele is not the first entry's.
+        auto depart = [&](LocusTable& t, int l, const TAllele* common, std::size_t e, std::int64_t& others) {
+            if (const TAllele* a = rows[e][l]; a != common) {
+                others += counts[e];
+                if (a != nullptr) t.tally(a, counts[e]);
+            }
+        };
+        auto finish = [&](int l, LocusTable& t, const TAllele* common, std::int64_t same) {
+            if (common != nullptr) t.tally(common, same);
+            t.settle(usable);
+            finish_locus(l, t);
+        };
+        const auto n = static_cast<std::size_t>(entries);
+        for (int l = 0; l < L;) {
+#if defined(__SSE2__)
+            // Two loci at once where every entry reaches both: the two
+            // allele pointers of an entry compared with the first entry's
+            // in one step, four entries at a time, each looked at one by
+            // one only at a locus where one of them departs.
+            if (l + 1 < everyone) {
+                fetch_ahead(l);
+                fetch_ahead(l + 1);
+                const TAllele* const common[2] = {rows[0][l], rows[0][l + 1]};
+                start(table, common[0]);
+                start(next, common[1]);
+                std::int64_t others[2] = {0, 0};
+                const __m128i both = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[0] + l));
+                auto same_as_first = [&](std::size_t e) {
+                    return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[e] + l)), both);
+                };
+                std::size_t e = 0;
+                for (; e + 4 <= n; e += 4) {
+                    const __m128i all = _mm_and_si128(_mm_and_si128(same_as_first(e), same_as_first(e + 1)),
+                                                      _mm_and_si128(same_as_first(e + 2), same_as_first(e + 3)));
+                    const int equal = _mm_movemask_epi8(all);
+                    if ((equal & 0xFF) != 0xFF)
+                        for (std::size_t f = e; f < e + 4; ++f) depart(table, l, common[0], f, others[0]);
+                    if ((equal >> 8) != 0xFF)
+                        for (std::size_t f = e; f < e + 4; ++f) depart(next, l + 1, common[1], f, others[1]);
+                }
+                for (; e < n; ++e) {
+                    depart(table, l, common[0], e, others[0]);
+                    depart(next, l + 1, common[1], e, others[1]);
+                }
+                finish(l, table, common[0], allCopies - others[0]);
+                finish(l + 1, next, common[1], allCopies - others[1]);
+                l += 2;
+                continue;
+            }
+#endif
+            fetch_ahead(l);
             auto at = [&](std::size_t e) -> const TAllele* { return l < loci[e] ? rows[e][l] : nullptr; };
             const TAllele* common = entries > 0 ? at(0) : nullptr;
-            if (common != nullptr) table.tally(common, 0);
+            start(table, common);
             std::int64_t same = 0;
             if (l < everyone) {
                 std::int64_t others = 0;
-                auto depart = [&](std::size_t e) {
-                    if (const TAllele* a = rows[e][l]; a != common) {
-                        others += counts[e];
-                        if (a != nullptr) table.tally(a, counts[e]);
-                    }
-                };
-                const auto n = static_cast<std::size_t>(entries);
                 std::size_t e = 0;
                 // Four entries at a time, looked at one by one only when one
                 // of them departs.
                 for (; e + 4 <= n; e += 4)
                     if ((rows[e][l] != common) | (rows[e + 1][l] != common) | (rows[e + 2][l] != common) |
                         (rows[e + 3][l] != common))
-                        for (std::size_t f = e; f < e + 4; ++f) depart(f);
-                for (; e < n; ++e) depart(e);
+                        for (std::size_t f = e; f < e + 4; ++f) depart(table, l, common, f, others);
+                for (; e < n; ++e) depart(table, l, common, e, others);
                 same = allCopies - others;
             } else {
-                for (std::size_t e = 0; e < static_cast<std::size_t>(entries); ++e)
+                for (std::size_t e = 0; e < n; ++e)
                     if (const TAllele* a = at(e); a == common)
                         same += counts[e];
                     else if (a != nullptr)
                         table.tally(a, counts[e]);
             }
-            if (common != nullptr) table.tally(common, same);
-            table.settle(usable);
-            finish_locus(l, table);
+            finish(l, table, common, same);
+            ++l;
         }
     } else {
         // Gene copy by gene copy, each one's alleles in order.
@@ -293,6 +354,9 @@ void PopGenetics::per_locus_tables(TPhenDB* individuals, const settings& run, bo
                 }
             }
         }
+        int last = L - 1;
+        while (last >= 0 && tables[static_cast<std::size_t>(last)].size() == 0) --last;
+        if (last >= globalAllelicDB.count()) globalAllelicDB.make_loci_up_to(last);
         for (int l = 0; l < L; ++l) finish_locus(l, tables[static_cast<std::size_t>(l)]);
     }
 

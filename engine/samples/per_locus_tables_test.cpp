@@ -90,7 +90,7 @@ TEST_F(PerLocusTables, HaplotypeListMatchesTheWalkOverEveryCopy) {
         std::string base;
         for (int i = 0; i < length; ++i) base += "ACGT"[random() % 4];
         std::vector<for_tests::Entry> entries;
-        const int k = 1 + static_cast<int>(random() % 12);
+        const int k = 1 + static_cast<int>(random() % (round % 3 == 0 ? 24 : 12));
         for (int e = 0; e < k; ++e) {
             std::string sequence = base;
             for (char& c : sequence)
@@ -102,10 +102,18 @@ TEST_F(PerLocusTables, HaplotypeListMatchesTheWalkOverEveryCopy) {
         s->sampleIndex = 0;
         data.alleles.create_pop_freq_vector(1);
         s->polymorphicLoci.assign(static_cast<std::size_t>(length), 1);
+        // Sometimes loci past every entry's alleles.
+        if (round % 4 == 1) s->numLoci = length + 2;
         s->OutputAllelelNumberAndHetPerLocusHapl(unused, data.run, true, true, true);
         const long L = s->numLoci;
         ASSERT_EQ(s->perLocusHet.count(), L);
-        for (long l = 0; l < L; ++l) {
+        // The run's database has a locus up to the last one a copy has an
+        // allele at.
+        long reached = 0;
+        for (long i = 0; i < s->haplotypes.count(); ++i)
+            reached = std::max(reached, std::min(L, s->haplotypes[i]->haploDef->alleles.count()));
+        EXPECT_EQ(PopGenetics::globalAllelicDB.count(), reached);
+        for (long l = 0; l < reached; ++l) {
             std::vector<const TAllele*> order;
             std::vector<long> counts;
             for (long i = 0; i < s->haplotypes.count(); ++i) {

@@ -112,8 +112,7 @@ int PopGenetics::check_counts_and_lengths(const char* where, int lengthCode) {
 }
 
 bool PopGenetics::scan_phenotypes_instead(const settings& run) {
-    allowedMissingLevel = run.AllowedLevelOfMissingData;
-    if (profile.GenotypicData == 0 || profile.GameticPhase != 0 || gametesFromPhenotypes != 0) return false;
+    if (scans_haplotypes(run)) return false;
     compare_phenotypes();
     return true;
 }

@@ -95,6 +95,16 @@ public:
     // polymorphic loci of unphased genotypes.
     int compare_haplotypes();
     int compare_phenotypes();
+    // For a walk over the haplotype list made elsewhere (the identity of a
+    // project's definitions): allowedMissingLevel from the settings, and
+    // whether evaluate_polymorphism would scan the haplotypes rather than
+    // the phenotypes. The phenotypes are not looked at.
+    bool scans_haplotypes(const settings& run);
+    // The usable loci from each locus's missing gene copies, as
+    // compare_haplotypes ends: locusMissingFraction (over sampleSize),
+    // usableLocus and numUsableLoci. The polymorphic loci are not looked
+    // for.
+    void settle_missing_copies(std::vector<double> missingCopies);
 
     // The 0/1 matrix of conventional FST over the haplotype list's entries.
     int compute_dist_mat_for_conventional_FST(std::ofstream& out, settings* run);
@@ -461,6 +471,9 @@ protected:
 
 private:
     void reset_results();
+    // locusMissingFraction, holding each locus's missing gene copies, over
+    // sampleSize; usableLocus and numUsableLoci from it.
+    void settle_usable_loci();
 };
 
 }  // namespace ombrecalc

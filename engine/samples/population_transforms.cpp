@@ -304,6 +304,7 @@ void Population::make_all_blanks(const char& separator) {
         return;
     }
     alleleDB->resize(reference.length());
+    alleleDB->make_loci_up_to(reference.length() - 1);
     for (int locus = 0; locus < reference.length(); ++locus)
         if (alleleDB->InsertAllPos(locus, recessive, 0.0) != 0) {
             E.error(ERROR, "Population::make_all_blanks()", 153);
