@@ -119,7 +119,7 @@ void BM_NullLocus(benchmark::State& state) {
         benchmark::DoNotOptimize(p.amovaResults.index_fst);
         auto t4 = Clock::now();
         p.computeMeanHeterozygosityOverSamplesInStructure(*p.samples, *p.structure);
-        benchmark::DoNotOptimize(p.alleleDB[0]->meanHetWithinSamples);
+        benchmark::DoNotOptimize(p.alleleDB[0]->results.get().meanHetWithinSamples);
         auto t5 = Clock::now();
         auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
         genealogy += ms(t0, t1);

@@ -1,3 +1,3 @@
 #include "run/program_start.h"
 
-int main(int argc, char** argv) { return ombrecalc::run_ombrecalc(argc, argv); }
+int main(int argc, char** argv) { return ombrecalc::finish_ombrecalc(ombrecalc::run_ombrecalc(argc, argv)); }

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <istream>
-#include <memory>
 #include <ostream>
 #include <utility>
 
@@ -343,10 +342,12 @@ my_string my_string::extract_sub_str(char d) {
 
 int my_string::read_line(std::istream& is) {
     // One work buffer for the whole process: lines are read one at a time.
-    static const std::unique_ptr<char[]> buffer(new char[max_length]);
+    // Zero-initialised static storage, not the heap: only the pages a line
+    // reaches are ever touched, and there is no mapping to make or undo.
+    static char buffer[max_length];
     buffer[0] = '\0';
-    is.getline(buffer.get(), max_length);
-    assign(buffer.get(), static_cast<int>(std::strlen(buffer.get())));
+    is.getline(buffer, max_length);
+    assign(buffer, static_cast<int>(std::strlen(buffer)));
     return 1;
 }
 

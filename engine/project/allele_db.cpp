@@ -38,8 +38,7 @@ TAllele& TAllele::operator=(const TAllele& other) {
     frequency = other.frequency;
     pop_freqs = other.pop_freqs;
     group_freqs = other.group_freqs;
-    work_freq = other.work_freq;
-    work_old_freq = other.work_old_freq;
+    work = other.work;
     return *this;
 }
 
@@ -57,9 +56,7 @@ TLocus& TLocus::operator=(const TLocus& other) {
         Flush();
         for (long a = 0; a < other.count(); ++a) append_or_end(*this, new TAllele(*other[a]), "TLocus::operator=()");
     }
-    for (int i = 0; i < 10; ++i) amova[i] = other.amova[i];
-    meanHetWithinSamples = other.meanHetWithinSamples;
-    meanHetWithinGroups = other.meanHetWithinGroups;
+    results = other.results;
     return *this;
 }
 

@@ -12,6 +12,44 @@
 
 namespace ombrecalc {
 
+// A record of values few objects of a kind ever get: absent until first
+// written, read as a zeroed record while absent, copied with its owner.
+// Thousands of loci and alleles then carry a pointer, not the values.
+template <class Record>
+class OnDemand {
+public:
+    OnDemand() = default;
+    OnDemand(const OnDemand& other) { *this = other; }
+    OnDemand& operator=(const OnDemand& other) {
+        if (this == &other) return *this;
+        if (!other._record)
+            _record.reset();
+        else if (_record)
+            *_record = *other._record;
+        else
+            _record = std::make_unique<Record>(*other._record);
+        return *this;
+    }
+
+    const Record& get() const { return _record ? *_record : none; }
+    // The record, made zeroed on first use.
+    Record& make() {
+        if (!_record) _record = std::make_unique<Record>();
+        return *_record;
+    }
+    bool made() const { return _record != nullptr; }
+
+private:
+    static constexpr Record none{};
+    std::unique_ptr<Record> _record;
+};
+
+// The working values of the frequency estimations.
+struct AlleleWork {
+    double work_freq = 0.0;
+    double work_old_freq = 0.0;
+};
+
 // One allele of one locus. Everything that carries the allele points at this
 // object, so alleles compare by identity.
 class TAllele {
@@ -43,8 +81,7 @@ public:
     FrequencyRow pop_freqs;
     FrequencyRow group_freqs;
     // Working values of the frequency estimations.
-    double work_freq = 0.0;
-    double work_old_freq = 0.0;
+    OnDemand<AlleleWork> work;
 
     // The length every per-sample or per-group array was last made with.
     static int numPop;
@@ -52,6 +89,16 @@ public:
 };
 
 std::ostream& operator<<(std::ostream& out, const TAllele& allele);
+
+// What the locus-by-locus AMOVA and the selection scan leave at a locus.
+struct LocusResults {
+    // Four variance components, the total variance, then FIS, FST, FSC,
+    // FCT and FIT.
+    double amova[10] = {};
+    // The mean within-sample and the mean within-group gene diversity.
+    double meanHetWithinSamples = 0.0;
+    double meanHetWithinGroups = 0.0;
+};
 
 // The first slots of a locus, laid out before its array.
 struct TLocusSlots {
@@ -106,12 +153,8 @@ public:
     int is_polymorph(char missing) const;
 
     my_string name;
-    // Results of the locus-by-locus AMOVA.
-    double amova[10] = {};
-    // The selection scan's heterozygosities: the mean within-sample and the
-    // mean within-group gene diversity.
-    double meanHetWithinSamples = 0.0;
-    double meanHetWithinGroups = 0.0;
+    // Only the locus-by-locus AMOVA and the selection scan write them.
+    OnDemand<LocusResults> results;
 };
 
 // The alleles of a project (or of the whole process), locus by locus. It

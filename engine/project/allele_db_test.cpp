@@ -209,4 +209,60 @@ TEST(AlleleDatabase, ResizeAndDestroyEmptyTheDatabase) {
     EXPECT_EQ(db.not_found.name, "Allele not found");
 }
 
+// A locus's AMOVA results and heterozygosities, and an allele's working
+// values, are kept apart until written: a locus or allele without them reads
+// zeros, and every copy carries them (or their absence) along.
+TEST(AlleleDatabase, ResultsKeptApartReadZerosUntilWrittenAndCopyAlong) {
+    TAlleleDB db;
+    db.InsertAllPos(0, my_string("A"), 1.0);
+    db.InsertAllPos(1, my_string("C"), 1.0);
+    TLocus& written = *db[0];
+    const TLocus& untouched = *db[1];
+    EXPECT_FALSE(untouched.results.made());
+    for (double v : untouched.results.get().amova) EXPECT_EQ(v, 0.0);
+    EXPECT_EQ(untouched.results.get().meanHetWithinSamples, 0.0);
+    EXPECT_EQ(untouched.results.get().meanHetWithinGroups, 0.0);
+    EXPECT_FALSE(untouched.results.made()) << "reading makes no record";
+
+    LocusResults& r = written.results.make();
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(r.amova[i], 0.0) << "made zeroed";
+    for (int i = 0; i < 10; ++i) r.amova[i] = 0.5 + i;
+    r.meanHetWithinSamples = 0.25;
+    r.meanHetWithinGroups = 0.125;
+    EXPECT_EQ(&written.results.make(), &r) << "made once";
+    TAllele& allele = *written[0];
+    EXPECT_EQ(allele.work.get().work_freq, 0.0);
+    allele.work.make().work_freq = 0.3;
+    allele.work.make().work_old_freq = 0.7;
+
+    TAlleleDB copy;
+    copy = db;
+    ASSERT_EQ(copy.count(), 2);
+    const LocusResults& c = copy[0]->results.get();
+    EXPECT_NE(&c, &r);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(c.amova[i], 0.5 + i);
+    EXPECT_EQ(c.meanHetWithinSamples, 0.25);
+    EXPECT_EQ(c.meanHetWithinGroups, 0.125);
+    EXPECT_FALSE(copy[1]->results.made());
+    EXPECT_EQ((*copy[0])[0]->work.get().work_freq, 0.3);
+    EXPECT_EQ((*copy[0])[0]->work.get().work_old_freq, 0.7);
+    EXPECT_FALSE((*copy[1])[0]->work.made());
+
+    // The copy is its own: writing the source afterwards leaves it alone.
+    r.amova[6] = -2.0;
+    EXPECT_EQ(c.amova[6], 6.5);
+    // Assigning a locus without results over one with them leaves zeros.
+    *copy[0] = untouched;
+    EXPECT_FALSE(copy[0]->results.made());
+    EXPECT_EQ(copy[0]->results.get().amova[6], 0.0);
+    // And one with results over one that has its own takes the source's.
+    TLocus target;
+    target.results.make().amova[0] = 9.0;
+    target = written;
+    EXPECT_EQ(target.results.get().amova[0], 0.5);
+    EXPECT_EQ(target.results.get().amova[6], -2.0);
+    TAllele lone(allele);
+    EXPECT_EQ(lone.work.get().work_old_freq, 0.7);
+}
+
 }  // namespace

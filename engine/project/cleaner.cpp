@@ -78,7 +78,9 @@ int cleaner::line_locus_sep() {
 }
 
 void cleaner::rm_clean_files() {
-    _copy.clear();
+    // Its memory goes too: a run keeps the cleaner to its end, and the
+    // analyses can use the pages.
+    std::string().swap(_copy);
     _copy_made = false;
 }
 

@@ -35,7 +35,8 @@ public:
     // The cleaned copy's lines, each ended by a line end; empty when no copy
     // was made.
     const std::string& clean_copy() const { return _copy; }
-    // Forgets the copy this cleaner made; the result folder stays.
+    // Forgets the copy this cleaner made and frees its text; the result
+    // folder stays.
     void rm_clean_files();
 
     // The steps of one line: cleaned in place, and a locus-separator line

@@ -84,6 +84,7 @@ TEST_F(Cleaning, CopyHoldsTheCleanedLinesAndNoFileIsWritten) {
     c.rm_clean_files();
     EXPECT_EQ(c.get_clean_proj(), nullptr);
     EXPECT_EQ(c.clean_copy(), "");
+    EXPECT_EQ(c.clean_copy().capacity(), std::string().capacity()) << "the text's memory is freed";
     EXPECT_EQ(readFile("tempProj.omp"), "another run's copy\n");
     EXPECT_TRUE(fs::is_directory(work / "data/run.res"));
     EXPECT_EQ(readFile(project), "a\tb  # c\n\n  x\n");

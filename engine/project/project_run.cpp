@@ -8,6 +8,7 @@
 #include "comparisons/ind_likelihood.h"
 #include "foundation/errors.h"
 #include "foundation/owned_append.h"
+#include "foundation/text_view_stream.h"
 #include "foundation/tokeniser.h"
 #include "project/cleaner.h"
 #include "project/project.h"
@@ -173,7 +174,7 @@ std::string Project::explain_refusal(const cleaner& copy, const std::string& mes
 
 int Project::read_cleaned(const cleaner& copy) {
     if (copy.get_clean_proj() == nullptr) return newOpen();
-    std::istringstream lines(copy.clean_copy());
+    TextViewStream lines(copy.clean_copy());
     return newOpen(lines);
 }
 
@@ -229,6 +230,8 @@ int Project::run() {
         return end_failed_run(copy, RunEnd::unreadable);
     }
     reading.reset();
+    // Read: only a refused reading quotes the copy's lines.
+    copy.rm_clean_files();
     // Without groups the group level would be columns of zeros.
     if (SumStat.doGroupLevel && structure->nbGroups == 0) return end_failed_run(copy, RunEnd::no_structure);
 

@@ -209,7 +209,7 @@ void Project::LocusByLocusAMOVA(std::fstream* report) {
         TLocus* rec = l < alleleDB.count() ? alleleDB[l] : nullptr;
         if (rec == nullptr) continue;
         auto set_values = [rec](double value) {
-            for (double& v : rec->amova) v = value;
+            for (double& v : rec->results.make().amova) v = value;
         };
         if (!rec->is_polymorph(profile.MissingData) || rec->count() < 3) {
             singleAllele.push_back(static_cast<int>(l));
@@ -264,7 +264,7 @@ void Project::LocusByLocusAMOVA(std::fstream* report) {
         const amova_results& r = *record;
         const double values[10] = {r.var_1,     r.var_2,     r.var_3,     r.var_4,     r.var_total,
                                    r.index_fis, r.index_fst, r.index_fsc, r.index_fct, r.index_fit};
-        std::copy(values, values + 10, rec->amova);
+        std::copy(values, values + 10, rec->results.make().amova);
         if (!table.add(record.get())) throw std::bad_alloc();
         record.release();
 

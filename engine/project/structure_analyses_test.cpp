@@ -118,7 +118,7 @@ TEST_F(StructureAnalyses, EveryPolymorphicLocusGetsItsOwnAnalysisAndTheAveragesR
     double va = 0, vb = 0, vc = 0, vt = 0;
     for (int site = 0; site < 12; ++site) {
         SCOPED_TRACE(std::string("site ").append(std::to_string(site + 1)));
-        const double* values = project.alleleDB[site]->amova;
+        const double* values = project.alleleDB[site]->results.get().amova;
         if (site == 11) {
             // Samples b and c have no data there.
             for (int k = 0; k < 10; ++k) EXPECT_EQ(values[k], -2.0);
@@ -189,7 +189,7 @@ TEST_F(StructureAnalyses, TheLocusByLocusAnalysisPutsBackTheMatrixAndTheSettings
     EXPECT_EQ(unfit.distMat.matrix(5, 1), 4);
     EXPECT_EQ(unfit.runSettings.DistanceMethodAMOVA, 3);
     EXPECT_EQ(unfit.runSettings.current_structure, unfit.structure.get());
-    EXPECT_EQ(unfit.alleleDB[0]->amova[6], 0.0) << "no locus analysed";
+    EXPECT_EQ(unfit.alleleDB[0]->results.get().amova[6], 0.0) << "no locus analysed";
 
     // And when a per-locus run fails for want of memory.
     s.TaskNumber = 0x200;
@@ -337,8 +337,9 @@ TEST_F(StructureAnalyses, TheBootstrapOverLociDrawsOnlyFromSixLociOn) {
         ran3(&seed);
         for (long i = 0; i < (loci > 5 ? 20000L * loci : 0); ++i) ran3(&one);
         EXPECT_EQ(after, ran3(&one));
-        EXPECT_EQ(fresh.alleleDB[0]->amova[6], fresh.alleleDB[loci - 1]->amova[6]) << "every locus the same FST";
-        EXPECT_GT(fresh.alleleDB[0]->amova[6], 0);
+        EXPECT_EQ(fresh.alleleDB[0]->results.get().amova[6], fresh.alleleDB[loci - 1]->results.get().amova[6])
+            << "every locus the same FST";
+        EXPECT_GT(fresh.alleleDB[0]->results.get().amova[6], 0);
     }
 }
 

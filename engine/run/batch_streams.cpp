@@ -203,6 +203,12 @@ void initialize_ombrelin_global_objects() {
     }
 }
 
+bool any_global_stream_open() {
+    for (std::ofstream** stream : closing_order)
+        if (*stream != nullptr) return true;
+    return false;
+}
+
 void close_all_global_streams() {
     _batch_dir.clear();
     for (std::ofstream** stream : closing_order) {

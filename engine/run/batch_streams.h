@@ -36,6 +36,9 @@ extern my_string DistanceNames[10];
 // is the batch folder, every later line that is exactly a switch name sets
 // that switch. A missing file leaves everything off.
 void read_global_flags(const std::string& directory);
+// True while any batch summary file is still open (not yet closed by
+// close_all_global_streams).
+bool any_global_stream_open();
 // Fills DistanceNames and creates the file of every switch that is on, each
 // with its banner and column header. A file that cannot be created keeps a
 // failed stream, so its rows are lost.

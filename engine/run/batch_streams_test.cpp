@@ -106,6 +106,22 @@ TEST(BatchStreams, EveryKindCreatesItsFiles) {
     EXPECT_EQ(DistanceNames[9], "");
 }
 
+// The quick end of a process asks whether a summary file is still open:
+// every kind counts, and closing them all answers no.
+TEST(BatchStreams, AnOpenFileOfAnyKindCountsAsOpenUntilAllAreClosed) {
+    ScratchDir folder;
+    folder.enter();
+    EXPECT_FALSE(any_global_stream_open());
+    for (const char* kind : {"_GENE_DIVERSITY_", "_THETA_", "_HARDY_WEINBERG_", "_DETECT_SELECTION_", "_ALLELE_FREQS_"}) {
+        std::ofstream("glbstreams.txt") << "\n" << kind << "\n";
+        read_global_flags("");
+        initialize_ombrelin_global_objects();
+        EXPECT_TRUE(any_global_stream_open()) << kind;
+        close_all_global_streams();
+        EXPECT_FALSE(any_global_stream_open()) << kind;
+    }
+}
+
 TEST(BatchStreams, WithoutSwitchFileNothingIsCreated) {
     ScratchDir folder;
     folder.enter();

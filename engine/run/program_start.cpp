@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
 #include <exception>
@@ -13,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "foundation/errors.h"
 #include "foundation/file_helpers.h"
 #include "run/batch_driver.h"
 #include "run/batch_streams.h"
@@ -198,6 +200,32 @@ int run_ombrecalc(int argc, char** argv) {
     } catch (...) {
     }
     return 1;
+}
+
+// Leak checks and assertion builds want every structure freed at the end.
+#if !defined(NDEBUG) || defined(__SANITIZE_ADDRESS__)
+#define OMBRECALC_FREES_AT_EXIT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer) || __has_feature(memory_sanitizer)
+#define OMBRECALC_FREES_AT_EXIT 1
+#endif
+#endif
+
+int finish_ombrecalc(int status) {
+#ifndef OMBRECALC_FREES_AT_EXIT
+    // Freeing the databases, samples and definitions one by one at the end
+    // writes nothing and costs a few percent of a short call: once every
+    // output is out, the process can just leave.
+    if (any_global_stream_open()) return status;
+    E.CloseLog_file();
+    std::cout.flush();
+    std::clog.flush();
+    std::cerr.flush();
+    if (!std::cout.good() || !std::clog.good() || !std::cerr.good() || std::fflush(nullptr) != 0) return status;
+    std::_Exit(status);
+#else
+    return status;
+#endif
 }
 
 void showHelp() { std::cout << usage << std::flush; }

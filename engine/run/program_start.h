@@ -20,6 +20,14 @@ namespace ombrecalc {
 // output file is opened as the append flag says, so a failed run leaves it
 // empty (rewritten) or as it was (appended).
 int run_ombrecalc(int argc, char** argv);
+// Ends the process with run_ombrecalc's status. Its outputs are written and
+// closed by then; an optimised build without sanitizers flushes the standard
+// streams and the error log and leaves at once, without freeing its
+// structures one by one (the system takes the whole heap back). A build
+// with assertions or sanitizers, or a process that still holds a batch
+// summary file open or cannot flush a standard stream, returns the status
+// for the ordinary exit, which frees everything.
+int finish_ombrecalc(int status);
 
 // The usage text on standard output.
 void showHelp();

@@ -224,18 +224,8 @@ void Project::detectSelectedLociFromFSTHetComparison(bool keepGroups) {
     std::unique_ptr<Structure> ownStructure = std::move(structure);
     const int observedGenotypic = observed->profile.GenotypicData;
     // What the observed pass writes into the project's loci.
-    struct LocusValues {
-        double amova[10];
-        double withinSamples, withinGroups;
-    };
-    std::vector<LocusValues> keptLoci;
-    for (long l = 0; l < alleleDB.count(); ++l) {
-        LocusValues v{};
-        std::copy(alleleDB[l]->amova, alleleDB[l]->amova + 10, v.amova);
-        v.withinSamples = alleleDB[l]->meanHetWithinSamples;
-        v.withinGroups = alleleDB[l]->meanHetWithinGroups;
-        keptLoci.push_back(v);
-    }
+    std::vector<OnDemand<LocusResults>> keptLoci;
+    for (long l = 0; l < alleleDB.count(); ++l) keptLoci.push_back(alleleDB[l]->results);
     // The observed haplotype list and allele database keep their addresses
     // (the observed samples point into them) while the simulations use
     // their own.
@@ -251,12 +241,8 @@ void Project::detectSelectedLociFromFSTHetComparison(bool keepGroups) {
             haploList.swap(observedList);
             alleleDB.swap(observedDB);
         }
-        for (long l = 0; l < alleleDB.count() && l < static_cast<long>(keptLoci.size()); ++l) {
-            const LocusValues& v = keptLoci[static_cast<std::size_t>(l)];
-            std::copy(v.amova, v.amova + 10, alleleDB[l]->amova);
-            alleleDB[l]->meanHetWithinSamples = v.withinSamples;
-            alleleDB[l]->meanHetWithinGroups = v.withinGroups;
-        }
+        for (long l = 0; l < alleleDB.count() && l < static_cast<long>(keptLoci.size()); ++l)
+            alleleDB[l]->results = keptLoci[static_cast<std::size_t>(l)];
         samples->profile.GenotypicData = observedGenotypic;
         kept.put_back(s);
         sumStat.put_back();
@@ -290,7 +276,7 @@ void Project::detectSelectedLociFromFSTHetComparison(bool keepGroups) {
     alleleDB.create_group_freq_vector(observedStructure->nbGroups);
     computeMeanHeterozygosityOverSamplesInStructure(*observed, *observedStructure);
     std::vector<double> HS(static_cast<std::size_t>(loci));
-    for (long l = 0; l < loci; ++l) HS[static_cast<std::size_t>(l)] = alleleDB[l]->meanHetWithinSamples;
+    for (long l = 0; l < loci; ++l) HS[static_cast<std::size_t>(l)] = alleleDB[l]->results.get().meanHetWithinSamples;
     settings::global_work_done += static_cast<double>(loci);
     if (stopped()) return finish();
     observed->profile.GenotypicData = 0;
@@ -309,7 +295,7 @@ void Project::detectSelectedLociFromFSTHetComparison(bool keepGroups) {
     double W = 0, SF = 0, SC = 0;
     for (long l = 0; l < loci; ++l) {
         const auto i = static_cast<std::size_t>(l);
-        const double f = alleleDB[l]->amova[6];
+        const double f = alleleDB[l]->results.get().amova[6];
         obsFST[i] = f;
         if (f == -2.0) {
             obsHBP[i] = 1.0;
@@ -323,7 +309,7 @@ void Project::detectSelectedLociFromFSTHetComparison(bool keepGroups) {
             SF += f * obsHBP[i];
         }
         if (groups) {
-            obsFCT[i] = alleleDB[l]->amova[8];
+            obsFCT[i] = alleleDB[l]->results.get().amova[8];
             if (obsFCT[i] != -2.0) SC += obsFCT[i] * obsHBP[i];
         }
         settings::global_work_done += 1.0;
@@ -454,7 +440,7 @@ void Project::detectSelectedLociFromFSTHetComparison(bool keepGroups) {
                 else
                     simOut << H;
                 computeMeanHeterozygosityOverSamplesInStructure(*samples, *structure);
-                double hs = alleleDB.count() > 0 ? alleleDB[0]->meanHetWithinSamples : 0.0;
+                double hs = alleleDB.count() > 0 ? alleleDB[0]->results.get().meanHetWithinSamples : 0.0;
                 double hbp = fst == 1.0 || fst == -2.0 ? 1.0 : hs / (1.0 - fst);
                 if (fst == 0.0) hbp = hs = 0.0;
                 simOut << "\t" << hbp << "\t" << hs << "\t" << mutations << "\n";

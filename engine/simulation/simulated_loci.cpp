@@ -350,8 +350,9 @@ void Project::computeMeanHeterozygosityOverSamplesInStructure(Samples&, Structur
                 if (p != nullptr && l < p->perLocusHet.count()) withinSamples += p->sampleSize * p->perLocusHet[l];
             }
         }
-        locus.meanHetWithinSamples = N != 0.0 ? withinSamples / N : 0.0;
-        locus.meanHetWithinGroups = N != 0.0 ? withinGroups / N : 0.0;
+        LocusResults& results = locus.results.make();
+        results.meanHetWithinSamples = N != 0.0 ? withinSamples / N : 0.0;
+        results.meanHetWithinGroups = N != 0.0 ? withinGroups / N : 0.0;
     }
 }
 

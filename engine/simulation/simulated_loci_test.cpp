@@ -228,16 +228,16 @@ TEST(SimulatedLoci, HeterozygositiesOfTwoLevels) {
     project.computeMeanHeterozygosityOverSamplesInStructure(*project.samples, *project.structure);
     const TLocus& site1 = *project.alleleDB[0];
     const TLocus& site2 = *project.alleleDB[1];
-    EXPECT_NEAR(site1.meanHetWithinSamples, (4 * 2.0 / 3 + 2 * 0 + 3 * 2.0 / 3 + 0) / 10, 1e-12);
-    EXPECT_NEAR(site1.meanHetWithinGroups, (6.0 / 5 * 4 / 9 * 6 + 3.0 / 2 * 4 / 9 * 3) / 10, 1e-12);
-    EXPECT_EQ(site2.meanHetWithinSamples, 0.0);
-    EXPECT_EQ(site2.meanHetWithinGroups, 0.0);
+    EXPECT_NEAR(site1.results.get().meanHetWithinSamples, (4 * 2.0 / 3 + 2 * 0 + 3 * 2.0 / 3 + 0) / 10, 1e-12);
+    EXPECT_NEAR(site1.results.get().meanHetWithinGroups, (6.0 / 5 * 4 / 9 * 6 + 3.0 / 2 * 4 / 9 * 3) / 10, 1e-12);
+    EXPECT_EQ(site2.results.get().meanHetWithinSamples, 0.0);
+    EXPECT_EQ(site2.results.get().meanHetWithinGroups, 0.0);
     // Copied with the locus.
     TLocus copy;
     copy = site1;
-    EXPECT_EQ(copy.meanHetWithinSamples, site1.meanHetWithinSamples);
-    EXPECT_EQ(copy.meanHetWithinGroups, site1.meanHetWithinGroups);
-    EXPECT_EQ(TLocus().meanHetWithinSamples, 0.0);
+    EXPECT_EQ(copy.results.get().meanHetWithinSamples, site1.results.get().meanHetWithinSamples);
+    EXPECT_EQ(copy.results.get().meanHetWithinGroups, site1.results.get().meanHetWithinGroups);
+    EXPECT_EQ(TLocus().results.get().meanHetWithinSamples, 0.0);
 }
 
 }  // namespace

@@ -284,5 +284,52 @@ TEST(Admixture, AModelOfTwoPopulationsNeedsTwoLayers) {
     }
 }
 
+TEST(Admixture, AGenerationGivesEveryCellWhatItsNeighboursSent) {
+    // Without growth or admixture each count of a generation is the last
+    // one, less what the cell sent, plus what its four neighbours sent it,
+    // as the history records both: nothing left in a balance, nothing
+    // counted twice, in both layers.
+    for (const char* model : {"21", "22", "23", "32"}) {
+        test_support::UpdateWorld w(6, 5,
+                                    TwoLayers + "GrowthRate = 0\nGrowthRate_P2 = 0\nChosenDemographicModel = " + model +
+                                        "\n");
+        ASSERT_TRUE(w.built) << model;
+        std::vector<int> before;
+        int k = 0;
+        for (cell* c : w.world.UsableCells) {
+            // Some cells empty in one layer, one in both.
+            c->states[0]._N_POP = k % 4 == 1 ? 0 : 10 + 7 * k % 50;
+            c->states[1]._N_POP = k % 3 == 2 || k == 1 ? 0 : 5 + 11 * k % 40;
+            before.push_back(c->states[0]._N_POP);
+            before.push_back(c->states[1]._N_POP);
+            ++k;
+        }
+        ASSERT_TRUE(w.world.IterateCells()) << model;
+        int sent = 0;
+        k = 0;
+        for (cell* c : w.world.UsableCells) {
+            for (int l = 0; l < 2; ++l) {
+                const StatesOfCell& own = c->history->layers[l];
+                auto from = [l](const cell* n, TimeStoFull StatesOfCell::*side) {
+                    return n ? (n->history->layers[l].*side).get(1) : 0;
+                };
+                const int in = own.immigrantsFromNorth.get(1) + own.immigrantsFromSouth.get(1) +
+                               own.immigrantsFromEast.get(1) + own.immigrantsFromWest.get(1);
+                const int out = from(c->north, &StatesOfCell::immigrantsFromSouth) +
+                                from(c->south, &StatesOfCell::immigrantsFromNorth) +
+                                from(c->east, &StatesOfCell::immigrantsFromWest) +
+                                from(c->west, &StatesOfCell::immigrantsFromEast);
+                sent += out;
+                const State& s = c->states[l];
+                EXPECT_EQ(s._N_POP, before[2 * k + l] - out + in) << model << " cell " << k << " layer " << l;
+                EXPECT_EQ(s.BilanMigr, 0) << model << " cell " << k << " layer " << l;
+                EXPECT_EQ(own.individuals.get(1), s._N_POP) << model << " cell " << k << " layer " << l;
+            }
+            ++k;
+        }
+        EXPECT_GT(sent, 100) << model;
+    }
+}
+
 }  // namespace
 }  // namespace tarnwick

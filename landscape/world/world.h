@@ -359,15 +359,18 @@ private:
     // Whether the world may be simulated as it is; logs and shows why not.
     bool readyToRun();
     // The update of every usable cell of a layer (those that need none
-    // record zero emigrants), with the closing step of each cell two rows
-    // behind when `closing` is given.
+    // record zero emigrants), with the closing of each cell (a Closing or
+    // a ClosingOfLayers) two rows behind when `closing` is given.
     struct Closing;
+    struct ClosingOfLayers;
     enum class UpdateWhen { LayerPopulated, EitherLayerPopulated, Always };
-    // A cell that needs no update records zero emigrants: for its layer, or
-    // for every layer when either layer's count decides. `farAhead` fetches
-    // the cells two rows ahead early, for the updates that send far.
-    template <class Update>
-    void updateCells(int layer, UpdateWhen when, Update update, const Closing* closing, bool farAhead = false);
+    // A cell that needs no update records zero emigrants of its layer (one
+    // empty in both layers, where either count decides, is so in every
+    // layer's pass, and an update that leaves both empty sends nobody).
+    // `farAhead` fetches the cells two rows ahead early, for the updates
+    // that send far.
+    template <class Update, class Close>
+    void updateCells(int layer, UpdateWhen when, Update update, const Close* closing, bool farAhead = false);
     // A model of two populations on a world of one: logs the refusal, as
     // `operation`, and shows it.
     bool refuseOnOneLayer(int model, const char* operation);

@@ -34,12 +34,18 @@ enum class Update {
     CompetitionLDD,
 };
 
+// Where a model's closing step runs. A local update reads and writes no
+// cell beyond the one updated and its eight neighbours, in its own layer
+// only: the closing may then follow two rows behind the updates, while the
+// cells are at hand (InPass). The competing models change the other layer
+// of the cell updated only, and a pass reads the other layer only in the
+// cell it updates (whether either layer is populated): every layer's
+// closing may follow two rows behind the last layer's updates, one pass
+// instead of one a layer (InLastPass). Updates that send far have the
+// closing pass after all layers (After).
+enum class Closes { InPass, InLastPass, After };
+
 // One row of the dispatch table: the update of a model and its arguments.
-// A local update reads and writes no cell beyond the one updated and its
-// eight neighbours, in its own layer only: the closing pass may then follow
-// two rows behind the updates, while the cells are at hand. Updates that
-// send far, or change the other layer, have the closing pass after all
-// layers.
 struct DispatchRow {
     int model;
     Update update;
@@ -48,41 +54,41 @@ struct DispatchRow {
     bool alongCoast;
     bool alongRivers;
     int targetMode;
-    bool local;
+    Closes closes;
 };
 
 constexpr DispatchRow Dispatch[] = {
-    {1, Update::FrictionDeterministic, false, false, false, false, 0, true},
-    {2, Update::FrictionMultinomial, false, false, false, false, 0, true},
-    {3, Update::FrictionMultinomial, true, false, false, false, 0, true},
-    {4, Update::FrictionDeterministic, false, false, false, false, 0, true},
-    {5, Update::MigrationOnly, false, false, false, false, 0, true},
-    {6, Update::FrictionLDD, false, false, false, false, 2, false},
-    {7, Update::FrictionLDD, false, false, true, false, 2, false},
-    {8, Update::FrictionLDD, false, false, false, true, 2, false},
-    {9, Update::FrictionLDD, false, false, false, false, 0, false},
-    {10, Update::MMap, false, false, false, false, 0, true},
-    {11, Update::MMap, true, false, false, false, 0, true},
-    {12, Update::MMap, false, true, false, false, 0, true},
-    {13, Update::MMap, true, true, false, false, 0, true},
-    {14, Update::MMapLDD, false, false, false, false, 2, false},
-    {15, Update::MMapLDD, false, false, false, false, 0, false},
-    {16, Update::FrictionLDD, true, false, false, false, 2, false},
-    {19, Update::FrictionLDD, true, false, false, false, 0, false},
-    {21, Update::CompetitionDensityDependant, false, false, false, false, 0, false},
-    {22, Update::CompetitionSharedCapacity, false, false, false, false, 0, false},
-    {23, Update::CompetitionSharedCapacity, false, false, false, false, 0, false},
-    {32, Update::CompetitionStochasticMigration, false, false, false, false, 0, false},
-    {33, Update::CompetitionLDD, false, false, false, false, 2, false},
-    {34, Update::CompetitionLDD, false, false, false, false, 0, false},
-    {77, Update::Diffusion, false, false, false, false, 0, true},
-    {78, Update::Diffusion, true, false, false, false, 0, true},
+    {1, Update::FrictionDeterministic, false, false, false, false, 0, Closes::InPass},
+    {2, Update::FrictionMultinomial, false, false, false, false, 0, Closes::InPass},
+    {3, Update::FrictionMultinomial, true, false, false, false, 0, Closes::InPass},
+    {4, Update::FrictionDeterministic, false, false, false, false, 0, Closes::InPass},
+    {5, Update::MigrationOnly, false, false, false, false, 0, Closes::InPass},
+    {6, Update::FrictionLDD, false, false, false, false, 2, Closes::After},
+    {7, Update::FrictionLDD, false, false, true, false, 2, Closes::After},
+    {8, Update::FrictionLDD, false, false, false, true, 2, Closes::After},
+    {9, Update::FrictionLDD, false, false, false, false, 0, Closes::After},
+    {10, Update::MMap, false, false, false, false, 0, Closes::InPass},
+    {11, Update::MMap, true, false, false, false, 0, Closes::InPass},
+    {12, Update::MMap, false, true, false, false, 0, Closes::InPass},
+    {13, Update::MMap, true, true, false, false, 0, Closes::InPass},
+    {14, Update::MMapLDD, false, false, false, false, 2, Closes::After},
+    {15, Update::MMapLDD, false, false, false, false, 0, Closes::After},
+    {16, Update::FrictionLDD, true, false, false, false, 2, Closes::After},
+    {19, Update::FrictionLDD, true, false, false, false, 0, Closes::After},
+    {21, Update::CompetitionDensityDependant, false, false, false, false, 0, Closes::InLastPass},
+    {22, Update::CompetitionSharedCapacity, false, false, false, false, 0, Closes::InLastPass},
+    {23, Update::CompetitionSharedCapacity, false, false, false, false, 0, Closes::InLastPass},
+    {32, Update::CompetitionStochasticMigration, false, false, false, false, 0, Closes::InLastPass},
+    {33, Update::CompetitionLDD, false, false, false, false, 2, Closes::After},
+    {34, Update::CompetitionLDD, false, false, false, false, 0, Closes::After},
+    {77, Update::Diffusion, false, false, false, false, 0, Closes::InPass},
+    {78, Update::Diffusion, true, false, false, false, 0, Closes::InPass},
 };
 
 DispatchRow dispatchRow(int model) {
     for (const DispatchRow& row : Dispatch)
         if (row.model == model) return row;
-    return {model, Update::Unknown, false, false, false, false, 0, false};
+    return {model, Update::Unknown, false, false, false, false, 0, Closes::After};
 }
 
 bool sendsFar(Update u) { return u == Update::FrictionLDD || u == Update::MMapLDD || u == Update::CompetitionLDD; }
@@ -275,8 +281,20 @@ struct World::Closing {
     }
 };
 
-template <class Apply>
-void World::updateCells(int layer, UpdateWhen when, Apply update, const Closing* closing, bool farAhead) {
+// The closing steps of every layer of a cell, layer by layer.
+static_assert(cell::MaxLayers == 2);
+struct World::ClosingOfLayers {
+    std::array<Closing, cell::MaxLayers> layers;
+    int count;
+
+    void operator()(cell& c) const {
+        layers[0](c);
+        if (count > 1) layers[1](c);
+    }
+};
+
+template <class Apply, class Close>
+void World::updateCells(int layer, UpdateWhen when, Apply update, const Close* closing, bool farAhead) {
     const std::size_t n = UsableCells.size();
     std::size_t closed = 0;
     // Far targets lie mostly within two rows of their sender: the cells
@@ -297,8 +315,6 @@ void World::updateCells(int layer, UpdateWhen when, Apply update, const Closing*
         if (when == UpdateWhen::Always || s[layer]._N_POP > 0 ||
             (when == UpdateWhen::EitherLayerPopulated && (s[0]._N_POP > 0 || s[1]._N_POP > 0))) {
             update(*c);
-        } else if (when == UpdateWhen::EitherLayerPopulated) {
-            for (int l = 0; l < NumLayers; ++l) StateDataBase->recordEmigrants(CurrentGeneration, c, l, 0, 0, 0, 0);
         } else {
             StateDataBase->recordEmigrants(CurrentGeneration, c, layer, 0, 0, 0, 0);
         }
@@ -328,9 +344,23 @@ bool World::IterateCells() {
     const UpdateWhen populated = UpdateWhen::LayerPopulated, either = UpdateWhen::EitherLayerPopulated;
     std::optional<StateDB::Pass> far;
     if (sendsFar(row.update)) far.emplace(*StateDataBase);
+    // A pass of a competing model: every layer's closing in the last one
+    // (InLastPass).
+    auto competing = [&](int layer, auto update, bool farAhead = false) {
+        if (row.closes != Closes::InLastPass || layer != NumLayers - 1) {
+            updateCells(layer, either, update, static_cast<const ClosingOfLayers*>(nullptr), farAhead);
+            return;
+        }
+        ClosingOfLayers every{};
+        every.count = NumLayers;
+        for (int l = 0; l < NumLayers; ++l) every.layers[l] = closingOf(l);
+        // A const copy, so that the walk keeps the closings' fields at hand.
+        const ClosingOfLayers all = every;
+        updateCells(layer, either, update, &all, farAhead);
+    };
     for (int layer = 0; layer < NumLayers; ++layer) {
         const Closing fused = closingOf(layer);
-        const Closing* closing = row.local ? &fused : nullptr;
+        const Closing* closing = row.closes == Closes::InPass ? &fused : nullptr;
         switch (row.update) {
             case Update::FrictionDeterministic:
                 updateCells(
@@ -362,28 +392,23 @@ bool World::IterateCells() {
                     layer, populated, [&](cell& c) { c.iterateDensity_mMap_LDD(layer, mode); }, closing, true);
                 break;
             case Update::CompetitionDensityDependant:
-                updateCells(
-                    layer, either, [&](cell& c) { c.iterateDensity_competition_density_dependant(layer); }, closing);
+                competing(layer, [&](cell& c) { c.iterateDensity_competition_density_dependant(layer); });
                 break;
             case Update::CompetitionSharedCapacity:
-                updateCells(
-                    layer, either, [&](cell& c) { c.iterateDensity_competition_shared_capacity(layer); }, closing);
+                competing(layer, [&](cell& c) { c.iterateDensity_competition_shared_capacity(layer); });
                 break;
             case Update::CompetitionStochasticMigration:
-                updateCells(
-                    layer, either, [&](cell& c) { c.iterateDensity_competition_stochastic_migration(layer); },
-                    closing);
+                competing(layer, [&](cell& c) { c.iterateDensity_competition_stochastic_migration(layer); });
                 break;
             case Update::CompetitionLDD:
-                updateCells(
-                    layer, either, [&](cell& c) { c.iterateDensity_competition_LDD(layer, mode); }, closing, true);
+                competing(layer, [&](cell& c) { c.iterateDensity_competition_LDD(layer, mode); }, true);
                 break;
             case Update::Unknown: break;
         }
     }
     if (far) far->finish();
     // The closing pass after every layer's updates.
-    if (!row.local)
+    if (row.closes == Closes::After)
         for (int layer = 0; layer < NumLayers; ++layer) {
             const Closing close = closingOf(layer);
             // The cells are apart in memory: each is fetched a few ahead.
