@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "estimation/kernel_sums.h"
 #include "estimation/linear_regression.h"
 #include "estimation/marginal_density_kernel.h"
 #include "estimation/output_file.h"
@@ -30,28 +31,12 @@ namespace {
 // leaves no positive point.
 bool recompute_in_logarithms(std::vector<double>& column, const ColumnVector& theta, const std::vector<double>& means,
                              const std::vector<double>& weights, double tau) {
-    const int P = static_cast<int>(column.size());
-    const int n = static_cast<int>(weights.size());
-    if (!(tau > 0.0) || n == 0) return false;
-    std::vector<double> terms(static_cast<std::size_t>(n));
-    double top = -std::numeric_limits<double>::infinity();
-    for (int k = 0; k < P; ++k) {
-        double largest = -std::numeric_limits<double>::infinity();
-        for (int j = 0; j < n; ++j) {
-            double d = theta(k + 1) - means[static_cast<std::size_t>(j)];
-            terms[j] = weights[j] > 0.0 ? std::log(weights[j]) - d * d / (2.0 * tau)
-                                        : -std::numeric_limits<double>::infinity();
-            largest = std::max(largest, terms[j]);
-        }
-        double sum = 0.0;
-        if (std::isfinite(largest))
-            for (int j = 0; j < n; ++j) sum += std::exp(terms[j] - largest);
-        column[k] = std::isfinite(largest) ? largest + std::log(sum) : largest;
-        top = std::max(top, column[k]);
-    }
-    if (!std::isfinite(top)) return false;
-    for (double& v : column) v = std::exp(v - top);
-    return true;
+    if (!(tau > 0.0)) return false;
+    auto form = [&](long k, int j) {
+        double d = theta(static_cast<int>(k) + 1) - means[static_cast<std::size_t>(j)];
+        return d * d / tau;
+    };
+    return std::isfinite(relative_kernel_sums(static_cast<long>(column.size()), weights, form, column));
 }
 
 // The characteristics are worked out in single precision: a column whose

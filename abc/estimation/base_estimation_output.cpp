@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "estimation/base_estimation.h"
+#include "estimation/kernel_sums.h"
 #include "estimation/output_file.h"
 #include "sampling/exception.h"
 
@@ -230,24 +231,29 @@ void TBaseEstimation::calculateJointPosterior() {
         Matrix T_G_inv = storage.get_T_j_sub(T_j).i();
         const int g = storage.numParams();
         const std::vector<int>& group = storage.parameters();
-        std::vector<double> A(static_cast<size_t>(g) * g), mu(g), diff(g);
+        std::vector<double> A(static_cast<size_t>(g) * g), means(static_cast<size_t>(n) * g), diff(g);
         for (int a = 0; a < g; ++a)
             for (int b = 0; b < g; ++b) A[a * g + b] = T_G_inv(a + 1, b + 1);
+        for (int j = 0; j < n; ++j)
+            for (int a = 0; a < g; ++a)
+                means[static_cast<size_t>(j) * g + a] = kernelMeans[static_cast<size_t>(j) * q + group[a] - 1];
+        // The quadratic form of position i under kernel j.
+        auto form = [&](long i, int j) {
+            const float* y = storage.positionOf(i);
+            const double* mu = &means[static_cast<size_t>(j) * g];
+            for (int a = 0; a < g; ++a) diff[a] = y[a] - mu[a];
+            double value = 0.0;
+            for (int a = 0; a < g; ++a) {
+                double row = 0.0;
+                for (int b = 0; b < g; ++b) row += A[a * g + b] * diff[b];
+                value += diff[a] * row;
+            }
+            return value;
+        };
         int shown = 0;
         for (int j = 0; j < n; ++j) {
-            for (int a = 0; a < g; ++a) mu[a] = kernelMeans[static_cast<size_t>(j) * q + group[a] - 1];
             double c = kernelWeights[j];
-            for (long i = 0; i < positions; ++i) {
-                const float* y = storage.positionOf(i);
-                for (int a = 0; a < g; ++a) diff[a] = y[a] - mu[a];
-                double form = 0.0;
-                for (int a = 0; a < g; ++a) {
-                    double row = 0.0;
-                    for (int b = 0; b < g; ++b) row += A[a * g + b] * diff[b];
-                    form += diff[a] * row;
-                }
-                storage.addDensityAt(i, static_cast<float>(c * std::exp(-0.5 * form)));
-            }
+            for (long i = 0; i < positions; ++i) storage.addDensityAt(i, static_cast<float>(c * std::exp(-0.5 * form(i, j))));
             int progress = static_cast<int>(static_cast<float>(j + 1) * 100.0f / static_cast<float>(n));
             if (progress > shown) {
                 shown = progress;
@@ -261,31 +267,10 @@ void TBaseEstimation::calculateJointPosterior() {
         float largest = 0.0f;
         for (long i = 0; i < positions; ++i) largest = std::max(largest, storage.unit(i).getDensity());
         if (largest < 1e-30f && n > 0) {
-            std::vector<double> logs(static_cast<size_t>(positions)), terms(static_cast<size_t>(n));
-            double top = -std::numeric_limits<double>::infinity();
-            for (long i = 0; i < positions; ++i) {
-                const float* y = storage.positionOf(i);
-                double most = -std::numeric_limits<double>::infinity();
-                for (int j = 0; j < n; ++j) {
-                    for (int a = 0; a < g; ++a) diff[a] = y[a] - kernelMeans[static_cast<size_t>(j) * q + group[a] - 1];
-                    double form = 0.0;
-                    for (int a = 0; a < g; ++a) {
-                        double row = 0.0;
-                        for (int b = 0; b < g; ++b) row += A[a * g + b] * diff[b];
-                        form += diff[a] * row;
-                    }
-                    terms[j] = kernelWeights[j] > 0.0 ? std::log(kernelWeights[j]) - 0.5 * form
-                                                      : -std::numeric_limits<double>::infinity();
-                    most = std::max(most, terms[j]);
-                }
-                double sum = 0.0;
-                if (std::isfinite(most))
-                    for (int j = 0; j < n; ++j) sum += std::exp(terms[j] - most);
-                logs[i] = std::isfinite(most) ? most + std::log(sum) : most;
-                top = std::max(top, logs[i]);
-            }
+            std::vector<double> sums;
+            const double top = relative_kernel_sums(positions, kernelWeights, form, sums);
             if (std::isfinite(top)) {
-                for (long i = 0; i < positions; ++i) storage.setDensityAt(i, static_cast<float>(std::exp(logs[i] - top)));
+                for (long i = 0; i < positions; ++i) storage.setDensityAt(i, static_cast<float>(sums[i]));
                 storage.densityLogScale = top;
                 logfile->warning("The joint posterior density of " + storage.getParameterString(",") +
                                  " is narrower than the cells of its grid: it is given at the nearest positions (more "
