@@ -384,21 +384,12 @@ public:
         return this->replace_slots(room);
     }
 
-    // Renew(room, delta), the first n slots then holding fill(0) ..
-    // fill(n - 1) in that order: those slots are not zeroed first. Should
-    // fill throw, the elements made so far stay and the other slots are
-    // emptied. False (capacity 0, nothing filled) when the slots cannot be
-    // had or n passes room.
-    template <class Fill>
-    bool RenewFilled(long room, long delta, long n, Fill fill) {
-        return RenewWritten(room, delta, n, [&](T** slots, long& made) {
-            for (; made < n; ++made) slots[made] = fill(made);
-        });
-    }
-
-    // RenewFilled with the slots written in one call, for fills that take
-    // runs of slots at once: write(slots, made) writes slots 0 .. n - 1 in
-    // order and keeps `made` at the number of slots it has written.
+    // Renew(room, delta), the first n slots then written by one call of
+    // write(slots, made), for fills that take runs of slots at once: it
+    // writes slots 0 .. n - 1 in order, not zeroed first, and keeps `made`
+    // at the number it has written. Should it throw, the elements made so
+    // far stay and the other slots are emptied. False (capacity 0, nothing
+    // written) when the slots cannot be had or n passes room.
     template <class Write>
     bool RenewWritten(long room, long delta, long n, Write write) {
         this->delete_elements();

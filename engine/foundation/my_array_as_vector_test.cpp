@@ -273,13 +273,21 @@ TEST_F(PointerArrays, FlushAndOwnership) {
     EXPECT_EQ(owning.capacity(), 6);
 }
 
-TEST_F(PointerArrays, RenewFilledHoldsTheFilledElementsAndEmptySlotsBehind) {
+// Slot by slot, as a fill that takes runs would, keeping `made` up to date.
+template <class Make>
+auto one_by_one(long n, Make make) {
+    return [n, make](Tracked** slots, long& made) {
+        for (; made < n; ++made) slots[made] = make(made);
+    };
+}
+
+TEST_F(PointerArrays, RenewWrittenHoldsTheWrittenElementsAndEmptySlotsBehind) {
     Tracked a(1), b(2), c(3);
     Tracked* made[] = {&a, &b, &c};
     MY_TIArrayAsVector<Tracked> listing(1, 1);
     listing.set_owns(false);
     listing.Add(&c);
-    ASSERT_TRUE(listing.RenewFilled(5, 4, 3, [&](long i) { return made[i]; }));
+    ASSERT_TRUE(listing.RenewWritten(5, 4, 3, one_by_one(3, [&](long i) { return made[i]; })));
     EXPECT_EQ(listing.count(), 3);
     EXPECT_EQ(listing.capacity(), 5);
     EXPECT_EQ(listing.delta(), 4);
@@ -287,18 +295,18 @@ TEST_F(PointerArrays, RenewFilledHoldsTheFilledElementsAndEmptySlotsBehind) {
     EXPECT_EQ(listing[4], nullptr);  // counts slot 4 and the one before it, both empty
     EXPECT_EQ(listing[3], nullptr);
 
-    // A fill that throws leaves the elements made so far, the rest empty.
+    // A write that throws leaves the elements made so far, the rest empty.
     auto throws_at_2 = [&](long i) {
         if (i == 2) throw std::runtime_error("fill");
         return made[i];
     };
-    EXPECT_THROW(listing.RenewFilled(4, 2, 4, throws_at_2), std::runtime_error);
+    EXPECT_THROW(listing.RenewWritten(4, 2, 4, one_by_one(4, throws_at_2)), std::runtime_error);
     EXPECT_EQ(listing.count(), 2);
     EXPECT_EQ(listing[1], &b);
     EXPECT_EQ(listing[2], nullptr);
     EXPECT_EQ(listing[3], nullptr);
 
-    EXPECT_FALSE(listing.RenewFilled(2, 2, 3, [&](long i) { return made[i]; }));  // more than the room
+    EXPECT_FALSE(listing.RenewWritten(2, 2, 3, one_by_one(3, [&](long i) { return made[i]; })));  // more than the room
     EXPECT_EQ(listing.count(), 0);
     EXPECT_EQ(listing.capacity(), 0);
 
@@ -306,7 +314,7 @@ TEST_F(PointerArrays, RenewFilledHoldsTheFilledElementsAndEmptySlotsBehind) {
     MY_TIArrayAsVector<Tracked> owning(1, 1);
     owning.Add(new Tracked(7));
     const int before = Tracked::alive;
-    ASSERT_TRUE(owning.RenewFilled(2, 1, 1, [](long) { return new Tracked(8); }));
+    ASSERT_TRUE(owning.RenewWritten(2, 1, 1, one_by_one(1, [](long) { return new Tracked(8); })));
     EXPECT_EQ(Tracked::alive, before);
     EXPECT_EQ(owning[0]->value, 8);
 }
