@@ -28,13 +28,13 @@ public:
     // A key holding a line end is never found.
     bool lookup(const char* key, int size, my_string& value) const;
 
+private:
     // One of 64 bits for each pair of neighbouring characters (hashed) a
     // text holds: a line can hold a key only if it has every bit the key
     // has.
     static std::uint64_t pair_bits(std::string_view text);
     static std::size_t pair_bit(unsigned first, unsigned second) { return (first * 5 + second) & 63; }
 
-private:
     // The lines one after the other, each ended by '\n', and where each
     // begins.
     std::string _text;
