@@ -48,7 +48,6 @@ bool underflows(const std::vector<double>& column) {
     return largest < 1e-30;
 }
 
-
 }  // namespace
 
 TBaseEstimation::TBaseEstimation(TParameters* parameters, TRandomGenerator* generator, TLog* log)

@@ -111,7 +111,7 @@ TEST(DnaSiteComparison, CountersOfChangesAndSites) {
     }
 }
 
-// Sequences are compared with the reference eight sites at a time; checked
+// Sequences are compared with the reference sixteen sites at a time; checked
 // against the site-by-site comparison on random samples with missing data,
 // gaps, ambiguity codes and sequences shorter than the reference.
 TEST(DnaSiteComparison, FlagsAsTheSiteBySiteComparison) {

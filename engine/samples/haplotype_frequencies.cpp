@@ -124,10 +124,8 @@ int PopGenetics::compare_haplotypes() {
     const HaploDef* first = haplotypes[0]->haploDef;
     const long L = first != nullptr ? first->alleles.count() : 0;
     const auto n = static_cast<std::size_t>(L);
-    if (usableLocus.size() != n) usableLocus.assign(n, 1);
     if (polymorphicLoci.size() != n) polymorphicLoci.assign(n, 0);
     if (locusMissingFraction.size() != n) locusMissingFraction.assign(n, 0.0);
-    std::fill(usableLocus.begin(), usableLocus.end(), 1);
     std::fill(polymorphicLoci.begin(), polymorphicLoci.end(), 0);
     std::fill(locusMissingFraction.begin(), locusMissingFraction.end(), 0.0);
     const char missing = profile.MissingData;

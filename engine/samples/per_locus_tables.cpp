@@ -213,7 +213,8 @@ void PopGenetics::per_locus_tables(TPhenDB* individuals, const settings& run, bo
         std::vector<const TAllele* const*> rows(static_cast<std::size_t>(entries));
         std::vector<long> loci(static_cast<std::size_t>(entries));
         std::vector<std::int64_t> counts(static_cast<std::size_t>(entries));
-        long everyone = L;
+        // The loci every entry reaches (none without entries).
+        long everyone = entries > 0 ? L : 0;
         std::int64_t allCopies = 0;
         for (long i = 0; i < entries; ++i) {
             const HaploDef* def = haplotypes[i]->haploDef;

@@ -155,6 +155,19 @@ TEST_F(PerLocusTables, HaplotypeListMatchesTheWalkOverEveryCopy) {
     }
 }
 
+// A sample left without entries while the project has loci: empty tables,
+// no allele read.
+TEST_F(PerLocusTables, NoEntriesAtSeveralLoci) {
+    data.run.dataType = DNA;
+    auto s = data.dna({});
+    s->numLoci = 5;
+    s->polymorphicLoci.assign(5, 1);
+    s->OutputAllelelNumberAndHetPerLocusHapl(unused, data.run, true, true, true);
+    EXPECT_EQ(values(s->perLocusGeneCopies), (std::vector<int>(5, 0)));
+    EXPECT_EQ(values(s->perLocusNumAlleles), (std::vector<int>(5, 0)));
+    EXPECT_EQ(values(s->perLocusHet), (std::vector<double>(5, 0.0)));
+}
+
 TEST_F(PerLocusTables, SquaredCountsBeyondTheIntRange) {
     data.run.dataType = DNA;
     auto s = data.dna({{50000, "A"}, {10000, "C"}});
