@@ -206,7 +206,8 @@ private:
     // Rows of n zeros in a new block for every allele; the old block goes.
     void make_rows(int n, FrequencyRow TAllele::*rows, std::unique_ptr<double[]>& block, int& length,
                    const char* where);
-    // enter() with the loci made and the allele added where needed.
+    // enter() where the locus lacks the allele: the loci made and the
+    // allele appended.
     TAllele* enter_slowly(int locus, std::string_view name, double weight);
     // A new allele of that name appended to the locus.
     TAllele* append_allele(int locus, std::string_view name, double weight);
