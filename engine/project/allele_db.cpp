@@ -38,7 +38,6 @@ TAllele& TAllele::operator=(const TAllele& other) {
     frequency = other.frequency;
     pop_freqs = other.pop_freqs;
     group_freqs = other.group_freqs;
-    work = other.work;
     return *this;
 }
 

@@ -14,7 +14,7 @@ namespace ombrecalc {
 
 // A record of values few objects of a kind ever get: absent until first
 // written, read as a zeroed record while absent, copied with its owner.
-// Thousands of loci and alleles then carry a pointer, not the values.
+// Thousands of loci then carry a pointer, not the values.
 template <class Record>
 class OnDemand {
 public:
@@ -42,12 +42,6 @@ public:
 private:
     static constexpr Record none{};
     std::unique_ptr<Record> _record;
-};
-
-// The working values of the frequency estimations.
-struct AlleleWork {
-    double work_freq = 0.0;
-    double work_old_freq = 0.0;
 };
 
 // One allele of one locus. Everything that carries the allele points at this
@@ -80,8 +74,6 @@ public:
     // each keeps its own length.
     FrequencyRow pop_freqs;
     FrequencyRow group_freqs;
-    // Working values of the frequency estimations.
-    OnDemand<AlleleWork> work;
 
     // The length every per-sample or per-group array was last made with.
     static int numPop;
@@ -214,7 +206,8 @@ private:
     // Rows of n zeros in a new block for every allele; the old block goes.
     void make_rows(int n, FrequencyRow TAllele::*rows, std::unique_ptr<double[]>& block, int& length,
                    const char* where);
-    // enter() with the loci made and the allele added where needed.
+    // enter() where the locus lacks the allele: the loci made and the
+    // allele appended.
     TAllele* enter_slowly(int locus, std::string_view name, double weight);
     // A new allele of that name appended to the locus.
     TAllele* append_allele(int locus, std::string_view name, double weight);

@@ -230,10 +230,6 @@ TEST(AlleleDatabase, ResultsKeptApartReadZerosUntilWrittenAndCopyAlong) {
     r.meanHetWithinSamples = 0.25;
     r.meanHetWithinGroups = 0.125;
     EXPECT_EQ(&written.results.make(), &r) << "made once";
-    TAllele& allele = *written[0];
-    EXPECT_EQ(allele.work.get().work_freq, 0.0);
-    allele.work.make().work_freq = 0.3;
-    allele.work.make().work_old_freq = 0.7;
 
     TAlleleDB copy;
     copy = db;
@@ -244,9 +240,6 @@ TEST(AlleleDatabase, ResultsKeptApartReadZerosUntilWrittenAndCopyAlong) {
     EXPECT_EQ(c.meanHetWithinSamples, 0.25);
     EXPECT_EQ(c.meanHetWithinGroups, 0.125);
     EXPECT_FALSE(copy[1]->results.made());
-    EXPECT_EQ((*copy[0])[0]->work.get().work_freq, 0.3);
-    EXPECT_EQ((*copy[0])[0]->work.get().work_old_freq, 0.7);
-    EXPECT_FALSE((*copy[1])[0]->work.made());
 
     // The copy is its own: writing the source afterwards leaves it alone.
     r.amova[6] = -2.0;
@@ -261,8 +254,6 @@ TEST(AlleleDatabase, ResultsKeptApartReadZerosUntilWrittenAndCopyAlong) {
     target = written;
     EXPECT_EQ(target.results.get().amova[0], 0.5);
     EXPECT_EQ(target.results.get().amova[6], -2.0);
-    TAllele lone(allele);
-    EXPECT_EQ(lone.work.get().work_old_freq, 0.7);
 }
 
 }  // namespace
