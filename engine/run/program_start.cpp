@@ -18,6 +18,7 @@
 #include "foundation/file_helpers.h"
 #include "run/batch_driver.h"
 #include "run/batch_streams.h"
+#include "run/process_heap.h"
 #include "run/settings.h"
 #include "run/sum_stat.h"
 
@@ -180,11 +181,7 @@ void write_failed_output(int mode) {
 }  // namespace
 
 int run_ombrecalc(int argc, char** argv) {
-    // One run is one process: the heap grows in large steps and keeps what
-    // it frees, so that buffers freed and asked for again (one per sample,
-    // per locus table) reuse pages already touched instead of fresh ones.
-    mallopt(M_TOP_PAD, 8 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    prepare_process_heap();
     int mode = no_lines;
     try {
         return run(argc, argv, mode);
