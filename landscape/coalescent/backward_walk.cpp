@@ -14,6 +14,7 @@
 #include "world/log_file.h"
 #include "world/population_source.h"
 #include "world/settings.h"
+#include "world/state_db.h"
 #include "world/world.h"
 
 namespace tarnwick {
@@ -64,9 +65,11 @@ void TDemeCollection::ordinaryPass(Walk& walk, bool recombine) {
     // those of the next generation are asked for at once.
     std::vector<TDeme::StoredCounts>& counts = walk.counts;
     counts.resize(numActiveDemes);
+    const bool longDistance = world->StateDataBase == nullptr || world->StateDataBase->holdsLongDistancePairs();
     for (int i = 0; i < numActiveDemes; ++i) {
         const TDeme& deme = *demeAt(activeDemes[i].cell, activeDemes[i].layer);
         counts[i] = deme.readStoredCounts(HistoryGeneration, activeDemes[i].layer);
+        counts[i].longDistance = longDistance;
         deme.prefetchStoredCounts(HistoryGeneration - 1, activeDemes[i].layer);
     }
     for (int i = 0; i < numActiveDemes; ++i) {

@@ -40,6 +40,9 @@ public:
         int size = 0;
         int north = 0, south = 0, east = 0, west = 0;
         int sizeBefore = 0;
+        // False when the store holds no long-distance pair at all: the
+        // deme's lists are then not looked up.
+        bool longDistance = true;
     };
     // A sample deme, made when its first sample (n gene copies) is placed.
     TDeme(cell* c, const my_string& name, const int& n, const int& layer);
@@ -62,12 +65,27 @@ public:
     // Sample deme: its place among the sample demes; reached deme: its
     // demeNumber once active.
     int label = 0;
+
+private:
+    // Where the stored counts of the deme's own layer lie when the history
+    // store keeps its four immigrant series side by side (north first): the
+    // walk reads them, and the sizes, from there without going through the
+    // history. Beside the other fields every generation's step reads, in
+    // the deme's first lines.
+    bool ownCountsTogether = false;
+
+public:
     cell* demeCell;
+    StateOfDemes* history;
+
+private:
+    TimeStoFull::Layout ownImmigrants, ownSizes;
+
+public:
     TISimpleChain<TNode> lineages;
     TISimpleChain<TNode> sampledLineages;
     TISimpleChain<TNode> incomingLineages;
     TLocusArray loci;
-    StateOfDemes* history;
     int extraSamples = 0;
     std::vector<int> samples;
     // [0] the name the deme was made with, [1 + j] the name of sample j.
@@ -143,12 +161,6 @@ public:
     void prefetchStoredCounts(int generation, int layerOfEntry) const;
 
 private:
-    // Where the stored counts of the deme's own layer lie when the history
-    // store keeps its four immigrant series side by side (north first): the
-    // walk reads them, and the sizes, from there without going through the
-    // history.
-    TimeStoFull::Layout ownImmigrants, ownSizes;
-    bool ownCountsTogether = false;
     void findOwnCounts();
 
     // The new common ancestor of a and b in the deme (a left, b right),

@@ -112,7 +112,7 @@ void TDeme::implementMigration(const int& layerOfEntry, const StoredCounts& coun
     // there are any.
     std::vector<MigrantPair> distant;
     int nL = 0;
-    if (history && layerOfEntry < history->numLayers()) {
+    if (counts.longDistance && history && layerOfEntry < history->numLayers()) {
         const MigrantPairList& stored = history->layers[layerOfEntry].longDistanceImmigrants(g);
         if (!stored.empty()) {
             distant.assign(stored.begin(), stored.end());

@@ -173,6 +173,7 @@ bool StateDB::allocateStateStores(const int& generations) {
         });
         for (int l = 0; l < h.numLayers(); ++l) h.layers[l].resetLongDistance(generations);
     }
+    longDistancePairs = 0;
     columns = n;
     length = static_cast<int>(entries);
     layersStored = layers;
@@ -237,6 +238,7 @@ void StateDB::recordMigrantPairNow(int generation, cell* source, cell* target, i
     StatesOfCell* h = layerHistory(target, layer);
     if (h == nullptr) throw std::out_of_range("no long-distance history for layer " + std::to_string(layer));
     h->recordLongDistanceImmigrants(generation, source, count);
+    ++longDistancePairs;
 }
 
 void StateDB::endPass(bool record) {
@@ -270,8 +272,10 @@ void StateDB::endPass(bool record) {
         const PendingPair& p = sortedPairs[k];
         StateOfDemes& h = *histories[p.target];
         // A pass records its own generation and layers only.
-        if (p.layer >= 0 && p.layer < h.numLayers() && p.generation >= 0 && p.generation < length)
+        if (p.layer >= 0 && p.layer < h.numLayers() && p.generation >= 0 && p.generation < length) {
             h.layers[p.layer].recordLongDistanceImmigrants(p.generation, p.source, p.count);
+            ++longDistancePairs;
+        }
     }
     sortedPairs.clear();
 }
@@ -280,6 +284,7 @@ void StateDB::forgetMoves() {
     const long n = histories.count();
     for (long k = 0; k < n; ++k)
         for (int l = 0; l < histories[k]->numLayers(); ++l) histories[k]->layers[l].clearLongDistance();
+    longDistancePairs = 0;
     const std::size_t entries = static_cast<std::size_t>(columns) * length;
     const std::size_t first = 2 * static_cast<std::size_t>(layersStored);
     for (std::size_t b = first; b < blocks32.size(); ++b) std::fill(blocks32[b].get(), blocks32[b].get() + entries, 0);

@@ -238,6 +238,9 @@ public:
     // between-layer series: what a run records of moves, before a further
     // run records its own.
     void forgetMoves();
+    // False when no history of the store holds a long-distance pair: a
+    // backward walk then need not look its lists up.
+    bool holdsLongDistancePairs() const { return longDistancePairs != 0; }
 
 private:
     void recordMigrantPairNow(int generation, cell* source, cell* target, int count, int layer);
@@ -247,6 +250,8 @@ private:
         cell* source;
     };
     bool passing = false;
+    // Pairs entered into the histories' lists since they were last emptied.
+    long longDistancePairs = 0;
     std::vector<PendingPair> pendingPairs, sortedPairs;
     std::vector<long> pairsBefore;
 

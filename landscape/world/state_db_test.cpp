@@ -179,6 +179,55 @@ TEST(HistoryStore, PairsOfAPassEnterTheirListsAtItsEnd) {
     EXPECT_EQ(g(0, 1)->history->layers[0].longDistanceImmigrants(3).size(), 1u);
 }
 
+// Whether the store says it holds long-distance pairs is what a backward walk
+// trusts to skip the lists: it must agree with the lists themselves after
+// every way of recording and forgetting them.
+TEST(HistoryStore, SaysWhetherAnyLongDistancePairIsHeld) {
+    test_support::WorldDirectory dir;
+    World world;
+    ASSERT_TRUE(test_support::buildFromMap(dir, world, {"1 1 1"}, 3));
+    CellGrid& g = world.WorldMatrix;
+    StateDB& store = *world.StateDataBase;
+    auto anyHeld = [&] {
+        for (int x = 0; x < 3; ++x)
+            for (int gen = 0; gen <= 3; ++gen)
+                if (!g(0, x)->history->layers[0].longDistanceImmigrants(gen).empty()) return true;
+        return false;
+    };
+    auto agree = [&](const char* step) {
+        EXPECT_EQ(store.holdsLongDistancePairs(), anyHeld()) << step;
+    };
+    agree("fresh");
+    {
+        StateDB::Pass pass(store);
+        store.recordMigrantPair(2, g(0, 0), g(0, 1), 1, 0);
+    }
+    agree("a pass left unfinished");
+    EXPECT_THROW(store.recordMigrantPair(9, g(0, 0), g(0, 1), 1, 0), std::out_of_range);
+    agree("a generation outside the store");
+    {
+        StateDB::Pass pass(store);
+        store.recordMigrantPair(9, g(0, 0), g(0, 1), 1, 0);
+        pass.finish();
+    }
+    agree("a finished pass of a generation outside the store");
+    {
+        StateDB::Pass pass(store);
+        store.recordMigrantPair(2, g(0, 0), g(0, 1), 1, 0);
+        pass.finish();
+    }
+    agree("a finished pass");
+    EXPECT_TRUE(store.holdsLongDistancePairs());
+    store.forgetMoves();
+    agree("forgotten");
+    EXPECT_FALSE(store.holdsLongDistancePairs());
+    store.recordMigrantPair(1, g(0, 2), g(0, 0), 3, 0);
+    agree("recorded at once");
+    EXPECT_TRUE(store.holdsLongDistancePairs());
+    ASSERT_TRUE(store.allocateStateStores(3));
+    agree("allocated again");
+}
+
 TEST(HistoryStore, TheArrayGrowsInStepsOf500) {
     MY_TIArrayAsVector<StateOfDemes> histories(1000, 500);
     EXPECT_EQ(histories.capacity(), 1001);
