@@ -13,6 +13,7 @@ TDeme::TDeme(cell* c, const my_string& name, const int& n, const int& layer)
     sampleNames.push_back(name);
     demeNumber = c->demeIndex;
     findOwnCounts();
+    findNeighbours();
 }
 
 TDeme::TDeme(cell* c, int n, const int& layer)
@@ -20,6 +21,7 @@ TDeme::TDeme(cell* c, int n, const int& layer)
     loci.reserve(1);
     demeNumber = c->demeIndex;
     findOwnCounts();
+    findNeighbours();
     // Sized from the history now: a deme reached below generation 0 may
     // take a step before the walk sizes it.
     setSize(c->getDensity(HistoryGeneration, layer));
@@ -60,10 +62,22 @@ void TDeme::resetLineages() {
     setSize(size);
 }
 
+void TDeme::findNeighbours() {
+    cell* const around[4] = {demeCell->north, demeCell->south, demeCell->east, demeCell->west};
+    for (int k = 0; k < 4; ++k) {
+        neighbours[k] = around[k];
+        neighbourNumbers[k] = around[k] ? around[k]->demeIndex : 0;
+    }
+}
+
 void TDeme::moveLineageTo(const int& rank, cell* target, const int& targetLayer) {
+    moveLineageTo(rank, target, target->demeIndex, targetLayer);
+}
+
+void TDeme::moveLineageTo(const int& rank, cell* target, int targetNumber, const int& targetLayer) {
     --curNumLineages;
     TNode* node = lineages.removeAtRank(rank);
-    int number = target->demeIndex, layerOfTarget = targetLayer;
+    int number = targetNumber, layerOfTarget = targetLayer;
     TDeme* destination = CurrentDemeCollection->demeAt(number, layerOfTarget);
     if (destination == nullptr) destination = CurrentDemeCollection->createDemeForCell(number, target, layerOfTarget);
     destination->receiveLineage(node);

@@ -80,6 +80,10 @@ public:
 
 private:
     TimeStoFull::Layout ownImmigrants, ownSizes;
+    // The cell's neighbours north, south, east and west (null where none)
+    // and their numbers: a move there reads neither this cell nor theirs.
+    cell* neighbours[4] = {};
+    int neighbourNumbers[4] = {};
 
 public:
     TISimpleChain<TNode> lineages;
@@ -107,6 +111,8 @@ public:
     // The lineage at rank into the deme of target and targetLayer (made when
     // missing), queued there until the generation ends.
     void moveLineageTo(const int& rank, cell* target, const int& targetLayer);
+    // The same with the target's number (its demeIndex) known.
+    void moveLineageTo(const int& rank, cell* target, int targetNumber, const int& targetLayer);
     void receiveLineage(TNode* node);
     void mergeIncomingLineages();
 
@@ -162,6 +168,7 @@ public:
 
 private:
     void findOwnCounts();
+    void findNeighbours();
 
     // The new common ancestor of a and b in the deme (a left, b right),
     // which takes their places in `lineages` through `replace`.

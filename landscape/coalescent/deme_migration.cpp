@@ -132,10 +132,12 @@ void TDeme::implementMigration(const int& layerOfEntry, const StoredCounts& coun
             continue;
         }
         cell* destination = nullptr;
+        int destinationNumber = 0;
         int destinationLayer = layerOfEntry;
         TNode* node = lineages.dataAtRank(i);
         if (r < nP) {
             destination = here;
+            destinationNumber = demeNumber;
             destinationLayer = other;
             node->currentLayer = other;
             --nP;
@@ -145,6 +147,7 @@ void TDeme::implementMigration(const int& layerOfEntry, const StoredCounts& coun
                 upTo += p.count;
                 if (r < upTo) {
                     destination = p.source;
+                    if (destination) destinationNumber = destination->demeIndex;
                     --p.count;
                     break;
                 }
@@ -152,18 +155,23 @@ void TDeme::implementMigration(const int& layerOfEntry, const StoredCounts& coun
             --nL;
         } else {
             const int b = nP + nL;
-            if (r < b + nN && here->north) {
-                destination = here->north;
+            int side = -1;
+            if (r < b + nN && neighbours[0]) {
+                side = 0;
                 --nN;
-            } else if (r < b + nN + nS && here->south) {
-                destination = here->south;
+            } else if (r < b + nN + nS && neighbours[1]) {
+                side = 1;
                 --nS;
-            } else if (r < b + nN + nS + nE && here->east) {
-                destination = here->east;
+            } else if (r < b + nN + nS + nE && neighbours[2]) {
+                side = 2;
                 --nE;
-            } else if (here->west) {
-                destination = here->west;
+            } else if (neighbours[3]) {
+                side = 3;
                 --nW;
+            }
+            if (side >= 0) {
+                destination = neighbours[side];
+                destinationNumber = neighbourNumbers[side];
             }
         }
         if (destination == nullptr) {
@@ -179,14 +187,14 @@ void TDeme::implementMigration(const int& layerOfEntry, const StoredCounts& coun
             continue;
         }
         deadDraws = 0;
-        moveLineageTo(i, destination, destinationLayer);
+        moveLineageTo(i, destination, destinationNumber, destinationLayer);
         --m;
         --t;
         ++NumMigrationEvents;
         if (destination == here)
             recordMove(node, demeNumber, g - 1, other, true);
         else
-            recordMove(node, destination->demeIndex, g - 1, layerOfEntry, false);
+            recordMove(node, destinationNumber, g - 1, layerOfEntry, false);
     }
     if (d == 0 && curNumLineages != 0) Move_Genes_If_NextSize_Equal_Zero(layerOfEntry);
 }
