@@ -8,6 +8,7 @@
 // the difference is ombrecalc's own cost per simulation.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -116,6 +117,31 @@ void ReadOnlyProcess(benchmark::State& state) {
     for (auto _ : state) test_support::spawnQuietly(args);
 }
 BENCHMARK(ReadOnlyProcess)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The call with the definitions inferred and the read-only process, one of
+// each in turn: on a machine whose speed drifts between benchmarks, the
+// ratio of the two is taken under the same conditions.
+void InferringDefinitionsAgainstReadOnlyInTurn(benchmark::State& state) {
+    Work work(false, true);
+    const std::vector<std::string> call = {OMBRECALC_BIN, "bench.omp", "stats.txt", "0", "1", "run_silent"};
+    const std::vector<std::string> read = {"/bin/cat", "bench.omp"};
+    if (test_support::spawnQuietly(call) != 0) state.SkipWithError("ombrecalc failed");
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ombrecalc{}, cat{};
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        test_support::spawnQuietly(read);
+        const Clock::time_point middle = Clock::now();
+        test_support::spawnQuietly(call);
+        cat += middle - start;
+        ombrecalc += Clock::now() - middle;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ombrecalc_ms"] = std::chrono::duration<double, std::milli>(ombrecalc).count() / n;
+    state.counters["cat_ms"] = std::chrono::duration<double, std::milli>(cat).count() / n;
+    state.counters["x_cat"] = static_cast<double>(ombrecalc.count()) / static_cast<double>(cat.count());
+}
+BENCHMARK(InferringDefinitionsAgainstReadOnlyInTurn)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
