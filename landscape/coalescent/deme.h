@@ -66,12 +66,13 @@ public:
     // demeNumber once active.
     int label = 0;
 
+    // From here to the neighbours' numbers, the fields each generation's
+    // step of the walk reads, together in the deme's first lines.
 private:
     // Where the stored counts of the deme's own layer lie when the history
     // store keeps its four immigrant series side by side (north first): the
     // walk reads them, and the sizes, from there without going through the
-    // history. Beside the other fields every generation's step reads, in
-    // the deme's first lines.
+    // history.
     bool ownCountsTogether = false;
 
 public:
