@@ -3,6 +3,7 @@
 
 #include <istream>
 #include <streambuf>
+#include <string>
 #include <string_view>
 
 namespace ombrecalc {
@@ -14,6 +15,8 @@ namespace ombrecalc {
 class TextViewStream : public std::istream {
 public:
     explicit TextViewStream(std::string_view text) : std::istream(nullptr), _buffer(text) { rdbuf(&_buffer); }
+    // A temporary string would be gone before the stream is read.
+    explicit TextViewStream(std::string&&) = delete;
     TextViewStream(const TextViewStream&) = delete;
     TextViewStream& operator=(const TextViewStream&) = delete;
 

@@ -110,10 +110,17 @@ bool microsat_loci_fit(std::string_view text, char separator, char missing) {
     return true;
 }
 
-// The allele of one character at a locus, entered with the weight.
-[[gnu::noinline]] TAllele* enter_site(TAlleleDB& db, long locus, char c, double weight) {
-    TAllele* allele = db.enter(static_cast<int>(locus), std::string_view(&c, 1), weight);
+// The allele of that name at a locus, entered with the weight. The database
+// always holds the locus it was asked for, so the fallback only guards
+// against a position it did not give.
+TAllele* enter_allele(TAlleleDB& db, int locus, std::string_view name, double weight) {
+    TAllele* allele = db.enter(locus, name, weight);
     return allele != nullptr ? allele : &db.not_found;
+}
+
+// The same for one character, a call apart from the definition's walk.
+[[gnu::noinline]] TAllele* enter_site(TAlleleDB& db, long locus, char c, double weight) {
+    return enter_allele(db, static_cast<int>(locus), std::string_view(&c, 1), weight);
 }
 
 }  // namespace
@@ -218,12 +225,8 @@ int HaploDef::read_data(std::string_view line, const ProfileSettings& profile) {
 void HaploDef::build_haplovect(TAlleleDB* db, const char& separator, int, double weight, const HaploDef* previous) {
     if (db == nullptr) return;
     std::string_view text(content.c_str(), static_cast<std::size_t>(content.length()));
-    // One slot per locus: the database always holds the locus it was asked
-    // for, so the fallback only guards against a position it did not give.
-    auto enter = [&](int locus, std::string_view name) {
-        TAllele* allele = db->enter(locus, name, weight);
-        return allele != nullptr ? allele : &db->not_found;
-    };
+    // One slot per locus.
+    auto enter = [&](int locus, std::string_view name) { return enter_allele(*db, locus, name, weight); };
     if (separator == '\0') {
         const long n = static_cast<long>(text.size());
         // Definitions mostly share their characters: where the previous one

@@ -51,17 +51,24 @@ struct PopGenetics::LocusTable {
     long size() const { return inlineCount + static_cast<long>(more.size()); }
     Row& operator[](long i) { return i < inlineRows ? first[i] : more[static_cast<std::size_t>(i - inlineRows)]; }
 
-    // The row of the allele, made at its first copy with its usability.
-    template <class Usable>
-    Row& row_of(const TAllele* allele, Usable usable) {
+    // The allele's row, null before its first copy.
+    Row* find(const TAllele* allele) {
         for (int i = 0; i < inlineCount; ++i)
-            if (first[i].allele == allele) return first[i];
+            if (first[i].allele == allele) return &first[i];
         for (Row& r : more)
-            if (r.allele == allele) return r;
-        const Row fresh{allele, 0, usable(allele)};
+            if (r.allele == allele) return &r;
+        return nullptr;
+    }
+    Row& append(const Row& fresh) {
         if (inlineCount < inlineRows) return first[inlineCount++] = fresh;
         more.push_back(fresh);
         return more.back();
+    }
+    // The row of the allele, made at its first copy with its usability.
+    template <class Usable>
+    Row& row_of(const TAllele* allele, Usable usable) {
+        if (Row* r = find(allele)) return *r;
+        return append(Row{allele, 0, usable(allele)});
     }
     // c gene copies carrying the allele; false when it is not usable.
     template <class Usable>
@@ -75,22 +82,12 @@ struct PopGenetics::LocusTable {
     // The same count with the usability left for settle(): an allele met
     // first is only fetched here, and read once the locus's walk is done.
     void tally(const TAllele* allele, std::int64_t c) {
-        for (int i = 0; i < inlineCount; ++i)
-            if (first[i].allele == allele) {
-                first[i].count += c;
-                return;
-            }
-        for (Row& r : more)
-            if (r.allele == allele) {
-                r.count += c;
-                return;
-            }
+        if (Row* r = find(allele)) {
+            r->count += c;
+            return;
+        }
         __builtin_prefetch(allele);
-        const Row fresh{allele, c, false};
-        if (inlineCount < inlineRows)
-            first[inlineCount++] = fresh;
-        else
-            more.push_back(fresh);
+        append(Row{allele, c, false});
     }
     // Every tallied row as add() would have left it: the copies of an
     // unusable allele do not count.
