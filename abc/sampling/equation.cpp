@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -41,19 +42,28 @@ double applyFunction(const std::string& name, double x) {
     return x < 0.0 ? 1.0 : 0.0;
 }
 
+// A number in a message, in the form of the output tables.
+std::string shownNumber(double value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
 // What is wrong with an equation, and the text (the whole equation or a
-// bracketed part of it) in which it was found.
+// bracketed part of it) in which it was found; notFinite for a step of a
+// complex parameter that gave no finite number.
 struct Fault {
     std::string text;
     std::string reason;
+    bool notFinite = false;
 };
 
 // One pass over an equation: evaluating it, or only checking it.
 class Evaluator {
 public:
     Evaluator(const std::string& text, const TEquationNames& isName, const TEquationLookup* lookup,
-              std::vector<my_string>* namesUsed)
-        : text(text), isName(isName), lookup(lookup), namesUsed(namesUsed) {}
+              std::vector<my_string>* namesUsed, bool finiteSteps = false)
+        : text(text), isName(isName), lookup(lookup), namesUsed(namesUsed), finiteSteps(finiteSteps) {}
 
     double run() {
         bool expectOperand = true;
@@ -84,6 +94,7 @@ private:
     const TEquationNames& isName;
     const TEquationLookup* lookup;  // null when only checking
     std::vector<my_string>* namesUsed;
+    bool finiteSteps;  // every step must give a finite number
     size_t pos = 0;
 
     std::string token;
@@ -91,6 +102,12 @@ private:
     double group = 0.0;
 
     [[noreturn]] void fault(const std::string& reason) const { throw Fault{text, reason}; }
+
+    // A step of a complex parameter's equation must give a finite number.
+    void requireFinite(double value, const std::string& step) const {
+        if (finiteSteps && lookup && !std::isfinite(value))
+            throw Fault{text, joined({step, " is not a finite number"}), true};
+    }
 
     std::string shown() const { return hasGroup ? joined({token, "(...)"}) : token; }
     bool isOperatorToken() const { return !hasGroup && token.size() == 1 && isOperator(token[0]); }
@@ -139,8 +156,12 @@ private:
         if (!token.empty() && !isFunction(token)) fault(joined({"function '", token, "' not known"}));
         std::string inner = text.substr(pos + 1, close - pos - 1);
         if (inner.find_first_not_of(" \t\n\v\f\r") == std::string::npos) fault("empty brackets");
-        group = Evaluator(inner, isName, lookup, namesUsed).run();
-        if (!token.empty() && lookup) group = applyFunction(token, group);
+        group = Evaluator(inner, isName, lookup, namesUsed, finiteSteps).run();
+        if (!token.empty() && lookup) {
+            double argument = group;
+            group = applyFunction(token, argument);
+            requireFinite(group, joined({token, "(", shownNumber(argument), ")"}));
+        }
         hasGroup = true;
         pos = close + 1;
     }
@@ -154,34 +175,59 @@ private:
             return value;
         }
         if (!readNumber(token, value)) fault(joined({"'", token, "' is neither a parameter nor a number"}));
+        if (!std::isfinite(value)) fault(joined({"'", token, "' is not a finite number"}));
         return value;
     }
 
     double combine(double first, char sign, double second) const {
         if (!lookup) return 0.0;
+        double result;
         switch (sign) {
-            case '+': return first + second;
-            case '-': return first - second;
-            case '*': return first * second;
+            case '+': result = first + second; break;
+            case '-': result = first - second; break;
+            case '*': result = first * second; break;
             default:
                 if (second == 0.0) fault("devision by zero");
-                return first / second;
+                result = first / second;
         }
+        requireFinite(result, joined({shownNumber(first), " ", std::string_view(&sign, 1), " ", shownNumber(second)}));
+        return result;
     }
 };
 
 }  // namespace
 
-double calcEquationWith(const my_string& equation, const TEquationLookup& lookup) {
+double calcEquationWith(const my_string& equation, const TEquationLookup& lookup, const my_string& complexParameter) {
     std::string text(equation.c_str(), static_cast<size_t>(equation.length()));
     TEquationNames isName = [&lookup](const my_string& name) {
         double ignored;
         return lookup(name, ignored);
     };
     try {
-        return Evaluator(text, isName, &lookup, nullptr).run();
+        return Evaluator(text, isName, &lookup, nullptr, !complexParameter.empty()).run();
     } catch (const Fault& f) {
-        throw TException("Problems solving equation '" + shownInMessage(f.text) + "': " + f.reason.c_str() + "!",
+        if (!f.notFinite)
+            throw TException("Problems solving equation '" + shownInMessage(f.text) + "': " + f.reason.c_str() + "!",
+                             _FATAL_ERROR);
+        // Every parameter of the equation once, in the order it names them.
+        std::vector<my_string> names;
+        try {
+            Evaluator(text, isName, nullptr, &names).run();
+        } catch (const Fault&) {
+            // The names before a fault are enough.
+        }
+        std::string values;
+        for (size_t i = 0; i < names.size() && values.size() < 2000; ++i) {
+            bool repeated = false;
+            for (size_t j = 0; j < i; ++j) repeated = repeated || names[j] == names[i];
+            double value = 0.0;
+            if (repeated || !lookup(names[i], value)) continue;
+            values += joined({values.empty() ? " (" : ", ", names[i].c_str(), " = ", shownNumber(value)});
+        }
+        if (!values.empty()) values += ")";
+        // The whole equation: the step shows where in it the fault arose.
+        throw TException("Problems solving equation '" + shownInMessage(text) + "' of the complex parameter '" +
+                             complexParameter + "': " + f.reason.c_str() + values.c_str() + "!",
                          _FATAL_ERROR);
     }
 }

@@ -75,6 +75,51 @@ TEST_F(EquationTest, Errors) {
     EXPECT_EQ(error(""), "Problems solving equation '': no operand!");
 }
 
+TEST_F(EquationTest, EveryStepOfAComplexParameterIsAFiniteNumber) {
+    auto complex = [this](const char* text) {
+        return thrownMessage([&] {
+            calcEquationWith(
+                text,
+                [this](const my_string& name, double& value) {
+                    auto it = values.find(name.c_str());
+                    if (it == values.end()) return false;
+                    value = it->second;
+                    return true;
+                },
+                "theta");
+        });
+    };
+    values["N"] = 5000;
+    struct Case {
+        const char* text;
+        std::string fault;
+    } cases[] = {
+        {"log(0 - N)", "log(-5000) is not a finite number (N = 5000)"},
+        {"log(a - a)", "log(0) is not a finite number (a = 1)"},
+        {"exp(N)", "exp(5000) is not a finite number (N = 5000)"},
+        {"pow10(N) * a", "pow10(5000) is not a finite number (N = 5000, a = 1)"},
+        {"1e308 * b + c", "1e+308 * 2 is not a finite number (b = 2, c = 3)"},
+        {"c + (1e308 * (b * N))", "1e+308 * 10000 is not a finite number (c = 3, b = 2, N = 5000)"},
+        // A non-number hidden by a later step is refused all the same.
+        {"ispositive(log(0 - a))", "log(-1) is not a finite number (a = 1)"},
+        {"abs(exp(N)) - exp(N) * a", "exp(5000) is not a finite number (N = 5000, a = 1)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(complex(c.text), std::string("Problems solving equation '") + c.text +
+                                       "' of the complex parameter 'theta': " + c.fault + "!")
+            << c.text;
+    EXPECT_EQ(complex("c / (a - a)"), "Problems solving equation 'c / (a - a)': devision by zero!");
+    // Rules compare with what their equation gives, infinite or not.
+    EXPECT_EQ(calc("exp(N)"), INFINITY);
+    EXPECT_TRUE(std::isnan(calc("log(0 - N)")));
+    // A number written into an equation must be finite.
+    for (const char* literal : {"nan", "inf", "1e400", "Infinity"})
+        EXPECT_EQ(
+            error((std::string("a + ") + literal).c_str()),
+            std::string("Problems solving equation 'a + ") + literal + "': '" + literal + "' is not a finite number!")
+            << literal;
+}
+
 TEST_F(EquationTest, FaultsAndTheNamesUsed) {
     auto isName = [this](const my_string& name) { return values.count(name.c_str()) > 0; };
     std::vector<my_string> used;
@@ -83,6 +128,8 @@ TEST_F(EquationTest, FaultsAndTheNamesUsed) {
     EXPECT_EQ(equationFault("a * (b +)", isName), "operator '+' without a second operand in 'b +'");
     // Checking computes nothing: no division by zero is found.
     EXPECT_EQ(equationFault("a / (b - b)", isName), "");
+    EXPECT_EQ(equationFault("a * (b + 1e400)", isName), "'1e400' is not a finite number in 'b + 1e400'");
+    EXPECT_EQ(equationFault("nan", isName), "'nan' is not a finite number");
 }
 
 }  // namespace

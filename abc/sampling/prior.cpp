@@ -89,6 +89,9 @@ void TPrior::writeHyperPriorBeta(std::ostream& file) {
 TSimplePrior::TSimplePrior(TRandomGenerator* randomGenerator, const my_string& name, double min, double max, bool isInt)
     : TPrior(randomGenerator, name, isInt), mcmcStep(0.0), upperLimit(max), lowerLimit(min) {
     if (min > max) throw TException("Prior '" + name + "' initialized with min > max!", _FATAL_ERROR);
+    // Draws, densities and proposal widths take the difference of the limits.
+    if (!std::isfinite(max - min))
+        throw TException("Prior '" + name + "' initialized with max - min beyond the largest double!", _FATAL_ERROR);
     // Integer values are rounded and never below 1: limits without such an
     // integer between them would leave every value outside them.
     if (isInt && std::floor(max) < std::max(std::ceil(min), 1.0))
@@ -198,9 +201,15 @@ TLogNormalPrior::TLogNormalPrior(TRandomGenerator* randomGenerator, const my_str
 }
 
 void TLogNormalPrior::deriveLogParameters() {
+    // Without a positive mean, or with a stdev too large against it, the
+    // logarithm's parameters are no finite numbers and every draw would be.
+    if (!(meanInX > 0.0)) throw TException("Log normal prior '" + name + "' initialized with mean <= 0!", _FATAL_ERROR);
     double q = std::log(sigmaInX * sigmaInX / (meanInX * meanInX) + 1.0);
     mean = std::log(meanInX) - q / 2.0;
     sigma = std::sqrt(q);
+    if (!std::isfinite(mean) || !std::isfinite(sigma))
+        throw TException("Log normal prior '" + name + "' initialized with a stdev too large against its mean!",
+                         _FATAL_ERROR);
 }
 
 double TLogNormalPrior::drawOnce() { return std::exp(randomGenerator->getNormalRandom(mean, sigma)); }

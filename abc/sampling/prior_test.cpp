@@ -78,6 +78,23 @@ TEST_F(PriorTest, ConstructionErrors) {
     EXPECT_EQ(thrownMessage([&] { TUniformPrior(&generator, "G", 1.6, 2.4, true); }), "<no error>");
 }
 
+TEST_F(PriorTest, PriorsWhoseDrawsWouldBeNoFiniteNumbers) {
+    const std::string range = "initialized with max - min beyond the largest double!";
+    EXPECT_EQ(thrownMessage([&] { TUniformPrior(&generator, "A", -1e308, 1e308, false); }), "Prior 'A' " + range);
+    EXPECT_EQ(thrownMessage([&] { TNormalPrior(&generator, "B", -1e308, 1e308, 0, 1, false); }), "Prior 'B' " + range);
+    EXPECT_EQ(thrownMessage([&] { TUniformPrior(&generator, "C", -8e307, 8e307, false); }), "<no error>");
+    for (double mean : {0.0, -2.0})
+        EXPECT_EQ(thrownMessage([&] { TLogNormalPrior(&generator, "D", 0, 10, mean, 1, false); }),
+                  "Log normal prior 'D' initialized with mean <= 0!")
+            << mean;
+    EXPECT_EQ(thrownMessage([&] { TLogNormalPrior(&generator, "E", 0, 1e300, 1e-300, 1e300, false); }),
+              "Log normal prior 'E' initialized with a stdev too large against its mean!");
+    // Scaled by a range that starts above its mean, a log-normal prior's
+    // mean would not be positive.
+    TLogNormalPrior scaled(&generator, "F", 6, 10, 5, 1, false);
+    EXPECT_EQ(thrownMessage([&] { scaled.scale(10, 5.5); }), "Log normal prior 'F' initialized with mean <= 0!");
+}
+
 TEST_F(PriorTest, DrawsStayWithinTheirLimits) {
     TUniformPrior uniform(&generator, "u", 2, 3, false);
     TLogUniformPrior logUniform(&generator, "l", 1e-15, 1e-3, false);

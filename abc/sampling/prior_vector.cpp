@@ -83,8 +83,7 @@ void TPriorVector::readPriorsAndRules(const my_string& name) {
     // fail later for another reason.
     if (section == Section::none) throw fatal("Section '[PARAMETERS]]' is missing in the .est file '" + name + "'!");
 
-    // Pointers are taken once reading is over: a name defined twice denotes
-    // its later definition everywhere, in rules too.
+    // Pointers are taken once reading is over, when every name is known.
     for (const my_string& n : lines.simpleOrder) simplePriors.push_back(mapSimplePrior[n].get());
     for (const my_string& n : lines.combinedOrder) combinedPriors.push_back(mapCombinedPrior[n].get());
     for (const RuleLine& r : lines.rules) {
@@ -136,6 +135,7 @@ void TPriorVector::readPriorLine(const std::string& text, ModelLines& lines) {
         prior = std::make_unique<TNormalPrior>(randomGenerator, priorName, min, max, numbers[2], numbers[3], isInt);
     else
         prior = std::make_unique<TLogNormalPrior>(randomGenerator, priorName, min, max, numbers[2], numbers[3], isInt);
+    refuseSecondDefinition(priorName, line);
     mapSimplePrior[priorName] = std::move(prior);
     lines.simpleOrder.push_back(priorName);
 }
@@ -164,8 +164,17 @@ void TPriorVector::readComplexParameterLine(const std::string& text, ModelLines&
     my_string equation = toMyString(withoutLeading(words.rest(), TSeparators::blanksAndTabs));
     if (priorName.empty() || equation.empty() || equals != "=")
         throw fatal("Problems reading complex parameter (Line: '" + line + "')!");
+    refuseSecondDefinition(priorName, line);
     mapCombinedPrior[priorName] = std::make_unique<TCombinedPrior>(randomGenerator, priorName, equation, flag != 0);
     lines.combinedOrder.push_back(priorName);
+}
+
+void TPriorVector::refuseSecondDefinition(const my_string& name, const my_string& line) const {
+    // A second definition would silently replace the first, and a complex
+    // parameter named like a prior would give the table two such columns.
+    if (mapSimplePrior.count(name) || mapCombinedPrior.count(name))
+        throw fatal("The parameter '" + name + "' is defined twice in the .est file '" + fileName + "' (Line: '" +
+                    line + "')!");
 }
 
 TException TPriorVector::equationError(const my_string& equation, const my_string& fault) const {
@@ -306,7 +315,9 @@ bool TPriorVector::getNewValuesPMC(const double* values) {
 }
 
 void TPriorVector::updateCombinedParameters() {
-    for (TCombinedPrior* c : combinedEvaluationOrder) c->setCurValue(calcEquation(c->equation));
+    TEquationLookup lookup = parameterLookup();
+    for (TCombinedPrior* c : combinedEvaluationOrder)
+        c->setCurValue(calcEquationWith(c->equation, lookup, c->getName()));
 }
 
 void TPriorVector::saveOldValues() {
@@ -377,14 +388,16 @@ bool TPriorVector::isPrior(const my_string& name) {
     return curPrior != nullptr;
 }
 
-double TPriorVector::calcEquation(const my_string& equation) {
-    return calcEquationWith(equation, [this](const my_string& name, double& value) {
+TEquationLookup TPriorVector::parameterLookup() {
+    return [this](const my_string& name, double& value) {
         TPrior* prior = getPriorFromName(name);
         if (!prior) return false;
         value = prior->curValue;
         return true;
-    });
+    };
 }
+
+double TPriorVector::calcEquation(const my_string& equation) { return calcEquationWith(equation, parameterLookup()); }
 
 bool TPriorVector::isPriorTag(const my_string& token) { return isHyperprior(token) || isPrior(token); }
 

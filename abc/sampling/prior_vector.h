@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "sampling/equation.h"
 #include "sampling/exception.h"
 #include "sampling/log.h"
 #include "sampling/my_string.h"
@@ -54,6 +55,8 @@ public:
     double getValue(const my_string& name);
     bool isPrior(const my_string& name);
     double calcEquation(const my_string& equation);
+    // The current values of the parameters, as equations look them up.
+    TEquationLookup parameterLookup();
 
     // Template tags: parameter names and hyperprior tags.
     bool isPriorTag(const my_string& token);
@@ -104,6 +107,8 @@ private:
     void readPriorLine(const std::string& text, ModelLines& lines);
     void readRuleLine(const std::string& text, ModelLines& lines);
     void readComplexParameterLine(const std::string& text, ModelLines& lines);
+    // A name may stand for one parameter only, simple or complex.
+    void refuseSecondDefinition(const my_string& name, const my_string& line) const;
     // Refuses malformed equations of rules and complex parameters, and
     // complex parameters that depend on themselves; orders the rest.
     void checkEquations();

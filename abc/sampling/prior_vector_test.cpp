@@ -205,14 +205,10 @@ TEST_F(PriorVectorTest, ComplexParametersThatDependOnThemselvesAreRefused) {
         {"0 e = a\n0 c = e + d\n0 d = f\n0 f = c * 2\n", "'c' -> 'd' -> 'f' -> 'c'"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(error(std::string("[PARAMETERS]\n0 a unif 0 1\n[COMPLEX PARAMETERS]\n") + c.complex),
-                  "The complex parameters of the .est file '" + file + "' depend on each other in a cycle: " + c.cycle +
-                      "!")
+        EXPECT_EQ(
+            error(std::string("[PARAMETERS]\n0 a unif 0 1\n[COMPLEX PARAMETERS]\n") + c.complex),
+            "The complex parameters of the .est file '" + file + "' depend on each other in a cycle: " + c.cycle + "!")
             << c.complex;
-    // A simple prior of the same name is what the name denotes.
-    auto priors = model("[PARAMETERS]\n0 a unif 1 1\n[COMPLEX PARAMETERS]\n0 a = a + 1\n");
-    priors->getNewValues();
-    EXPECT_EQ(priors->getValue("a"), 1);
 }
 
 TEST_F(PriorVectorTest, MalformedEquationsAreRefusedAtReading) {
@@ -261,13 +257,25 @@ TEST_F(PriorVectorTest, NumbersWithExponentsInEquationsAndRules) {
     EXPECT_EQ(priors->getValue("m"), 1);
 }
 
-TEST_F(PriorVectorTest, ANameDefinedTwiceDenotesItsLaterDefinition) {
-    auto priors = model("[PARAMETERS]\n0 a unif 0 1\n0 b unif 0 1\n[RULES]\na < b\n"
-                        "[PARAMETERS]\n0 a unif 5 5\n0 b unif 9 9\n");
-    EXPECT_EQ(priors->numSimplePrior, 4);
-    EXPECT_EQ(priors->simplePriors[0], priors->simplePriors[2]);
+TEST_F(PriorVectorTest, ANameDefinesOneParameterOnly) {
+    std::string file = (dir / "model.est").string();
+    struct Case {
+        const char* model;
+        const char* line;
+    } cases[] = {
+        {"[PARAMETERS]\n0 a unif 0 1\n0 b unif 0 1\n[RULES]\na < b\n[PARAMETERS]\n0 a unif 5 5\n", "0 a unif 5 5"},
+        {"[PARAMETERS]\n0 a unif 0 1\n[COMPLEX PARAMETERS]\n0 a = a + 1\n", "0 a = a + 1"},
+        {"[PARAMETERS]\n0 b unif 0 1\n[COMPLEX PARAMETERS]\n0 a = b\n[PARAMETERS]\n0 a unif 0 1\n", "0 a unif 0 1"},
+        {"[PARAMETERS]\n0 b unif 0 1\n[COMPLEX PARAMETERS]\n0 a = b\n1 a = b * 2\n", "1 a = b * 2"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(error(c.model),
+                  "The parameter 'a' is defined twice in the .est file '" + file + "' (Line: '" + c.line + "')!")
+            << c.model;
+    // Names differ by their case.
+    auto priors = model("[PARAMETERS]\n0 a unif 1 1\n[COMPLEX PARAMETERS]\n0 A = a + 1\n");
     priors->getNewValues();
-    EXPECT_EQ(values(*priors), "\t5\t9");
+    EXPECT_EQ(values(*priors), "\t1\t2");
 }
 
 TEST_F(PriorVectorTest, HyperpriorTags) {
