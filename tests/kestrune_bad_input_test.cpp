@@ -273,10 +273,13 @@ TEST_F(KestruneBadInput, AChildThatWritesNothingEndsTheRunInsteadOfRepeatingTheL
     } runs[] = {
         // The summary-statistics script still creates its (empty) file.
         {{"simulationProgram=./sim_fails.sh", "simParam=x", "simInputName=run.par"},
-         "The file containing the computed summary statistics 'stats_out.txt' holds no value for column 's_a' in "
+         "The simulation program './sim_fails.sh' exited with status 1 in simulation 1, and its results could not be "
+         "read: the file containing the computed summary statistics 'stats_out.txt' holds no value for column 's_a' in "
          "simulation 1!"},
         {{"sumStatProgram=./stats_fails.sh", "simInputName=run.par", "simParam=-i#SIMINPUTNAME0#-n#SIMNUM"},
-         "The file containing the computed summary statistics 'stats_out.txt' could not be opened!"},
+         "The summary-statistics program './stats_fails.sh' exited with status 1 in simulation 1, and its results "
+         "could "
+         "not be read: the file containing the computed summary statistics 'stats_out.txt' could not be opened!"},
     };
     for (const Run& run : runs) {
         std::vector<std::string> overrides = run.overrides;

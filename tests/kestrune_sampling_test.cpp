@@ -235,15 +235,15 @@ TEST_F(SamplingRun, AProgramThatCannotBeStarted) {
 TEST_F(SamplingRun, StatisticsThatCannotBeRead) {
     dir.writeExecutable("short.sh",
                         "#!/bin/sh\nn=$(cat count 2>/dev/null || echo 0); n=$((n + 1)); echo $n > count\n"
-                        "printf 's_a\\ts_b\\ts_n\\ts_c\\n1\\tnan\\t-inf\\n' > \"$2\"\n"
-                        "[ $n -lt 3 ] && printf 's_a\\ts_b\\ts_n\\ts_c\\n1\\tnan\\t-inf\\tinf\\n' > \"$2\"\nexit 0\n");
+                        "printf 's_a\\ts_b\\ts_n\\ts_c\\n1\\t2.5\\t-3\\n' > \"$2\"\n"
+                        "[ $n -lt 3 ] && printf 's_a\\ts_b\\ts_n\\ts_c\\n1\\t2.5\\t-3\\t1e300\\n' > \"$2\"\nexit 0\n");
     ProgramResult r = kestrune("script.input", {"sumStatProgram=./short.sh"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(lastMessage(r), "ERROR: The file containing the computed summary statistics 'stats_out.txt' holds no "
                               "value for column 's_c' in simulation 1!");
     std::vector<Row> rows = splitTable(dir.read("scripted_sampling1.txt"));
     ASSERT_EQ(rows.size(), 2u) << "the lines written before the error stay";
-    EXPECT_EQ(joined(Row(rows[1].begin() + 5, rows[1].end())), "1\tnan\t-inf\tinf");
+    EXPECT_EQ(joined(Row(rows[1].begin() + 5, rows[1].end())), "1\t2.5\t-3\t1e+300");
 }
 
 TEST_F(SamplingRun, AnUnwritableTableStopsTheRunBeforeTheSimulations) {

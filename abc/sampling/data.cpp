@@ -1,6 +1,5 @@
 #include "sampling/data.h"
 
-#include <cfloat>
 #include <cmath>
 #include <fstream>
 
@@ -12,15 +11,6 @@
 namespace kestrune {
 
 namespace {
-
-// A whole field as a statistic (readNumber). A magnitude written in digits
-// beyond the doubles becomes the largest finite double of its sign.
-bool parseStatistic(const std::string& field, double& value) {
-    if (!readNumber(field, value)) return false;
-    bool written = field.find_first_of("0123456789") != std::string::npos;
-    if (std::isinf(value) && written) value = std::copysign(DBL_MAX, value);
-    return true;
-}
 
 TException cannotOpenStatistics(const my_string& file) {
     return TException("The file containing the computed summary statistics '" + file + "' could not be opened!",
@@ -72,10 +62,12 @@ void TData::readObsfile() {
     TTokenizer values(line, fieldRules::singleSeparator);
     for (int i = 0; i < numObsData; ++i) {
         std::string_view field = values.nextOrEmpty();
-        if (!readNumber(field, obsData[static_cast<size_t>(i)]))
+        double& value = obsData[static_cast<size_t>(i)];
+        bool number = readNumber(field, value);
+        if (!number || !std::isfinite(value))
             throw TException("The value '" + shownInMessage(field) + "' in column '" +
                                  obsDataName[static_cast<size_t>(i)] + "' on line 2 of the .obs file '" + obsFileName +
-                                 "' is not a number!",
+                                 (number ? "' is not a finite number!" : "' is not a number!"),
                              _FATAL_ERROR);
     }
     // Until the first reading every observed statistic looks at a zero column.
@@ -148,15 +140,20 @@ void TData::readInitialSimData(const my_string& simFilename) {
         simDataColumn[static_cast<size_t>(i)] = column;
         if (column > lastMatchedColumn) lastMatchedColumn = column;
     }
+    markColumnsInUse();
     readWholeLine(file, line);
-    readSimDataLine(line, simFilename, -1);
+    readSimDataLine(line, simFilename, initialSimulation);
+}
+
+void TData::markColumnsInUse() {
+    columnInUse.assign(static_cast<size_t>(numSimData), false);
+    for (int column : simDataColumn) columnInUse[static_cast<size_t>(column)] = true;
 }
 
 void TData::readInitialFromVector(const my_string& simFilename) {
     numSimData = simDataVector->Nrows();
     simDataName.assign(static_cast<size_t>(numSimData), std::string());
     simDataInput.assign(static_cast<size_t>(numSimData), 0.0);
-    for (int j = 0; j < numSimData; ++j) simDataInput[static_cast<size_t>(j)] = simDataVector->element(j);
     for (int i = 0; i < numObsData; ++i) {
         my_string number = obsDataName[static_cast<size_t>(i)].extract_after('_');
         int n = number.toInt();
@@ -166,11 +163,25 @@ void TData::readInitialFromVector(const my_string& simFilename) {
                              _FATAL_ERROR);
         simDataColumn[static_cast<size_t>(i)] = n - 1;
     }
+    markColumnsInUse();
+    readSimDataVector(initialSimulation);
 }
 
-void TData::readSimData(const my_string& simFilename, int simnum) {
+void TData::readSimDataVector(const my_string& simulation) {
+    for (int j = 0; j < numSimData; ++j) {
+        double value = simDataVector->element(j);
+        if (columnInUse[static_cast<size_t>(j)] && !std::isfinite(value))
+            throw TException("The INTERNALGLM program computed the statistic 'Stat_" + my_string(j + 1) + "' as " +
+                                 my_string(std::to_string(value).c_str()) + ", which is not a finite number, in " +
+                                 simulation + "!",
+                             _FATAL_ERROR);
+        simDataInput[static_cast<size_t>(j)] = value;
+    }
+}
+
+void TData::readSimData(const my_string& simFilename, const my_string& simulation) {
     if (getSimDataAsVector) {
-        for (int j = 0; j < numSimData; ++j) simDataInput[static_cast<size_t>(j)] = simDataVector->element(j);
+        readSimDataVector(simulation);
         return;
     }
     std::ifstream file(simFilename.c_str());
@@ -178,25 +189,35 @@ void TData::readSimData(const my_string& simFilename, int simnum) {
     std::string line;
     readWholeLine(file, line);
     readWholeLine(file, line);
-    readSimDataLine(line, simFilename, simnum);
+    readSimDataLine(line, simFilename, simulation);
 }
 
-void TData::readSimDataLine(const std::string& line, const my_string& simFilename, int simnum) {
+void TData::readSimDataLine(const std::string& line, const my_string& simFilename, const my_string& simulation) {
     std::vector<std::string> fields = splitFields(line, fieldRules::runsOfWhite);
     for (int j = 0; j < numSimData; ++j) {
         const std::string& column = simDataName[static_cast<size_t>(j)];
         if (j >= static_cast<int>(fields.size())) {
             if (j <= lastMatchedColumn)
                 throw TException("The file containing the computed summary statistics '" + simFilename +
-                                     "' holds no value for column '" + my_string(column.c_str()) + "' in simulation " +
-                                     my_string(simnum) + "!",
+                                     "' holds no value for column '" + my_string(column.c_str()) + "' in " +
+                                     simulation + "!",
                                  _FATAL_ERROR);
             return;
         }
-        if (!parseStatistic(fields[static_cast<size_t>(j)], simDataInput[static_cast<size_t>(j)]))
+        const std::string& field = fields[static_cast<size_t>(j)];
+        double& value = simDataInput[static_cast<size_t>(j)];
+        if (!readNumber(field, value))
             throw TException("The file containing the computed summary statistics '" + simFilename +
-                                 "' holds no number in column '" + my_string(column.c_str()) + "' in simulation " +
-                                 my_string(simnum) + "!",
+                                 "' holds no number in column '" + my_string(column.c_str()) + "' in " + simulation +
+                                 "!",
+                             _FATAL_ERROR);
+        // A statistic in use that is no finite number would reach the table
+        // and every distance; 1e400 is as infinite as inf there.
+        if (columnInUse[static_cast<size_t>(j)] && !std::isfinite(value))
+            throw TException("The file containing the computed summary statistics '" + simFilename +
+                                 "' holds the value '" + shownInMessage(field) +
+                                 "', which is not a finite number, in column '" + my_string(column.c_str()) + "' in " +
+                                 simulation + "!",
                              _FATAL_ERROR);
     }
 }

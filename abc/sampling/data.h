@@ -21,6 +21,9 @@ namespace kestrune {
 // built-in simulator's vector.
 class TData {
 public:
+    // How errors name the simulation run while the sampler is set up.
+    static constexpr const char* initialSimulation = "the initial simulation";
+
     TData(const my_string& obsFileName, const my_string& simDataFileName, TLog* logFile);
     TData(const my_string& obsFileName, NEWMAT::ColumnVector* simDataVector, TLog* logFile);
     TData(const my_string& obsFileName, TLog* logFile);
@@ -36,14 +39,17 @@ public:
     void setOutputFile(int descriptor);
 
     int launchScriptBeforeSSCalc(int simnum) { return scriptBeforeSSCalc.run(simnum); }
-    void calculateSumStats(int simnum) { sumStatProgram.run(simnum); }
+    // The summary-statistics program's result (0 without one).
+    int calculateSumStats(int simnum) { return sumStatProgram.run(simnum); }
+    const TExecuteProgram* getSumStatProgram() const { return sumStatProgram.getRunner(); }
     int launchScriptAfterSSCalc(int simnum) { return scriptAfterSSCalc.run(simnum); }
 
     // First reading: matches every observed name to a column.
     void readInitialSimData(const my_string& simFilename);
-    // Every later reading, by position. The simulation number names the
-    // simulation in the errors of a values line that cannot be read.
-    void readSimData(const my_string& simFilename, int simnum);
+    // Every later reading, by position. `simulation` names the simulation
+    // ("simulation 3") in the errors of a values line that cannot be read.
+    // A statistic in use must be a finite number.
+    void readSimData(const my_string& simFilename, const my_string& simulation);
 
     // The statistics come from the built-in simulator's vector, not a file.
     bool readsFromSimulator() const { return getSimDataAsVector; }
@@ -67,6 +73,7 @@ public:
 
 private:
     std::vector<int> simDataColumn;  // observed statistic i -> column of simDataInput
+    std::vector<bool> columnInUse;   // some observed statistic reads the column
     std::vector<double> simDataInput;
     std::vector<std::string> simDataName;
     int numSimData = 0;
@@ -83,7 +90,9 @@ private:
     void prepare(TProgramCall& call, const my_string& program, const my_string& arguments,
                  const my_string& sumStatsTempFileName);
     void readInitialFromVector(const my_string& simFilename);
-    void readSimDataLine(const std::string& line, const my_string& simFilename, int simnum);
+    void markColumnsInUse();
+    void readSimDataLine(const std::string& line, const my_string& simFilename, const my_string& simulation);
+    void readSimDataVector(const my_string& simulation);
 };
 
 }  // namespace kestrune

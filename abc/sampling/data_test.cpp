@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cfloat>
 #include <cmath>
 #include <memory>
 #include <sstream>
@@ -49,7 +48,6 @@ TEST_F(DataTest, ObservedDataFile) {
     EXPECT_EQ(data->obsData, (std::vector<double>{1.5, -0.25, 3}));
     EXPECT_EQ(data->obsDataVariance, (std::vector<double>{1, 1, 1}));
     EXPECT_EQ(observed("a b\n1E2\t+7\n")->obsData, (std::vector<double>{100, 7}));
-    EXPECT_TRUE(std::isnan(observed("a\nnan\n")->obsData[0]));
     EXPECT_EQ(thrownMessage([&] { TData(my_string("absent.obs"), &log); }),
               "The .obs file 'absent.obs' could not be opened!");
 }
@@ -68,6 +66,13 @@ TEST_F(DataTest, ObservedDataFileWithoutAValueForEveryName) {
         {"a b c\n1\t\t3 4\n", "The value '' in column 'b' on line 2 of the .obs file '" + file + "' is not a number!"},
         {"a b\n1 abc\n", "The value 'abc' in column 'b' on line 2 of the .obs file '" + file + "' is not a number!"},
         {"a b\n5abc 1\n", "The value '5abc' in column 'a' on line 2 of the .obs file '" + file + "' is not a number!"},
+        // Numbers, but none that a distance could use.
+        {"a b\nnan 1\n",
+         "The value 'nan' in column 'a' on line 2 of the .obs file '" + file + "' is not a finite number!"},
+        {"a b\n1 -inf\n",
+         "The value '-inf' in column 'b' on line 2 of the .obs file '" + file + "' is not a finite number!"},
+        {"a b\n1e400 1\n",
+         "The value '1e400' in column 'a' on line 2 of the .obs file '" + file + "' is not a finite number!"},
     };
     for (const Case& c : cases) EXPECT_EQ(thrownMessage([&] { observed(c.text); }), c.message) << c.text;
     const std::string folder = dir.path().string();
@@ -80,12 +85,12 @@ TEST_F(DataTest, ColumnsAreMatchedByNameThenReadByPosition) {
     data->readInitialSimData(name("stats.txt"));
     EXPECT_EQ(simulated(*data), "\t3\t1");  // a is the first of the two a columns
     dir.write("stats.txt", "x y z w\n10 20 30 40\n");
-    data->readSimData(name("stats.txt"), 1);
+    data->readSimData(name("stats.txt"), my_string("simulation 1"));
     EXPECT_EQ(simulated(*data), "\t30\t10");
 
     data->saveOldValues();
     dir.write("stats.txt", "x\n5 6 7\n");
-    data->readSimData(name("stats.txt"), 2);
+    data->readSimData(name("stats.txt"), my_string("simulation 2"));
     EXPECT_EQ(simulated(*data), "\t7\t5");
     data->resetOldValues();
     EXPECT_EQ(simulated(*data), "\t30\t10");
@@ -108,22 +113,20 @@ TEST_F(DataTest, ValuesLines) {
     struct Case {
         std::string line, values;
     } good[] = {
-        {"nan inf -inf 0", "\tnan\tinf\t-inf"},
-        {"-NaN +Infinity 1e-3 -2", "\t-nan\tinf\t0.001"},
-        {"1 2 3", "\t1\t2\t3"},                            // the unused last column may be missing
+        {"-0 +2 1e-3 0", "\t-0\t2\t0.001"},
+        {"1 2 3", "\t1\t2\t3"},  // the unused last column may be missing
         {"  .5\t\t-7. 3\r", "\t0.5\t-7\t3"},
+        // The unused column may hold any number, finite or not.
+        {"1 2 3 nan", "\t1\t2\t3"},
+        {"1 2 3 -Infinity", "\t1\t2\t3"},
+        {"1 2 3 1e999", "\t1\t2\t3"},
+        {"1 2 1.7976931348623157e308 4", "\t1\t2\t1.79769e+308"},
     };
     for (const Case& c : good) {
         dir.write("stats.txt", "header\n" + c.line + "\n");
-        data->readSimData(name("stats.txt"), 5);
+        data->readSimData(name("stats.txt"), my_string("simulation 5"));
         EXPECT_EQ(simulated(*data), c.values) << c.line;
     }
-    // Magnitudes beyond the doubles become the largest finite ones.
-    dir.write("stats.txt", "header\n1e999 -1e999 2E+2\n");
-    data->readSimData(name("stats.txt"), 5);
-    std::ostringstream expected;
-    expected << '\t' << DBL_MAX << '\t' << -DBL_MAX << '\t' << 200.0;
-    EXPECT_EQ(simulated(*data), expected.str());
 
     std::string file = path("stats.txt");
     struct Bad {
@@ -136,15 +139,25 @@ TEST_F(DataTest, ValuesLines) {
         {"header\n1 12abc 3\n", "holds no number in column 'b' in simulation 9!"},
         {"header\n1 2 3 - \n", "holds no number in column 'd' in simulation 9!"},
         {"header\n0x10 2 3\n", "holds no number in column 'a' in simulation 9!"},
+        // A statistic in use must be a finite number.
+        {"header\nnan 2 3\n", "holds the value 'nan', which is not a finite number, in column 'a' in simulation 9!"},
+        {"header\n1 -NaN 3\n", "holds the value '-NaN', which is not a finite number, in column 'b' in simulation 9!"},
+        {"header\n1 2 inf\n", "holds the value 'inf', which is not a finite number, in column 'c' in simulation 9!"},
+        {"header\n-Infinity 2 3\n",
+         "holds the value '-Infinity', which is not a finite number, in column 'a' in simulation 9!"},
+        {"header\n1 1e400 3\n",
+         "holds the value '1e400', which is not a finite number, in column 'b' in simulation 9!"},
+        {"header\n1 2 -1e999\n",
+         "holds the value '-1e999', which is not a finite number, in column 'c' in simulation 9!"},
     };
     for (const Bad& b : bad) {
         dir.write("stats.txt", b.content);
-        EXPECT_EQ(thrownMessage([&] { data->readSimData(name("stats.txt"), 9); }),
+        EXPECT_EQ(thrownMessage([&] { data->readSimData(name("stats.txt"), my_string("simulation 9")); }),
                   "The file containing the computed summary statistics '" + file + "' " + b.message)
             << b.content;
     }
     std::filesystem::remove(dir / "stats.txt");
-    EXPECT_EQ(thrownMessage([&] { data->readSimData(name("stats.txt"), 9); }),
+    EXPECT_EQ(thrownMessage([&] { data->readSimData(name("stats.txt"), my_string("simulation 9")); }),
               "The file containing the computed summary statistics '" + file + "' could not be opened!");
 }
 
@@ -169,8 +182,16 @@ TEST_F(DataTest, StatisticsFromTheSimulatorsVector) {
     data.readInitialSimData("stats.txt");
     EXPECT_EQ(simulated(data), "\t20\t10");
     vector(2) = 25;
-    data.readSimData("stats.txt", 0);
+    data.readSimData("stats.txt", my_string("simulation 0"));
     EXPECT_EQ(simulated(data), "\t25\t10");
+    // A statistic in use must be finite; the unused third may be anything.
+    vector(3) = INFINITY;
+    data.readSimData("stats.txt", my_string("simulation 1"));
+    EXPECT_EQ(simulated(data), "\t25\t10");
+    vector(1) = -INFINITY;
+    EXPECT_EQ(thrownMessage([&] { data.readSimData("stats.txt", my_string("simulation 2")); }),
+              "The INTERNALGLM program computed the statistic 'Stat_1' as -inf, which is not a finite number, in "
+              "simulation 2!");
 
     for (const char* bad : {"Stat_0", "Stat_4", "count"}) {
         dir.write("obs.obs", std::string(bad) + "\n0\n");

@@ -52,6 +52,29 @@ std::string locateBelow(const std::string& file, const std::string& dir, Visited
 
 }  // namespace
 
+namespace {
+
+my_string statisticsFileName(TParameters* parameters) {
+    my_string name = parameters->getParameter("sumStatFile", false);
+    return name.empty() ? my_string(TDataVector::defaultSumStatFile) : name;
+}
+
+// The statistics come straight from the built-in simulator's vector.
+bool statisticsFromInternalGlm(const std::vector<my_string>& simNames, TInputFileVector* inputFiles) {
+    return simNames.size() == 1 && simNames[0] == fromInternalGlm && inputFiles->numGroups() == 1 &&
+           inputFiles->group(0).getSimulationProgram()->getMyExe() == TGLM::keyword;
+}
+
+}  // namespace
+
+std::vector<my_string> TDataVector::statisticsWrittenBySimulations(TParameters* parameters,
+                                                                   TInputFileVector* inputFiles) {
+    if (!parameters->getParameter("sumStatProgram", false).empty()) return {};
+    if (statisticsFromInternalGlm(splitList(parameters->getParameter("simDataName", false), ';'), inputFiles))
+        return {};
+    return {statisticsFileName(parameters)};
+}
+
 my_string TDataVector::locateFileRecursively(const my_string& file, const my_string& dir) {
     VisitedDirectories visited;
     return my_string(locateBelow(file.c_str(), dir.c_str(), visited).c_str());
@@ -59,10 +82,9 @@ my_string TDataVector::locateFileRecursively(const my_string& file, const my_str
 
 TDataVector::TDataVector(TParameters* parameters, TInputFileVector* inputFiles, TLog* logFile)
     : logFile(logFile), inputFiles(inputFiles) {
-    sumStatsTempFileName = parameters->getParameter("sumStatFile", false);
+    sumStatsTempFileName = statisticsFileName(parameters);
     stdLinearCombForDist = parameters->getdoubleParameter("stdLinearCombForDist", false) != 0.0;
     if (stdLinearCombForDist) logFile->write("  - linear combinations are standardized");
-    if (sumStatsTempFileName.empty()) sumStatsTempFileName = defaultSumStatFile;
     logFile->write("  - reading summary statistics from file '" + sumStatsTempFileName + "'");
 
     std::vector<my_string> obsNames = splitList(parameters->getParameter("obsName"), ';');
@@ -104,9 +126,7 @@ std::vector<my_string> TDataVector::simulatedDataNames(TParameters* parameters, 
 }
 
 void TDataVector::createDataObjects(const std::vector<my_string>& obsNames, const std::vector<my_string>& simNames) {
-    bool glm = simNames.size() == 1 && simNames[0] == fromInternalGlm && inputFiles->numGroups() == 1 &&
-               inputFiles->group(0).getSimulationProgram()->getMyExe() == TGLM::keyword;
-    if (glm) {
+    if (statisticsFromInternalGlm(simNames, inputFiles)) {
         NEWMAT::ColumnVector* statistics = inputFiles->group(0).getSimulationProgram()->getPointerToData();
         vecDataObjects.push_back(std::make_unique<TData>(obsNames[0], statistics, logFile));
     } else if (!simNames.empty()) {
@@ -124,7 +144,9 @@ void TDataVector::locateSimulatedData() {
         my_string name = data->simDataFileName;
         my_string found = locateFileRecursively(name, ".");
         if (found.empty())
-            throw TException("The file containing the simulated data '" + name + "' has not been found!", _FATAL_ERROR);
+            throw explained(
+                TException("The file containing the simulated data '" + name + "' has not been found!", _FATAL_ERROR),
+                TFailedRun(), TData::initialSimulation);
         logFile->write("  - file '" + name + "' is located in directory '" + found + "'");
         data->simDataFileName = found;
     }
@@ -212,31 +234,51 @@ void TDataVector::setOutputFile(int descriptor) {
     for (auto& data : vecDataObjects) data->setOutputFile(descriptor);
 }
 
-void TDataVector::runPrograms(TData& data, int simnum) {
+void TDataVector::runPrograms(TData& data, int simnum, TFailedRun& failed) {
     if (launchScriptBeforeSS) data.launchScriptBeforeSSCalc(simnum);
     if (useSumstatProgram) {
         // A program that writes nothing must not leave the statistics of the
         // previous simulation (or data set) to be read.
         unlink(sumStatsTempFileName.c_str());
-        data.calculateSumStats(simnum);
+        failed.note("summary-statistics program", data.getSumStatProgram(), data.calculateSumStats(simnum));
     }
     if (launchScriptAfterSS) data.launchScriptAfterSSCalc(simnum);
+}
+
+TException TDataVector::explained(const TException& error, const TFailedRun& statistics,
+                                  const my_string& simulation) const {
+    // The simulation program comes first: what it did not write, the
+    // summary-statistics program could not read.
+    const TFailedRun& simulationProgram = inputFiles->getFailedRun();
+    return afterFailedRun(error, simulationProgram.happened() ? simulationProgram : statistics, simulation);
 }
 
 void TDataVector::initializeDataObjects() {
     pointersToSimData.clear();
     for (auto& data : vecDataObjects) {
-        runPrograms(*data, -1);
-        data->readInitialSimData(sumStatsTempFileName);
+        TFailedRun failed;
+        runPrograms(*data, -1, failed);
+        try {
+            data->readInitialSimData(sumStatsTempFileName);
+        } catch (const TException& error) {
+            throw explained(error, failed, TData::initialSimulation);
+        }
         data->saveOldValues();
         for (int i = 0; i < data->numObsData; ++i) pointersToSimData.push_back(&data->simulatedValue(i));
     }
 }
 
-void TDataVector::calculateSumStats(int simnum) {
+void TDataVector::calculateSumStats(int simnum) { calculateSumStats(simnum, "simulation " + my_string(simnum)); }
+
+void TDataVector::calculateSumStats(int simnum, const my_string& simulation) {
     for (auto& data : vecDataObjects) {
-        runPrograms(*data, simnum);
-        data->readSimData(sumStatsTempFileName, simnum);
+        TFailedRun failed;
+        runPrograms(*data, simnum, failed);
+        try {
+            data->readSimData(sumStatsTempFileName, simulation);
+        } catch (const TException& error) {
+            throw explained(error, failed, simulation);
+        }
     }
 }
 

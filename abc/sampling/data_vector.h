@@ -22,15 +22,28 @@ class TDataVector {
 public:
     static constexpr const char* defaultSumStatFile = "summary_stats_temp.txt";
 
+    // Built after the initial simulation, whose simulated-data files it
+    // locates.
     TDataVector(TParameters* parameters, TInputFileVector* inputFiles, TLog* logFile);
     TDataVector(const TDataVector&) = delete;
     TDataVector& operator=(const TDataVector&) = delete;
+
+    // The statistics file that the simulation programs write themselves
+    // (none when a summary-statistics program writes it or the built-in
+    // simulator hands its statistics over): to be removed before the
+    // initial simulation.
+    static std::vector<my_string> statisticsWrittenBySimulations(TParameters* parameters, TInputFileVector* inputFiles);
 
     void setOutputFile(int descriptor);
     // The initialising run: programs with simulation number -1, the columns
     // matched by name.
     void initializeDataObjects();
+    // The programs of every observed-data file with the simulation number,
+    // then the statistics. `simulation` names the simulation in errors
+    // ("calibration simulation 4"); without it, "simulation <simnum>". An
+    // error of reading after a program that failed names that program.
     void calculateSumStats(int simnum);
+    void calculateSumStats(int simnum, const my_string& simulation);
 
     // The path of a file below a directory (depth first, in listing order,
     // never into names with a dot, each directory visited once), or empty.
@@ -78,7 +91,11 @@ private:
     void readSumStatPrograms(TParameters* parameters, size_t numSimNames);
     void readScripts(TParameters* parameters, bool before);
     void summarizeDataObjects();
-    void runPrograms(TData& data, int simnum);
+    // Runs the programs; a failed summary-statistics program is noted.
+    void runPrograms(TData& data, int simnum, TFailedRun& failed);
+    // The error of reading a simulation's results, naming the program that
+    // failed first in it.
+    TException explained(const TException& error, const TFailedRun& statistics, const my_string& simulation) const;
 };
 
 }  // namespace kestrune

@@ -238,10 +238,14 @@ void TInputFileVector::setFilesWrittenBySimulations(const std::vector<my_string>
 
 void TInputFileVector::performSimulations(int simnum) {
     for (const my_string& file : filesWrittenBySimulations) unlink(file.c_str());
+    failedRun = TFailedRun();
     for (auto& group : vecInputFileObjects) {
         // The simulation program always gets -1 for "SIMNUM"; the scripts get
         // the simulation number.
-        if (group->performSimulation(-1) < 0) logSimulationFailure();
+        int result = group->performSimulation(-1);
+        if (result < 0) logSimulationFailure();
+        const TExecuteProgram* program = group->getSimulationProgram();
+        if (program && program->getMyExe() != TGLM::keyword) failedRun.note("simulation program", program, result);
         if (launchScriptAfterSimulation) group->launchScriptAfterSimulations(simnum);
     }
 }

@@ -70,6 +70,9 @@ public:
     // that the built-in simulator rewrites in place is kept.
     void setFilesWrittenBySimulations(const std::vector<my_string>& files);
     void performSimulations(int simnum);
+    // The first simulation program of the last performSimulations that did
+    // not end with status 0; the built-in simulator never fails.
+    const TFailedRun& getFailedRun() const { return failedRun; }
     std::vector<my_string> getVectorOfInputFileNames() const;
 
     double getPriorDensity() { return priors->getPriorDensity(); }
@@ -92,6 +95,7 @@ private:
     bool launchScriptBeforeSimulation = false;
     TRandomGenerator* randomGenerator;
     std::vector<my_string> filesWrittenBySimulations;
+    TFailedRun failedRun;
 
     void readSimulationPrograms(TParameters* parameters);
     void readScripts(TParameters* parameters, bool before);

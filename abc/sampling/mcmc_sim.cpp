@@ -26,7 +26,7 @@ int TMcmcSim::runSimulations() {
 
     // The starting point's simulation is the chain's first state.
     inputFiles->writeNewInputFiles(-1);
-    performSimulation(-1);
+    performSimulation(-1, "the simulation of the chain's starting point");
     oldDistance = distance;
     myData->saveOldValues();
     if (doLinearComb) myLinearComb->saveOldValues();
@@ -55,37 +55,37 @@ void TMcmcSim::initialCalibration() {
     logFile->write("    - threshold is set to " + my_string(threshold));
 }
 
-void TMcmcSim::performSimulation(int s) {
+void TMcmcSim::performSimulation(int s, const my_string& simulation) {
     inputFiles->performSimulations(-1);
-    myData->calculateSumStats(s);
+    myData->calculateSumStats(s, simulation);
     distance = calcDistance();
 }
 
-void TMcmcSim::performSimulationSeveralRepeats(int n, int s) {
+void TMcmcSim::performSimulationSeveralRepeats(int n, int s, const my_string& simulation) {
     double sum = 0.0;
     for (int r = 0; r < n; ++r) {
-        performSimulation(s);
+        performSimulation(s, simulation);
         sum += distance;
     }
     distance = sum / n;
 }
 
-void TMcmcSim::simulateProposal(int s) {
+void TMcmcSim::simulateProposal(int s, const my_string& simulation) {
     if (repeatsPerParameterVector < 2)
-        performSimulation(s);
+        performSimulation(s, simulation);
     else
-        performSimulationSeveralRepeats(repeatsPerParameterVector, -1);
+        performSimulationSeveralRepeats(repeatsPerParameterVector, -1, simulation);
 }
 
-void TMcmcSim::startupStep(int) {
+void TMcmcSim::startupStep(int s) {
     inputFiles->createNewInputFilesMcmc(-1);
-    simulateProposal(-1);
+    simulateProposal(-1, "start-up simulation " + my_string(s));
     checkAcceptance();
 }
 
 void TMcmcSim::chainStep(int s) {
     inputFiles->createNewInputFilesMcmc(-1);
-    simulateProposal(s);
+    simulateProposal(s, "simulation " + my_string(s));
     checkAcceptance();
     if (doLinearComb)
         myOutputFiles->writeSimulations(s, myLinearComb.get(), distance);

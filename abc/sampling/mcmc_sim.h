@@ -26,9 +26,11 @@ private:
     int repeatsPerParameterVector;
 
     void initialCalibration();
-    void performSimulation(int s);
-    void performSimulationSeveralRepeats(int n, int s);
-    void simulateProposal(int s);
+    // s is the statistics programs' simulation number; `simulation` names
+    // the simulation in errors.
+    void performSimulation(int s, const my_string& simulation);
+    void performSimulationSeveralRepeats(int n, int s, const my_string& simulation);
+    void simulateProposal(int s, const my_string& simulation);
     void checkAcceptance();
 };
 

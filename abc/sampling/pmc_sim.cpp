@@ -178,7 +178,7 @@ void TPmcSim::generateParticles(int t) {
     TProgressLine progress(logFile, text);
     for (int j = 0; j < particleSize; ++j) {
         drawParticle(cumulative, j);
-        double distance = simulateParticle(j);
+        double distance = simulateParticle(t, j);
         if (doLinearComb)
             myOutputFiles->writeSimulations(j, myLinearComb.get(), distance);
         else
@@ -214,11 +214,11 @@ void TPmcSim::drawParticle(const std::vector<double>& cumulative, int j) {
                 " attempts!");
 }
 
-double TPmcSim::simulateParticle(int j) {
+double TPmcSim::simulateParticle(int t, int j) {
     double sum = 0.0;
     for (int r = 0; r < repeatsPerParameterVector; ++r) {
         inputFiles->performSimulations(j);
-        myData->calculateSumStats(j);
+        myData->calculateSumStats(j, "simulation " + my_string(j) + " of iteration " + my_string(t));
         sum += calcDistance();
     }
     return sum / repeatsPerParameterVector;

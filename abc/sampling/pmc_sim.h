@@ -65,7 +65,7 @@ private:
     // Draws a vector by the kernel until it lies within the priors and the
     // rules; its values are then the priors' current values.
     void drawParticle(const std::vector<double>& cumulative, int j);
-    double simulateParticle(int j);
+    double simulateParticle(int t, int j);
 };
 
 }  // namespace kestrune

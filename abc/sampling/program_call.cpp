@@ -1,5 +1,6 @@
 #include "sampling/program_call.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,30 @@ my_string parameterArgument(double value) {
     std::string text(static_cast<size_t>(n), '\0');
     std::snprintf(text.data(), text.size() + 1, "%.*f", decimals, value);
     return my_string(text.c_str());
+}
+
+void TFailedRun::note(const char* what, const TExecuteProgram* runner, int result) {
+    if (happened() || result == 0 || !runner) return;
+    role = what;
+    program = runner->getMyExe();
+    status = result;
+}
+
+TException afterFailedRun(const TException& error, const TFailedRun& failed, const my_string& simulation) {
+    if (!failed.happened()) return error;
+    my_string how = failed.status == TExecuteProgram::signalledResult
+                        ? my_string("was ended by a signal")
+                        : "exited with status " + my_string(failed.status);
+    // The reason goes on after the program, which a long path must not push
+    // beyond the longest message.
+    std::string reason = error.getMessage().c_str();
+    if (reason.size() > 2000) reason = reason.substr(0, 2000) + "...";
+    if (reason.size() > 1 && std::isupper(static_cast<unsigned char>(reason[0])) &&
+        std::islower(static_cast<unsigned char>(reason[1])))
+        reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+    return TException("The " + failed.role + " '" + shownInMessage(failed.program.c_str()) + "' " + how + " in " +
+                          simulation + ", and its results could not be read: " + reason.c_str(),
+                      error.getIntensity());
 }
 
 void TProgramCall::addLiteral(const my_string& text) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "sampling/exception.h"
 #include "sampling/execute_program.h"
 #include "sampling/my_string.h"
 #include "sampling/prior.h"
@@ -13,6 +14,21 @@ namespace kestrune {
 // A parameter value handed to a program as an argument: the "%f" form, with
 // as many decimals as it takes to keep at least six significant digits.
 my_string parameterArgument(double value);
+
+// The first program of a simulation that ended with a status other than 0,
+// or by a signal; empty while none has.
+struct TFailedRun {
+    my_string role;  // "simulation program", "summary-statistics program"
+    my_string program;
+    int status = 0;
+    bool happened() const { return !role.empty(); }
+    // Notes a run's result unless an earlier failure is noted already.
+    void note(const char* role, const TExecuteProgram* runner, int result);
+};
+
+// The error of a simulation whose results could not be read after a program
+// failed: it names that program and how it ended first, then the error.
+TException afterFailedRun(const TException& error, const TFailedRun& failed, const my_string& simulation);
 
 // One configured program (simulation program, script or summary-statistics
 // program) with its prepared argument list. Arguments are literal texts,

@@ -35,6 +35,9 @@ TSim::TSim(TParameters* gotParameters, TLog* logFile, TRandomGenerator* randomGe
     logFile->write("  - create first input file and initialize ....");
     inputFiles->createNewInputFiles(-1);
     inputFiles->priors->saveOldValues();
+    // A statistics file left by an earlier run must not pass for this one's.
+    inputFiles->setFilesWrittenBySimulations(
+        TDataVector::statisticsWrittenBySimulations(gotParameters, inputFiles.get()));
     inputFiles->performSimulations(-1);
 
     myData = std::make_unique<TDataVector>(gotParameters, inputFiles.get(), logFile);
@@ -74,7 +77,7 @@ std::unique_ptr<TSimDatabase> TSim::performCalibratingSimulations(int numCaliSim
     for (int i = 0; i < numCaliSims; ++i) {
         inputFiles->createNewInputFiles(-1);
         inputFiles->performSimulations(-1);
-        myData->calculateSumStats(-1);
+        myData->calculateSumStats(-1, "calibration simulation " + my_string(i));
         table->addSimToDB(myData.get(), inputFiles.get(), -1.0);
         progress.show(i, numCaliSims);
     }

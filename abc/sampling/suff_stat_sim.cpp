@@ -40,19 +40,21 @@ void TSuffStatSim::initialCalibration() {
     myBlocks->setStartingValues(inputFiles.get());
 }
 
-void TSuffStatSim::performSimulation(int s) {
+void TSuffStatSim::performSimulation(const my_string& simulation) {
     inputFiles->performSimulations(-1);
-    myData->calculateSumStats(s);
+    myData->calculateSumStats(-1, simulation);
 }
 
-void TSuffStatSim::startupStep(int s) {
+void TSuffStatSim::step(int s, const my_string& simulation) {
     myBlocks->createNewInputFiles(inputFiles.get(), s);
-    performSimulation(-1);
+    performSimulation(simulation);
     checkAcceptance();
 }
 
+void TSuffStatSim::startupStep(int s) { step(s, "start-up simulation " + my_string(s)); }
+
 void TSuffStatSim::chainStep(int s) {
-    startupStep(s);
+    step(s, "simulation " + my_string(s));
     myOutputFiles->writeSimulations(s);
 }
 

@@ -26,7 +26,10 @@ private:
     my_string suffStatFileName;
 
     void initialCalibration();
-    void performSimulation(int s);
+    // One proposal of a block, its simulation and the acceptance test; the
+    // simulation named so in errors.
+    void step(int s, const my_string& simulation);
+    void performSimulation(const my_string& simulation);
     void checkAcceptance();
 };
 

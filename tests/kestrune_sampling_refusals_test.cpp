@@ -1,0 +1,283 @@
+// Sampling runs that must end with an error naming their cause, in kestrune
+// and in Kestrune_Vardo, which share this code: models whose parameters are
+// no finite numbers, statistics that are none, stale statistics files and
+// child programs that fail. Each run is a small scripted simulator in a
+// fresh directory.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/scratch_dir.h"
+#include "support/text_tables.h"
+
+namespace {
+
+using test_support::ProgramResult;
+using test_support::ScratchDir;
+using test_support::splitLines;
+
+struct Build {
+    const char* name;
+    const char* path;
+};
+const Build builds[] = {{"kestrune", KESTRUNE_BIN}, {"Kestrune_Vardo", KESTRUNE_VARDO_BIN}};
+
+// The simulator takes one line of runs.txt per run (the initial one first):
+// the statistics' values, or "exit <n>" or "kill" instead of writing them.
+const char* const simulator =
+    "#!/bin/sh\n"
+    "echo \"sim $*\" >> calls.log\n"
+    "n=$(cat count 2>/dev/null || echo 0); n=$((n + 1)); echo $n > count\n"
+    "line=$(sed -n \"${n}p\" runs.txt)\n"
+    "case \"$line\" in\n"
+    "  \"exit \"*) exit ${line#exit } ;;\n"
+    "  kill) kill -9 $$ ;;\n"
+    "esac\n"
+    "printf 's_a\\ts_b\\tunused\\n%s\\n' \"$line\" > \"$1\"\n";
+
+// The summary-statistics program copies the simulated data, unless they say
+// "nostats".
+const char* const statistics =
+    "#!/bin/sh\n"
+    "grep -q nostats \"$1\" 2>/dev/null && exit 5\n"
+    "cp \"$1\" \"$2\" 2>/dev/null || exit 4\n";
+
+const char* const defaultModel =
+    "[PARAMETERS]\n1 N unif 7 7\n0 A unif 0.5 0.5\n[COMPLEX PARAMETERS]\n0 theta = N * A\n";
+
+// The simulator writes the statistics file itself.
+const std::vector<std::string> direct = {};
+// The simulator writes sim.txt, the summary-statistics program the
+// statistics file.
+const std::vector<std::string> throughStatistics = {"simParam=sim.txt", "simDataName=sim.txt",
+                                                    "sumStatProgram=./stats.sh", "sumStatParam=SIMDATANAME#SSFILENAME"};
+
+struct Sampling {
+    std::unique_ptr<ScratchDir> dir = std::make_unique<ScratchDir>();
+    ProgramResult result;
+
+    // The text of the ERROR line (the older build may write it after an
+    // unfinished log line).
+    std::string error() const {
+        size_t at = result.out.find("ERROR: ");
+        if (at == std::string::npos) return "<no ERROR line> " + result.out;
+        at += 7;
+        return result.out.substr(at, result.out.find('\n', at) - at);
+    }
+    // The rows of the sampling table after its header; -1 without a table.
+    int recordedRows() const {
+        if (!dir->exists("run_sampling1.txt")) return -1;
+        return static_cast<int>(splitLines(dir->read("run_sampling1.txt")).size()) - 1;
+    }
+    int simulatorCalls() const { return static_cast<int>(splitLines(dir->read("calls.log")).size()); }
+};
+
+// One sampling by the build: the model, the simulator's runs (one line
+// each), overrides and further files (executable when they start with
+// "#!").
+Sampling sample(const Build& build, const std::string& model, const std::string& runs,
+                const std::vector<std::string>& overrides = {}, const std::map<std::string, std::string>& files = {}) {
+    Sampling run;
+    ScratchDir& dir = *run.dir;
+    dir.write("model.est", model);
+    dir.write("sim.tpl", "n N\n");
+    dir.write("obs.obs", "s_a s_b\n1 2\n");
+    dir.write("runs.txt", runs);
+    dir.writeExecutable("sim.sh", simulator);
+    dir.writeExecutable("stats.sh", statistics);
+    dir.write("run.input",
+              "samplerType standard\nestName model.est\nsimInputName sim.tpl\nsimulationProgram ./sim.sh\n"
+              "simParam summary_stats_temp.txt\nobsName obs.obs\noutName run\nnbSims 2\nwriteHeader 1\n");
+    for (const auto& [name, contents] : files) {
+        if (contents.rfind("#!", 0) == 0)
+            dir.writeExecutable(name, contents);
+        else
+            dir.write(name, contents);
+    }
+    std::vector<std::string> args = {"run.input"};
+    args.insert(args.end(), overrides.begin(), overrides.end());
+    run.result = dir.run(build.path, args);
+    EXPECT_EQ(run.result.err.find("Sanitizer"), std::string::npos) << build.name << run.result.err;
+    return run;
+}
+
+const std::string fine = "1\t2\t3\n1\t2\t3\n1\t2\t3\n";
+
+TEST(SamplingRefusals, ParametersThatAreNoFiniteNumbersAndNamesDefinedTwice) {
+    const std::string simple = "[PARAMETERS]\n1 N unif 7 7\n0 A unif 0.5 0.5\n";
+    struct Case {
+        std::string model;
+        std::string error;
+    } cases[] = {
+        {simple + "[COMPLEX PARAMETERS]\n0 theta = log(0 - N)\n",
+         "Problems solving equation 'log(0 - N)' of the complex parameter 'theta': log(-7) is not a finite number "
+         "(N = 7)!"},
+        {simple + "[COMPLEX PARAMETERS]\n0 theta = exp(N * 1000)\n",
+         "Problems solving equation 'exp(N * 1000)' of the complex parameter 'theta': exp(7000) is not a finite number "
+         "(N = 7)!"},
+        // A complex parameter that uses another sees its value.
+        {simple + "[COMPLEX PARAMETERS]\n0 big = pow10(300)\n0 theta = (big * big) + A\n",
+         "Problems solving equation '(big * big) + A' of the complex parameter 'theta': 1e+300 * 1e+300 is not a "
+         "finite "
+         "number (big = 1e+300, A = 0.5)!"},
+        {simple + "[COMPLEX PARAMETERS]\n0 theta = N * 1e400\n",
+         "Problems reading equation 'N * 1e400' of the .est file 'model.est': '1e400' is not a finite number!"},
+        {simple + "[COMPLEX PARAMETERS]\n0 theta = nan\n",
+         "Problems reading equation 'nan' of the .est file 'model.est': 'nan' is not a finite number!"},
+        {simple + "[RULES]\nA < 1e400\n",
+         "Problems reading equation '1e400' of the .est file 'model.est': '1e400' is not a finite number!"},
+        {simple + "0 R unif -1e308 1e308\n", "Prior 'R' initialized with max - min beyond the largest double!"},
+        {simple + "0 L lognorm 0 10 0 1\n", "Log normal prior 'L' initialized with mean <= 0!"},
+        {simple + "[COMPLEX PARAMETERS]\n0 N = A * 2\n",
+         "The parameter 'N' is defined twice in the .est file 'model.est' (Line: '0 N = A * 2')!"},
+        {simple + "0 A unif 5 6\n",
+         "The parameter 'A' is defined twice in the .est file 'model.est' (Line: '0 A unif 5 6')!"},
+        {simple + "[COMPLEX PARAMETERS]\n0 theta = N\n0 theta = A\n",
+         "The parameter 'theta' is defined twice in the .est file 'model.est' (Line: '0 theta = A')!"},
+    };
+    for (const Build& build : builds)
+        for (const Case& c : cases) {
+            Sampling run = sample(build, c.model, fine);
+            EXPECT_EQ(run.result.status, 1) << build.name << "\n" << c.model << run.result.out;
+            EXPECT_EQ(run.error(), c.error) << build.name << "\n" << c.model;
+            EXPECT_EQ(run.recordedRows(), -1) << build.name << "\n" << c.model;
+        }
+}
+
+TEST(SamplingRefusals, StatisticsThatAreNoFiniteNumbersEndTheRun) {
+    const std::string file =
+        "The file containing the computed summary statistics 'summary_stats_temp.txt' holds the value '";
+    for (const Build& build : builds) {
+        for (const char* value : {"nan", "-inf", "inf", "1e400", "-1E999", "NaN"}) {
+            // In simulation 1: simulation 0 stays recorded.
+            Sampling later = sample(build, defaultModel, "1\t2\t3\n1\t2\t3\n1\t" + std::string(value) + "\t3\n");
+            EXPECT_EQ(later.result.status, 1) << build.name << " " << value;
+            EXPECT_EQ(later.error(), file + value + "', which is not a finite number, in column 's_b' in simulation 1!")
+                << build.name;
+            EXPECT_EQ(later.recordedRows(), 1) << build.name << " " << value;
+            // In the run that locates the columns, before any simulation.
+            Sampling initial = sample(build, defaultModel, std::string(value) + "\t2\t3\n" + fine);
+            EXPECT_EQ(initial.error(), file + value +
+                                           "', which is not a finite number, in column 's_a' in the initial "
+                                           "simulation!")
+                << build.name;
+            EXPECT_EQ(initial.recordedRows(), -1) << build.name << " " << value;
+        }
+        // A column that no observed statistic reads may hold anything.
+        Sampling unused = sample(build, defaultModel, "1\t2\tnan\n1\t2\tinf\n1\t2\t1e400\n");
+        EXPECT_EQ(unused.result.status, 0) << build.name << unused.result.out;
+        EXPECT_EQ(unused.recordedRows(), 2) << build.name;
+    }
+}
+
+TEST(SamplingRefusals, ACalibratedSamplerNamesTheSimulationByItsPart) {
+    // Runs: the initial one, four calibration simulations, the chain's
+    // starting point, then the start-up.
+    std::string runs;
+    for (int i = 1; i <= 20; ++i) runs += std::to_string(i % 3) + "\t" + std::to_string(i % 2) + "\t3\n";
+    const std::vector<std::string> mcmc = {"samplerType=MCMC", "numCaliSims=4", "tolerance=0.5", "rangeProp=1",
+                                           "startupLength=2",  "nbSims=5",      "mcmcsampling=1"};
+    const std::string model = "[PARAMETERS]\n1 N unif 7 7\n0 A unif 0 1\n";
+    struct Case {
+        int line;
+        const char* simulation;
+    } cases[] = {{3, "calibration simulation 1"},
+                 {6, "the simulation of the chain's starting point"},
+                 {7, "start-up simulation 1"}};
+    for (const Build& build : builds)
+        for (const Case& c : cases) {
+            std::vector<std::string> lines = splitLines(runs);
+            lines[static_cast<size_t>(c.line - 1)] = "1\tnan\t3";
+            std::string bad;
+            for (const std::string& line : lines) bad += line + "\n";
+            Sampling run = sample(build, model, bad, mcmc);
+            EXPECT_EQ(run.error(),
+                      "The file containing the computed summary statistics 'summary_stats_temp.txt' holds "
+                      "the value 'nan', which is not a finite number, in column 's_b' in " +
+                          std::string(c.simulation) + "!")
+                << build.name << " " << c.line;
+        }
+}
+
+TEST(SamplingRefusals, AStaleStatisticsFileIsNotReadForTheInitialSimulation) {
+    for (const Build& build : builds) {
+        // The simulator writes nothing; the file is what an earlier run left.
+        Sampling run = sample(build, defaultModel, "exit 0\n", {"nbSims=0"},
+                              {{"summary_stats_temp.txt", "s_a\ts_b\tunused\n1\t2\t3\n"}});
+        EXPECT_EQ(run.result.status, 1) << build.name << run.result.out;
+        EXPECT_EQ(run.error(),
+                  "The file containing the computed summary statistics 'summary_stats_temp.txt' could not "
+                  "be opened!")
+            << build.name;
+        EXPECT_FALSE(run.dir->exists("summary_stats_temp.txt")) << build.name;
+    }
+}
+
+TEST(SamplingRefusals, AFailedChildProgramIsNamedWithHowItEnded) {
+    const std::string unopened =
+        ", and its results could not be read: the file containing the computed summary statistics "
+        "'summary_stats_temp.txt' could not be opened!";
+    struct Case {
+        std::vector<std::string> setup;
+        std::string runs;
+        std::string error;
+        int rows;
+    } cases[] = {
+        {direct, "1\t2\t3\n1\t2\t3\nexit 3\n",
+         "The simulation program './sim.sh' exited with status 3 in simulation 1" + unopened, 1},
+        {direct, "exit 3\n",
+         "The simulation program './sim.sh' exited with status 3 in the initial simulation" + unopened, -1},
+        {direct, "1\t2\t3\nkill\n",
+         "The simulation program './sim.sh' was ended by a signal in simulation 0" + unopened, 0},
+        // The summary-statistics program then fails too; the simulation
+        // program failed first.
+        {throughStatistics, "1\t2\t3\n1\t2\t3\nexit 2\n",
+         "The simulation program './sim.sh' exited with status 2 in simulation 1" + unopened, 1},
+        {throughStatistics, "exit 2\n",
+         "The simulation program './sim.sh' exited with status 2 in the initial simulation, and its results could not "
+         "be read: the file containing the simulated data 'sim.txt' has not been found!",
+         -1},
+        {throughStatistics, "1\t2\t3\nnostats\n",
+         "The summary-statistics program './stats.sh' exited with status 5 in simulation 0" + unopened, 0},
+    };
+    for (const Build& build : builds)
+        for (const Case& c : cases) {
+            Sampling run = sample(build, defaultModel, c.runs, c.setup);
+            EXPECT_EQ(run.result.status, 1) << build.name << "\n" << c.runs << run.result.out;
+            EXPECT_EQ(run.error(), c.error) << build.name << "\n" << c.runs;
+            EXPECT_EQ(run.recordedRows(), c.rows) << build.name << "\n" << c.runs;
+        }
+    // A status that does not keep the statistics from being read is not looked
+    // at: the simulator's own business.
+    for (const Build& build : builds) {
+        Sampling run = sample(build, defaultModel, fine, {}, {{"sim.sh", std::string(simulator) + "exit 3\n"}});
+        EXPECT_EQ(run.result.status, 0) << build.name << run.result.out;
+        EXPECT_EQ(run.recordedRows(), 2) << build.name;
+    }
+}
+
+TEST(SamplingRefusals, TheManualsAccountOfASampling) {
+    for (const Build& build : builds) {
+        // The simulation programs run once more than nbSims: the initial run
+        // locates the statistics and is not recorded.
+        Sampling run = sample(build, defaultModel, fine + "1\t2\t3\n1\t2\t3\n", {"nbSims=4"});
+        EXPECT_EQ(run.result.status, 0) << build.name << run.result.out;
+        EXPECT_EQ(run.simulatorCalls(), 5) << build.name;
+        EXPECT_EQ(run.recordedRows(), 4) << build.name;
+        // A simulation that leaves a column without a value ends the whole
+        // sampling; the rows before it stay.
+        Sampling lost = sample(build, defaultModel, "1\t2\t3\n1\t2\t3\n1\t2\t3\n1\n1\t2\t3\n", {"nbSims=4"});
+        EXPECT_EQ(lost.result.status, 1) << build.name;
+        EXPECT_EQ(lost.error(),
+                  "The file containing the computed summary statistics 'summary_stats_temp.txt' holds no "
+                  "value for column 's_b' in simulation 2!")
+            << build.name;
+        EXPECT_EQ(lost.recordedRows(), 2) << build.name;
+        EXPECT_EQ(lost.simulatorCalls(), 4) << build.name;
+    }
+}
+
+}  // namespace
