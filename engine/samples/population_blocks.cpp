@@ -76,39 +76,36 @@ private:
 // after a line naming the sample, the line and the token.
 bool read_frequency(std::string_view token, const Population& sample, double declared, bool external, int lineNumber,
                     double& value, double& relative_sum) {
-    std::ostringstream text;
-    text << "sample '" << sample.name << "', line " << lineNumber << (external ? " of its external file" : "") << ": ";
+    // The sample and the line, only when there is something to report.
+    auto refuse = [&](auto&&... what) {
+        std::ostringstream text;
+        text << "sample '" << sample.name << "', line " << lineNumber << (external ? " of its external file" : "")
+             << ": ";
+        (text << ... << what);
+        report_bad_input(text.str());
+        return false;
+    };
     if (sample.profile.Frequency != 1) {
         long long count = 0;
         double real = 0.0;
         switch (read_whole(token, 0, INT_MAX, count)) {
             case NumberText::read: value = static_cast<double>(count); return true;
             case NumberText::out_of_range:
-                text << "the absolute frequency " << token << " is not a count from 0 to " << INT_MAX;
-                break;
-            case NumberText::not_a_number:
-                if (read_real(token, real) == NumberText::read)
-                    text << "the absolute frequency " << token
-                         << " is not a whole count (relative frequencies need Frequency=REL in the profile)";
-                else
-                    text << "the absolute frequency '" << token << "' is not a number";
-                break;
+                return refuse("the absolute frequency ", token, " is not a count from 0 to ", INT_MAX);
+            case NumberText::not_a_number: break;
         }
-        report_bad_input(text.str());
-        return false;
+        if (read_real(token, real) == NumberText::read)
+            return refuse("the absolute frequency ", token,
+                          " is not a whole count (relative frequencies need Frequency=REL in the profile)");
+        return refuse("the absolute frequency '", token, "' is not a number");
     }
-    if (read_real(token, value) != NumberText::read || value < 0.0) {
-        text << "the relative frequency '" << token << "' is not a number from 0 on";
-        report_bad_input(text.str());
-        return false;
-    }
+    if (read_real(token, value) != NumberText::read || value < 0.0)
+        return refuse("the relative frequency '", token, "' is not a number from 0 on");
     relative_sum += value;
     value = std::floor(value * declared + 0.5);
     if (value < 2147483648.0) return true;
-    text << "the relative frequency " << token << " of SampleSize " << declared << " gives more than " << INT_MAX
-         << " copies";
-    report_bad_input(text.str());
-    return false;
+    return refuse("the relative frequency ", token, " of SampleSize ", declared, " gives more than ", INT_MAX,
+                  " copies");
 }
 
 // The allelic content of a line's remaining tokens. Each non-empty token is
