@@ -263,4 +263,33 @@ TEST_F(Numbers, AStructureHoldsTheGroupsItAnnounces) {
                    "Bad value after keyword 'NbGroups' (not a count from 0 to 2147483647: '1.5')\n");
 }
 
+// The selection scan's parameter file holds numbers too: one that does not
+// read (it read 0, or the digits before the first other character) leaves
+// the scan undone, as a parameter outside the island model does.
+TEST_F(Numbers, SelectionScanParametersThatAreNoNumbers) {
+    dir.copyFixture("ombrecalc/islands.omp");
+    dir.write("ssdefs.txt", "POP_LEVEL ALL_K\n");
+    dir.write("omr_run.oms", test_support::ombrecalcSettings({{"DetectSelectedLoci", "1"}, {"NumberOfSimsForFDist2", "10"}}));
+    struct Case {
+        const char* dataSets;
+        const char* fsc;
+        const char* message;
+    };
+    for (Case c : {Case{"x", "0.05", "line 3 of 'simParamFile.txt' holds 'x', not a whole number from 0."},
+                   Case{"2.5", "0.05", "line 3 of 'simParamFile.txt' holds '2.5', not a whole number from 0."},
+                   Case{"1", "0x1", "line 11 of 'simParamFile.txt' holds '0x1', not a finite number."},
+                   Case{"1", "1e400", "line 11 of 'simParamFile.txt' holds '1e400', not a finite number."}}) {
+        SCOPED_TRACE(c.message);
+        dir.write("simParamFile.txt", std::string("simulated data sets\nfiles\n") + c.dataSets +
+                                          "\nloci\n4\ngroups\n2\ndemes\n10\nFSC\n" + c.fsc + "\nFCT\n0.05\n");
+        const ProgramResult r = dir.run(OMBRECALC_BIN, {"islands.omp", "out.txt", "0", "1", "run_silent"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(std::string("Detection of loci under selection not done: ") + c.message + "\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_FALSE(dir.exists("tempProj_sim1.omp"));
+        EXPECT_EQ(statisticsByName(dir.read("out.txt")).count("K_1"), 1u);
+    }
+}
+
 }  // namespace
