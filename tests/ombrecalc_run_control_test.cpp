@@ -204,7 +204,8 @@ const Refusal refusals[] = {
      "ombrecalc: unknown sample name (line 32, [[Structure]])\n"},
     {"bad sample size", "SampleSize=3", "SampleSize=x",
      "ombrecalc: invalid value assigned to \"SampleSize\" (line 18, [[Samples]], sample \"east\")\n"
-     "ombrecalc:   Project file, Line #18 : Bad value after keyword 'SampleSize'\n"},
+     "ombrecalc:   Project file, Line #18 : Bad value after keyword 'SampleSize' (not a count from 0 to 2147483647: "
+     "'x')\n"},
 };
 
 // The reader's own first error, with where it was met, follows the line

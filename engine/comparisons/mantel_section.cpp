@@ -16,6 +16,7 @@
 #include "foundation/errors.h"
 #include "foundation/key_value.h"
 #include "foundation/machine_memory.h"
+#include "foundation/number_text.h"
 #include "foundation/tokeniser.h"
 #include "run/settings.h"
 
@@ -41,17 +42,11 @@ int reject(int code, const std::string& message) {
     return 0;
 }
 
-std::string number_text(double value) {
-    std::ostringstream out;
-    out << value;
-    return out.str();
-}
-
-// A value truncated toward zero, written without a fraction.
-std::string truncated_text(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.0f", std::trunc(value));
-    return text;
+// The value of a key line as written, without the blanks around it.
+std::string value_text(const my_string& line) {
+    const std::string_view text(line.c_str(), static_cast<std::size_t>(line.length()));
+    const std::size_t equal = text.find('=');
+    return std::string(trimmed_number(equal == std::string_view::npos ? text : text.substr(equal + 1)));
 }
 
 std::string line_text(int n) { return std::to_string(n); }
@@ -144,15 +139,15 @@ int Mantel::NewOpenMantel(std::istream& in, ProfileSettings& profile, int& lineC
             matrixSizeMet = true;
             if (!hasEqual)
                 return reject(197, "\tMissing '=' sign after keyword \"MatrixSize\" on line " + N + ". Aborting reading project.");
-            double value = 0;
+            int value = 0;
             // A size beyond the integers is no size either.
-            if (!getValue(line, value, "MatrixSize", lineCounter) || value >= static_cast<double>(INT_MAX))
-                return reject(14, "Bad value (\"" + number_text(value) + "\") assigned to MatrixSize on line " + N +
+            if (!getCount(line, value, "MatrixSize", lineCounter) || value == INT_MAX)
+                return reject(14, "Bad value (\"" + value_text(line) + "\") assigned to MatrixSize on line " + N +
                                       ". Aborting reading project.");
             if (value < 3)
                 return reject(15, "\tInvalid value assigned to MatrixSize on line " + N +
                                       ". Value of MatrixSize needs to be at least 3. Aborting reading project.");
-            matrix_size = static_cast<int>(value);
+            matrix_size = value;
             // The matrices get their room when their data are read: a size
             // the file does not back is refused before anything is had.
             X1.destroy();
@@ -173,14 +168,14 @@ int Mantel::NewOpenMantel(std::istream& in, ProfileSettings& profile, int& lineC
                 E.error(ERROR, reader, 199);
                 return 0;
             }
-            double value = 0;
-            if (!getValue(line, value, "MatrixNumber", lineCounter))
-                return reject(198, "Bad value (\"" + number_text(value) + "\") assigned to MatrixNumber on line " + N +
+            int value = 0;
+            if (!getCount(line, value, "MatrixNumber", lineCounter))
+                return reject(198, "Bad value (\"" + value_text(line) + "\") assigned to MatrixNumber on line " + N +
                                        ". Aborting reading project.");
             if (value < 2 || value > 3)
-                return reject(199, "Invalid value (" + truncated_text(value) + ") assigned to MatrixNumber on line " + N +
+                return reject(199, "Invalid value (" + std::to_string(value) + ") assigned to MatrixNumber on line " + N +
                                        ". Value needs to be either 2 or 3. Aborting reading project.");
-            matrix_number = static_cast<int>(value);
+            matrix_number = value;
         } else if (upper.contains("YMATRIXLABELS") && !upper.contains("USEDYMATRIXLABELS")) {
             yMatrixLabelsMet = true;
             if (!sizeDefined)

@@ -108,12 +108,12 @@ TEST(MantelSection, ACustomYWithTwoMatricesFromExternalFilesAndListsOverSeveralL
 TEST(MantelSection, RowsFewerValuesExtraValuesAndSizesAsTheLinesGiveThem) {
     {
         // A row that ends early keeps zeros; extra values are dropped with a
-        // warning; 3.9 is a size of 3, 2.5 two matrices; no YMatrix line:
+        // warning; whole numbers may be written as reals; no YMatrix line:
         // the matrices count from Y. A label list whose keyword line has no
         // brace begins with the keyword's word.
         SectionRead r;
         ReportCapture capture;
-        const std::string text = "MatrixSize=3.9\nMatrixNumber=2.5\nYMatrixLabels=\n{x z}\n"
+        const std::string text = "MatrixSize=3.0\nMatrixNumber=2e0\nYMatrixLabels=\n{x z}\n"
                                  "DistMatMantel={\n0\n4\n5 6 0 7 8\n}\nDistMatMantel={\n0\n1 0\n2 3 0\n}\n"
                                  "UsedYMatrixLabels={x z}\n";
         ASSERT_EQ(r.read(text), 1);

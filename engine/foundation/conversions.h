@@ -7,11 +7,13 @@
 
 namespace ombrecalc {
 
-// Number conversions of the settings and data readers. They follow the
-// engine's own digit rule, not the standard parsers: the text is read from
-// its end, each digit taking the next power of ten, a minus sign negating
-// what stands to its right, every other character skipped. So "12-3" is 117
-// and "1.5" read as an integer is 15. They never fail.
+// Number conversions by the engine's own digit rule, not the standard
+// parsers: the text is read from its end, each digit taking the next power
+// of ten, a minus sign negating what stands to its right, every other
+// character skipped. So "12-3" is 117 and "1.5" read as an integer is 15.
+// They never fail. Only the run-control file that the program writes itself
+// is read with them; the numbers of the settings, project and data files go
+// through number_text.h, which refuses what these would misread.
 
 int my_atoi(const char* text);
 long my_atol(const char* text);

@@ -1,12 +1,14 @@
 #include "foundation/key_value.h"
 
-#include <cmath>
-#include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <limits>
 #include <ostream>
+#include <string>
+#include <string_view>
 
 #include "foundation/errors.h"
+#include "foundation/number_text.h"
 
 namespace ombrecalc {
 
@@ -20,24 +22,23 @@ my_string value_text(const my_string& line) {
     return line.find_first_of('=') < 0 ? line : line.extract_after('=');
 }
 
-void report_bad_value(const char* key, int lineNumber) {
+// What the value should have been, and the value as written.
+void report_bad_value(const char* key, int lineNumber, const char* wanted, std::string_view value) {
     E.error(WARNING, value_reader, 190);
-    detail(lineNumber) << " : Bad value after keyword '" << key << "'\n";
+    detail(lineNumber) << " : Bad value after keyword '" << key << "' (not " << wanted << ": '" << value << "')\n";
 }
 
-// Truncation toward zero must land within the integer's range.
-template <class Integer>
-bool fits(double read) {
-    constexpr double bound = -static_cast<double>(std::numeric_limits<Integer>::min());  // a power of two
-    return read > -bound - 1.0 && read < bound;
+std::string_view number_of(const my_string& text) {
+    return trimmed_number(std::string_view(text.c_str(), static_cast<std::size_t>(text.length())));
 }
 
 template <class Integer>
-int get_integer(const my_string& line, Integer& value, const char* key, int lineNumber) {
-    double read = 0.0;
-    if (!getValue(line, read, key, lineNumber)) return 0;
-    if (!fits<Integer>(read)) {
-        report_bad_value(key, lineNumber);
+int get_integer(const my_string& line, Integer& value, const char* key, int lineNumber, long long low,
+                const char* wanted) {
+    const my_string text = value_text(line);
+    long long read = 0;
+    if (read_whole(number_of(text), low, std::numeric_limits<Integer>::max(), read) != NumberText::read) {
+        report_bad_value(key, lineNumber, wanted, number_of(text));
         return 0;
     }
     value = static_cast<Integer>(read);
@@ -60,22 +61,27 @@ int checkForPresenceOfEqualSign(const my_string& line, const char* key, int line
 }
 
 int getValue(const my_string& line, double& value, const char* key, int lineNumber) {
-    my_string text = value_text(line);
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    if (*end != '\0' || !std::isfinite(value)) {
-        report_bad_value(key, lineNumber);
-        return 0;
+    const my_string text = value_text(line);
+    switch (read_real(number_of(text), value)) {
+        case NumberText::read: return 1;
+        case NumberText::out_of_range: report_bad_value(key, lineNumber, "a finite number", number_of(text)); return 0;
+        case NumberText::not_a_number: break;
     }
-    return 1;
+    report_bad_value(key, lineNumber, "a number", number_of(text));
+    return 0;
 }
 
 int getValue(const my_string& line, int& value, const char* key, int lineNumber) {
-    return get_integer(line, value, key, lineNumber);
+    return get_integer(line, value, key, lineNumber, INT_MIN, "a whole number within its range");
 }
 
 int getValue(const my_string& line, long& value, const char* key, int lineNumber) {
-    return get_integer(line, value, key, lineNumber);
+    return get_integer(line, value, key, lineNumber, LONG_MIN, "a whole number within its range");
+}
+
+int getCount(const my_string& line, int& value, const char* key, int lineNumber) {
+    static const std::string wanted = "a count from 0 to " + std::to_string(INT_MAX);
+    return get_integer(line, value, key, lineNumber, 0, wanted.c_str());
 }
 
 int getUnQuotedString(const my_string& line, my_string& value, const char*, int) {

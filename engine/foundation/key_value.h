@@ -15,13 +15,16 @@ void clearLineAfterPoundSign(my_string& line);
 // The position of the first equal sign; 0 (after a report) when there is none.
 int checkForPresenceOfEqualSign(const my_string& line, const char* key, int lineNumber);
 
-// The number after the first equal sign (the whole line without one). 0 when
-// text follows the number or the value is not finite; the double is stored
-// all the same. The integer forms also refuse a value outside their range,
-// and then leave value as it was; others are truncated toward zero.
+// The number after the first equal sign (the whole line without one), read
+// by the one number reader (foundation/number_text.h) without the blanks
+// around it: a real for the double, a whole number within range for the
+// integers. 0 for any other text, the empty one included, with value left
+// as it was.
 int getValue(const my_string& line, double& value, const char* key, int lineNumber);
 int getValue(const my_string& line, int& value, const char* key, int lineNumber);
 int getValue(const my_string& line, long& value, const char* key, int lineNumber);
+// A count: a whole number from 0 within the int's range.
+int getCount(const my_string& line, int& value, const char* key, int lineNumber);
 
 // The text after the first equal sign, as it stands. Always 1.
 int getUnQuotedString(const my_string& line, my_string& value, const char* key, int lineNumber);

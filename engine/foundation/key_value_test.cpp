@@ -59,8 +59,10 @@ TEST(KeyLines, GetValueReadsNumbers) {
         const char* line;
         double expected;
     };
-    for (Case c : {Case{"Key=2.5e1", 25.0}, Case{"Key=", 0.0}, Case{"Key=  -3", -3.0}, Case{"7.5", 7.5},
-                   Case{"Key=1e-400", 0.0}}) {
+    // The blanks around the value (a carriage return too) are no part of it.
+    for (Case c : {Case{"Key=2.5e1", 25.0}, Case{"Key=  -3", -3.0}, Case{"7.5", 7.5}, Case{"Key=1e-400", 0.0},
+                   Case{"Key=5 ", 5.0}, Case{"Key=5\r", 5.0}, Case{"Key=0.50000000000000000000", 0.5},
+                   Case{"Key=100000000000000000000", 1e20}}) {
         double value = -1;
         EXPECT_EQ(getValue(my_string(c.line), value, "Key", 1), 1) << c.line;
         EXPECT_DOUBLE_EQ(value, c.expected) << c.line;
@@ -68,45 +70,85 @@ TEST(KeyLines, GetValueReadsNumbers) {
     EXPECT_TRUE(capture.lines().empty());
 }
 
-TEST(KeyLines, GetValueRefusesTrailingTextAndValuesThatAreNotFinite) {
-    for (const char* line :
-         {"Key=1e400", "Key=-1e400", "Key=nan", "Key=inf", "Key=12abc", "Key=5 ", "Key=5\r", "Key=B=4"}) {
+TEST(KeyLines, GetValueRefusesWhatIsNoFiniteNumber) {
+    struct Case {
+        const char* line;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"Key=1e400", "(not a finite number: '1e400')"},
+        {"Key=-1e400", "(not a finite number: '-1e400')"},
+        {"Key=nan", "(not a number: 'nan')"},
+        {"Key=inf", "(not a number: 'inf')"},
+        {"Key=12abc", "(not a number: '12abc')"},
+        {"Key=0x10", "(not a number: '0x10')"},
+        {"Key=", "(not a number: '')"},
+        {"Key=  ", "(not a number: '')"},
+        {"Key=B=4", "(not a number: 'B=4')"},
+    };
+    for (const Case& c : cases) {
         ReportCapture capture;
         double value = -1;
-        EXPECT_EQ(getValue(my_string(line), value, "Key", 33), 0) << line;
-        expect_warning(capture, 190, "readStringContent(...)", "\tProject file, Line #33 : Bad value after keyword 'Key'");
+        EXPECT_EQ(getValue(my_string(c.line), value, "Key", 33), 0) << c.line;
+        EXPECT_EQ(value, -1) << c.line;  // left as it was
+        expect_warning(capture, 190, "readStringContent(...)",
+                       std::string("\tProject file, Line #33 : Bad value after keyword 'Key' ") + c.detail);
     }
-    double value = 0;
-    getValue(my_string("Key=1e400"), value, "Key", 1);
-    EXPECT_TRUE(std::isinf(value));  // stored all the same
-    getValue(my_string("Key=12abc"), value, "Key", 1);
-    EXPECT_EQ(value, 12.0);
 }
 
 TEST(KeyLines, GetValueIntoIntegers) {
     ReportCapture capture;
     int count = -1;
-    EXPECT_EQ(getValue(my_string("NbGroups=2.9"), count, "NbGroups", 1), 1);
+    EXPECT_EQ(getValue(my_string("NbGroups=2"), count, "NbGroups", 1), 1);
     EXPECT_EQ(count, 2);
-    EXPECT_EQ(getValue(my_string("NbGroups=-2.9"), count, "NbGroups", 1), 1);
+    EXPECT_EQ(getValue(my_string("NbGroups=-2"), count, "NbGroups", 1), 1);
     EXPECT_EQ(count, -2);
     EXPECT_EQ(getValue(my_string("NbGroups=2147483647"), count, "NbGroups", 1), 1);
     EXPECT_EQ(count, 2147483647);
     EXPECT_TRUE(capture.lines().empty());
 
-    EXPECT_EQ(getValue(my_string("NbGroups=3000000000"), count, "NbGroups", 8), 0);
-    EXPECT_EQ(count, 2147483647);  // left as it was
-    expect_warning(capture, 190, "readStringContent(...)",
-                   "\tProject file, Line #8 : Bad value after keyword 'NbGroups'");
+    // A whole number may be written as a real; a fraction is cut to none,
+    // and no other base is read.
+    EXPECT_EQ(getValue(my_string("NbGroups=2.0"), count, "NbGroups", 1), 1);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(getValue(my_string("NbGroups=2147483647"), count, "NbGroups", 1), 1);
+    for (const char* line : {"NbGroups=3000000000", "NbGroups=2.9", "NbGroups=1e10", "NbGroups=0x10", "NbGroups=.5",
+                             "NbGroups=1e-400", "NbGroups=", "NbGroups=nan"}) {
+        capture.clear();
+        EXPECT_EQ(getValue(my_string(line), count, "NbGroups", 8), 0) << line;
+        EXPECT_EQ(count, 2147483647) << line;  // left as it was
+        EXPECT_EQ(capture.lines().size(), 2u) << line;  // one report for one bad value
+    }
     capture.clear();
-    EXPECT_EQ(getValue(my_string("NbGroups=nan"), count, "NbGroups", 8), 0);
-    EXPECT_EQ(capture.lines().size(), 2u);  // one report for one bad value
+    getValue(my_string("NbGroups=2.9"), count, "NbGroups", 8);
+    expect_warning(capture, 190, "readStringContent(...)",
+                   "\tProject file, Line #8 : Bad value after keyword 'NbGroups' (not a whole number within its "
+                   "range: '2.9')");
 
     long big = 0;
     EXPECT_EQ(getValue(my_string("Steps=3000000000"), big, "Steps", 1), 1);
     EXPECT_EQ(big, 3000000000L);
     EXPECT_EQ(getValue(my_string("Steps=1e19"), big, "Steps", 1), 0);
+    EXPECT_EQ(getValue(my_string("Steps=10000000000000000000"), big, "Steps", 1), 0);
     EXPECT_EQ(big, 3000000000L);
+}
+
+TEST(KeyLines, CountsAreWholeNumbersFromZero) {
+    ReportCapture capture;
+    int count = -1;
+    EXPECT_EQ(getCount(my_string("SampleSize=0"), count, "SampleSize", 1), 1);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(getCount(my_string("SampleSize= 2147483647"), count, "SampleSize", 1), 1);
+    EXPECT_EQ(count, 2147483647);
+    EXPECT_TRUE(capture.lines().empty());
+    for (const char* line : {"SampleSize=-1", "SampleSize=2147483648", "SampleSize=2.5", "SampleSize=x"}) {
+        capture.clear();
+        EXPECT_EQ(getCount(my_string(line), count, "SampleSize", 9), 0) << line;
+        EXPECT_EQ(count, 2147483647) << line;
+    }
+    expect_warning(capture, 190, "readStringContent(...)",
+                   "\tProject file, Line #9 : Bad value after keyword 'SampleSize' (not a count from 0 to "
+                   "2147483647: 'x')");
 }
 
 TEST(KeyLines, UnquotedString) {

@@ -1,7 +1,5 @@
 #include "foundation/tokeniser.h"
 
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <istream>
 #include <ostream>
@@ -9,6 +7,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/key_value.h"
+#include "foundation/number_text.h"
 
 namespace ombrecalc {
 
@@ -98,13 +97,7 @@ std::string_view after_opening_brace(const my_string& line, bool& found) {
     return found ? text.substr(static_cast<std::size_t>(at) + 1) : text;
 }
 
-bool token_number(std::string_view token, double& value) {
-    if (token.empty()) return false;
-    std::string text(token);
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return *end == '\0' && end != text.c_str() && std::isfinite(value);
-}
+bool token_number(std::string_view token, double& value) { return read_real(token, value) == NumberText::read; }
 
 LineRead read_file_line(std::istream& in, my_string& line) {
     line.read_line(in);

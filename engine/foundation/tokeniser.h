@@ -208,9 +208,8 @@ bool cut_at_closing_brace(my_string& line);
 // when it has none (then found is false).
 std::string_view after_opening_brace(const my_string& line, bool& found);
 
-// The number a whole token spells (decimal, exponent, the standard parser's
-// other forms); false when characters are left over or the value is not
-// finite.
+// The real number a whole token spells, by the one number reader
+// (foundation/number_text.h); false for any other token.
 bool token_number(std::string_view token, double& value);
 
 enum class LineRead { line, too_long };

@@ -155,7 +155,7 @@ TEST(Tokeniser, BracesNumbersAndLoci) {
         double value;
     };
     for (Number n : {Number{"1.5", true, 1.5}, Number{"-1", true, -1}, Number{"1e-3", true, 1e-3},
-                     Number{"0x10", true, 16}, Number{"0.5x", false, 0}, Number{"1e999", false, 0},
+                     Number{"0x10", false, 0}, Number{"0.5x", false, 0}, Number{"1e999", false, 0},
                      Number{"nan", false, 0}, Number{"", false, 0}, Number{"inf", false, 0}}) {
         double value = 0;
         EXPECT_EQ(token_number(n.token, value), n.ok) << n.token;

@@ -422,7 +422,7 @@ TEST_F(OneLocusSamples, DiploidIndividualsGiveTheirGeneCopies) {
     EXPECT_EQ(build(0), 0);  // "pond" has no data at the first locus
     ASSERT_EQ(oneLocus.count(), 2);
     const Population& lake = *oneLocus[0];
-    // i1 (count 2) gives 12 and 14 twice, i2 (count 1.5) 16 and 18 twice
+    // i1 (count 2) gives 12 and 14 twice, i2 (count 2) 16 and 18 twice
     EXPECT_EQ(entries(lake.individualGametes),
               (std::vector<std::string>{"12:1", "14:1", "12:1", "14:1", "16:1", "18:1", "16:1", "18:1"}));
     EXPECT_EQ(entries(lake.haplotypes), (std::vector<std::string>{"12:2", "14:2", "16:2", "18:2"}));

@@ -44,12 +44,25 @@ my_string loose_value(const my_string& line, const char* key, int lineCounter) {
     return value;
 }
 
-// A 0 or 1 flag; the default, with a warning, otherwise.
-int flag_value(const my_string& line, const char* key, int lineCounter, int fallback, int code) {
+// A key's value that is no number ends the reading: read as 0 it would
+// turn phased data unphased or change the estimation's thresholds.
+int bad_number() {
+    E.error(ERROR, "readStringContent(...)", 190);
+    return 0;
+}
+
+// A 0 or 1 flag into flag; another whole number gives the default, with a
+// warning. False when the value is no whole number.
+bool flag_value(const my_string& line, const char* key, int lineCounter, int fallback, int code, int& flag) {
     int value = 0;
-    if (getValue(line, value, key, lineCounter) && (value == 0 || value == 1)) return value;
-    E.error(WARNING, reader, code);
-    return fallback;
+    if (!getValue(line, value, key, lineCounter)) return false;
+    if (value == 0 || value == 1) {
+        flag = value;
+    } else {
+        E.error(WARNING, reader, code);
+        flag = fallback;
+    }
+    return true;
 }
 
 // The file an EXTERN value names, opened; false (ERROR 200) when it is not
@@ -108,7 +121,7 @@ int Project::read_lines(std::istream& in, int& lineCounter) {
             if (equal_sign("Title") && !getQuotedString(line, profile.Title, "Title", lineCounter)) profile.Title = "";
         } else if (key("NBSAMPLES")) {
             met.nbSamples = true;
-            if (equal_sign("NbSamples") && !getValue(line, profile.NbSamples, "NbSamples", lineCounter)) {
+            if (equal_sign("NbSamples") && !getCount(line, profile.NbSamples, "NbSamples", lineCounter)) {
                 E.error(ERROR, reader, 95);
                 return 0;
             }
@@ -127,7 +140,9 @@ int Project::read_lines(std::istream& in, int& lineCounter) {
             }
         } else if (key("GENOTYPICDATA")) {
             met.genotypicData = true;
-            if (equal_sign("GenotypicData")) profile.GenotypicData = flag_value(line, "GenotypicData", lineCounter, 0, 74);
+            if (equal_sign("GenotypicData") &&
+                !flag_value(line, "GenotypicData", lineCounter, 0, 74, profile.GenotypicData))
+                return bad_number();
         } else if (key("LOCUSSEPARATOR")) {
             met.locusSeparator = true;
             if (equal_sign("LocusSeparator")) {
@@ -146,11 +161,14 @@ int Project::read_lines(std::istream& in, int& lineCounter) {
             }
         } else if (key("GAMETICPHASE")) {
             met.gameticPhase = true;
-            if (equal_sign("GameticPhase")) profile.GameticPhase = flag_value(line, "GameticPhase", lineCounter, 1, 89);
+            if (equal_sign("GameticPhase") && !flag_value(line, "GameticPhase", lineCounter, 1, 89, profile.GameticPhase))
+                return bad_number();
         } else if (key("RECESSIVEDATA")) {
-            double value = 0.0;
-            if (equal_sign("RecessiveData"))
-                profile.RecessiveData = getValue(line, value, "RecessiveData", lineCounter) && value == 1.0 ? 1 : 0;
+            int value = 0;
+            if (equal_sign("RecessiveData")) {
+                if (!getValue(line, value, "RecessiveData", lineCounter)) return bad_number();
+                profile.RecessiveData = value == 1 ? 1 : 0;
+            }
         } else if (key("RECESSIVEALLELE")) {
             met.recessiveAllele = true;
             if (equal_sign("RecessiveAllele")) {
@@ -185,10 +203,10 @@ int Project::read_lines(std::istream& in, int& lineCounter) {
         } else if (key("FREQUENCYTHRESHOLD")) {
             if (equal_sign("FrequencyThreshold") &&
                 !getValue(line, profile.FrequencyThreshold, "FrequencyThreshold", lineCounter))
-                profile.FrequencyThreshold = 1e-5;
+                return bad_number();
         } else if (key("EPSILONVALUE")) {
             if (equal_sign("EpsilonValue") && !getValue(line, profile.EpsilonValue, "EpsilonValue", lineCounter))
-                profile.EpsilonValue = 1e-7;
+                return bad_number();
         } else if (key("[DATA]")) {
             met.data = true;
         } else if (key("HAPLOTYPEDEFINITION")) {
@@ -238,7 +256,7 @@ int Project::read_lines(std::istream& in, int& lineCounter) {
             met.matrixSize = true;
             if (equal_sign("MatrixSize")) {
                 int size = 0;
-                if (!getValue(line, size, "MatrixSize", lineCounter) || size <= 0) {
+                if (!getCount(line, size, "MatrixSize", lineCounter) || size <= 0) {
                     E.error(ERROR, reader, 15);
                     return 0;
                 }

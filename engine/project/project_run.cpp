@@ -351,6 +351,10 @@ void Project::run_level_analyses(std::fstream& report) {
         samples->profile.GameticPhase = phase;
     }
     PopGenetics::globalSubstPolymSites.Flush();
+    // The pooled allele counts (tot_H, tot_K of unphased data) are each
+    // level's own: the group level's would otherwise count every gene copy
+    // a second time at the population level.
+    PopGenetics::globalAllelicDB.destroy();
     samples->compute_stuff(runSettings);
     if (runSettings.TaskNumber & (amovaBit | pairwiseBit | exactTestBit | mantelBit)) GenStructCalculations(&report);
 }

@@ -277,6 +277,13 @@ TEST_F(ProjectFiles, MalformedProjectsFailWithTheirReport) {
         {dna, "SampleName=\"south\"", "SampleName=south", "ERROR", 62, sr.c_str()},
         {dna, "SampleSize=4", "SampleSize=four", "ERROR", 66, sr.c_str()},
         {dna, "SampleSize=4", "SampleSize=3e9", "ERROR", 66, sr.c_str()},
+        {dna, "SampleSize=4", "SampleSize=-4", "ERROR", 66, sr.c_str()},
+        {dna, "SampleSize=4", "SampleSize=4.5", "ERROR", 66, sr.c_str()},
+        {dna, "NbSamples=3", "NbSamples=2.7", "ERROR", 95, ns.c_str()},
+        {dna, "NbSamples=3", "NbSamples=0x3", "ERROR", 95, ns.c_str()},
+        {dna, "GenotypicData=0", "GenotypicData=", "ERROR", 190, "readStringContent(...)"},
+        {mic, "GameticPhase=0", "GameticPhase=.5", "ERROR", 190, "readStringContent(...)"},
+        {mic, "GameticPhase=0", "GameticPhase=1e-400", "ERROR", 190, "readStringContent(...)"},
         {dna, "\t\tSampleName=\"south\"\n", "", "WARNING", 207, sr.c_str()},
         {dna, "h4  3  ACGTTCGT", "h4  3  ACGTTCGT\n\t\tSampleName=\"x\"", "ERROR", 194, gam.c_str()},
         {dna, "h4  3  ACGTTCGT", "h4  3  ACGTTCGT\n\t\tSampleName=\"x\"", "ERROR", 63, sr.c_str()},
@@ -308,10 +315,10 @@ TEST_F(ProjectFiles, MalformedProjectsFailWithTheirReport) {
         {dna, second_group, second_group + "\n\t[[Mantel]]", "ERROR", 203, "Project::newOpen()"},
         {dna, "[Data]\n", "[Data]\n[[Structure]]\n", "ERROR", 172, "Project::open()"},
         {dna, "[Data]\n", "[Data]\n[[Mantel]]\n", "ERROR", 196, "Project::open()"},
-        // The section ends at a group beyond its number; samples read anew
-        // after it would leave the groups pointing nowhere.
+        // A group beyond the number announced would be left out of the
+        // analyses.
         {dna, second_group, second_group + "\n\t\tGroup={\"north\"}\n\t[[Samples]]\n\t\tSampleName=\"x\"", "ERROR",
-         189, ns.c_str()},
+         47, st.c_str()},
         {dna, "\tGenotypicData=0\n", "", "ERROR", 203, ns.c_str()},
         {mic, "\tGameticPhase=0\n", "", "ERROR", 203, ns.c_str()},
         {dna, "# Haploid", std::string("# ") + std::string(150000, 'x'), "ERROR", 101, "cleaner::clean_proj_file()"},

@@ -114,7 +114,8 @@ int Samples::NewReadSamples(std::istream& in, ProfileSettings& project_profile, 
         } else if (has_keyword(line, "SAMPLESIZE")) {
             sizeMet = true;
             if (!has_equal_sign(line, "SampleSize", lineCounter)) continue;
-            if (!getValue(line, declared_size, "SampleSize", lineCounter)) {
+            // Negative, it would make negative counts of relative frequencies.
+            if (!getCount(line, declared_size, "SampleSize", lineCounter)) {
                 E.error(ERROR, reader, 66);
                 return 0;
             }

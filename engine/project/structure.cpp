@@ -32,6 +32,14 @@ bool read_line(std::istream& in, my_string& line, int& lineCounter) {
     return read_project_line(in, line, lineCounter, reader, "Project file");
 }
 
+// The groups a structure announces and those it defines differ.
+int groups_disagree(int lineCounter, int announced, const std::string& found) {
+    *_AOS_ << "\tProject file, Line #" << lineCounter << " : NbGroups announces " << announced << " group"
+           << (announced == 1 ? "" : "s") << ", the [[Structure]] section has " << found << "\n";
+    E.error(ERROR, reader, 47);
+    return 0;
+}
+
 }  // namespace
 
 bool Structure::make_groups() {
@@ -54,6 +62,7 @@ int Structure::NewReadStructure(std::istream& in, ProfileSettings& project_profi
     reset();
     profile = project_profile;
     int g = 0;
+    int nbGroupsLine = 0;
 
     // Reads the names of a group's text into group g; 0 after a report.
     auto read_names = [&](std::string_view text) {
@@ -103,15 +112,18 @@ int Structure::NewReadStructure(std::istream& in, ProfileSettings& project_profi
                 return 0;
             }
             int value = 0;
-            if (!getValue(line, value, "NbGroups", lineCounter)) {
-                in.setstate(std::ios::failbit);
-                E.error(WARNING, reader, 47);
-            } else if (value < 0 || value > samples.count()) {
+            if (!getCount(line, value, "NbGroups", lineCounter)) {
                 E.error(ERROR, reader, 47);
                 return 0;
-            } else {
-                nbGroups = value;
             }
+            if (value > samples.count()) {
+                *_AOS_ << "\tProject file, Line #" << lineCounter << " : NbGroups announces " << value
+                       << " groups of the " << samples.count() << " samples\n";
+                E.error(ERROR, reader, 47);
+                return 0;
+            }
+            nbGroups = value;
+            nbGroupsLine = lineCounter;
         } else if (has_keyword(line, "DISTMATLABEL")) {
             continue;
         } else if (has_keyword(line, "INDIVIDUALLEVEL")) {
@@ -127,7 +139,9 @@ int Structure::NewReadStructure(std::istream& in, ProfileSettings& project_profi
                 E.error(MEMORY, reader, 0);
                 return 1;
             }
-            if (g >= nbGroups) return 1;
+            // A group beyond the number announced would be left out of
+            // every analysis of the structure.
+            if (g >= nbGroups) return groups_disagree(lineCounter, nbGroups, "a further Group line");
             if (!has_equal_sign(line, "Group", lineCounter)) {
                 E.error(ERROR, reader, 205);
                 return 0;
@@ -166,8 +180,7 @@ int Structure::NewReadStructure(std::istream& in, ProfileSettings& project_profi
     }
     // The end of the section, at the end of the file or at a Mantel header.
     if (nbGroups == g) return 1;
-    E.error(ERROR, reader, 47);
-    return 0;
+    return groups_disagree(nbGroupsLine, nbGroups, std::to_string(g) + " Group line" + (g == 1 ? "" : "s"));
 }
 
 Structure& Structure::operator=(const Structure& other) {

@@ -73,12 +73,38 @@ TEST(GroupStructure, GroupsInTheirForms) {
     EXPECT_EQ(groups_of(structure), "{ A B }2{ C }1{ D }1");
     EXPECT_EQ(structure.nbSamplesInGroups, 4);
     EXPECT_EQ(structure.has_population(samples[2]), 1);
-    Structure again;
-    Section more = read(again, samples, "NbGroups=1\nGroup={\"A\"}\nGroup={\"B\"}\nrest\n");
-    EXPECT_EQ(more.result, 1);
-    EXPECT_EQ(more.stopped_at, "Group={\"B\"}");
-    EXPECT_EQ(groups_of(again), "{ A }1");
-    EXPECT_EQ(again.has_population(samples[1]), 0);
+}
+
+// A structure must define the groups it announces: a group beyond them would
+// be left out of every analysis, one missing would be empty.
+TEST(GroupStructure, GroupsOtherThanAnnouncedAreRefused) {
+    Samples samples;
+    fill(samples, {"A", "B", "C"});
+    struct Case {
+        const char* text;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"NbGroups=1\nGroup={\"A\"}\nGroup={\"B\"}\nrest\n",
+         "\tProject file, Line #3 : NbGroups announces 1 group, the [[Structure]] section has a further Group line"},
+        {"NbGroups=3\nGroup={\"A\"}\nGroup={\"B\"}\n",
+         "\tProject file, Line #1 : NbGroups announces 3 groups, the [[Structure]] section has 2 Group lines"},
+        {"StructureName=\"s\"\nNbGroups=2\nGroup={\"A\" \"C\"}\n[[Mantel]]\n",
+         "\tProject file, Line #2 : NbGroups announces 2 groups, the [[Structure]] section has 1 Group line"},
+        {"NbGroups=4\nGroup={\"A\"}\n", "\tProject file, Line #1 : NbGroups announces 4 groups of the 3 samples"},
+    };
+    for (const Case& c : cases) {
+        Structure structure;
+        ReportCapture capture;
+        std::istringstream in(c.text);
+        ProfileSettings profile;
+        my_string line;
+        int counter = 0;
+        bool name = false, nb = false, level = false, group = false;
+        EXPECT_EQ(structure.NewReadStructure(in, profile, samples, counter, line, name, nb, level, group), 0) << c.text;
+        EXPECT_EQ(report_codes(capture), std::vector<int>{47}) << c.text;
+        EXPECT_NE(capture.text().find(std::string(c.detail) + "\n"), std::string::npos) << capture.text();
+    }
 }
 
 TEST(GroupStructure, AMantelHeaderEndsTheSectionAsTheEndOfTheFileDoes) {

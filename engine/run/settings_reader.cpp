@@ -1,8 +1,3 @@
-#include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <limits>
 #include <stdexcept>
@@ -10,7 +5,7 @@
 #include <utility>
 #include <variant>
 
-#include "foundation/conversions.h"
+#include "foundation/number_text.h"
 #include "run/settings.h"
 #include "run/settings_file.h"
 
@@ -27,7 +22,7 @@ using Field = std::variant<long settings::*, int settings::*, double settings::*
                            my_string settings::*>;
 
 // How a value text becomes the field: whole numbers, reals and flags by the
-// engine's own conversions; a whole number kept as a real for one key.
+// one number reader of every file; a whole number kept as a real for one key.
 enum class Read { byType, wholeAsReal };
 
 struct Key {
@@ -166,108 +161,54 @@ const Key keys[] = {
 
 constexpr int always_assigned = 102;
 
-// The value without the blanks around it and the carriage return of a
-// line written on another system.
-std::string trimmed(const my_string& text) {
-    std::string value(text.c_str(), static_cast<std::size_t>(text.length()));
-    std::size_t end = value.find_last_not_of(" \t\r");
-    if (end == std::string::npos) return "";
-    value.erase(end + 1);
-    return value.substr(value.find_first_not_of(" \t"));
-}
-
-std::size_t digits_from(const std::string& text, std::size_t at) {
-    std::size_t end = at;
-    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
-    return end - at;
-}
-
-// An optional sign and decimal digits, nothing else: the engine's digit
-// conversion would join every digit of "1 # 2" or "0.5" into one number.
-bool is_whole(const std::string& text, long low, long high) {
-    std::size_t at = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
-    std::size_t digits = digits_from(text, at);
-    if (digits == 0 || at + digits != text.size()) return false;
-    errno = 0;
-    char* end = nullptr;
-    long long value = std::strtoll(text.c_str(), &end, 10);
-    return errno == 0 && value >= low && value <= high;
-}
-
-// A decimal real with an optional point and exponent, the forms the
-// engine's real conversion reads right.
-bool is_real(const std::string& text) {
-    std::size_t at = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
-    std::size_t digits = digits_from(text, at);
-    at += digits;
-    if (at < text.size() && text[at] == '.') {
-        std::size_t fraction = digits_from(text, at + 1);
-        digits += fraction;
-        at += 1 + fraction;
-    }
-    if (digits == 0) return false;
-    if (at < text.size() && std::strchr("eEdD", text[at]) != nullptr) {
-        ++at;
-        if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
-        std::size_t exponent = digits_from(text, at);
-        if (exponent == 0) return false;
-        at += exponent;
-    }
-    return at == text.size();
-}
-
-[[noreturn]] void refuse(const Key& key, const my_string& fileName, const char* what, const std::string& value) {
+[[noreturn]] void refuse(const Key& key, const my_string& fileName, const char* what, std::string_view value) {
     throw std::runtime_error(std::string("the setting '") + key.name + "' in '" + fileName.c_str() + "' is not " +
-                             what + ": '" + value + "'");
+                             what + ": '" + std::string(value) + "'");
 }
 
-// A number found in the file must read whole as one, and is converted without
-// the blanks around it; a missing key gives the empty text, which reads as 0.
-std::string checked(const Key& key, const my_string& text, const my_string& fileName) {
-    std::string value = trimmed(text);
-    if (key.read == Read::wholeAsReal) {
-        // Written as a real ("0.0"), read by the digit rule: only texts for
-        // which both readings agree give what was meant.
-        if (!is_real(value) || static_cast<double>(my_atol(value.c_str())) != my_atof(value.c_str()))
-            refuse(key, fileName, "a whole number", value);
-        return value;
+// A whole number of the field's range.
+template <class T>
+T whole_value(const Key& key, std::string_view value, const my_string& fileName) {
+    long long read = 0;
+    if (read_whole(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), read) != NumberText::read)
+        refuse(key, fileName, "a whole number", value);
+    return static_cast<T>(read);
+}
+
+double real_value(const Key& key, std::string_view value, const my_string& fileName) {
+    double read = 0.0;
+    switch (read_real(value, read)) {
+        case NumberText::read: return read;
+        case NumberText::out_of_range: refuse(key, fileName, "a finite number", value);
+        case NumberText::not_a_number: break;
     }
-    std::visit(
-        [&](auto member) {
-            using T = std::remove_reference_t<decltype(std::declval<settings&>().*member)>;
-            if constexpr (std::is_same_v<T, long>) {
-                if (!is_whole(value, std::numeric_limits<long>::min(), std::numeric_limits<long>::max()))
-                    refuse(key, fileName, "a whole number", value);
-            } else if constexpr (std::is_same_v<T, int> || std::is_same_v<T, bool>) {
-                if (!is_whole(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()))
-                    refuse(key, fileName, "a whole number", value);
-            } else if constexpr (std::is_same_v<T, double>) {
-                if (!is_real(value)) refuse(key, fileName, "a number", value);
-            }
-        },
-        key.field);
-    return value;
+    refuse(key, fileName, "a number", value);
 }
 
-void assign(settings& s, const Key& key, const my_string& text) {
-    const char* value = text.c_str();
+// The field from the text the file gives, without the blanks around it; a
+// number must read whole as one. A missing key (an empty text) gives 0 or
+// the empty text.
+void assign(settings& s, const Key& key, const my_string& text, bool found, const my_string& fileName) {
+    const std::string_view value =
+        found ? trimmed_number(std::string_view(text.c_str(), static_cast<std::size_t>(text.length())))
+              : std::string_view();
     if (key.read == Read::wholeAsReal) {
-        s.*std::get<double settings::*>(key.field) = static_cast<double>(my_atol(value));
+        // Written as a real ("0.0"), meant as a whole number.
+        s.*std::get<double settings::*>(key.field) =
+            found ? static_cast<double>(whole_value<long>(key, value, fileName)) : 0.0;
         return;
     }
     std::visit(
         [&](auto member) {
             using T = std::remove_reference_t<decltype(s.*member)>;
-            if constexpr (std::is_same_v<T, long>)
-                s.*member = my_atol(value);
-            else if constexpr (std::is_same_v<T, int>)
-                s.*member = static_cast<int>(my_atol(value));
-            else if constexpr (std::is_same_v<T, double>)
-                s.*member = my_atof(value);
-            else if constexpr (std::is_same_v<T, bool>)
-                s.*member = my_atol(value) != 0;
-            else
+            if constexpr (std::is_same_v<T, my_string>)
                 s.*member = text;
+            else if constexpr (std::is_same_v<T, double>)
+                s.*member = found ? real_value(key, value, fileName) : 0.0;
+            else if constexpr (std::is_same_v<T, bool>)
+                s.*member = found && whole_value<int>(key, value, fileName) != 0;
+            else
+                s.*member = found ? whole_value<T>(key, value, fileName) : T{0};
         },
         key.field);
 }
@@ -283,9 +224,7 @@ void settings::read_settings(const my_string& fileName) {
         int size = std::holds_alternative<my_string settings::*>(key.field) ? file_name_size : value_size;
         bool found = file.lookup(key.name, size, text);
         if (number > always_assigned && !found) continue;
-        if (found && !std::holds_alternative<my_string settings::*>(key.field))
-            text = checked(key, text, fileName).c_str();
-        assign(*this, key, text);
+        assign(*this, key, text, found, fileName);
         // A PrintPopDistMat line stands for PrintHaplDistMat too.
         if (std::get_if<int settings::*>(&key.field) != nullptr &&
             std::get<int settings::*>(key.field) == &settings::PrintPopDistMat && found)

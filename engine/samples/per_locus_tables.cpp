@@ -340,6 +340,9 @@ void PopGenetics::per_locus_tables(TPhenDB* individuals, const settings& run, bo
         for (long p = 0; p < individuals->count(); ++p) {
             const TPhenotype* phenotype = (*individuals)[p];
             const auto c = static_cast<std::int64_t>(phenotype->abs_freq);
+            // An individual of count 0 carries no gene copy: its alleles
+            // are no alleles of the sample (K, range).
+            if (c == 0) continue;
             for (int l = 0; l < L; ++l) {
                 LocusTable& table = tables[static_cast<std::size_t>(l)];
                 const TAllele* a1 = allele_at(phenotype->hapl1, l);

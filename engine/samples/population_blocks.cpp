@@ -12,6 +12,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/key_value.h"
+#include "foundation/number_text.h"
 #include "foundation/owned_append.h"
 #include "foundation/tokeniser.h"
 #include "project/haplo_db.h"
@@ -67,30 +68,44 @@ private:
     const char* _where;
 };
 
-// A frequency token as a count: relative frequencies become counts of the
-// declared size. False for a token that is no number, is negative, or gives
-// a count an int cannot hold.
-bool read_frequency(std::string_view token, const ProfileSettings& profile, double declared, double& value,
-                    double& relative_sum) {
-    if (!token_number(token, value) || value < 0.0) return false;
-    if (profile.Frequency == 1) {
-        relative_sum += value;
-        value = std::floor(value * declared + 0.5);
+// A frequency token as a count. An absolute frequency counts gene copies
+// (haplotypic data) or individuals (genotypic data): a whole number from 0
+// to the largest int, since a fraction would be cut to a smaller count in
+// some analyses and kept in others. A relative frequency
+// is a real from 0 on, which becomes a count of the declared size. False
+// after a line naming the sample, the line and the token.
+bool read_frequency(std::string_view token, const Population& sample, double declared, bool external, int lineNumber,
+                    double& value, double& relative_sum) {
+    // The sample and the line, only when there is something to report.
+    auto refuse = [&](auto&&... what) {
+        std::ostringstream text;
+        text << "sample '" << sample.name << "', line " << lineNumber << (external ? " of its external file" : "")
+             << ": ";
+        (text << ... << what);
+        report_bad_input(text.str());
+        return false;
+    };
+    if (sample.profile.Frequency != 1) {
+        long long count = 0;
+        double real = 0.0;
+        switch (read_whole(token, 0, INT_MAX, count)) {
+            case NumberText::read: value = static_cast<double>(count); return true;
+            case NumberText::out_of_range:
+                return refuse("the absolute frequency ", token, " is not a count from 0 to ", INT_MAX);
+            case NumberText::not_a_number: break;
+        }
+        if (read_real(token, real) == NumberText::read)
+            return refuse("the absolute frequency ", token,
+                          " is not a whole count (relative frequencies need Frequency=REL in the profile)");
+        return refuse("the absolute frequency '", token, "' is not a number");
     }
-    return value < 2147483648.0;
-}
-
-// Absolute frequencies of haplotypes count gene copies: a fraction would be
-// cut to a smaller count (0.5 to none) while the entry still counts as a
-// haplotype. Most often the profile lacks Frequency=REL.
-bool whole_count(const Population& sample, double frequency, bool external, int lineNumber) {
-    if (sample.profile.Frequency == 1 || frequency == std::floor(frequency)) return true;
-    std::ostringstream text;
-    text << "sample '" << sample.name << "', line " << lineNumber << (external ? " of its external file" : "")
-         << ": the absolute frequency " << frequency
-         << " is not a whole count (relative frequencies need Frequency=REL in the profile)";
-    report_bad_input(text.str());
-    return false;
+    if (read_real(token, value) != NumberText::read || value < 0.0)
+        return refuse("the relative frequency '", token, "' is not a number from 0 on");
+    relative_sum += value;
+    value = std::floor(value * declared + 0.5);
+    if (value < 2147483648.0) return true;
+    return refuse("the relative frequency ", token, " of SampleSize ", declared, " gives more than ", INT_MAX,
+                  " copies");
 }
 
 // The allelic content of a line's remaining tokens. Each non-empty token is
@@ -217,11 +232,8 @@ int Population::New_read_gametic_data(std::istream& in, Haplo_DB& haplotypeList,
             created = true;
         }
         double frequency = 0.0;
-        if (!tokens.next_field(token) || !read_frequency(token, profile, tally.declared, frequency, tally.relative_sum)) {
-            E.error(ERROR, gametic_where, 144);
-            return 0;
-        }
-        if (!whole_count(*this, frequency, fromExternalFile != 0, lineNumber)) {
+        if (!tokens.next_field(token) || !read_frequency(token, *this, tally.declared, fromExternalFile != 0,
+                                                         lineNumber, frequency, tally.relative_sum)) {
             E.error(ERROR, gametic_where, 144);
             return 0;
         }
@@ -279,7 +291,9 @@ int Population::New_read_genotypic_data(std::istream& in, int fromExternalFile, 
         if (!first.next_field(token)) continue;
         my_string id(std::string(token).c_str());
         double frequency = 0.0;
-        if (!first.next_field(token) || !read_frequency(token, profile, tally.declared, frequency, tally.relative_sum) ||
+        if (!first.next_field(token) ||
+            !read_frequency(token, *this, tally.declared, fromExternalFile != 0, lineNumber, frequency,
+                            tally.relative_sum) ||
             first.last_was_final()) {
             E.error(ERROR, genotypic_where, 149);
             return 0;

@@ -170,6 +170,9 @@ void Population::phen_to_gam(Haplo_DB* haplotypeList, HaploContentIndex& index, 
             }
             defs[copy] = def;
         }
+        // An individual of count 0 defines its haplotypes without counting:
+        // as a haplotype line of count 0, it gives the sample no entry.
+        if (c == 0) continue;
         if (keep_individuals)
             for (int n = 0; n < c; ++n) {
                 add_entry(individualGametes, defs[0], 1, where);

@@ -1,6 +1,7 @@
 // The scan for loci under selection: each locus' FST (and FCT) against the
 // values of single loci simulated under an island model of the observed
 // mean differentiation, given their heterozygosity.
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "foundation/data_type.h"
+#include "foundation/number_text.h"
 #include "foundation/random_numbers.h"
 #include "project/project.h"
 #include "run/batch_streams.h"
@@ -156,11 +158,7 @@ bool read_simulations(const char* name, bool groups, MY_TArrayAsVector<double>& 
         std::string token;
         while (tokens.size() < fields && row >> token) tokens.push_back(token);
         if (tokens.size() < fields) continue;
-        auto number = [](const std::string& text, double& value) {
-            char* end = nullptr;
-            value = std::strtod(text.c_str(), &end);
-            return end != text.c_str() && *end == '\0';
-        };
+        auto number = [](const std::string& text, double& value) { return read_real(text, value) == NumberText::read; };
         double f = 0, c = 0, h = 0;
         if (!number(tokens[0], f) || !number(tokens[groups ? 4 : 2], h) || (groups && !number(tokens[2], c)))
             continue;
@@ -176,6 +174,8 @@ bool read_simulations(const char* name, bool groups, MY_TArrayAsVector<double>& 
 struct ParamFile {
     int dataSets = 0, loci = 0, G = 0, D = 0;
     double FSC = 0, FCT = 0;
+    // The first value that does not read, with its file and line.
+    std::string fault;
 };
 
 bool read_param_file(const std::string& name, ParamFile& p) {
@@ -185,8 +185,23 @@ bool read_param_file(const std::string& name, ParamFile& p) {
     std::string line;
     while (lines.size() < 13 && std::getline(in, line)) lines.push_back(line);
     lines.resize(13);
-    auto integer = [&](int i) { return static_cast<int>(std::strtol(lines[static_cast<std::size_t>(i)].c_str(), nullptr, 10)); };
-    auto real = [&](int i) { return std::strtod(lines[static_cast<std::size_t>(i)].c_str(), nullptr); };
+    auto refuse = [&](int i, const char* what) {
+        if (p.fault.empty())
+            p.fault = "line " + std::to_string(i + 1) + " of '" + name + "' holds '" +
+                      std::string(trimmed_number(lines[static_cast<std::size_t>(i)])) + "', not " + what;
+    };
+    auto integer = [&](int i) {
+        long long value = 0;
+        if (read_whole(trimmed_number(lines[static_cast<std::size_t>(i)]), 0, INT_MAX, value) != NumberText::read)
+            refuse(i, "a whole number from 0");
+        return static_cast<int>(value);
+    };
+    auto real = [&](int i) {
+        double value = 0.0;
+        if (read_real(trimmed_number(lines[static_cast<std::size_t>(i)]), value) != NumberText::read)
+            refuse(i, "a finite number");
+        return value;
+    };
     p.dataSets = integer(2);
     p.loci = integer(4);
     p.G = integer(6);
@@ -344,7 +359,8 @@ void Project::detectSelectedLociFromFSTHetComparison(bool keepGroups) {
         if (lociPerSet >= 1) S = lociPerSet;
         std::ofstream("sims.omb", std::ios::trunc);
     }
-    const std::string fault = model_fault(*observedStructure, groups, targetFST, targetFCT, D, G);
+    const std::string fault =
+        !param.fault.empty() ? param.fault : model_fault(*observedStructure, groups, targetFST, targetFCT, D, G);
     if (!fault.empty()) {
         std::cerr << "Detection of loci under selection not done: " << fault << "." << std::endl;
         return finish();
