@@ -5,14 +5,19 @@
 // the line of an overlong line, the section of a truncated file, the
 // project named in the batch rows.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
+#include <utility>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "support/large_pages.h"
 #include "support/ombrecalc_inputs.h"
 #include "support/scratch_dir.h"
 #include "support/text_tables.h"
@@ -120,20 +125,137 @@ TEST(DroppedInput, ASelectionWithoutAColumnForTheDataIsRefusedNamingItsStatistic
     EXPECT_EQ(test_support::splitLines(dir.read("out.txt")).at(0), "FST\tFCT\tFSC\t");
 }
 
-// The s.d. keywords per sample have no column of their own but switch on
-// the s.d. over samples they contain; the totals and GLOBALSD_FSTAT are
-// accepted and write nothing.
-TEST(DroppedInput, KeywordsWithoutAColumnOfTheirOwnBesideOthers) {
-    ScratchDir dir;
-    copyExample(dir, "dna");
-    dir.write("ssdefs.txt", "POP_LEVEL MEAN_K\nALLSD_S ALLSD_TAJIMAD ALLSD_FUFS\nTOT_TAJIMAD TOT_FUFS TOT_PI GLOBALSD_FSTAT\n");
-    const ProgramResult r = runOn(dir, "lakes.omp");
-    ASSERT_EQ(r.status, 0) << r.err;
-    const test_support::Table table = test_support::splitTable(dir.read("out.txt"));
-    ASSERT_EQ(table.size(), 2u);
-    EXPECT_EQ(table[0], (std::vector<std::string>{"mean_K", "sd_S", "sd_D", "sd_FS", ""}));
-    // sd_S of S = 2 and 1
-    EXPECT_EQ(table[1][1], "0.707107");
+// The manual's text between a heading and the next one.
+std::string manualSection(const std::string& heading) {
+    const std::string manual = test_support::readFile(examplesRoot / ".." / ".." / "docs" / "ombrecalc.md");
+    const std::size_t at = manual.find(heading + "\n");
+    if (at == std::string::npos) return "";
+    const std::size_t end = manual.find("\n#", at + heading.size());
+    return manual.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+// The words between backquotes of a text.
+std::vector<std::string> backquoted(const std::string& text) {
+    std::vector<std::string> words;
+    for (std::size_t at = text.find('`'); at != std::string::npos; at = text.find('`', at)) {
+        const std::size_t end = text.find('`', at + 1);
+        if (end == std::string::npos) break;
+        words.push_back(text.substr(at + 1, end - at - 1));
+        at = end + 1;
+    }
+    return words;
+}
+
+// The cells of a table row of the manual ("| a | b |" gives a, b).
+std::vector<std::string> cells(const std::string& row) {
+    std::vector<std::string> found;
+    std::size_t at = row.find('|');
+    while (at != std::string::npos) {
+        const std::size_t next = row.find('|', at + 1);
+        if (next == std::string::npos) break;
+        found.push_back(row.substr(at + 1, next - at - 1));
+        at = next;
+    }
+    return found;
+}
+
+// The keywords the manual says write no column add none beside MEAN_K;
+// the per-sample s.d. keywords it lists with the s.d. over samples write
+// exactly those.
+TEST(DroppedInput, KeywordsTheManualGivesNoColumnAddNone) {
+    std::vector<std::string> none;
+    std::vector<std::pair<std::string, std::vector<std::string>>> sdOnly;
+    for (const std::string& row : test_support::splitLines(manualSection("## ssdefs.txt: which statistics"))) {
+        const std::vector<std::string> c = cells(row);
+        const bool noColumn = c.size() >= 3 && c[1].find("none") != std::string::npos;
+        if (c.size() < 3 || (!noColumn && c[0].find("ALLSD_S") == std::string::npos)) continue;
+        for (const std::string& keyword : backquoted(c[0]))
+            if (noColumn)
+                none.push_back(keyword);
+            else
+                sdOnly.push_back({keyword, backquoted(c[1])});
+    }
+    EXPECT_EQ(none, (std::vector<std::string>{"TOT_TAJIMAD", "TOT_FUFS", "TOT_PI", "GLOBALSD_FSTAT"}));
+    ASSERT_EQ(sdOnly.size(), 3u);
+    auto header = [](const std::string& keyword) {
+        ScratchDir dir;
+        copyExample(dir, "dna");
+        dir.write("ssdefs.txt", "POP_LEVEL MEAN_K " + keyword + "\n");
+        const ProgramResult r = runOn(dir, "lakes.omp");
+        EXPECT_EQ(r.status, 0) << r.err;
+        const test_support::Table table = test_support::splitTable(dir.read("out.txt"));
+        return table.empty() ? std::vector<std::string>{} : table[0];
+    };
+    for (const std::string& keyword : none) EXPECT_EQ(header(keyword), (std::vector<std::string>{"mean_K", ""})) << keyword;
+    for (std::size_t i = 0; i < sdOnly.size(); ++i)
+        EXPECT_EQ(header(sdOnly[i].first), (std::vector<std::string>{"mean_K", sdOnly[i].second.at(i), ""}))
+            << sdOnly[i].first;
+}
+
+// Every key the settings reader looks up is named in the manual's list of
+// keys, and the list names no key the reader does not know.
+TEST(DroppedInput, TheManualNamesEveryKeyOfTheSettingsFile) {
+    const std::string reader =
+        test_support::readFile(examplesRoot / ".." / ".." / "engine" / "run" / "settings_reader.cpp");
+    std::set<std::string> keys;
+    for (std::size_t at = reader.find("{\""); at != std::string::npos; at = reader.find("{\"", at + 1)) {
+        const std::size_t end = reader.find('"', at + 2);
+        if (reader.compare(end, 14, "\", &settings::") == 0) keys.insert(reader.substr(at + 2, end - at - 2));
+    }
+    ASSERT_EQ(keys.size(), 122u);
+    const std::string section = manualSection("### Every key, by the analysis that reads it");
+    std::set<std::string> listed;
+    bool readByNothing = false;  // the paragraph of keys without a table
+    for (const std::string& row : test_support::splitLines(section)) {
+        const std::vector<std::string> c = cells(row);
+        if (!c.empty() && c[0].find("---") == std::string::npos)
+            for (const std::string& key : backquoted(c[0])) listed.insert(key);
+        readByNothing = row.rfind("**Read by nothing**", 0) == 0 || (readByNothing && !row.empty());
+        if (readByNothing)
+            for (const std::string& word : backquoted(row))
+                if (keys.count(word) != 0) listed.insert(word);
+    }
+    EXPECT_EQ(listed, keys);
+}
+
+// What the manual says of Fu's Fs mark, of tot_K and of the group level's
+// haplotypes, on the DNA example (identifiers of one sequence are one
+// haplotype there, with InferHaplotypeDefinitionFromDistanceMatrix=1).
+TEST(DroppedInput, FsMarkTotalKAndPooledHaplotypesAsTheManualSays) {
+    const std::string lakes = test_support::readFile(examplesRoot / "dna" / "lakes.omp");
+    const std::string oneSequenceSouth = withText(lakes, "s2 1 TCGTACGTAC", "s2 1 ACGTACGTAC");
+    const struct {
+        const char* name;
+        std::string project;
+        const char* infer;
+        const char* definitions;
+        const char* column;
+        const char* value;
+    } cases[] = {
+        {"one haplotype: Fs 0", oneSequenceSouth, "1", "POP_LEVEL ALL_FUFS ALL_PI", "FS_2", "0"},
+        {"two identifiers of one sequence: Pi 0, the mark", oneSequenceSouth, "0", "POP_LEVEL ALL_FUFS ALL_PI", "FS_2",
+         "3.40282e+38"},
+        {"a haplotype of count 0 counts in tot_K", withText(lakes, "n3 1 ACCTACGTTC", "n3 1 ACCTACGTTC\nn4 0 TTTTTTTTTT"),
+         "1", "POP_LEVEL TOT_K", "tot_K", "5"},
+        {"the example's four sequences", lakes, "1", "POP_LEVEL TOT_K", "tot_K", "4"},
+        // five identifiers, n1 and s1 of one sequence
+        {"the group level pools by content", lakes, "0", "GROUP_LEVEL ALL_K", "gr_K_1", "4"},
+    };
+    const std::string settings = test_support::readFile(examplesRoot / "dna" / "omr_run.oms");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        copyExample(dir, "dna");
+        dir.write("lakes.omp", c.project);
+        dir.write("omr_run.oms", withText(settings, "InferHaplotypeDefinitionFromDistanceMatrix=1",
+                                          std::string("InferHaplotypeDefinitionFromDistanceMatrix=") + c.infer));
+        dir.write("ssdefs.txt", std::string(c.definitions) + "\n");
+        const ProgramResult r = runOn(dir, "lakes.omp");
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto values = valuesOf(dir.read("out.txt"));
+        ASSERT_EQ(values.count(c.column), 1u);
+        EXPECT_EQ(values.at(c.column), c.value);
+    }
 }
 
 // ---- closing braces in external files -------------------------------------
@@ -301,6 +423,64 @@ TEST(DroppedInput, BatchRowsNameTheProjectUnderAPlainBanner) {
     EXPECT_EQ(lines[3], "Ombrelin batch run summary file");
     EXPECT_EQ(lines[6].substr(0, 26), "\"data/lakes.omp\"\t\"north\"\t4");
     EXPECT_EQ(lines[7].substr(0, 26), "\"data/lakes.omp\"\t\"south\"\t4");
+}
+
+
+// ---- the large-page switch --------------------------------------------------
+
+// Minor page faults of one run of ombrecalc in the folder, with
+// OMBRECALC_LARGE_PAGES as given (null: not set), and its statistics.
+std::pair<long, std::string> faultsOfARun(const ScratchDir& dir, const char* largePages) {
+    if (largePages)
+        setenv("OMBRECALC_LARGE_PAGES", largePages, 1);
+    else
+        unsetenv("OMBRECALC_LARGE_PAGES");
+    rusage before{}, after{};
+    getrusage(RUSAGE_CHILDREN, &before);
+    const ProgramResult r = runOn(dir, "big.omp");
+    getrusage(RUSAGE_CHILDREN, &after);
+    unsetenv("OMBRECALC_LARGE_PAGES");
+    EXPECT_EQ(r.status, 0) << r.err;
+    return {after.ru_minflt - before.ru_minflt, dir.read("out.txt")};
+}
+
+// A run holding some ten megabytes puts most of them on large pages, one
+// fault for 2 MB; with OMBRECALC_LARGE_PAGES=0 each 4 KB page is a fault of
+// its own. The statistics are the same.
+TEST(DroppedInput, TheLargePagesOfARunCanBeSwitchedOff) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator leaves the heap alone";
+#endif
+    if (test_support::large_pages_mode() != "madvise") GTEST_SKIP() << "large pages not given on request here";
+    // Two samples of 400 sequences of 5000 sites around a sequence of their
+    // own.
+    std::uint32_t state = 1;
+    auto next = [&state] { return (state = state * 1664525u + 1013904223u) >> 8; };
+    std::string project = "[Profile]\nNbSamples=2\nDataType=DNA\nGenotypicData=0\nLocusSeparator=NONE\n[Data]\n"
+                          "[[Samples]]\n";
+    for (int s = 0; s < 2; ++s) {
+        std::string base(5000, 'A');
+        for (char& c : base) c = "ACGT"[next() % 4];
+        project += "SampleName=\"s" + std::to_string(s) + "\"\nSampleSize=400\nSampleData={\n";
+        for (int i = 0; i < 400; ++i) {
+            std::string sequence = base;
+            for (int m = 0; m < 20; ++m) sequence[next() % sequence.size()] = "ACGT"[next() % 4];
+            project.append("h").append(std::to_string(s)).append("_").append(std::to_string(i)).append(" 1 ");
+            project.append(sequence).append("\n");
+        }
+        project += "}\n";
+    }
+    ScratchDir dir;
+    dir.write("big.omp", project);
+    dir.copyFixture("ombrecalc/omr_run.oms");
+    dir.write("ssdefs.txt", "POP_LEVEL ALL_K MEAN_H\n");
+    const auto on = faultsOfARun(dir, nullptr), off = faultsOfARun(dir, "0"), other = faultsOfARun(dir, "1");
+    EXPECT_EQ(on.second, off.second);
+    EXPECT_EQ(on.second, other.second);
+    if (off.first - on.first < 1000 && !test_support::kernel_gives_a_large_page())
+        GTEST_SKIP() << "the kernel gave small pages where large ones were asked for";
+    EXPECT_GT(off.first - on.first, 1000) << on.first << " faults with large pages, " << off.first << " without";
+    EXPECT_GT(off.first - other.first, 1000) << other.first << " faults with the variable 1";
 }
 
 }  // namespace

@@ -2,44 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
 #include <sys/wait.h>
 
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "support/large_pages.h"
 
 namespace {
 
 using namespace ombrecalc;
-
-// Kilobytes of the process's memory on large pages.
-long large_page_kb() {
-    std::ifstream in("/proc/self/smaps_rollup");
-    std::string key;
-    long kb = 0;
-    while (in >> key) {
-        if (key == "AnonHugePages:") {
-            in >> kb;
-            return kb;
-        }
-        in.ignore(1 << 12, '\n');
-    }
-    return -1;
-}
-
-// The kernel's large-page mode: "always", "madvise" or "never" (empty when
-// it cannot be read).
-std::string large_pages_mode() {
-    std::ifstream in("/sys/kernel/mm/transparent_hugepage/enabled");
-    std::string modes;
-    std::getline(in, modes);
-    const std::size_t open = modes.find('['), close = modes.find(']');
-    return open == std::string::npos || close == std::string::npos ? "" : modes.substr(open + 1, close - open - 1);
-}
+using test_support::kernel_gives_a_large_page;
+using test_support::large_page_kb;
+using test_support::large_pages_mode;
 
 bool large_pages_offered() {
 #if defined(__SANITIZE_ADDRESS__)
@@ -67,24 +44,6 @@ std::vector<unsigned char*> fill_blocks(std::size_t total, std::size_t size) {
         for (std::size_t k = 0; k < size; k += 512)
             if (blocks[i][k] != (i & 0xff)) std::_Exit(4);
     return blocks;
-}
-
-// Whether the kernel backs an advised, aligned 2 MB range of fresh memory
-// with a large page right now: with its memory fragmented it falls back to
-// small pages, whatever the heap asked for.
-bool kernel_gives_a_large_page() {
-    constexpr std::size_t large = std::size_t{2} << 20;
-    void* map = mmap(nullptr, 2 * large, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (map == MAP_FAILED) return false;
-    void* aligned = reinterpret_cast<void*>((reinterpret_cast<std::uintptr_t>(map) + large - 1) & ~(large - 1));
-    const long before = large_page_kb();
-    bool given = madvise(aligned, large, MADV_HUGEPAGE) == 0;
-    if (given) {
-        std::memset(aligned, 1, large);
-        given = large_page_kb() >= before + 2048;
-    }
-    munmap(map, 2 * large);
-    return given;
 }
 
 // The exit code of a case whose kernel gave small pages: nothing to judge.
