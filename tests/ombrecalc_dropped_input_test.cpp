@@ -343,8 +343,24 @@ TEST(DroppedInput, AProjectMatrixWithoutSomeHaplotypesIsRefusedNamingThem) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err,
                   "ombrecalc: the [[DistanceMatrix]] of the project file 'p.omp' has no row for the haplotypes e2, s1: "
-                  "with ComputeDistanceMatrixAMOVA=0 AMOVA and the pairwise comparisons take every distance from it\n");
+                  "with ComputeDistanceMatrixAMOVA=0 the analyses take every distance between haplotypes from it\n");
         EXPECT_EQ(dir.read("out.txt"), "");
+    }
+    // Frequency data count their classes of haplotypes on the matrix.
+    {
+        ScratchDir dir;
+        dir.write("omr_run.oms", test_support::settingsWith({{"TaskNumber", "1"},
+                                                              {"EliminateRedondHaplodefs", "1"},
+                                                              {"ComputeDistanceMatrixAMOVA", "0"}}));
+        dir.write("ssdefs.txt", "POP_LEVEL ALL_K TOT_K\n");
+        dir.write("f.omp", "[Profile]\nNbSamples=1\nDataType=FREQUENCY\nGenotypicData=0\n[Data]\n[[DistanceMatrix]]\n"
+                           "MatrixName=\"d\"\nMatrixSize=2\nLabelPosition=COLUMN\nMatrixData={\nt1 0\nt2 1 0\n}\n"
+                           "[[Samples]]\nSampleName=\"a\"\nSampleSize=4\nSampleData={\nt1 2\nt2 1\nt3 1\n}\n");
+        const ProgramResult r = runOn(dir, "f.omp");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(firstLine(r.err), "ombrecalc: the [[DistanceMatrix]] of the project file 'f.omp' has no row for the "
+                                    "haplotypes t3: with ComputeDistanceMatrixAMOVA=0 the analyses take every distance "
+                                    "between haplotypes from it\n");
     }
     // With every row the matrix's own distances, squared ones here, give the
     // pairwise FST: north {n1 n1 n2 n2} against east {e1 e2 e2}, ... by hand.

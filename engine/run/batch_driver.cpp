@@ -78,7 +78,7 @@ bool run_project(std::istream& runControl, Project& project, int& projectsRun) {
     else if (project.lastRunEnd == Project::RunEnd::matrix_lacks_haplotypes)
         std::cerr << "ombrecalc: the [[DistanceMatrix]] of the project file '" << proj_file
                   << "' has no row for the haplotypes " << project.matrixLacks
-                  << ": with ComputeDistanceMatrixAMOVA=0 AMOVA and the pairwise comparisons take every distance from it"
+                  << ": with ComputeDistanceMatrixAMOVA=0 the analyses take every distance between haplotypes from it"
                   << std::endl;
     else
         std::cerr << "ombrecalc: the project file '" << proj_file << "' fails the checks of the requested analyses"
