@@ -270,11 +270,6 @@ void TSumStat::endLevelLine(std::string& line) const {
 }
 
 void TSumStat::outputHeader(TDataType type) {
-    headerLine += levelHeader(type);
-    endLevelLine(headerLine);
-}
-
-std::string TSumStat::levelHeader(TDataType type) const {
     const std::string prefix = atGroupLevel ? "gr_" : "";
     std::string level;
     for (const Column& column : columns) {
@@ -294,7 +289,8 @@ std::string TSumStat::levelHeader(TDataType type) const {
             }
         }
     }
-    return level;
+    headerLine += level;
+    endLevelLine(headerLine);
 }
 
 void TSumStat::recomputeModifiedGarzaWilliamson() {

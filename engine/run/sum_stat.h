@@ -110,7 +110,6 @@ public:
     Values pairwiseFst{0, 20}, pairwisePi{0, 20}, pairwiseDmuSqr{0, 20};
 
 private:
-    std::string levelHeader(TDataType type) const;
     void endLevelLine(std::string& line) const;
     void recomputeModifiedGarzaWilliamson();
 };
