@@ -236,7 +236,7 @@ TEST_F(AmovaProgram, EveryDesignWritesItsTextbookIndicesAndRow) {
         ASSERT_EQ(rows.size(), 1u);
         const std::vector<double> fields = row_fields(c.hierarchy, t);
         ASSERT_EQ(rows[0].size(), 13u);
-        EXPECT_EQ(rows[0][0], "tempProj.omp");
+        EXPECT_EQ(rows[0][0], "p.omp");
         for (std::size_t k = 0; k < fields.size(); ++k) EXPECT_EQ(rows[0][k + 1], text(fields[k])) << "field " << k + 1;
     }
 }
@@ -256,7 +256,7 @@ TEST_F(AmovaProgram, EachLevelWritesOnlyTheIndicesItComputed) {
     EXPECT_EQ(line.at("gr_FST"), text(t.fst));
     // Both rows end, the second after the file name.
     const std::string rows = dir.read("batch/amovares.sum");
-    EXPECT_NE(rows.find("tempProj.omp\t\n"), std::string::npos);
+    EXPECT_NE(rows.find("p.omp\t\n"), std::string::npos);
     EXPECT_EQ(rows.find("nan"), std::string::npos);
     EXPECT_EQ(rows.find("inf"), std::string::npos);
 }

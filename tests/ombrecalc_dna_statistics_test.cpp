@@ -98,16 +98,16 @@ TEST_F(DnaStatistics, SummaryStatisticsOfTwoHaploidSamples) {
     EXPECT_EQ(table[0], header);
     EXPECT_EQ(table[1], values);
 
-    const std::string popA = "\"tempProj.omp\"\t\"popA\"\t", popB = "\"tempProj.omp\"\t\"popB\"\t";
+    const std::string popA = "\"p.omp\"\t\"popA\"\t", popB = "\"p.omp\"\t\"popB\"\t";
     EXPECT_EQ(rows("gen_div.sum", popA), std::vector<std::string>{popA + "4\t2\t10\t10\t1\t0.500000"});
     EXPECT_EQ(rows("gen_div.sum", popB), std::vector<std::string>{popB + "5\t2\t10\t10\t2\t0.600000"});
     EXPECT_EQ(rows("nucl_comp.sum", popA), std::vector<std::string>{popA + "30.00\t20.00\t27.50\t22.50\t100.00"});
     EXPECT_EQ(rows("theta.sum", popA),
               std::vector<std::string>{popA + "0.746568\t(Hom)\t0.879385\t(k)\t0.545455\t(S)\t0.5\t(Pi)\t"});
-    std::string frequencies = "\"tempProj.omp\"\t\tSample \"popA\"";
+    std::string frequencies = "\"p.omp\"\t\tSample \"popA\"";
     for (int locus = 1; locus <= 10; ++locus)
         frequencies += "\tLocus_" + std::to_string(locus) + (locus == 5 ? "\t0.75\t0.25" : "\t1");
-    EXPECT_EQ(rows("allele_freqs.sum", "\"tempProj.omp\"\t\tSample \"popA\""), std::vector<std::string>{frequencies});
+    EXPECT_EQ(rows("allele_freqs.sum", "\"p.omp\"\t\tSample \"popA\""), std::vector<std::string>{frequencies});
     // The first row in general notation, the second in fixed notation.
     EXPECT_EQ(rows("mold_div.sum", popA),
               std::vector<std::string>{popA + "1\t1\t1\t0.05\t1\t0\t1\t0\t1\t10\t10\t#Diff\t inf\t0.500000\t0.050000"});
@@ -158,7 +158,7 @@ TEST_F(DnaStatistics, KimuraDistanceWithAndWithoutGamma) {
     const std::string pair = sample("pair", 2, "k1 1 ACGTACGTAC\nk2 1 ACATACGTTC\n");
     settings({{"TaskNumber", "3"}, {"ComputeTheta", "15"}, {"DistanceMethod", "2"}});
     EXPECT_EQ(columns(run(project(pair), "POP_LEVEL ALL_PI\n"))["Pi_1"], "2.34123");
-    const std::string row = rows("mold_div.sum", "\"tempProj.omp\"\t\"pair\"").at(0);
+    const std::string row = rows("mold_div.sum", "\"p.omp\"\t\"pair\"").at(0);
     const std::string end = "\tK2P\t inf\t2.341234\t0.234123";
     EXPECT_EQ(row.substr(row.size() - end.size()), end);
     // Both copies distinct: no theta(Hom) nor theta(k), and no file and
@@ -179,8 +179,8 @@ TEST_F(DnaStatistics, MissingDataAndGaps) {
     EXPECT_EQ(m["Pi_1"], "0.8");
     // Site 8 (2 of 5 copies missing) is not usable, site 7 (exactly the
     // allowed share) is, the gap makes an indel site.
-    EXPECT_EQ(rows("mold_div.sum", "\"tempProj.omp\"\t\"gaps\""),
-              std::vector<std::string>{"\"tempProj.omp\"\t\"gaps\"\t1\t1\t1\t0.2\t0\t1\t1\t1\t2\t8\t7\t#Diff\t inf\t"
+    EXPECT_EQ(rows("mold_div.sum", "\"p.omp\"\t\"gaps\""),
+              std::vector<std::string>{"\"p.omp\"\t\"gaps\"\t1\t1\t1\t0.2\t0\t1\t1\t1\t2\t8\t7\t#Diff\t inf\t"
                                        "0.800000\t0.114286"});
 }
 

@@ -186,14 +186,14 @@ TEST_P(OmbrecalcLinkagePhase, ExactTestAndCoefficientsEndToEnd) {
     auto pro = rows("l_d_pro.sum", 6);
     ASSERT_EQ(pro.size(), 1u);
     ASSERT_EQ(pro[0].size(), 7u);
-    EXPECT_EQ(pro[0][0], "\"tempProj.omp\"");
+    EXPECT_EQ(pro[0][0], "\"p.omp\"");
     EXPECT_EQ(pro[0][1], "\"pop\"");
     EXPECT_EQ(pro[0][2], "0");
     EXPECT_EQ(pro[0][3], "1");
     EXPECT_EQ(pro[0][4], "100172");
     EXPECT_NEAR(std::stod(pro[0][5]), fisher, 0.02);
     const std::vector<std::string> val = splitLines(dir.read("batch/l_d_val.sum"));
-    EXPECT_EQ(val.back(), "\"tempProj.omp\"\t\"pop\"\t0\t1\t      0\t  0.571\t  0.571\t  0.478\t  0.229\t  0.229");
+    EXPECT_EQ(val.back(), "\"p.omp\"\t\"pop\"\t0\t1\t      0\t  0.571\t  0.571\t  0.478\t  0.229\t  0.229");
     EXPECT_FALSE(dir.exists("ld_dis.xl"));
 
     set("MarkovChainStepsLD", "1000000");

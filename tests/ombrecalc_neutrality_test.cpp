@@ -24,7 +24,7 @@ const std::string twoSamples =
                                  test_support::sampleBlock("popB", 5, "h1 2\nh3 3 ACATACGTTC\n"),
                              2);
 
-const std::string popA = "\"tempProj.omp\"\t\"popA\"\t", popB = "\"tempProj.omp\"\t\"popB\"\t";
+const std::string popA = "\"p.omp\"\t\"popA\"\t", popB = "\"p.omp\"\t\"popB\"\t";
 
 class Neutrality : public ::testing::Test {
 protected:
@@ -138,8 +138,8 @@ TEST_F(Neutrality, NoGlobResWithoutASpatialFitToRun) {
     dir.write("p.omp", test_support::dnaProject(test_support::sampleBlock("same", 3, "h1 3 ACGTACGTAC\n"), 1));
     run({{"NumSimulFuTest", "0"}, {"MismatchSpatialExp", "1"}, {"MismatchSpatialExpNumParams", "3"}});
     EXPECT_FALSE(dir.exists("glob_res.xl"));
-    EXPECT_EQ(rows("mismatch_sp3.sum", "\"tempProj.omp\"\t\"same\"\t"),
-              std::vector<std::string>{"\"tempProj.omp\"\t\"same\"\t#Diff\t inf\t0\t0\t3"});
+    EXPECT_EQ(rows("mismatch_sp3.sum", "\"p.omp\"\t\"same\"\t"),
+              std::vector<std::string>{"\"p.omp\"\t\"same\"\t#Diff\t inf\t0\t0\t3"});
 }
 
 // A sample without a computable Fs (no diversity: theta 0) keeps the mark

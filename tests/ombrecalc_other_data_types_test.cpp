@@ -59,7 +59,9 @@ protected:
     void SetUp() override {
         dir.write("glbstreams.txt",
                   "batch/\n_GENE_DIVERSITY_\n_MOLECULAR_DIVERSITY_\n_MISMATCH_\n_THETA_\n_TAJIMA_\n_HARDY_WEINBERG_\n");
-        dir.write("ssdefs.txt", "POP_LEVEL ALL_K ALL_H ALL_S ALL_TAJIMAD ALL_GW ALL_RANGE\n");
+        // MEAN_K has its column whatever the tasks: a run for the batch rows
+        // alone still writes a line.
+        dir.write("ssdefs.txt", "POP_LEVEL ALL_K ALL_H ALL_S ALL_TAJIMAD ALL_GW ALL_RANGE MEAN_K\n");
     }
     // One run of the project with the fixture's settings changed as given;
     // the statistics by column.
@@ -86,7 +88,7 @@ protected:
     ProgramResult last;
 };
 
-const std::string popR = "\"tempProj.omp\"\t\"popR\"\t";
+const std::string popR = "\"p.omp\"\t\"popR\"\t";
 
 TEST_F(OtherDataTypes, RflpStatisticsAndRows) {
     auto m = run(rflp, {{"TaskNumber", "65"}, {"DeletionWeight", "1"}});
@@ -158,7 +160,7 @@ TEST_F(OtherDataTypes, MicrosatelliteStatisticsAndRows) {
     // Differing loci over the 6 pairs of gene copies: 8; pi = 8/6.
     EXPECT_EQ(linesStartingWith(dir.read("batch/mold_div.sum"), "none\t"),
               std::vector<std::string>{"none\tnone\tnone\t0.05\tnone\tnone\tnone\tnone\t2\tnone\t2\t1.333333\t0.666667"});
-    const std::vector<std::string> theta = rows("theta.sum", "\"tempProj.omp\"\t\"popM\"\t");
+    const std::vector<std::string> theta = rows("theta.sum", "\"p.omp\"\t\"popM\"\t");
     ASSERT_EQ(theta.size(), 1u);
     EXPECT_EQ(ending(theta[0], "\t(Hom)\t"), "\t(Hom)\t");
     EXPECT_FALSE(printed("Computing molecular diversity indices ..."));
@@ -173,7 +175,7 @@ TEST_F(OtherDataTypes, StandardAndFrequencyStatisticsAndRows) {
     ASSERT_EQ(mol.size(), 1u);
     const std::string end = "\t2\tnone\t2\t1.066667\t0.533333";
     EXPECT_EQ(ending(mol[0], end), end);
-    EXPECT_TRUE(rows("theta.sum", "\"tempProj.omp\"\t\"popS\"\t").empty());
+    EXPECT_TRUE(rows("theta.sum", "\"p.omp\"\t\"popS\"\t").empty());
 
     m = run(frequency, {{"TaskNumber", "7"}, {"ComputeTheta", "1"}});
     EXPECT_EQ(m["K_1"], "3");
@@ -205,7 +207,7 @@ TEST_F(OtherDataTypes, HardyWeinbergTestReachesOnlyTheReport) {
     EXPECT_EQ(dir.read("batch/hw.sum"), hwHeader);
     // Its banner and header, no row.
     EXPECT_EQ(hwHeader, "\n\n" + std::string(67, '-') +
-                            "\nOmbrelin batch run summary file\"\nHardy-Weinberg equilibrium indices\tfile_name\tpop_name\n");
+                            "\nOmbrelin batch run summary file\nHardy-Weinberg equilibrium indices\tfile_name\tpop_name\n");
 }
 
 // Two samples of the haplotypes hA, hB and hC in one group, as a frequency

@@ -153,7 +153,7 @@ protected:
     // A batch file's text after its banner and heading: the call's output.
     std::string body(const std::string& name) {
         const std::string text = dir.read("batch/" + name);
-        const std::string banner = "Ombrelin batch run summary file\"\n";
+        const std::string banner = "Ombrelin batch run summary file\n";
         std::size_t at = text.find(banner);
         if (at == std::string::npos) return "<no banner>";
         at = text.find('\n', at + banner.size());
@@ -161,7 +161,7 @@ protected:
     }
 };
 
-const std::string cell = "\"tempProj.omp\"\t";
+const std::string cell = "\"p.omp\"\t";
 
 // The lower triangle with its diagonal, every number and its tab, on one
 // line (or one line per row).

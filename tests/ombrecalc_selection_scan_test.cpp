@@ -307,7 +307,7 @@ TEST_F(SelectionScan, SimulatedProjectsOfAParameterFile) {
     EXPECT_FALSE(dir.exists("fdist2_ObsOut.txt"));
     EXPECT_EQ(dir.read("sims.omb"), "_sim1.omp\n_sim2.omp\n_sim3.omp\n");
     for (int k = 1; k <= 3; ++k) {
-        const std::string name = "tempProj_sim" + std::to_string(k) + ".omp";
+        const std::string name = "p_sim" + std::to_string(k) + ".omp";
         ASSERT_TRUE(dir.exists(name)) << name;
         const std::string text = dir.read(name);
         for (const std::string& sample : fixture.names)
@@ -340,6 +340,51 @@ TEST_F(SelectionScan, SimulatedProjectsOfAParameterFile) {
         }
         EXPECT_GT(segregating, 0) << name;
     }
+}
+
+// The simulated projects carry the name of the project they come from,
+// beside it, so runs of two projects in one working folder keep theirs
+// apart; the parameter file is the project folder's, and one left in the
+// working folder turns no later scan there into file generation.
+TEST_F(SelectionScan, SimulatedProjectsAreNamedAfterTheirProjectBesideIt) {
+    const std::string params = "simulated data sets\nfiles\n2\nloci\n10\ngroups\n2\ndemes\n10\nFSC\n0.05\nFCT\n0.05\n";
+    dir.write("omr_run.oms", test_support::ombrecalcSettings({{"TaskNumber", "1"}, {"DetectSelectedLoci", "1"}}));
+    // A leftover of an earlier scan in the working folder.
+    dir.write("simParamFile.txt", params);
+    for (const char* project : {"a", "b"}) {
+        Fixture own;
+        for (std::string& name : own.names) name = project + name;
+        dir.write(std::string("data/") + project + ".omp", own.project());
+        dir.write(std::string("data/simParamFile.txt"), params);
+        const ProgramResult r = dir.run(OMBRECALC_BIN, {std::string("data/") + project + ".omp", "out.txt", "0", "1"});
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    EXPECT_EQ(dir.read("sims.omb"), "_sim1.omp\n_sim2.omp\n");
+    for (const char* project : {"a", "b"})
+        for (int k = 1; k <= 2; ++k) {
+            const std::string name = std::string("data/") + project + "_sim" + std::to_string(k) + ".omp";
+            ASSERT_TRUE(dir.exists(name)) << name;
+            const std::string text = dir.read(name);
+            const std::string other = project == std::string("a") ? "b" : "a";
+            EXPECT_NE(text.find(std::string("SampleName=\"") + project + "p0\""), std::string::npos) << name;
+            EXPECT_EQ(text.find(std::string("SampleName=\"") + other), std::string::npos) << name;
+        }
+    for (const char* old : {"tempProj_sim1.omp", "a_sim1.omp", "data/tempProj_sim1.omp"}) EXPECT_FALSE(dir.exists(old)) << old;
+
+    // Without a parameter file beside the project the scan tests its loci,
+    // whatever the working folder holds.
+    std::filesystem::remove(dir / "data/simParamFile.txt");
+    std::filesystem::remove(dir / "sims.omb");
+    dir.write("omr_run.oms", test_support::ombrecalcSettings(
+                                 {{"TaskNumber", "1"}, {"DetectSelectedLoci", "1"}, {"NumberOfSimsForFDist2", "200"}}));
+    const ProgramResult r = dir.run(OMBRECALC_BIN, {"data/a.omp", "out.txt", "0", "1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(dir.exists("sims.omb"));
+    EXPECT_EQ(rows("fdist2_ObsOut.txt").size(), static_cast<std::size_t>(Fixture::neutral + Fixture::outliers));
+    // The batch row names the project too.
+    const Table batch = batch_rows();
+    ASSERT_FALSE(batch.empty());
+    EXPECT_EQ(batch.back()[0], "data/a.omp");
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ TEST_F(OmbrecalcSideFiles, NoReportFileInEitherForm) {
     }
 }
 
-const std::string banner = "\n\n" + std::string(67, '-') + "\nOmbrelin batch run summary file\"\n";
+const std::string banner = "\n\n" + std::string(67, '-') + "\nOmbrelin batch run summary file\n";
 
 TEST_F(OmbrecalcSideFiles, BatchSummaryFilesInTheirFolder) {
     fs::create_directory(dir / "batch");

@@ -279,6 +279,9 @@ int Mantel::read_distance_matrix(std::istream& in, const ProfileSettings& profil
         if (!file.is_open())
             return reject(200, std::string("\tWarning: External file \"") + name.c_str() + "\" listed on line " +
                                    line_text(lineCounter) + " cannot be open. Check that it exists. Aborting reading project");
+        if (!check_external_file(file, path.c_str(), reader))
+            return reject(200, std::string("\tExternal file \"") + name.c_str() + "\" listed on line " +
+                                   line_text(lineCounter) + " cannot be read. Aborting reading project");
         E.error(WARNING, reader, 17);
         *_AOS_ << "\tReading Distance Matrix in external file \"" << name << "\"\n";
     }

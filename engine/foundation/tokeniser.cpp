@@ -119,6 +119,42 @@ void report_overlong_line(const char* where, const char* file, int line_number) 
     E.error(ERROR, where, 101);
     *_AOS_ << "\t" << file << ", Line #" << line_number << " : line of " << my_string::max_length
            << " characters or more\n";
+    report_bad_input(std::string(file) + ", line " + std::to_string(line_number) + ": the line holds " +
+                     std::to_string(my_string::max_length) + " characters or more; a line may hold at most " +
+                     std::to_string(my_string::max_length - 1));
+}
+
+bool check_external_file(std::istream& in, const std::string& name, const char* where) {
+    char buffer[1 << 15];
+    int line = 1;
+    long length = 0;
+    bool comment = false;
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        const std::streamsize n = in.gcount();
+        for (std::streamsize i = 0; i < n; ++i) {
+            const char c = buffer[i];
+            if (c == '\n') {
+                ++line;
+                length = 0;
+                comment = false;
+                continue;
+            }
+            if (++length >= my_string::max_length) {
+                report_overlong_line(where, name.c_str(), line);
+                return false;
+            }
+            if (c == '#') comment = true;
+            if (c == '}' && !comment) {
+                report_bad_input(name + ", line " + std::to_string(line) +
+                                 ": a closing brace in an external file, which holds its block's lines without "
+                                 "braces (the data would end there, the rest unread)");
+                return false;
+            }
+        }
+    }
+    in.clear();
+    in.seekg(0);
+    return true;
 }
 
 }  // namespace ombrecalc

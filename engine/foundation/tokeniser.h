@@ -217,8 +217,16 @@ enum class LineRead { line, too_long };
 // too_long when the line holds max_length characters or more (the stream is
 // then left failed). A read at the end of the input gives an empty line.
 LineRead read_file_line(std::istream& in, my_string& line);
-// Reports an overlong line (ERROR 101, and a detail line naming it).
+// Reports an overlong line (ERROR 101, and a detail line naming it) and says
+// on standard error which file and line it is, and why it cannot be read.
 void report_overlong_line(const char* where, const char* file, int line_number);
+// Checks a data file that an EXTERN value names before it is read: it holds
+// its block's lines without braces, and a closing brace would end the data
+// at that line with the rest unread. False, reported as for bad input with
+// the file and the line, for a closing brace outside a comment or an
+// overlong line (ERROR 101 from `where` too). The stream is rewound to its
+// start when the file passes.
+bool check_external_file(std::istream& in, const std::string& name, const char* where);
 // The next line of a project or data file, counted and cut at its comment.
 // False for an overlong line, reported from `where` with the file named.
 bool read_project_line(std::istream& in, my_string& line, int& counter, const char* where, const char* file);

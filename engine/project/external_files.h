@@ -7,12 +7,15 @@
 
 namespace ombrecalc {
 
+enum class ExternalFile { opened, not_opened, refused };
 // Opens the data file an EXTERN value of a project line names: the quoted
 // name, itself when it begins with a slash, else after the project's folder.
-// False when the name is not quoted or the file cannot be opened (the
-// stream is then left failed).
-bool open_external_file(const my_string& line, const my_string& folder, const char* key, int lineNumber,
-                        std::ifstream& file);
+// not_opened when the name is not quoted or the file cannot be opened;
+// refused (reported, see check_external_file) when it holds a closing brace
+// or an overlong line, reported from `where`. The stream is left failed
+// unless the file opened.
+ExternalFile open_external_file(const my_string& line, const my_string& folder, const char* key, int lineNumber,
+                                std::ifstream& file, const char* where);
 
 }  // namespace ombrecalc
 

@@ -69,7 +69,7 @@ bool flag_value(const my_string& line, const char* key, int lineCounter, int fal
 // quoted or cannot be opened.
 bool open_external(const my_string& line, const my_string& folder, const char* key, int lineCounter,
                    std::ifstream& file) {
-    if (open_external_file(line, folder, key, lineCounter, file)) return true;
+    if (open_external_file(line, folder, key, lineCounter, file, reader) == ExternalFile::opened) return true;
     E.error(ERROR, reader, 200);
     return false;
 }

@@ -30,8 +30,8 @@ public:
     Project(const Project&) = delete;
     Project& operator=(const Project&) = delete;
 
-    // Reads the project file named by settings::input_file (normally the
-    // cleaned copy) into the data model. 1 when it was read; 0 when it cannot
+    // Reads the project file named by settings::input_file (as it stands,
+    // uncleaned) into the data model. 1 when it was read; 0 when it cannot
     // be opened (WARNING 126), a section cannot be read, or a required key
     // is missing at the end (ERROR 203).
     int newOpen();
@@ -155,12 +155,21 @@ public:
     void New_print_html_frames_output(bool);
 
     // How the last run ended; no_structure: the group level is asked for and
-    // the project has no group structure.
-    enum class RunEnd { done, not_run, not_opened, unreadable, no_structure, failed_checks };
+    // the project has no group structure; no_column: the levels gave the
+    // selected statistics no column; matrix_lacks_haplotypes: the project's
+    // distance matrix, which the structure analyses were to use, has no row
+    // for some haplotypes (named in matrixLacks).
+    enum class RunEnd {
+        done, not_run, not_opened, unreadable, no_structure, failed_checks, no_column, matrix_lacks_haplotypes
+    };
     RunEnd lastRunEnd = RunEnd::not_run;
     // After a run that could not read the project: the reader's first error
     // and what it said of it, one line each.
     std::string refusal;
+    // The identifiers of the haplotypes that the project's distance matrix
+    // lacks, as the last association of list and matrix found them: "h4,
+    // h7" (the first ten, then how many more); empty when none is missing.
+    std::string matrixLacks;
 
     ProfileSettings profile;
     Haplo_DB haploList;
@@ -198,6 +207,11 @@ private:
     // the settings block.
     void open_report();
     void append_summary_lines();
+    // Notes in matrixLacks the definitions of the list that the last
+    // association with the project's matrix left without a row.
+    void note_matrix_lacks(const Haplo_DB& list);
+    // Columns the levels of the current run added to the lines.
+    long columnsWritten = 0;
     // The end of a run that read the project: emptied, the cleaned copy
     // removed.
     int end_failed_run(cleaner& copy, RunEnd why);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <memory>
@@ -192,11 +193,14 @@ int Project::run() {
     cleaner copy;
     E.forget_first_error();
     refusal.clear();
+    matrixLacks.clear();
+    columnsWritten = 0;
     lastLineRead = 0;
     readToEnd = true;
     auto reading = std::make_unique<MessageRecord>();
+    // The copy is read from memory: the project keeps its own name, which
+    // the batch rows and the selection scan's files carry.
     const bool cleaned = copy.execute(profile.LocusSeparator, settings::input_file.c_str()) != 0;
-    if (copy.get_clean_proj() != nullptr) settings::input_file = copy.get_clean_proj();
     runSettings.resultFileName = "";
     runSettings.resultFolder = "";
     runSettings.ldHistoFileName = "";
@@ -249,18 +253,32 @@ int Project::run() {
 
     const char separator = profile.LocusSeparator;
     if (!make_run_possible()) return end_failed_run(copy, RunEnd::failed_checks);
+    if (!matrixLacks.empty()) return end_failed_run(copy, RunEnd::matrix_lacks_haplotypes);
     samples->evaluate_work(runSettings);
     if (!runSettings.genotypicData || (!runSettings.gameticPhase && runSettings.ComputeConventionalFST))
         runSettings.IncludeIndividualLevel = 0;
     const Switches forRun = switches_of(runSettings);
 
+    // A run refused after its levels leaves none of its columns in the lines.
+    const std::size_t headerBefore = SumStat.headerLine.size(), statsBefore = SumStat.statsLine.size();
     if (SumStat.doGroupLevel) {
         run_group_level(report);
         put_back(runSettings, asRead, forRun);
     }
-    if (SumStat.doPopLevel) run_population_level(report);
+    if (SumStat.doPopLevel && matrixLacks.empty()) run_population_level(report);
 
     profile.LocusSeparator = separator;
+    // Statistics asked for at a level that gave none of them a column would
+    // pass for a run with nothing to say.
+    const bool columnless = columnsWritten == 0 && SumStat.selectsKeyword() && (SumStat.doGroupLevel || SumStat.doPopLevel);
+    const RunEnd late = !matrixLacks.empty() ? RunEnd::matrix_lacks_haplotypes
+                        : columnless         ? RunEnd::no_column
+                                             : RunEnd::done;
+    if (late != RunEnd::done) {
+        SumStat.headerLine.resize(std::min(headerBefore, SumStat.headerLine.size()));
+        SumStat.statsLine.resize(std::min(statsBefore, SumStat.statsLine.size()));
+        return end_failed_run(copy, late);
+    }
     New_print_html_results_footer(true, xmlOutput);
     clean();
     copy.rm_clean_files();
@@ -290,8 +308,23 @@ void Project::open_report() {
 
 void Project::append_summary_lines() {
     const TDataType type = static_cast<TDataType>(runSettings.dataType);
+    columnsWritten += SumStat.levelColumns(type);
     if (settings::num_proj_done == 0) SumStat.outputHeader(type);
     SumStat.outputStats(type);
+}
+
+void Project::note_matrix_lacks(const Haplo_DB& list) {
+    constexpr long named = 10;
+    long lacking = 0;
+    std::string ids;
+    for (long i = 0; i < list.count(); ++i) {
+        if (list[i]->number != -1) continue;
+        if (++lacking > named) continue;
+        if (!ids.empty()) ids += ", ";
+        ids += list[i]->id.c_str();
+    }
+    if (lacking > named) ids += " and " + std::to_string(lacking - named) + " more";
+    matrixLacks = ids;
 }
 
 void Project::run_group_level(std::fstream& report) {
@@ -527,6 +560,7 @@ int Project::eliminate_redond_haplodef() {
         matched = haploList.associate_with1(distMat) != 0;
     }
     if (!matched) {
+        if (!s.ComputeDistanceMatrixAMOVA) note_matrix_lacks(haploList);
         E.error(ERROR, where, 135);
         return finish(0);
     }

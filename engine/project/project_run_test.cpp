@@ -62,7 +62,8 @@ TEST_F(ProjectRun, BothLevelsAppendTheirLinesInOrder) {
     EXPECT_EQ(project.samples->count(), 0);
     EXPECT_FALSE(dir.exists("tempProj.omp"));
     EXPECT_TRUE(std::filesystem::is_directory(dir / "islands.res"));
-    EXPECT_STREQ(settings::input_file.c_str(), "tempProj.omp");
+    // The copy is read from memory; the project keeps its name.
+    EXPECT_STREQ(settings::input_file.c_str(), "islands.omp");
 }
 
 TEST_F(ProjectRun, HeaderOnlyForTheFirstProjectOfABatch) {

@@ -362,7 +362,8 @@ TEST_F(ProjectFiles, OverlongLinesFailTheReadWhereverTheyAre) {
         ReportCapture capture;
         Project project;
         EXPECT_EQ(read_project(project, fixture("dna_extern.omp")), 0);
-        EXPECT_TRUE(reported(capture, "ERROR", 101, "Population::New_read_gametic_data()")) << capture.text();
+        // Found when the file is opened, before its lines are read.
+        EXPECT_TRUE(reported(capture, "ERROR", 101, "Samples::NewRead()")) << capture.text();
         EXPECT_TRUE(reported(capture, "ERROR", 63, "Samples::NewRead()"));
     }
 }

@@ -98,7 +98,12 @@ int Samples::NewReadSamples(std::istream& in, ProfileSettings& project_profile, 
     while (in.good()) {
         if (!read_project_line(in, line, lineCounter, reader, "Project file")) return 0;
         if (has_keyword(line, "[STRUCTURE]") || has_keyword(line, "[MANTEL]")) {
-            if (count() < profile.NbSamples) return too_few_samples(count(), profile.NbSamples);
+            if (count() < profile.NbSamples) {
+                // The refusal is the samples section's, which ended on the
+                // line before this header: that is the place to name.
+                --lineCounter;
+                return too_few_samples(count(), profile.NbSamples);
+            }
             if (names != profile.NbSamples) E.error(WARNING, reader, 95);
             return 1;
         }
@@ -138,8 +143,13 @@ int Samples::NewReadSamples(std::istream& in, ProfileSettings& project_profile, 
                 // A file that cannot be opened, or a name without quotes, leaves
                 // the sample without entries.
                 std::ifstream external;
-                open_external_file(line, profile.run_settings != nullptr ? profile.run_settings->projectDirectory : my_string(),
-                                   "Extern sample data", lineCounter, external);
+                if (open_external_file(line, profile.run_settings != nullptr ? profile.run_settings->projectDirectory
+                                                                             : my_string(),
+                                       "Extern sample data", lineCounter, external, reader) == ExternalFile::refused) {
+                    E.error(ERROR, reader, 63);
+                    delete sample;
+                    return 0;
+                }
                 int counter = 0;
                 ok = genotypic ? sample->New_read_genotypic_data(external, 1, counter, line)
                                : sample->New_read_gametic_data(external, haplotypes, 1, counter, line);

@@ -150,6 +150,8 @@ int Project::AMOVA(DistMat& matrix, Haplo_DB& list, Samples& collection, Structu
     if ((task & (amovaBit | pairwiseBit)) && (wanted || s.ComputePairwiseFST || s.PrintMissIntermatchs)) {
         if (s.ComputeDistanceMatrixAMOVA == 0) {
             if (!list.associate_with1(matrix)) {
+                // The analyses would be left out of the lines without a word.
+                note_matrix_lacks(list);
                 E.error(WARNING, where, 135);
                 return 0;
             }

@@ -10,6 +10,7 @@
 #include "project/project.h"
 #include "run/batch_streams.h"
 #include "run/settings.h"
+#include "run/sum_stat.h"
 #include "samples/pop_genetics.h"
 
 namespace ombrecalc {
@@ -70,6 +71,15 @@ bool run_project(std::istream& runControl, Project& project, int& projectsRun) {
     else if (project.lastRunEnd == Project::RunEnd::no_structure)
         std::cerr << "ombrecalc: GROUP_LEVEL is selected, but the project file '" << proj_file
                   << "' has no [[Structure]] section" << std::endl;
+    else if (project.lastRunEnd == Project::RunEnd::no_column)
+        std::cerr << "ombrecalc: no statistic that '" << SumStat.defFileName << "' selects has a column for the project file '"
+                  << proj_file << "' (" << data_type_name(project.runSettings.dataType) << " data): "
+                  << SumStat.keywordsWithoutColumn(static_cast<TDataType>(project.runSettings.dataType)) << std::endl;
+    else if (project.lastRunEnd == Project::RunEnd::matrix_lacks_haplotypes)
+        std::cerr << "ombrecalc: the [[DistanceMatrix]] of the project file '" << proj_file
+                  << "' has no row for the haplotypes " << project.matrixLacks
+                  << ": with ComputeDistanceMatrixAMOVA=0 the analyses take every distance between haplotypes from it"
+                  << std::endl;
     else
         std::cerr << "ombrecalc: the project file '" << proj_file << "' fails the checks of the requested analyses"
                   << std::endl;

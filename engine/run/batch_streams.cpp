@@ -46,7 +46,7 @@ const Switch switches[] = {
     {"_ALLELE_FREQS_", &_ALLELE_FREQS_},
 };
 
-const std::string banner = "\n\n" + std::string(67, '-') + "\nOmbrelin batch run summary file\"\n";
+const std::string banner = "\n\n" + std::string(67, '-') + "\nOmbrelin batch run summary file\n";
 
 // How a batch file is opened; emptied files are emptied at every start,
 // the others grow by a banner and header each time.

@@ -15,7 +15,7 @@ using namespace ombrecalc;
 using test_support::readFile;
 using test_support::ScratchDir;
 
-const std::string banner = "\n\n" + std::string(67, '-') + "\nOmbrelin batch run summary file\"\n";
+const std::string banner = "\n\n" + std::string(67, '-') + "\nOmbrelin batch run summary file\n";
 
 // One start of the batch driver with the given switch file in the working
 // folder: the files are created and closed again.

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -48,6 +49,9 @@ bool prepare_process_heap() {
     mallopt(M_TOP_PAD, static_cast<int>(topPad));
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
     if (heapBelowRun) return true;
+    // A memory checker, or a measurement on small pages, can do without them.
+    if (const char* setting = std::getenv(large_pages_variable); setting != nullptr && std::string_view(setting) == "0")
+        return false;
 
     // Where the heap's top starts: a block larger than any freed one and than
     // the top itself is cut from it after growing it by the pad. Blocks this

@@ -138,10 +138,15 @@ void read_definitions() {
     const std::string name = SumStat.defFileName.c_str();
     if (!readable_file(name)) throw std::runtime_error("cannot read the statistic definitions file '" + name + "'");
     SumStat.readDefSSFile(SumStat.defFileName);
-    if (!SumStat.selectsStatistic())
+    if (!SumStat.selectsKeyword())
         throw std::runtime_error("the statistic definitions file '" + name + "' names no known statistic");
     if (!SumStat.doPopLevel && !SumStat.doGroupLevel)
         throw std::runtime_error("the statistic definitions file '" + name + "' names neither POP_LEVEL nor GROUP_LEVEL");
+    // Whether the data give a column is known only after the run; these
+    // never do.
+    if (!SumStat.selectsStatistic())
+        throw std::runtime_error("no statistic that '" + name +
+                                 "' selects has a column: " + SumStat.keywordsWithoutColumn(STANDARD));
 }
 
 int run(int argc, char** argv, int& mode) {

@@ -256,7 +256,8 @@ public:
     Haplo_DB* current_haplo_db = nullptr;
     TAlleleDB* current_allele_db = nullptr;
 
-    // The project file being read.
+    // The project file being run, as the run-control file names it; batch
+    // rows and the selection scan's files are named after it.
     static my_string input_file;
     // Progress: the text of the next progress line, the work units of the
     // level and those done so far.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "foundation/file_helpers.h"
 
@@ -63,17 +64,20 @@ struct Column {
     TSumStat::Values TSumStat::*values;  // per-sample and pairwise
     double TSumStat::*value;            // scalar
     Types types;
+    // The data types whose analyses fill the values: narrower than `types`
+    // where a column is written for a type that never gets a value.
+    Types valuesFor;
 };
 
 constexpr Column perSample(bool TSumStat::*flag, const char* name, TSumStat::Values TSumStat::*values,
-                           Types types = Types::all) {
-    return {flag, name, Kind::perSample, values, nullptr, types};
+                           Types types = Types::all, Types valuesFor = Types::all) {
+    return {flag, name, Kind::perSample, values, nullptr, types, valuesFor == Types::all ? types : valuesFor};
 }
 constexpr Column scalar(bool TSumStat::*flag, const char* name, double TSumStat::*value, Types types = Types::all) {
-    return {flag, name, Kind::scalar, nullptr, value, types};
+    return {flag, name, Kind::scalar, nullptr, value, types, types};
 }
 constexpr Column pairwise(bool TSumStat::*flag, const char* name, TSumStat::Values TSumStat::*values) {
-    return {flag, name, Kind::pairwise, values, nullptr, Types::all};
+    return {flag, name, Kind::pairwise, values, nullptr, Types::all, Types::all};
 }
 
 // The column sequence: both lines walk it in this order.
@@ -102,7 +106,7 @@ const Column columns[] = {
     perSample(&TSumStat::doAllSdFuFs, "FSsd_", &TSumStat::allSdFuFs, Types::dnaRflp),
     scalar(&TSumStat::doMeanFuFs, "mean_FS", &TSumStat::meanFuFs, Types::dnaRflp),
     scalar(&TSumStat::doSdFuFs, "sd_FS", &TSumStat::sdFuFs, Types::dnaRflp),
-    perSample(&TSumStat::doAllPi, "Pi_", &TSumStat::allPi, Types::dnaRflp),
+    perSample(&TSumStat::doAllPi, "Pi_", &TSumStat::allPi, Types::dnaRflp, Types::dnaOnly),
     scalar(&TSumStat::doMeanPi, "mean_Pi", &TSumStat::meanPi, Types::dnaRflp),
     scalar(&TSumStat::doSdPi, "sd_Pi", &TSumStat::sdPi, Types::dnaRflp),
     perSample(&TSumStat::doAllGW, "GW_", &TSumStat::allGW, Types::microsat),
@@ -143,6 +147,53 @@ bool emitted(const TSumStat& s, const Column& column, TDataType type) {
     return s.*(column.flag) && belongs(column.types, type);
 }
 
+const char* types_text(Types types) {
+    switch (types) {
+        case Types::all: return "every data type";
+        case Types::dnaRflp: return "DNA and RFLP data only";
+        case Types::dnaOnly: return "DNA data only";
+        case Types::microsat: return "MICROSAT data only";
+    }
+    return "";
+}
+
+// The columns of one family at the current level.
+long columns_of(const TSumStat& s, const Column& column) {
+    switch (column.kind) {
+        case Kind::scalar: return 1;
+        case Kind::perSample: return (s.*(column.values)).count();
+        case Kind::pairwise: {
+            const long n = pairwiseDimension((s.*(column.values)).count());
+            return n * (n - 1) / 2;
+        }
+    }
+    return 0;
+}
+
+const Column* column_of(bool TSumStat::*flag) {
+    for (const Column& column : columns)
+        if (column.flag == flag) return &column;
+    return nullptr;
+}
+
+bool is_level(const Keyword& k) { return k.flag == &TSumStat::doPopLevel || k.flag == &TSumStat::doGroupLevel; }
+
+// Why a selected keyword has no column here; empty when it has one.
+std::string missing_column(const TSumStat& s, const Keyword& k, TDataType type) {
+    if (k.flag == &TSumStat::doGlobalFstat) {
+        for (bool TSumStat::*flag : fixationFlags)
+            if (s.*flag) return "";
+        return "no AMOVA computed fixation indices: TaskNumber bit 512, HaplAMOVA=1 or LocByLocAMOVA=1 and a "
+               "[[Structure]] are needed";
+    }
+    const Column* column = column_of(k.flag);
+    if (column == nullptr) return "accepted, but writes no column";
+    if (!belongs(column->types, type)) return types_text(column->types);
+    if (!belongs(column->valuesFor, type)) return types_text(column->valuesFor);
+    if (columns_of(s, *column) == 0) return "no value computed: its analysis did not run";
+    return "";
+}
+
 }  // namespace
 
 int pairwiseDimension(long values) {
@@ -166,6 +217,36 @@ void TSumStat::readDefSSFile(const my_string& fileName) {
         line.read_line(in);
         checkForStat(line);
     }
+}
+
+bool TSumStat::selectsKeyword() const {
+    for (const Keyword& k : keywords)
+        if (!is_level(k) && this->*(k.flag)) return true;
+    return false;
+}
+
+long TSumStat::levelColumns(TDataType type) const {
+    long count = 0;
+    for (const Column& column : columns)
+        if (emitted(*this, column, type)) count += columns_of(*this, column);
+    return count;
+}
+
+std::string TSumStat::keywordsWithoutColumn(TDataType type) const {
+    std::string list;
+    for (const Keyword& k : keywords) {
+        if (is_level(k) || !(this->*(k.flag))) continue;
+        bool held = false;
+        for (const Keyword& longer : keywords)
+            held = held || (longer.flag != k.flag && this->*(longer.flag) &&
+                            std::string_view(longer.word).find(k.word) != std::string_view::npos);
+        if (held) continue;
+        const std::string why = missing_column(*this, k, type);
+        if (why.empty()) continue;
+        if (!list.empty()) list += ", ";
+        list += std::string(k.word) + " (" + why + ")";
+    }
+    return list;
 }
 
 bool TSumStat::selectsStatistic() const {

@@ -27,9 +27,19 @@ public:
     // sign on is dropped; each keyword found anywhere in the rest, in any
     // case, switches its flag on. Flags are never switched off here.
     void checkForStat(const my_string& line);
-    // Whether the selection holds a family that can have a column (the
-    // fixation indices through GLOBAL_FSTAT); the levels are not counted.
+    // Whether the definitions name a statistic keyword at all; the levels
+    // are not counted.
+    bool selectsKeyword() const;
+    // Whether the selection holds a family that can have a column for some
+    // data type (the fixation indices through GLOBAL_FSTAT).
     bool selectsStatistic() const;
+    // The number of columns the current level's lines get.
+    long levelColumns(TDataType type) const;
+    // The selected keywords that have no column at the current level, each
+    // with the reason ("ALL_GW (MICROSAT data only)"), joined by ", ". A
+    // keyword that a longer selected one holds ("SD_K" in "ALLSD_K") is
+    // left out.
+    std::string keywordsWithoutColumn(TDataType type) const;
 
     // The column names and the values of the current level, appended to
     // headerLine and statsLine: a tab after each item, the names prefixed
