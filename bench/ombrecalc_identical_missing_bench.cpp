@@ -84,7 +84,12 @@ void BM_IdenticalSequencesWithMissingData(benchmark::State& state) {
     state.counters["off_s"] = std::chrono::duration<double>(plain).count() / runs;
     state.counters["on_per_off"] = static_cast<double>(inferring.count()) / static_cast<double>(plain.count());
 }
-BENCHMARK(BM_IdenticalSequencesWithMissingData)->Arg(300)->Arg(1000)->Arg(3000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdenticalSequencesWithMissingData)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -258,8 +258,10 @@ TEST_F(ExactTest, ShortChainStandardDeviationIsItsSpreadOverRuns) {
         const double sd = reported / runs;
         EXPECT_NEAR(mean, exact_p(table), 4 * spread / std::sqrt(runs));
         // The spread of 200 runs is known within about 5 %.
-        EXPECT_GT(sd, 0.8 * spread) << table.size() << " x " << table[0].size() << ": s.d. " << sd << ", spread " << spread;
-        EXPECT_LT(sd, 1.25 * spread) << table.size() << " x " << table[0].size() << ": s.d. " << sd << ", spread " << spread;
+        const std::string what = std::to_string(table.size()) + " x " + std::to_string(table[0].size()) + ": s.d. " +
+                                 std::to_string(sd) + ", spread " + std::to_string(spread);
+        EXPECT_GT(sd, 0.8 * spread) << what;
+        EXPECT_LT(sd, 1.25 * spread) << what;
     }
 }
 

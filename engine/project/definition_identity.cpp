@@ -276,7 +276,8 @@ struct DefinitionIdentity::Index {
         for (std::size_t p = 0; p < width; p += 32) {
             const std::size_t end = std::min(width, p + 32);
             unsigned differ = 0;
-            for (std::size_t q = p; q < end; ++q) differ |= static_cast<unsigned>(x[q] != y[q] && x[q] != 0 && y[q] != 0);
+            for (std::size_t q = p; q < end; ++q)
+                differ |= static_cast<unsigned>(x[q] != y[q] && x[q] != 0 && y[q] != 0);
             if (differ != 0) return false;
         }
         return true;
@@ -284,12 +285,15 @@ struct DefinitionIdentity::Index {
     // The block of a whose candidates are fewest by `size` (a bucket's and
     // a block's missing list's sizes), -1 when a has missing data in every
     // block.
+    int bucket_of(long a, int k) const {
+        return bucketOf[static_cast<std::size_t>(a) * static_cast<std::size_t>(blocks) + static_cast<std::size_t>(k)];
+    }
     template <class Size>
     int fewest(long a, const Size& size) const {
         int best = -1;
         std::size_t least = 0;
         for (int k = 0; k < blocks; ++k) {
-            const int bucket = bucketOf[static_cast<std::size_t>(a) * static_cast<std::size_t>(blocks) + static_cast<std::size_t>(k)];
+            const int bucket = bucket_of(a, k);
             if (bucket < 0) continue;
             const std::size_t candidates = size(k, bucket);
             if (best < 0 || candidates < least) {
@@ -462,13 +466,13 @@ void DefinitionIdentity::classes(int* classOf) const {
         } else {
             const std::vector<int>& filed = ix->filed[static_cast<std::size_t>(k)];
             const std::vector<int>& starts = ix->bucketStart[static_cast<std::size_t>(k)];
-            const int bucket = ix->bucketOf[static_cast<std::size_t>(j) * static_cast<std::size_t>(ix->blocks) +
-                                            static_cast<std::size_t>(k)];
+            const int bucket = ix->bucket_of(j, k);
             const int* first = filed.data() + starts[static_cast<std::size_t>(bucket)];
             const int* filedAt = std::lower_bound(first, filed.data() + starts[static_cast<std::size_t>(bucket) + 1],
                                                   static_cast<int>(j));
             const std::vector<int>& missing = ix->missingIn[static_cast<std::size_t>(k)];
-            const int* missingAt = std::lower_bound(missing.data(), missing.data() + missing.size(), static_cast<int>(j));
+            const int* missingAt =
+                std::lower_bound(missing.data(), missing.data() + missing.size(), static_cast<int>(j));
             // Both lists in position order: walked back together.
             while (found < 0 && (filedAt != first || missingAt != missing.data())) {
                 int i;
@@ -591,12 +595,12 @@ long DefinitionIdentity::head_count() const {
             continue;
         }
         const auto b = static_cast<std::size_t>(k);
-        const int bucket = ix->bucketOf[static_cast<std::size_t>(i) * static_cast<std::size_t>(ix->blocks) + b];
-        int* begin = filed[b].data() + ix->bucketStart[b][static_cast<std::size_t>(bucket)];
-        int& end = bucketEnd[b][static_cast<std::size_t>(bucket)];
+        const auto bucket = static_cast<std::size_t>(ix->bucket_of(i, k));
+        int* begin = filed[b].data() + ix->bucketStart[b][bucket];
+        int& end = bucketEnd[b][bucket];
         end = static_cast<int>(take(head, begin, filed[b].data() + end) - filed[b].data());
-        missing[b].resize(static_cast<std::size_t>(take(head, missing[b].data(), missing[b].data() + missing[b].size()) -
-                                                   missing[b].data()));
+        std::vector<int>& list = missing[b];
+        list.resize(static_cast<std::size_t>(take(head, list.data(), list.data() + list.size()) - list.data()));
     }
     return heads;
 }

@@ -144,8 +144,8 @@ void Samples::merge_identical_haplotypes(Haplo_DB* haplotypes, const int* classO
         std::vector<long> at(static_cast<std::size_t>(e.count()));
         for (long a = 0; a < e.count(); ++a) at[static_cast<std::size_t>(a)] = position.of(e[a]->haploDef);
         // Two definitions of one class are identical: no pair is compared.
-        merge_by_class(
-            *pops[p], [&](long a) { return classOf[at[static_cast<std::size_t>(a)]]; }, [](long, long) { return true; });
+        merge_by_class(*pops[p], [&](long a) { return classOf[at[static_cast<std::size_t>(a)]]; },
+                       [](long, long) { return true; });
     }
 }
 

@@ -495,7 +495,8 @@ int Project::eliminate_redond_haplodef() {
         }
         identity->classes(classOf.get());
         samples->count_haplotype_classes(*identity, &haploList);
-        if (s.InferHaplotypeDefinitionFromDistanceMatrix) samples->merge_identical_haplotypes(&haploList, classOf.get());
+        if (s.InferHaplotypeDefinitionFromDistanceMatrix)
+            samples->merge_identical_haplotypes(&haploList, classOf.get());
         return 1;
     }
 

@@ -191,8 +191,9 @@ bool TTree::number_links(int count) {
         const int at = _place[i];
         if (at < 0) continue;
         const int left = _left[i], right = _right[i];
+        const int leftSize = left >= 0 ? _size[static_cast<std::size_t>(left)] : 0;
         if (left >= 0) _place[static_cast<std::size_t>(left)] = at + 1;
-        if (right >= 0) _place[static_cast<std::size_t>(right)] = at + 1 + (left >= 0 ? _size[static_cast<std::size_t>(left)] : 0);
+        if (right >= 0) _place[static_cast<std::size_t>(right)] = at + 1 + leftSize;
     }
     _walk.resize(static_cast<std::size_t>(_size[size - 1]));
     for (std::size_t i = 0; i < size; ++i) {

@@ -288,9 +288,10 @@ TEST(Mutations, TreeWalkGivesTheRootWalksStatesCountsAndDraws) {
                     TNode::_tot_mut = 0;
                     TNode::hits.Flush();
                     long one = 1;
-                    const long below =
-                        by == 0 ? tree.root()->add_mutations(c.theta, &one, c.rootMutations, c.sites, c.model, c.gammaA, c.ratio)
-                                : tree.add_mutations(c.theta, &one, c.rootMutations, c.sites, c.model, c.gammaA, c.ratio);
+                    auto walk = [&](auto& on) {
+                        return on.add_mutations(c.theta, &one, c.rootMutations, c.sites, c.model, c.gammaA, c.ratio);
+                    };
+                    const long below = by == 0 ? walk(*tree.root()) : walk(tree);
                     results[by].push_back(walked(tree, below));
                 }
                 TNode::hits.Flush();

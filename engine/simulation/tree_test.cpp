@@ -385,7 +385,8 @@ TEST(Genealogy, HaplotypeCountsOfRandomTipsAndRanges) {
             return true;
         };
         const int first = static_cast<int>(random() % static_cast<unsigned>(n));
-        const int count = round % 2 == 0 ? n - first : static_cast<int>(random() % static_cast<unsigned>(n - first + 1));
+        const int count =
+            round % 2 == 0 ? n - first : static_cast<int>(random() % static_cast<unsigned>(n - first + 1));
         tree.compute_hapl_freq(first, count);
         for (int i = first; i < first + count; ++i) {
             int head = i;
