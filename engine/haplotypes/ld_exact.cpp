@@ -165,9 +165,11 @@ double PopGenetics::calc_gam_des_prob2(int* pair, long& chainLength, settings& r
     for (long k = 0; k < total; ++k) {
         if (run.stopRequested != 0) return stop();
         A += std::log(static_cast<long double>(swap_in_table(dims, seed)));
+        // Batch k / S: each batch a stretch of S consecutive steps, so that
+        // the spread of the batches measures the chain's own correlation.
         if (A <= tie_tolerance) {
             ++hits;
-            ++batchHits[static_cast<std::size_t>(k % B)];
+            ++batchHits[static_cast<std::size_t>(k / S)];
         }
         if ((k + 1) % B == 0) {
             add_work(static_cast<double>(B) * 0.001);

@@ -98,7 +98,7 @@ TEST_F(ExactTest, TwoLociAgainstFishersTest) {
     int pair[3] = {2, 0, 1};
     long N = 100000, steps = 0;
     const double P = g.sample.calc_gam_des_prob2(pair, N, run, steps);
-    EXPECT_EQ(steps, 100172);  // 316 interleaved batches of 317
+    EXPECT_EQ(steps, 100172);  // 316 batches of 317 consecutive steps
     EXPECT_NEAR(P, expected, 0.02);
     EXPECT_EQ(run.ldPValue, P);
     EXPECT_GT(run.PrecisionOnPValueLD, 0.0);
@@ -218,6 +218,50 @@ TEST_F(ExactTest, ShortChainAgreesWithTheExactPOfSmallTables) {
         EXPECT_NEAR(P, expected, 4 * std::max(sd, binomial) + 1e-12)
             << "table of " << table.size() << " x " << table[0].size() << " from " << table[0][0] << ", sd " << sd;
         run.PrecisionOnPValueLD = 0.0;
+    }
+}
+
+// The short chain's s.d. against the spread of its P-value over repeated
+// runs from other seeds: batches that each see the chain's whole length
+// make the reported s.d. several times too small, the more so the more
+// cells the table has.
+TEST_F(ExactTest, ShortChainStandardDeviationIsItsSpreadOverRuns) {
+    const std::vector<std::vector<std::vector<int>>> tables = {
+        {{6, 2}, {1, 3}},
+        {{5, 3, 2}, {2, 4, 3}, {1, 2, 6}},
+        {{4, 2, 1, 3}, {1, 3, 4, 2}},
+    };
+    const char* rowNames[] = {"A", "a", "X"};
+    const char* columnNames[] = {"B", "b", "Y", "y"};
+    constexpr int runs = 200;
+    for (const auto& table : tables) {
+        GenotypeSample g;
+        for (std::size_t r = 0; r < table.size(); ++r)
+            for (std::size_t c = 0; c < table[r].size(); ++c)
+                g.add_haplotype(std::string(rowNames[r]) + " " + columnNames[c], table[r][c]);
+        g.sample.polymorphicLoci = {1, 1};
+        double sum = 0.0, squares = 0.0, reported = 0.0;
+        for (int i = 0; i < runs; ++i) {
+            long seed = -(1000 + i);
+            ran3(&seed);
+            int pair[3] = {2, 0, 1};
+            long N = 2000, steps = 0;  // 44 batches of 46 steps
+            const double P = g.sample.calc_gam_des_prob2(pair, N, run, steps);
+            ASSERT_EQ(steps, 2024);
+            sum += P;
+            squares += P * P;
+            reported += run.PrecisionOnPValueLD;
+            run.PrecisionOnPValueLD = 0.0;
+        }
+        const double mean = sum / runs;
+        const double spread = std::sqrt((squares - runs * mean * mean) / (runs - 1));
+        const double sd = reported / runs;
+        EXPECT_NEAR(mean, exact_p(table), 4 * spread / std::sqrt(runs));
+        // The spread of 200 runs is known within about 5 %.
+        const std::string what = std::to_string(table.size()) + " x " + std::to_string(table[0].size()) + ": s.d. " +
+                                 std::to_string(sd) + ", spread " + std::to_string(spread);
+        EXPECT_GT(sd, 0.8 * spread) << what;
+        EXPECT_LT(sd, 1.25 * spread) << what;
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -44,6 +45,14 @@ public:
     long group(long a) const { return _group[static_cast<std::size_t>(a)]; }
     long groups() const { return _groups; }
 
+    // The classes definition_classes gives over same(), and the number
+    // head_classes counts, both found without comparing every pair: the
+    // definitions are filed by their alleles over blocks of the loci where
+    // two of them can differ, and each is compared only with those that
+    // share one of its blocks or have missing data there.
+    void classes(int* classOf) const;
+    long head_count() const;
+
 private:
     using Heads = std::unordered_map<std::uint64_t, std::vector<long>>;
     // The classes over the usable loci, each definition walked for its
@@ -55,6 +64,11 @@ private:
     const TAllele* allele(long a, long l) const;
     bool alleles_equal(long a, long b) const;
 
+    // The index behind classes() and head_count(), made on first use; none
+    // when a locus holds too many alleles to number.
+    struct Index;
+    const Index* index() const;
+
     const Haplo_DB& _list;
     std::vector<long> _loci;
     char _missing;
@@ -62,7 +76,26 @@ private:
     std::vector<char> _hasMissing;
     long _incomplete = 0;
     long _groups = 0;
+    mutable std::shared_ptr<const Index> _index;
+    mutable bool _indexTried = false;
 };
+
+// The number of classes of n definitions under the distance-0 relation
+// `same`: each class headed by the first definition not yet in one, holding
+// every later one identical to its head.
+template <class Same>
+long head_classes(long n, const Same& same) {
+    std::vector<bool> assigned(static_cast<std::size_t>(n), false);
+    long classes = 0;
+    for (long i = 0; i < n; ++i) {
+        if (assigned[static_cast<std::size_t>(i)]) continue;
+        ++classes;
+        assigned[static_cast<std::size_t>(i)] = true;
+        for (long j = 0; j < n; ++j)
+            if (!assigned[static_cast<std::size_t>(j)] && same(i, j)) assigned[static_cast<std::size_t>(j)] = true;
+    }
+    return classes;
+}
 
 // The class of every definition of n by the distance-0 relation `same` over
 // positions (which need not be transitive): each takes the class of the

@@ -56,22 +56,6 @@ HaploDef* definition_of(TAllele* allele, Haplo_DB& list) {
     return def;
 }
 
-// Classes headed by their first definition, each holding the later ones
-// identical to its head.
-template <class Same>
-int count_classes(long n, const Same& same) {
-    std::vector<bool> assigned(static_cast<std::size_t>(n), false);
-    int classes = 0;
-    for (long i = 0; i < n; ++i) {
-        if (assigned[static_cast<std::size_t>(i)]) continue;
-        ++classes;
-        assigned[static_cast<std::size_t>(i)] = true;
-        for (long j = 0; j < n; ++j)
-            if (!assigned[static_cast<std::size_t>(j)] && same(i, j)) assigned[static_cast<std::size_t>(j)] = true;
-    }
-    return classes;
-}
-
 // The list positions of the definitions; a definition not in the list
 // stands at its matrix index.
 class DefinitionPositions {
@@ -134,8 +118,8 @@ void Samples::print_out_haplo_cl(std::fstream*, const DistMat& matrix, Haplo_DB*
         E.error(ERROR, " Samples::print_out_haplo_cl()", 135);
         return;
     }
-    totalNbHaplotypes = count_classes(
-        n, [&](long i, long j) { return distance(matrix, (*haplotypes)[i], (*haplotypes)[j]) == 0.0; });
+    totalNbHaplotypes = static_cast<int>(head_classes(
+        n, [&](long i, long j) { return distance(matrix, (*haplotypes)[i], (*haplotypes)[j]) == 0.0; }));
 }
 
 void Samples::IdentifyIdenticalHaplotypes(std::fstream*, const DistMat& matrix, Haplo_DB* haplotypes, int* classOf) {
@@ -149,25 +133,19 @@ void Samples::IdentifyIdenticalHaplotypes(std::fstream*, const DistMat& matrix, 
     }
 }
 
-void Samples::count_haplotype_classes(const DefinitionIdentity& identity, Haplo_DB* haplotypes) {
-    const long n = haplotypes->count();
-    if (identity.complete()) {
-        totalNbHaplotypes = static_cast<int>(identity.groups());
-        return;
-    }
-    totalNbHaplotypes = count_classes(n, [&](long i, long j) { return identity.same(i, j); });
+void Samples::count_haplotype_classes(const DefinitionIdentity& identity, Haplo_DB*) {
+    totalNbHaplotypes = static_cast<int>(identity.head_count());
 }
 
-void Samples::merge_identical_haplotypes(const DefinitionIdentity& identity, Haplo_DB* haplotypes,
-                                         const int* classOf) {
+void Samples::merge_identical_haplotypes(Haplo_DB* haplotypes, const int* classOf) {
     const DefinitionPositions position(haplotypes);
     for (long p = 0; p < count(); ++p) {
         const HaplotypeList& e = pops[p]->haplotypes;
         std::vector<long> at(static_cast<std::size_t>(e.count()));
         for (long a = 0; a < e.count(); ++a) at[static_cast<std::size_t>(a)] = position.of(e[a]->haploDef);
-        merge_by_class(
-            *pops[p], [&](long a) { return classOf[at[static_cast<std::size_t>(a)]]; },
-            [&](long a, long b) { return identity.same(at[static_cast<std::size_t>(a)], at[static_cast<std::size_t>(b)]); });
+        // Two definitions of one class are identical: no pair is compared.
+        merge_by_class(*pops[p], [&](long a) { return classOf[at[static_cast<std::size_t>(a)]]; },
+                       [](long, long) { return true; });
     }
 }
 

@@ -251,6 +251,66 @@ TEST(DefinitionIdentity, OneWalkAsTheMissingCopiesAndPairsOneByOne) {
     }
 }
 
+// The classes and their count found through the index, against
+// definition_classes and head_classes comparing every pair with same():
+// random lists of families of definitions (copies of a few, with changes),
+// short and long, with missing data from none to most loci (whole blocks
+// of it too), null slots, shorter definitions and unusable loci.
+TEST(DefinitionIdentity, ClassesWithoutEveryPairAsWithEveryPair) {
+    std::mt19937 random(2024);
+    const char letters[] = "ACGT-N?";
+    int incomplete = 0, merged = 0, split = 0;
+    for (int round = 0; round < 400; ++round) {
+        const int loci = 1 + static_cast<int>(random() % (round % 4 == 0 ? 200 : 30));
+        const int n = 1 + static_cast<int>(random() % 120);
+        const double missingRate = std::vector<double>{0.0, 0.002, 0.02, 0.1, 0.4}[static_cast<std::size_t>(round % 5)];
+        std::vector<std::string> families(1 + random() % 6, std::string(static_cast<std::size_t>(loci), 'A'));
+        for (std::string& f : families)
+            for (char& c : f) c = random() % 3 == 0 ? letters[random() % 4] : 'A';
+        Definitions d;
+        for (int a = 0; a < n; ++a) {
+            std::string text = families[random() % families.size()];
+            for (char& c : text) {
+                if (random() % 50 == 0) c = letters[random() % 6];
+                if (std::uniform_real_distribution<double>(0, 1)(random) < missingRate) c = '?';
+            }
+            if (random() % 15 == 0) {  // a stretch of missing data
+                const std::size_t from = random() % text.size();
+                for (std::size_t l = from; l < text.size() && l < from + 1 + random() % 40; ++l) text[l] = '?';
+            }
+            if (a > 0 && random() % 20 == 0) text.resize(random() % text.size());
+            d.add(text);
+            if (random() % 30 == 0 && !text.empty())
+                d.list[a]->alleles[static_cast<long>(random() % text.size())] = nullptr;
+        }
+        std::vector<int> usable(static_cast<std::size_t>(loci), 1);
+        if (round % 3 == 1)
+            for (int& u : usable) u = random() % 5 != 0;
+        const DefinitionIdentity identity(d.list, usable, '?');
+        auto same = [&](long i, long j) { return identity.same(i, j); };
+        std::vector<int> fast(static_cast<std::size_t>(n)), pairwise(static_cast<std::size_t>(n));
+        identity.classes(fast.data());
+        definition_classes(n, same, pairwise.data());
+        ASSERT_EQ(fast, pairwise) << "round " << round << ", " << n << " definitions of " << loci << " loci";
+        EXPECT_EQ(identity.head_count(), head_classes(n, same)) << "round " << round;
+        incomplete += identity.complete() ? 0 : 1;
+        for (int i = 0; i < n; ++i) {
+            merged += pairwise[static_cast<std::size_t>(i)] != i;
+            // A definition identical to an earlier one of its class in the
+            // first pass yet sent back to its own.
+            for (int j = 0; j < i && pairwise[static_cast<std::size_t>(i)] == i; ++j)
+                if (same(j, i)) {
+                    ++split;
+                    break;
+                }
+        }
+    }
+    // The cases the rounds are meant to meet.
+    EXPECT_GT(incomplete, 250);
+    EXPECT_GT(merged, 1000);
+    EXPECT_GT(split, 50);
+}
+
 // The state eliminate_redond_haplodef leaves: classes counted, and every
 // sample's entries and the definitions' counts.
 std::string merged_state(Project& p) {

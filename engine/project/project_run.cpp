@@ -530,13 +530,10 @@ int Project::eliminate_redond_haplodef() {
             E.error(MEMORY, " Project::eliminate_redond_haplodef()", 0);
             return 0;
         }
-        if (identity->complete())
-            for (long i = 0; i < n; ++i) classOf[i] = static_cast<int>(identity->group(i));
-        else
-            definition_classes(n, [&](long i, long j) { return identity->same(i, j); }, classOf.get());
+        identity->classes(classOf.get());
         samples->count_haplotype_classes(*identity, &haploList);
         if (s.InferHaplotypeDefinitionFromDistanceMatrix)
-            samples->merge_identical_haplotypes(*identity, &haploList, classOf.get());
+            samples->merge_identical_haplotypes(&haploList, classOf.get());
         return 1;
     }
 

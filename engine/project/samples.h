@@ -83,9 +83,11 @@ public:
     void IdentifyIdenticalHaplotypes(std::fstream* report, const DistMat& matrix, Haplo_DB* haplotypes,
                                      int* classOf);
     // The same two, with the identity of the definitions found without a
-    // matrix (positions in haplotypes).
+    // matrix (positions in haplotypes): its classes counted, and the
+    // entries of each of its classes (classOf, as DefinitionIdentity::classes
+    // gives them, every two definitions of a class identical) merged.
     void count_haplotype_classes(const DefinitionIdentity& identity, Haplo_DB* haplotypes);
-    void merge_identical_haplotypes(const DefinitionIdentity& identity, Haplo_DB* haplotypes, const int* classOf);
+    void merge_identical_haplotypes(Haplo_DB* haplotypes, const int* classOf);
     // This empty collection as the one-locus copies of the source samples
     // that are members of the structure's groups, their alleles at the
     // locus (from 0) entered as one-allele definitions into oneLocusList.

@@ -146,8 +146,8 @@ public:
     // One step of the chain over the tables of the same margins; the ratio
     // of the new table's probability to the old one's (1 when unchanged).
     double swap_in_table(int* dims, long& seed);
-    // The P-value of a pair by the chain of interleaved batches (up to
-    // 100000 steps) or by independent batches of 20000 steps (above); into
+    // The P-value of a pair by one chain cut into consecutive batches (up
+    // to 100000 steps) or by independent batches of 20000 steps (above); into
     // ldPValue and PrecisionOnPValueLD. 1 for a pair not testable (steps 0),
     // -1000 after a stop.
     double calc_gam_des_prob2(int* pair, long& chainLength, settings& run, long& stepsDone);

@@ -84,7 +84,7 @@ void PopGenetics::sprinkle_mutations(const double& theta, const int& L, const Mu
             TNode::mut_rates.build(L, a, h, l);
     }
     long seed = 1;
-    long placed = root->add_mutations(theta, &seed, 0, L, model, a, ratio);
+    long placed = tree.add_mutations(theta, &seed, 0, L, model, a, ratio);
     numMutations = placed > 2147483647L ? 2147483647 : static_cast<int>(placed);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numeric>
@@ -208,6 +209,120 @@ TEST(Mutations, HitsGrowToTheSitesAndStatesToTheirNewLength) {
     EXPECT_EQ(TNode::hits.count(), 9);
     EXPECT_EQ(g.tree.nodes[0].states->size, 9);
     EXPECT_EQ(g.tree.nodes[0].num_sites, 9);
+}
+
+// What a mutation walk leaves: every node's states, sites and mutations, the
+// count it returns, the hits and the genealogy's total, and the draw that
+// comes next.
+struct Walked {
+    std::vector<std::vector<int>> states;
+    std::vector<long> mutations;
+    std::vector<int> sites;
+    long below = 0, total = 0;
+    std::vector<long> hits;
+    double next = 0.0;
+    bool operator==(const Walked&) const = default;
+};
+
+Walked walked(const TTree& tree, long below) {
+    Walked w;
+    for (int i = 0; i < 2 * tree.sample_size - 1; ++i) {
+        const TNode& node = tree.nodes[i];
+        w.states.emplace_back();
+        if (node.states != nullptr) w.states.back().assign(node.states->data, node.states->data + node.states->size);
+        w.mutations.push_back(node.num_mut);
+        w.sites.push_back(node.num_sites);
+    }
+    w.below = below;
+    w.total = TNode::_tot_mut;
+    for (long j = 0; j < TNode::hits.count(); ++j) w.hits.push_back(TNode::hits[j]);
+    long one = 1;
+    w.next = ran3(&one);
+    return w;
+}
+
+// The tree's walk over node numbers against the root's walk node by node:
+// the same genealogies (Kingman, after a bottleneck, of a range expansion,
+// rebuilt smaller over a larger allocation), every mutation model, equal
+// rates and gamma rates, mutations on the root, and twice on one genealogy
+// (the states of the first walk in place).
+TEST(Mutations, TreeWalkGivesTheRootWalksStatesCountsAndDraws) {
+    struct Case {
+        Mut_Type model;
+        int n, sites;
+        double theta, gammaA, ratio;
+        int rootMutations;
+        int shape;  // 0 Kingman, 1 bottleneck and scaling, 2 range expansion, 3 smaller rebuild
+    };
+    const Case cases[] = {
+        {NUCLEOTIDE_MUTATION, 40, 30, 0.8, 0.0, 0.33, 0, 0},
+        {NUCLEOTIDE_MUTATION, 200, 5, 0.05, 0.0, 0.33, 0, 0},
+        {NUCLEOTIDE_MUTATION, 25, 12, 1.5, 0.7, 0.5, 3, 0},
+        {TWO_STATE_MUTATION, 60, 8, 2.0, 0.0, 0.5, 0, 1},
+        {TWO_STATE_MUTATION, 30, 1, 3.0, 0.0, 0.5, 2, 2},
+        {STEPWISE_MUTATION, 50, 10, 1.0, 0.0, 0.5, 0, 3},
+        {STEPWISE_MUTATION, 20, 4, 4.0, 0.4, 0.5, 1, 2},
+        {NEW_ALLELE_MUTATION, 45, 20, 0.02, 0.0, 0.33, 0, 1},
+        {NEW_ALLELE_MUTATION, 35, 3, 5.0, 0.0, 0.33, 0, 0},
+        {TWO_STATE_MUTATION, 1, 6, 1.0, 0.0, 0.5, 2, 0},
+        {NUCLEOTIDE_MUTATION, 10, 0, 1.0, 0.0, 0.33, 1, 0},
+    };
+    for (const Case& c : cases)
+        for (long seed = -1; seed >= -12; --seed) {
+            std::vector<Walked> results[2];
+            for (int by = 0; by < 2; ++by) {
+                reseed(seed);
+                TTree tree;
+                tree.allocate_tree(c.shape == 3 ? c.n + 17 : c.n);
+                if (c.shape == 3) tree.sample_size = c.n;
+                if (c.shape == 2)
+                    tree.build_tree_range_exp(0.7, 2.0);
+                else
+                    tree.build_tree();
+                if (c.shape == 1) {
+                    tree.bottleneck(0.2, 3.0);
+                    tree.scale_to_num_generations(40);
+                }
+                if (c.gammaA != 0.0) TNode::mut_rates.build(std::max(c.sites, 1), c.gammaA, 1.0, 1.0);
+                for (int round = 0; round < 2; ++round) {
+                    TNode::_tot_mut = 0;
+                    TNode::hits.Flush();
+                    long one = 1;
+                    auto walk = [&](auto& on) {
+                        return on.add_mutations(c.theta, &one, c.rootMutations, c.sites, c.model, c.gammaA, c.ratio);
+                    };
+                    const long below = by == 0 ? walk(*tree.root()) : walk(tree);
+                    results[by].push_back(walked(tree, below));
+                }
+                TNode::hits.Flush();
+            }
+            EXPECT_TRUE(results[0] == results[1]) << "model " << c.model << ", " << c.n << " tips, seed " << seed;
+            if (c.sites > 0 && c.theta >= 1.0 && c.n > 1) {
+                EXPECT_GT(results[0][0].total, 0);
+            }
+        }
+    TNode::mut_rates.build(0, 0.0, 1.0, 1.0);
+}
+
+// A genealogy whose links the tree cannot number (a node's ancestor that
+// does not hold it) is walked as the root walks it.
+TEST(Mutations, TreeWalkOfForeignLinksIsTheRootWalk) {
+    Walked results[2];
+    for (int by = 0; by < 2; ++by) {
+        reseed(-77);
+        TTree tree;
+        tree.allocate_tree(12);
+        tree.build_tree();
+        tree.nodes[3].ancestor = &tree.nodes[20];
+        TNode::_tot_mut = 0;
+        TNode::hits.Flush();
+        long one = 1;
+        const long below = by == 0 ? tree.root()->add_mutations(2.0, &one, 0, 9, NUCLEOTIDE_MUTATION, 0.0, 0.33)
+                                   : tree.add_mutations(2.0, &one, 0, 9, NUCLEOTIDE_MUTATION, 0.0, 0.33);
+        results[by] = walked(tree, below);
+        TNode::hits.Flush();
+    }
+    EXPECT_TRUE(results[0] == results[1]);
 }
 
 TEST(Snp, CandidatesAreBranchesAboveEnoughTips) {

@@ -1,8 +1,11 @@
 #include "simulation/tree.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <unordered_map>
+#include <vector>
 
 #include "foundation/errors.h"
 #include "foundation/random_numbers.h"
@@ -115,16 +118,41 @@ void TTree::join(std::vector<TNode*>& list, int k, TNode* parent) {
 int TTree::build_tree() {
     const int n = sample_size;
     if (nodes == nullptr || n < 1 || n > _allocated) return 0;
-    TListNode lineages(n, nodes);
-    for (int i = n; i < 2 * n - 1; ++i) nodes[i].ancestor = nullptr;
-    if (n == 1) nodes[0].ancestor = nullptr;
+    const int count = 2 * n - 1;
+    // The joins go by node numbers: only the parents' own nodes, which come
+    // in order, are written as they are made; the children's links to them
+    // are set in one pass in node order afterwards.
+    _up.assign(static_cast<std::size_t>(count), -1);
+    for (int i = 0; i < n; ++i) {
+        nodes[i].time = 0.0;
+        nodes[i].left = nodes[i].right = nullptr;
+    }
     if (n > 1) {
         double t = 0.0;
         for (int i = n; i >= 2; --i) {
             t -= 2.0 * std::log(1.0 - uniform()) / (static_cast<double>(i) * (i - 1));
             nodes[2 * n - i].time = t;
         }
-        for (int k = n; k >= 2; --k) join(lineages.list, k, &nodes[2 * n - k]);
+        // As join(): the lineage at a, then the one at b of those left.
+        _lineages.resize(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) _lineages[static_cast<std::size_t>(i)] = i;
+        for (int k = n; k >= 2; --k) {
+            const int parent = 2 * n - k;
+            const int a = index_below(k);
+            const int first = _lineages[static_cast<std::size_t>(a)];
+            _lineages[static_cast<std::size_t>(a)] = _lineages[static_cast<std::size_t>(k - 1)];
+            const int b = index_below(k - 1);
+            const int second = _lineages[static_cast<std::size_t>(b)];
+            _lineages[static_cast<std::size_t>(b)] = parent;
+            nodes[parent].left = &nodes[first];
+            nodes[parent].right = &nodes[second];
+            _up[static_cast<std::size_t>(first)] = parent;
+            _up[static_cast<std::size_t>(second)] = parent;
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        const int up = _up[static_cast<std::size_t>(i)];
+        nodes[i].ancestor = up >= 0 ? &nodes[up] : nullptr;
     }
     num_lineages = 1;
     return 1;
@@ -211,26 +239,35 @@ int TTree::compute_hapl_freq(int first, int count) {
     }
     int end = first + count;
     if (end > sample_size) end = sample_size;
-    for (int i = first; i < end; ++i) {
-        nodes[i].freq = 1;
-        nodes[i].is_distinct = true;
-    }
+    // The tips by the hash of their states, each bucket holding the first
+    // tip of every haplotype met with that hash: one walk over the tips
+    // instead of every tip against every haplotype.
+    auto length_of = [](const TNode& p) { return p.states != nullptr ? p.num_sites : 0; };
+    auto same = [&](const TNode& p, const TNode& q) {
+        const int length = length_of(p);
+        if (length_of(q) != length) return false;
+        return length == 0 ||
+               std::memcmp(p.states->data, q.states->data, sizeof(int) * static_cast<std::size_t>(length)) == 0;
+    };
+    std::unordered_map<std::uint64_t, std::vector<int>> firsts;
     for (int i = first; i < end; ++i) {
         TNode& p = nodes[i];
-        // A tip already merged has no later twin left that is still distinct.
-        if (!p.is_distinct) continue;
-        const int length = p.states != nullptr ? p.num_sites : 0;
-        for (int j = i + 1; j < end; ++j) {
-            TNode& q = nodes[j];
-            if (!q.is_distinct) continue;
-            const int other = q.states != nullptr ? q.num_sites : 0;
-            if (other != length) continue;
-            if (length > 0 &&
-                std::memcmp(p.states->data, q.states->data, sizeof(int) * static_cast<std::size_t>(length)) != 0)
-                continue;
-            p.freq += q.freq;
-            q.is_distinct = false;
-        }
+        p.freq = 1;
+        p.is_distinct = true;
+        const int length = length_of(p);
+        std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ static_cast<std::uint64_t>(length);
+        for (int j = 0; j < length; ++j)
+            h = (h ^ static_cast<std::uint32_t>(p.states->data[j])) * 0x100000001b3ULL;
+        std::vector<int>& bucket = firsts[h];
+        bool found = false;
+        for (int head : bucket)
+            if (same(nodes[head], p)) {
+                ++nodes[head].freq;
+                p.is_distinct = false;
+                found = true;
+                break;
+            }
+        if (!found) bucket.push_back(i);
     }
     return 1;
 }

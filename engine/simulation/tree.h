@@ -88,6 +88,7 @@ public:
     static int node_count;
 
 private:
+    friend class TTree;
     long place_mutations(const double& theta, long* seed, const int& numMut, const int& numSites, const Mut_Type& model,
                          const double& gammaA, const double& ratio, bool orderedSites);
     bool make_states(int numSites);
@@ -132,6 +133,16 @@ public:
     int bottleneck(double f, double h);
     // Internal node times multiplied by N.
     int scale_to_num_generations(const long& N);
+    // The root's add_mutations (the first mutations on the sites in order):
+    // the same draws in the same order and the same states, counts and
+    // hits. The genealogy's links are read once in node order and laid out
+    // in the walk's order, so that the walk reads them in turn rather than
+    // chasing them node by node over memory, and every node's states are
+    // written once in node order. The root's own walk when the genealogy
+    // is not one of this tree's builds (a link outside its nodes, a child
+    // after its parent, the root with an ancestor).
+    long add_mutations(const double& theta, long* seed, const int& numMut, const int& numSites,
+                       const Mut_Type& model, const double& gammaA, const double& ratio);
     // The first tip of each haplotype (identical state vectors) keeps
     // is_distinct and gets the haplotype's count in freq; the others lose
     // is_distinct. Over all tips, or the tips first .. first + count - 1.
@@ -246,6 +257,13 @@ private:
         int _top = 0;
     };
 
+    // The nodes 0 .. count - 1 by number, and their order in the walk of
+    // place_mutations (root first, then the left subtree, then the right
+    // one); false when a link points outside them, a child's ancestor is
+    // not the node that holds it, or a child does not come before its
+    // parent (as in the builds here).
+    bool number_links(int count);
+
     // Nodes for n tips: the allocation of the last genealogy when it had n,
     // its links and times cleared.
     int nodes_for(int n);
@@ -265,6 +283,20 @@ private:
     void deactivate(int d);
 
     int _allocated = 0;
+    // The genealogy by node numbers, -1 for no node: each node's parent,
+    // children and time, the size of its subtree and its place in the
+    // walk; the lineages of a build.
+    std::vector<int> _up, _left, _right, _size, _place, _lineages;
+    std::vector<double> _time;
+    // The walk, place by place: the parent's place and the branch above,
+    // then the mutations on it; each place's row of states, and the rows
+    // (the root's and those of the nodes that mutated, numSites each).
+    struct Place {
+        int parent, mutations;
+        double branch;
+    };
+    std::vector<Place> _walk;
+    std::vector<int> _rowAt, _rows;
     std::vector<int> _position;  // of each deme in active_demes, -1 when inactive
     PositionSums _pair_sums;
     PositionSums _lineage_sums;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "foundation/random_numbers.h"
@@ -355,6 +356,49 @@ TEST(Genealogy, HaplotypeCountsGoToTheFirstTipOfEachHaplotype) {
     tree.nodes[1].num_sites = 2;
     tree.compute_hapl_freq();
     EXPECT_EQ(tree.nodes[0].freq, 6);
+}
+
+// Random tips of few states, some without states or of another length,
+// over ranges: each tip is distinct exactly when no earlier tip of the range
+// has its states, and the first of each haplotype counts them all.
+TEST(Genealogy, HaplotypeCountsOfRandomTipsAndRanges) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 60; ++round) {
+        const int n = 1 + static_cast<int>(random() % 300);
+        const int sites = static_cast<int>(random() % 6);
+        TTree tree;
+        tree.allocate_tree(n);
+        for (int i = 0; i < n; ++i) {
+            TNode& tip = tree.nodes[i];
+            if (random() % 25 == 0) continue;  // no states
+            tip.states = new myVectInt(sites);
+            tip.num_sites = random() % 20 == 0 && sites > 0 ? sites - 1 : sites;
+            for (int j = 0; j < sites; ++j) tip.states->data[j] = static_cast<int>(random() % (round % 3 + 2));
+        }
+        auto same = [&](int a, int b) {
+            const TNode& p = tree.nodes[a];
+            const TNode& q = tree.nodes[b];
+            const int lp = p.states != nullptr ? p.num_sites : 0, lq = q.states != nullptr ? q.num_sites : 0;
+            if (lp != lq) return false;
+            for (int j = 0; j < lp; ++j)
+                if (p.states->data[j] != q.states->data[j]) return false;
+            return true;
+        };
+        const int first = static_cast<int>(random() % static_cast<unsigned>(n));
+        const int count =
+            round % 2 == 0 ? n - first : static_cast<int>(random() % static_cast<unsigned>(n - first + 1));
+        tree.compute_hapl_freq(first, count);
+        for (int i = first; i < first + count; ++i) {
+            int head = i;
+            for (int j = first; j < i && head == i; ++j)
+                if (same(j, i)) head = j;
+            EXPECT_EQ(tree.nodes[i].is_distinct, head == i) << round << " " << i;
+            if (head != i) continue;
+            int members = 0;
+            for (int j = i; j < first + count; ++j) members += same(i, j) ? 1 : 0;
+            EXPECT_EQ(tree.nodes[i].freq, members) << round << " " << i;
+        }
+    }
 }
 
 TEST(Genealogy, StateVectorsCopyAndResize) {
