@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "support/scratch_dir.h"
 #include "support/text_tables.h"
 
@@ -96,6 +98,11 @@ TEST_F(FailedRuns, ARunRefusedBeforeItsFirstSimulationWritesNoFile) {
                                   "check FrictionForm.CheckBoxTempCoal 1\ncheck FrictionForm.CheckBoxNexus 1\n"
                                   "check FrictionForm.CheckBoxGenealogy 1\ncheck FrictionForm.CheckBoxCoaldist 1\n"
                                   "click FrictionForm.ButtonSimulGenetdata\n";
+    // A sample beyond half the machine's memory at some 3 KB a gene of 30
+    // loci (a tip and a common ancestor each): 6,000,000 genes on a machine
+    // of up to 36 GB, more on a larger one.
+    const double machine = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGESIZE);
+    const std::string genes = std::to_string(std::max(6000000LL, static_cast<long long>(machine / 2 / 3000) + 1));
     struct Case {
         const char* what;
         std::string settings, samples, genes, fixture, message;
@@ -107,9 +114,9 @@ TEST_F(FailedRuns, ARunRefusedBeforeItsFirstSimulationWritesNoFile) {
          "be read!]"},
         {"two layers without PropFile", "", "2\nA 4 0 0.5 0.5\nB 4 1 0.5 0.5\n", "", "layers_without_PropFile.txt",
          "ERROR line 9: The parameter 'PropFile' is not defined in the inputfile!"},
-        {"6000000 genes", "", "1\nA 6000000 0 2.5 2.5\n", "", "square.txt",
-         "ERROR line 9: ****ERROR:{World::SimulateGeneticData()} [The sample file 's.sam' asks for 6000000 genes, "
-         "more than this machine's memory can hold for the gene trees of 30 loci]"},
+        {"a sample beyond the machine's memory", "", "1\nA " + genes + " 0 2.5 2.5\n", "", "square.txt",
+         "ERROR line 9: ****ERROR:{World::SimulateGeneticData()} [The sample file 's.sam' asks for " + genes +
+             " genes, more than this machine's memory can hold for the gene trees of 30 loci]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
