@@ -4,7 +4,9 @@
 // Tarnwick --script and ombrecalc for every simulation, then estimates.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,25 @@ TEST(TarnwickAbcExample, EverySimulationIsRecordedWithItsOwnStatisticsAndEstimat
                                  std::string("OMBRECALC=") + OMBRECALC_BIN, "SIMS=40", "RETAINED=20",
                                  "EXAMPLE_DIR=" + work, script});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
+
+    // The observed data's rates lie strictly inside their flat priors, so
+    // that an interval of the posterior can cover them.
+    std::map<std::string, std::pair<double, double>> priors;
+    for (const std::string& line : test_support::splitLines(dir.read("example/tarnwick.est"))) {
+        std::istringstream fields(line);
+        std::string integer, name, type;
+        double low = 0, high = 0;
+        if (fields >> integer >> name >> type >> low >> high && type == "unif") priors[name] = {low, high};
+    }
+    const std::map<std::string, std::string> keys = {{"growth", "GrowthRate = "}, {"migration", "MigrationRate = "}};
+    ASSERT_EQ(priors.size(), keys.size());
+    for (const auto& [name, key] : keys) {
+        double observedValue = -1;
+        for (const std::string& line : test_support::splitLines(dir.read("example/observed.txt")))
+            if (line.rfind(key, 0) == 0) observedValue = std::stod(line.substr(key.size()));
+        EXPECT_GT(observedValue, priors[name].first) << name;
+        EXPECT_LT(observedValue, priors[name].second) << name;
+    }
 
     // The observed statistics: a header line and a values line, each field
     // followed by a tab.

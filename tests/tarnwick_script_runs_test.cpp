@@ -40,6 +40,8 @@ void writeSquareRun(const ScratchDir& dir, const std::string& folder = "", const
                                          "GenerateOutputMigrationBMP = 0\nGenerateOutputMDensityBMP = 0\n"
                                          "GenerateOutputOccupationBMP = 0\nGenerateOutputMigrationASCII = 0\n"
                                          "GenerateOutputMDensityASCII = 0\nGenerateOutputOccupationASCII = 0\n");
+    // The arrival-cell file is named from the working directory.
+    dir.write("p.col", "1\nA 0 2.5 2.5 0\n");
     dir.write("script.txt", "dialog BrowseProjectDialog " + folder +
                                 "square.txt\nclick FrictionForm.OpenSettingsBitBtn\n"
                                 "click FrictionForm.LoadData\nclick FrictionForm.RunSimul\n"

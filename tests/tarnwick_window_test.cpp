@@ -243,7 +243,7 @@ TEST_F(Window, WorkflowStatesFromStartToASimulatedWorld) {
     ASSERT_NE(at, log.end());
     EXPECT_EQ(std::vector<std::string>(at, log.end()),
               (std::vector<std::string>{"End of world simulation", "Date of entire colonization, layer 0 : 3",
-                                        "Date of edge colonization, layer 0 : 1",
+                                        "Date of edge colonization, layer 0 : 0",
                                         "Mean number of migrants, layer 0 : 1.75", "Demographic simulation done."}));
     EXPECT_NE(std::find(log.begin(), at, "Simulating the world ..."), at);
     EXPECT_EQ(dir.read("places_output.txt"), "TIMES OF ARRIVAL\nA : 0\n");
@@ -275,10 +275,13 @@ TEST_F(Window, MessageBoxesOfTheWorkflow) {
                                        "click FrictionForm.LoadData", "dump never.txt"});
     EXPECT_EQ(broken.status, 1);
     EXPECT_EQ(broken.out,
-              "MESSAGEBOX [ERROR: reading input maps] Cannot read the input vegetation map -> OK\n"
-              "MESSAGEBOX [ERROR: BuildWorld] Error with constructing a World -> OK\n");
+              "MESSAGEBOX [ERROR: reading input maps] Cannot read the input vegetation map 'nowhere.asc' of "
+              "PresVegetationFile -> OK\n"
+              "MESSAGEBOX [ERROR: BuildWorld] Error with constructing a World from the settings file 'broken.txt' -> "
+              "OK\n");
     EXPECT_EQ(broken.err,
-              "ERROR line 3: Cannot read the input vegetation map\nERROR line 3: Error with constructing a World\n");
+              "ERROR line 3: Cannot read the input vegetation map 'nowhere.asc' of PresVegetationFile\n"
+              "ERROR line 3: Error with constructing a World from the settings file 'broken.txt'\n");
     EXPECT_FALSE(dir.exists("never.txt"));
 }
 
@@ -1022,6 +1025,7 @@ TEST_F(Window, GeneticSimulationsFromTheWindow) {
         dir.copyFixture(std::string("landscape/genetics/") + file);
     dir.write("s.sam", "2\nA 8 0 2.5 2.5\nB 6 0 0.5 1.5\n");
     dir.write("g.par", "1\n#chromosome\n1\nDNA 30 0 0.01 0.6\n");
+    dir.write("p.col", "1\nA 0 2.5 2.5 0\n");
     dir.write("square.txt", dir.read("square.txt") +
                                 "SampleFile = s.sam\nGeneticFile = g.par\nNumGeneticSimulations = 2\nArrivalCellFile = p.col\n");
     const std::vector<std::string> steps = {"dialog BrowseProjectDialog square.txt", "click FrictionForm.OpenSettingsBitBtn",

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The worked ABC example with Tarnwick, from one command:
 #   examples/tarnwick/run.sh
-# 1. Tarnwick simulates the "observed" data at growth 0.4, migration 0.05 and
+# 1. Tarnwick simulates the "observed" data at growth 0.4, migration 0.15 and
 #    ombrecalc computes its statistics (tarnwick.obs);
 # 2. kestrune samples the priors of tarnwick.est: for each draw it rewrites
 #    tarnwick.txt, runs Tarnwick --script tarnwick.script and ombrecalc;
@@ -30,8 +30,8 @@ cp -r "$here/." "$work/"
 rm -f "$work/run.sh"
 cd "$work"
 
-echo "=== observed data: Tarnwick at growth 0.4, migration 0.05"
-sed -e 's/^GrowthRate = growth$/GrowthRate = 0.4/' -e 's/^MigrationRate = migration$/MigrationRate = 0.05/' \
+echo "=== observed data: Tarnwick at growth 0.4, migration 0.15"
+sed -e 's/^GrowthRate = growth$/GrowthRate = 0.4/' -e 's/^MigrationRate = migration$/MigrationRate = 0.15/' \
   tarnwick.txt > observed.txt
 sed -e 's/tarnwick-temp\.txt/observed.txt/' tarnwick.script > observed.script
 "$tarnwick" --script observed.script

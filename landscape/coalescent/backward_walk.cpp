@@ -233,14 +233,19 @@ int TDemeCollection::endWalk(Walk& walk, int simulationNumber) {
     window.setShownGeneration(walk.g < 1 ? 0 : walk.g);
     showStatus(walk);
     rereadRefreshRate(walk);
-    if (totalRecombinationRate == 0.0) {
-        if (walk.lineages > 1) {
-            logFile << "num_lineages = " << walk.lineages << std::endl;
-            return 0;
-        }
-    } else if (walk.lineages > 1) {
-        return 1;
+    // Unlinked loci share every lineage, so two lineages left mean no common
+    // ancestor; linked loci each have their own, and lineages that carry
+    // only loci that found theirs may remain. A locus still carried by two
+    // lineages leaves the tree unfinished, with recombination as without.
+    const bool unfinished =
+        RecombinationActive ? std::any_of(geneTree.locusLineages.begin(), geneTree.locusLineages.end(),
+                                          [](int count) { return count > 1; })
+                            : walk.lineages > 1;
+    if (unfinished) {
+        logFile << "num_lineages = " << walk.lineages << std::endl;
+        return 0;
     }
+    if (walk.lineages > 1) return 1;
     if (window.coalescentTreeChecked() && totalRecombinationRate == 0.0)
         window.drawCoalescentTree(simulationNumber, geneTree, 0);
     redrawCoalescenceMap();

@@ -1,7 +1,8 @@
 #include "coalescent/coalescent_state.h"
 
 #include <cstdlib>
-#include <ostream>
+#include <cstring>
+#include <iostream>
 
 #include "world/log_file.h"
 
@@ -15,8 +16,18 @@ bool RecombinationActive = false;
 int NodeCounter = 0;
 int NumLoci = 0;
 
+void (*DiscardUnfinishedSimulation)() = nullptr;
+
 void coalescentOutOfMemory(const char* line) {
     logFile << line << std::endl;
+    // The reason without the line ends around it, and without allocating.
+    const char* first = line;
+    while (*first == '\n') ++first;
+    const char* end = first + std::strlen(first);
+    while (end > first && end[-1] == '\n') --end;
+    std::cerr << "ERROR: ";
+    std::cerr.write(first, end - first) << std::endl;
+    if (DiscardUnfinishedSimulation) DiscardUnfinishedSimulation();
     std::exit(1);
 }
 

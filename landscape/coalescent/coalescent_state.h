@@ -28,8 +28,14 @@ extern int NodeCounter;
 // arrays.
 extern int NumLoci;
 
-// Ends the program with a non-zero status after writing `line` to the log:
-// the genetic simulation cannot go on without the memory it asked for.
+// Removes what the genetic simulation in progress has written; set by the
+// run while its files are open, so that a program ended for want of memory
+// leaves no half-written simulation.
+extern void (*DiscardUnfinishedSimulation)();
+
+// Ends the program with a non-zero status after writing `line` to the log
+// and to standard error: the genetic simulation cannot go on without the
+// memory it asked for.
 [[noreturn]] void coalescentOutOfMemory(const char* line);
 
 }  // namespace tarnwick

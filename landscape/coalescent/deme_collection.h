@@ -143,6 +143,12 @@ public:
     // gives its total recombination rate, or -1 when the file cannot be
     // opened or does not describe the chromosome.
     double readGeneticParams(int c);
+    // Whether GeneticFile describes its first `chromosomes` chromosomes as
+    // readGeneticParams reads them, without reading them in: the number
+    // that read from the first (all of them, or the index of the first
+    // that does not, whose block line is named in a box). `largestLoci`
+    // gets the loci of the largest of them.
+    int checkGeneticParams(int chromosomes, long long& largestLoci);
     TDeme* placeSample(cell* c, my_string& name, int& size, int& layer, int& numSamples);
 
     // Per simulation and chromosome.

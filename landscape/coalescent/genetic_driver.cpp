@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <unistd.h>
 
@@ -58,6 +59,111 @@ struct RunFiles {
 struct RunningSums {
     double T = 0, T2 = 0, M = 0, M2 = 0;
 };
+
+// "Mean length of the trees : " and the mean over S simulations, with the
+// deviation when there are several.
+void writeSummary(std::ostream& out, double sum, double squares, int S) {
+    out << "\nMean length of the trees : " << (S > 0 ? sum / S : 0.0);
+    if (S > 1) {
+        const double variance = (squares - sum * sum / S) / (S - 1);
+        out << " +- " << std::fixed << std::setprecision(5) << std::setw(10)
+            << std::sqrt(variance > 0 ? variance : 0.0)
+            << " (standard deviation computed over simulations, not over chromosomes if more than one)\n";
+    }
+}
+
+// The end of the two tree files: the block end and the means over the
+// simulations, the tree lengths per locus of the genetic data file.
+void closeTreeFiles(std::ostream& trueTrees, std::ostream& mutTrees, RunningSums sums, int totalLoci,
+                    int simulations) {
+    if (totalLoci != 0) {
+        sums.T /= totalLoci;
+        sums.T2 /= static_cast<double>(totalLoci) * totalLoci;
+    } else {
+        sums.T = sums.T2 = 0;
+    }
+    writeNexusBlockEnd(trueTrees);
+    writeNexusBlockEnd(mutTrees);
+    writeSummary(trueTrees, sums.T, sums.T2, simulations);
+    writeSummary(mutTrees, sums.M, sums.M2, simulations);
+}
+
+// What a run has written, so that a simulation that fails leaves nothing of
+// its own for a reader to take as data: the files it made are removed, and
+// the files of the whole run are cut back to what the simulations before
+// it wrote, the tree files closed over those. Without a simulation done the
+// run's files go too. Whatever ends the run before finish() (a failed step,
+// an exception, the end of the program for want of memory) discards.
+class RunOutput {
+public:
+    RunOutput(RunFiles& files, int totalLoci) : files(files), totalLoci(totalLoci) {
+        active = this;
+        DiscardUnfinishedSimulation = [] {
+            if (active) active->discard();
+        };
+    }
+    ~RunOutput() {
+        discard();
+        active = nullptr;
+        DiscardUnfinishedSimulation = nullptr;
+    }
+    RunOutput(const RunOutput&) = delete;
+    RunOutput& operator=(const RunOutput&) = delete;
+
+    // A file of the whole run, open in `stream`.
+    void runFile(std::ofstream& stream, const std::string& name) { kept.push_back({&stream, name, 0}); }
+    // A file of the simulation under way.
+    void made(const std::string& name) { simulationFiles.push_back(name); }
+    // The simulation under way is whole: what it wrote stays.
+    void simulationDone(const RunningSums& sums) {
+        ++done;
+        doneSums = sums;
+        simulationFiles.clear();
+        for (Kept& k : kept) {
+            k.stream->flush();
+            const std::streamoff at = k.stream->tellp();
+            k.size = at > 0 ? at : 0;
+        }
+    }
+    void finish() { finished = true; }
+
+    void discard() {
+        if (finished) return;
+        finished = true;
+        std::error_code error;
+        for (const std::string& name : simulationFiles) std::filesystem::remove(name, error);
+        for (Kept& k : kept) {
+            if (!k.stream->is_open()) continue;
+            k.stream->close();
+            if (done == 0)
+                std::filesystem::remove(k.name, error);
+            else
+                std::filesystem::resize_file(k.name, static_cast<std::uintmax_t>(k.size), error);
+        }
+        if (done > 0 && files.nexus) {
+            std::ofstream trueTrees(files.prefix + "_true_trees.trees", std::ios::app);
+            std::ofstream mutTrees(files.prefix + "_mut_trees.trees", std::ios::app);
+            closeTreeFiles(trueTrees, mutTrees, doneSums, totalLoci, done);
+        }
+    }
+
+private:
+    struct Kept {
+        std::ofstream* stream;
+        std::string name;
+        std::streamoff size;
+    };
+    static RunOutput* active;
+    RunFiles& files;
+    const int totalLoci;
+    std::vector<Kept> kept;
+    std::vector<std::string> simulationFiles;
+    int done = 0;
+    RunningSums doneSums;
+    bool finished = false;
+};
+
+RunOutput* RunOutput::active = nullptr;
 
 }  // namespace
 
@@ -134,16 +240,31 @@ void writeNexusComment(std::ostream& out, const World& world) {
     out << ")\n]\n\n";
 }
 
-// "Mean length of the trees : " and the mean over S simulations, with the
-// deviation when there are several.
-void writeSummary(std::ostream& out, double sum, double squares, int S) {
-    out << "\nMean length of the trees : " << (S > 0 ? sum / S : 0.0);
-    if (S > 1) {
-        const double variance = (squares - sum * sum / S) / (S - 1);
-        out << " +- " << std::fixed << std::setprecision(5) << std::setw(10)
-            << std::sqrt(variance > 0 ? variance : 0.0)
-            << " (standard deviation computed over simulations, not over chromosomes if more than one)\n";
-    }
+// Bytes the gene trees of a run need at the least: every gene and every
+// common ancestor is a node with room for its migration records and, per
+// locus of the largest chromosome, a flag, its state, its mutations and its
+// descendants; every gene keeps a state text per locus of every chromosome.
+// A few allocations' overhead each.
+double treeBytes(double genes, double largestLoci, double totalLoci) {
+    const double records = (NumLayers > 1 ? 3.0 : 2.0) * TNode::RecordsReserved * sizeof(int);
+    const double perNode = sizeof(TNode) + records + 8 * 16.0 + largestLoci * (3 * sizeof(int) + 1);
+    return 2 * genes * perNode + genes * totalLoci * 4;
+}
+
+// Every key the run reads, read before its first file: a value that does
+// not read, or a required key that is missing, stops the run there.
+void readRunKeys(TSettings& settings, bool severalSources) {
+    settings.getintParameter("EndTime", true);
+    settings.getintParameter("MaxNumGenerations", true);
+    settings.getintParameter("TauValue", true);
+    if (NumLayers == 1 && !severalSources) settings.getintParameter("GenerationTime", true);
+    if (severalSources) settings.getintParameter("AncestralSize", true);
+    if (NumLayers > 1) settings.getintParameter("PropFile", true);
+    settings.getintParameter("GenealogiesFile", false);
+    settings.getintParameter("NexusFile", false);
+    settings.getintParameter("ImmigDistrFile", false);
+    if (settings.parameterExists("AllowSourcePopulationOverflow"))
+        settings.getdoubleParameter("AllowSourcePopulationOverflow", false);
 }
 
 }  // namespace
@@ -183,10 +304,20 @@ bool World::SimulateGeneticData() {
             return false;
         }
     }
-
-    const double start = processorMilliseconds();
+    const bool severalSources = sources.numSources > 1;
+    readRunKeys(Settings, severalSources);
+    const auto chromosomeNotRead = [&](int c) {
+        return refuse(*this, "****ERROR:{World::SimulateGeneticData()} [Chromosome " + std::to_string(c + 1) +
+                                 " of the genetic data file '" + geneticFile + "' cannot be read!]");
+    };
     TDemeCollection& demes = Demes;
     demes.world = this;
+    // Every chromosome reads before the first simulation writes.
+    long long largestLoci = 0;
+    const int readable = demes.checkGeneticParams(chromosomes, largestLoci);
+    if (readable < chromosomes) return chromosomeNotRead(readable);
+
+    const double start = processorMilliseconds();
     demes.createDemesFromWorld();
     demes.genotypic = Settings.getintParameter("GenotypicData", true);
     demes.allocateBlocksPerChromosome();
@@ -216,30 +347,31 @@ bool World::SimulateGeneticData() {
     const std::string& P = files.prefix;
     files.nexus = Settings.getintParameter("NexusFile", false) == 1;
     files.tempCoal = Observer->tempCoalChecked();
+    const bool genealogies = Settings.getintParameter("GenealogiesFile", false) == 1;
     // The samples are read before any file of the run is made.
     if (demes.readCoalSimParams() != 1) return false;
-    if (files.nexus) files.bat.open(P + ".bat");
-    if (files.tempCoal) files.coal.open(P + ".coal");
-
 
     const int totalLoci = demes.countGeneticLoci();
-    // Every gene carries a state at every locus of its chromosome.
+    // Every gene is a tip of each tree and carries a state at every locus.
     const double machine = physicalBytes();
     const int genes = demes.countLineages();
-    if (totalLoci < 0 || (machine > 0 && static_cast<double>(totalLoci) * (genes + 16.0) * 8.0 > machine / 2))
+    const auto beyondMachine = [&](double g) {
+        return machine > 0 && treeBytes(g, static_cast<double>(largestLoci), totalLoci) > machine / 2;
+    };
+    if (totalLoci < 0 || beyondMachine(genes < 16 ? genes : 16))
         return refuse(*this, "****ERROR:{World::SimulateGeneticData()} [The genetic data file '" + geneticFile +
                                  "' asks for " + (totalLoci < 0 ? std::string("more than 2147483647") :
                                                                   std::to_string(totalLoci)) +
                                  " loci, more than this machine's memory can hold for " +
                                  std::to_string(genes) + " genes]");
+    if (beyondMachine(genes))
+        return refuse(*this, "****ERROR:{World::SimulateGeneticData()} [The sample file '" +
+                                 std::string(Settings.getParameter("SampleFile", true).c_str()) + "' asks for " +
+                                 std::to_string(genes) + " genes, more than this machine's memory can hold for " +
+                                 "the gene trees of " + std::to_string(largestLoci) + " loci]");
     demes.allocateBlockSizes(chromosomes);
     const auto readChromosome = [&](int c) {
-        const double total = demes.readGeneticParams(c);
-        if (total == -1)
-            return refuse(*this, "****ERROR:{World::SimulateGeneticData()} [Chromosome " + std::to_string(c + 1) +
-                                     " of the genetic data file '" + Settings.getParameter("GeneticFile", true).c_str() +
-                                     "' cannot be read!]");
-        return true;
+        return demes.readGeneticParams(c) != -1 || chromosomeNotRead(c);
     };
     if (!readChromosome(0)) return false;
     CurrentNumLoci = demes.numLoci;
@@ -247,9 +379,22 @@ bool World::SimulateGeneticData() {
     demes.createInitialDemeList();
     NodeCounter = 0;
     NumLoci = CurrentNumLoci;
+
+    // From here on a failure takes back what the run wrote.
+    RunOutput output(files, totalLoci);
+    if (files.nexus) {
+        files.bat.open(P + ".bat");
+        output.runFile(files.bat, P + ".bat");
+    }
+    if (files.tempCoal) {
+        files.coal.open(P + ".coal");
+        output.runFile(files.coal, P + ".coal");
+    }
     if (files.nexus) {
         files.trueTrees.open(P + "_true_trees.trees");
         files.mutTrees.open(P + "_mut_trees.trees");
+        output.runFile(files.trueTrees, P + "_true_trees.trees");
+        output.runFile(files.mutTrees, P + "_mut_trees.trees");
         writeNexusTreesHeader(files.trueTrees);
         writeNexusTreesHeader(files.mutTrees);
     }
@@ -264,7 +409,6 @@ bool World::SimulateGeneticData() {
     Observer->showGeneticSimulationLabel();
     int chromosomeCounter = 0;
     bool mixed = false;
-    const bool severalSources = sources.numSources > 1;
     int referenceType = -1;
 
     for (int s = 1; s <= NumGeneticSims; ++s) {
@@ -275,18 +419,14 @@ bool World::SimulateGeneticData() {
         if (!project)
             return refuse(*this, "****ERROR:{World::SimulateGeneticData()} [The project file '" + projectName +
                                      "' cannot be created!]");
+        output.made(projectName);
         writeProjectHeader(project, demes, chromosomes);
+        if (Observer->coalescentTreeChecked()) output.made(P + "_CoalTree_" + std::to_string(s) + ".bmp");
 
         for (int c = 1; c <= chromosomes; ++c) {
             bool recombination = demes.totalRecombinationRate > 0;
             if (s > 1 || c > 1) {
-                if (!readChromosome(c - 1)) {
-                    // No half-written project is left for a reader to take
-                    // as this simulation's data.
-                    project.close();
-                    std::filesystem::remove(projectName, error);
-                    return false;
-                }
+                if (!readChromosome(c - 1)) return false;
                 recombination = demes.totalRecombinationRate > 0;
                 CurrentNumLoci = demes.numLoci;
                 NumLoci = CurrentNumLoci;
@@ -340,6 +480,7 @@ bool World::SimulateGeneticData() {
             std::ofstream paup;
             if (files.nexus) {
                 paup.open(paupStem + ".pau");
+                output.made(paupStem + ".pau");
                 files.bat << "paup " << paupStem << ".pau\n";
                 writeNexusComment(paup, *this);
                 writePaupLogHeader(paup, (paupStem + ".log").c_str());
@@ -354,9 +495,7 @@ bool World::SimulateGeneticData() {
             TTree& tree = demes.tree();
             if (built != 1) {
                 // A tree without a common ancestor has no data: the
-                // simulation fails and leaves no project of its own.
-                project.close();
-                std::filesystem::remove(projectName, error);
+                // simulation fails and leaves no file of its own.
                 return refuse(*this, "****ERROR:{World::SimulateGeneticData()} [The gene tree of simulation " +
                                          std::to_string(s) + ", chromosome " + std::to_string(c) +
                                          " could not be finished: its lineages found no common ancestor within "
@@ -404,9 +543,15 @@ bool World::SimulateGeneticData() {
                     writePaupFooter(paup);
                 }
                 if (files.tempCoal && !recombination) files.coal << "Sim_" << s << "_Chrom_" << c;
-                if (Settings.getintParameter("GenealogiesFile", false) == 1 && !recombination)
+                const std::string inSimulation = "sim" + std::to_string(s) + "_chrom" + std::to_string(c);
+                if (genealogies && !recombination) {
+                    output.made(P + "_tree_" + inSimulation + ".tri");
                     tree.writeTreeFile(s, c, P.c_str());
-                if (Observer->coalDistChecked() && !recombination) DrawNumCoalPerSimulation(s - 1, c - 1);
+                }
+                if (Observer->coalDistChecked() && !recombination) {
+                    output.made(P + "_NumCoal_" + inSimulation + ".bmp");
+                    DrawNumCoalPerSimulation(s - 1, c - 1);
+                }
                 demes.collectSampleStates(&demes.dataTypes);
             }
             if (recombination) {
@@ -444,6 +589,8 @@ bool World::SimulateGeneticData() {
         writeProfileSection(samples, GeneticDataType, project, demes.genotypic);
         demes.writeSampleBlocks(project, GeneticDataType, demes.genotypic);
         demes.writeStructureSection(project);
+        project.close();
+        output.simulationDone(sums);
     }
 
     DrawTotNumCoal();
@@ -452,18 +599,8 @@ bool World::SimulateGeneticData() {
         my_string prefix = P.c_str();
         for (int k = 0; k < Settings.getintParameter("NumGeneticSimulations", true); ++k) demes.writePropFile(k, prefix);
     }
-    if (files.nexus) {
-        if (totalLoci != 0) {
-            sums.T /= totalLoci;
-            sums.T2 /= static_cast<double>(totalLoci) * totalLoci;
-        } else {
-            sums.T = sums.T2 = 0;
-        }
-        writeNexusBlockEnd(files.trueTrees);
-        writeNexusBlockEnd(files.mutTrees);
-        writeSummary(files.trueTrees, sums.T, sums.T2, NumGeneticSims);
-        writeSummary(files.mutTrees, sums.M, sums.M2, NumGeneticSims);
-    }
+    if (files.nexus) closeTreeFiles(files.trueTrees, files.mutTrees, sums, totalLoci, NumGeneticSims);
+    output.finish();
     files.coal.close();
     files.bat.close();
     files.trueTrees.close();

@@ -33,9 +33,9 @@ void TNode::resetLoci() {
 void TNode::create_LocationVector() {
     try {
         TIntVect demes, generations, layers;
-        demes.reserve(100);
-        generations.reserve(100);
-        if (NumLayers > 1) layers.reserve(100);
+        demes.reserve(RecordsReserved);
+        generations.reserve(RecordsReserved);
+        if (NumLayers > 1) layers.reserve(RecordsReserved);
         migrDemes.swap(demes);
         migrGenerations.swap(generations);
         migrLayers.swap(layers);

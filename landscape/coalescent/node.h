@@ -82,8 +82,10 @@ public:
     // -1 without a layer list.
     int recordLayer(int k) const { return k < static_cast<int>(migrLayers.size()) ? migrLayers[k] : -1; }
 
-    // Fresh empty lists, the layer list only with two layers.
+    // Fresh empty lists, the layer list only with two layers, each with room
+    // for RecordsReserved records.
     void create_LocationVector();
+    static constexpr int RecordsReserved = 100;
     // Appends a record and gives 1; without lists logs and gives 0.
     int Store_Node_Migration(const int& deme, const int& generation, const int& layer);
     // Empties the records, keeping the lists.

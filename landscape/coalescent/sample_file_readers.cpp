@@ -165,19 +165,68 @@ int TDemeCollection::readCoalSimParams() {
     }
     sampleRecords.clear();
     bool asked = false;
+    // The sample lines, read first so that the question can name every
+    // sample that cannot be used.
+    std::vector<std::string> lines;
+    for (int i = 0; i < count && nextLine(in, line); ++i) lines.push_back(line);
     // The samples left out, each with its reason.
     std::vector<std::string> unusable;
     int placed = 0;
     // The genes placed so far: every one becomes a tip of the tree.
     long long genes = countLineages();
     const TGridHeader& grid = settings.gridHeader;
+    enum class Use { Usable, Outside, NoLayer, Sea, NotColonised };
+    struct Place {
+        Use use = Use::Usable;
+        int row = 0, column = 0;
+        cell* at = nullptr;
+    };
+    const auto placeOf = [&](const SampleLine& s) {
+        Place p;
+        if (s.x < grid.xllcorner || s.x > grid.xmax || s.y < grid.yllcorner || s.y > grid.ymax) {
+            p.use = Use::Outside;
+            return p;
+        }
+        if (s.layer < 0 || s.layer > NumLayers - 1) {
+            p.use = Use::NoLayer;
+            return p;
+        }
+        // The east and north edges belong to the last column and the first
+        // row.
+        p.column = static_cast<int>((s.x - grid.xllcorner) / grid.cellsize);
+        int fromBottom = static_cast<int>((s.y - grid.yllcorner) / grid.cellsize);
+        if (p.column > grid.ncols - 1) p.column = grid.ncols - 1;
+        if (fromBottom > grid.nrows - 1) fromBottom = grid.nrows - 1;
+        p.row = grid.nrows - 1 - fromBottom;
+        p.at = world->WorldMatrix.at(p.row, p.column);
+        if (p.at == nullptr || !p.at->isLand)
+            p.use = Use::Sea;
+        else if (p.at->getDensity(settings.getintParameter("EndTime", true), s.layer) < 1)
+            p.use = Use::NotColonised;
+        return p;
+    };
+    const auto reasonOf = [](const SampleLine& s, Use use) {
+        switch (use) {
+            case Use::Outside: return s.name + " outside the world";
+            case Use::NoLayer: return s.name + " in layer " + std::to_string(s.layer) + ", which the world does not have";
+            case Use::Sea: return s.name + " in the sea";
+            default: return s.name + " in a cell never colonised";
+        }
+    };
+    std::string everyUnusable;
+    for (const std::string& text : lines) {
+        SampleLine s;
+        if (!parseSampleLine(text, s) || (genotypicData != 0 && s.size % 2 != 0)) break;
+        const Use use = placeOf(s).use;
+        if (use != Use::Usable) everyUnusable += (everyUnusable.empty() ? "" : "; ") + reasonOf(s, use);
+    }
     // The question, once a reading; false when the user declines.
     const auto goOnWithout = [&]() {
         if (asked) return true;
-        if (!world->Observer->askOkCancel(
-                "One or more samples can not be used, see pelterra2_win.log for more details. Do you want to "
-                "continue?",
-                "WARNING: Cell(s) not colonised")) {
+        if (!world->Observer->askOkCancel(("One or more samples can not be used (" + everyUnusable +
+                                           "), see pelterra2_win.log for more details. Do you want to continue?")
+                                              .c_str(),
+                                          "WARNING: Cell(s) not colonised")) {
             refuseSampleFile(*world, std::string("The genetic simulation was stopped: samples of '") +
                                          fileName.c_str() + "' cannot be used (" + unusable.back() + ")");
             return false;
@@ -187,13 +236,13 @@ int TDemeCollection::readCoalSimParams() {
     };
     for (int i = 0; i < count; ++i) {
         const int lineNumber = i + 2;
-        if (!nextLine(in, line)) {
+        if (i >= static_cast<int>(lines.size())) {
             logSampleFileError(*world, fileName, lineNumber,
                                "is missing: the file announces " + std::to_string(count) + " samples");
             return 0;
         }
         SampleLine s;
-        if (!parseSampleLine(line, s)) {
+        if (!parseSampleLine(lines[i], s)) {
             logSampleFileError(*world, fileName, lineNumber, "does not hold a name, a size, a layer, y and x");
             return 0;
         }
@@ -207,36 +256,25 @@ int TDemeCollection::readCoalSimParams() {
                 "ERROR: uneven  sample size with gentotypic data");
             return 0;
         }
-        if (s.x < grid.xllcorner || s.x > grid.xmax || s.y < grid.yllcorner || s.y > grid.ymax) {
+        const Place p = placeOf(s);
+        if (p.use != Use::Usable) unusable.push_back(reasonOf(s, p.use));
+        if (p.use == Use::Outside) {
             logFile << " ERROR: {TDemeCollection::readCoalSimParams()} [the population '" << name
                     << "' is out of World coordinates!]" << std::endl;
-            unusable.push_back(s.name + " outside the world");
             continue;
         }
-        if (s.layer < 0 || s.layer > NumLayers - 1) {
+        if (p.use != Use::Usable && !goOnWithout()) return 0;
+        if (p.use == Use::NoLayer) {
             logFile << "ERROR:{DemeCollection::readCoalSimParams()}:[the no of deme # " << name << " does not exist!]"
                     << std::endl;
-            unusable.push_back(s.name + " in layer " + std::to_string(s.layer) + ", which the world does not have");
             continue;
         }
-        // The east and north edges belong to the last column and the first
-        // row.
-        int column = static_cast<int>((s.x - grid.xllcorner) / grid.cellsize);
-        int fromBottom = static_cast<int>((s.y - grid.yllcorner) / grid.cellsize);
-        if (column > grid.ncols - 1) column = grid.ncols - 1;
-        if (fromBottom > grid.nrows - 1) fromBottom = grid.nrows - 1;
-        const int row = grid.nrows - 1 - fromBottom;
-        cell* c = world->WorldMatrix.at(row, column);
-        if (c == nullptr || !c->isLand) {
-            unusable.push_back(s.name + " in the sea");
-            if (!goOnWithout()) return 0;
+        if (p.use == Use::Sea) {
             logFile << " WARNING: {TDemeCollection::readCoalSimParams()} [the population '" << name
                     << "' is on the water!]" << std::endl;
             continue;
         }
-        if (c->getDensity(settings.getintParameter("EndTime", true), s.layer) < 1) {
-            unusable.push_back(s.name + " in a cell never colonised");
-            if (!goOnWithout()) return 0;
+        if (p.use == Use::NotColonised) {
             logFile << " WARNING: {TDemeCollection::readCoalSimParams()} [the population '" << name
                     << "' has not been colonised!]" << std::endl;
             continue;
@@ -246,7 +284,8 @@ int TDemeCollection::readCoalSimParams() {
             logSampleFileError(*world, fileName, lineNumber, "takes the sampled genes beyond " + std::to_string(MaxGenes));
             return 0;
         }
-        if (settings.getintParameter("ImmigDistrFile", false) == 1) world->WriteImmigrants(row, column, s.layer);
+        if (settings.getintParameter("ImmigDistrFile", false) == 1) world->WriteImmigrants(p.row, p.column, s.layer);
+        cell* c = p.at;
         placeSample(c, name, s.size, s.layer, count);
         ++placed;
     }
@@ -365,6 +404,43 @@ double TDemeCollection::readGeneticParams(int c) {
     totalRecombinationRate = total;
     NumLoci = numLoci;
     return total;
+}
+
+int TDemeCollection::checkGeneticParams(int chromosomes, long long& largestLoci) {
+    largestLoci = 0;
+    const my_string fileName = world->Settings.getParameter("GeneticFile", true);
+    std::ifstream in(fileName.c_str(), std::ios::binary);
+    if (!in) {
+        logParFileNotRead();
+        return 0;
+    }
+    std::vector<std::string> lines;
+    for (std::string line; nextLine(in, line);) lines.push_back(line);
+    // As readGeneticParams finds them: the lines after the first that hold
+    // "#chromosome", each followed by its count line and its block lines.
+    std::vector<std::size_t> markers;
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        if (lines[i].find("#chromosome") != std::string::npos) markers.push_back(i);
+    for (int c = 0; c < chromosomes; ++c) {
+        std::size_t at = c < static_cast<int>(markers.size()) ? markers[c] + 1 : lines.size();
+        int blocks = 0;
+        if (at >= lines.size() || !firstInteger(lines[at], blocks) || blocks < 0) {
+            logParFileNotRead();
+            return c;
+        }
+        BlockLine block;
+        long long loci = 0;
+        for (int b = 0; b < blocks; ++b) {
+            if (++at >= lines.size() || !parseBlockLine(lines[at], block)) {
+                logParFileNotRead();
+                refuseBlockLine(*world, fileName, static_cast<int>(at + 1));
+                return c;
+            }
+            loci += block.loci;
+        }
+        if (loci > largestLoci) largestLoci = loci;
+    }
+    return chromosomes;
 }
 
 }  // namespace tarnwick

@@ -41,9 +41,11 @@ struct Readers : ::testing::Test {
     }
 };
 
-const std::string Question =
-    "question [WARNING: Cell(s) not colonised] One or more samples can not be used, see pelterra2_win.log for more "
-    "details. Do you want to continue?";
+// The question names every sample that cannot be used.
+std::string question(const std::string& unusable) {
+    return "question [WARNING: Cell(s) not colonised] One or more samples can not be used (" + unusable +
+           "), see pelterra2_win.log for more details. Do you want to continue?";
+}
 std::string water(const std::string& name) {
     return " WARNING: {TDemeCollection::readCoalSimParams()} [the population '" + name + "' is on the water!]\n";
 }
@@ -85,10 +87,12 @@ TEST_F(Readers, SampleFiles) {
         {"two on one cell, layers 0 only", "3\nA 3 0 0.5 0.5\nB 5 0 0.2 0.9\nC 2 0 1.5 2.5\n", "", true, 1, "", {},
          Placed{{2, 0, {3, 5}}, {1, 0, {2}}}},
         {"no cell, then not colonised: one question, two warnings",
-         "3\nW 2 0 1.5 0.5\nU 2 0 0.5 1.5\nG 2 0 0.5 0.5\n", "", true, 1, water("W") + notColonised("U"), {Question},
+         "3\nW 2 0 1.5 0.5\nU 2 0 0.5 1.5\nG 2 0 0.5 0.5\n", "", true, 1, water("W") + notColonised("U"),
+         {question("W in the sea; U in a cell never colonised")},
          Placed{{2, 0, {2}}}},
         {"Cancel ends the reading before the warning, with the reason", "2\nG 2 0 0.5 0.5\nU 2 0 0.5 2.5\n", "",
-         false, 0, refusalLog(Stopped), {Question, refusalBox(Stopped)}, Placed{{2, 0, {2}}}},
+         false, 0, refusalLog(Stopped), {question("U in a cell never colonised"), refusalBox(Stopped)},
+         Placed{{2, 0, {2}}}},
         {"an odd size with genotypic data, before the coordinates", "2\nG 2 0 0.5 0.5\nO 3 0 9 9\n",
          "GenotypicData = 1\n", true, 0, oddLog, {oddBox}, Placed{{2, 0, {2}}}},
         {"outside the world: no sample left is refused", "2\nX 2 0 0.5 -0.1\nG 2 0 2.01 2.5\n", "", true, 0,
@@ -96,10 +100,17 @@ TEST_F(Readers, SampleFiles) {
          " ERROR: {TDemeCollection::readCoalSimParams()} [the population 'G' is out of World coordinates!]\n" +
              refusalLog(NoneOutside),
          {refusalBox(NoneOutside)}, Placed{}},
-        {"layers that do not exist are skipped", "3\nL1 2 1 0.5 0.5\nLm 2 -1 0.5 0.5\nG 2 0 0.5 0.5\n", "", true, 1,
+        {"layers that do not exist: asked, then skipped", "3\nL1 2 1 0.5 0.5\nLm 2 -1 0.5 0.5\nG 2 0 0.5 0.5\n", "",
+         true, 1,
          "ERROR:{DemeCollection::readCoalSimParams()}:[the no of deme # L1 does not exist!]\n"
          "ERROR:{DemeCollection::readCoalSimParams()}:[the no of deme # Lm does not exist!]\n",
-         {}, Placed{{2, 0, {2}}}},
+         {question("L1 in layer 1, which the world does not have; Lm in layer -1, which the world does not have")},
+         Placed{{2, 0, {2}}}},
+        {"the question lists the samples outside the world too", "3\nX 2 0 0.5 -0.1\nG 2 0 0.5 0.5\nU 2 0 0.5 1.5\n",
+         "", true, 1,
+         " ERROR: {TDemeCollection::readCoalSimParams()} [the population 'X' is out of World coordinates!]\n" +
+             notColonised("U"),
+         {question("X outside the world; U in a cell never colonised")}, Placed{{2, 0, {2}}}},
         {"a field missing", "2\nG 2 0 0.5 0.5\nM 2 0 0.5\n", "", true, 0,
          refusalLog("line 3 of the sample file 'samples.sam' does not hold a "
          "name, a size, a layer, y and x"),
@@ -160,7 +171,7 @@ TEST_F(Readers, ASampleUnderWater) {
     world.dir.write("samples.sam", "2\nS 2 0 0.5 1.5\nG 2 0 0.5 0.5\n");
     EXPECT_EQ(demes.readCoalSimParams(), 1);
     EXPECT_EQ(newLog(), water("S"));
-    EXPECT_EQ(window.calls, std::vector<std::string>{Question});
+    EXPECT_EQ(window.calls, std::vector<std::string>{question("S in the sea")});
     EXPECT_EQ(placed(), (std::vector<std::tuple<int, int, std::vector<int>>>{{2, 0, {2}}}));
 }
 

@@ -78,6 +78,9 @@ int ScriptPlayer::play(const std::vector<std::string>& lines) {
             pending.reset();
             errors.clear();
             carryOut(line);
+            // A box or dialog the script left unanswered is the cause of
+            // whatever the step then reported.
+            if (pending && !errors.empty()) throw std::runtime_error(*pending);
             if (!errors.empty()) {
                 out.flush();
                 for (const std::string& text : errors) err << "ERROR line " << lineNumber << ": " << text << std::endl;
@@ -240,6 +243,13 @@ void ScriptPlayer::carryOut(const std::string& line) {
         auto* pages = dynamic_cast<TPageControl*>(&control);
         if (!combo && !radio && !pages) as<TComboBox>(control, command);
         if (ignored(command, where, control)) return;
+        // A user can only pick one of the items there are.
+        const int items = combo ? static_cast<int>(combo->items().size())
+                                : radio ? static_cast<int>(radio->items().size())
+                                        : static_cast<int>(pages->pages.size());
+        if (index < 0 || index >= items)
+            throw std::runtime_error("index " + std::to_string(index) + " is not one of the " +
+                                     std::to_string(items) + " items of " + where);
         app->handled([&] {
             if (combo) combo->userSelect(index);
             if (radio) radio->setItemIndex(index);

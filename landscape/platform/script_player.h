@@ -48,7 +48,10 @@ class TForm;
 // fails (a world that cannot be built, a file that does not read) shows its
 // box on standard output as any other, writes "ERROR line <n>: <text>" to
 // standard error and ends the replay after that line with status 1, so that
-// whoever runs the script never takes a failed run for a done one.
+// whoever runs the script never takes a failed run for a done one. An
+// OK/Cancel box or a dialog the script leaves unanswered is a script error
+// ("no answer for the box '<text>'"), also when the step then fails for
+// want of the answer.
 class ScriptPlayer : public UserInteraction {
 public:
     ScriptPlayer(std::ostream& out, std::ostream& err);

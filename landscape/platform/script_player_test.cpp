@@ -92,6 +92,11 @@ TEST_F(Scripted, LinesThatCannotBeCarriedOutEndTheReplay) {
     };
     form.addDialog("Open", false, "");
     form.add<TLabel>(nullptr, "Label", "x");
+    form.add<TComboBox>(nullptr, "Zoom", std::vector<std::string>{"X 1", "X 2"}, "Zoom factor");
+    // A box left unanswered is the cause of the error its Cancel brings.
+    form.add<TButton>(nullptr, "Ask", "Ask").OnClick = [&] {
+        if (app.messageBox("Go on?", "Q", MessageButtons::OKCancel) != MessageAnswer::OK) app.reportError("stopped");
+    };
     struct Case {
         std::string line, error;
     };
@@ -104,6 +109,8 @@ TEST_F(Scripted, LinesThatCannotBeCarriedOutEndTheReplay) {
         {"screenshot Main a.bmp", "SCRIPT ERROR line 2: 'screenshot' needs the window (--window)\n"},
         {"during click Main.Go", "SCRIPT ERROR line 2: no action follows the 'during' line\n"},
         {"answer Maybe", "SCRIPT ERROR line 2: 'answer' takes OK or Cancel\n"},
+        {"select Main.Zoom 2", "SCRIPT ERROR line 2: index 2 is not one of the 2 items of Main.Zoom\n"},
+        {"click Main.Ask", "SCRIPT ERROR line 2: no answer for the box 'Go on?'\n"},
     };
     for (const Case& c : cases) {
         err.str("");

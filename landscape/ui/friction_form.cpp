@@ -377,7 +377,9 @@ void TFrictionForm::LoadDataClick() {
                    // meaning are refused here, before anything is built.
                    World.Settings.checkValues();
                    if (!World.BuildWorld()) {
-                       application().reportError("Error with constructing a World", "ERROR: BuildWorld");
+                       application().reportError("Error with constructing a World from the settings file '" +
+                                                     std::string(World.Settings.settingsFileName.c_str()) + "'",
+                                                 "ERROR: BuildWorld");
                        return;
                    }
                    // The build sets RealBPTime from its own clock; the edit
@@ -431,6 +433,7 @@ void TFrictionForm::RunSimulClick() {
         updateNumericSettings();
         World.Settings.checkValues();
         if (World.refuseUnstableDiffusion()) return;
+        if (!World.CheckArrivalCellFile()) return;
         GlobalSettings = &World.Settings;
         float seconds = 0;
         const int reported = application().errorsReported();
@@ -445,15 +448,23 @@ void TFrictionForm::RunSimulClick() {
         for (int layer = 0; layer < NumLayers; ++layer) {
             logFile << "Date of entire colonization, layer " << layer << " : " << World.GetEntireColonizationDate(layer)
                     << std::endl;
-            logFile << "Date of edge colonization, layer " << layer << " : " << World.GetEdgeColonizationDate(layer)
-                    << std::endl;
+            const int edge = World.GetEdgeColonizationDate(layer);
+            logFile << "Date of edge colonization, layer " << layer << " : ";
+            if (edge == World::NoEdgeColonization)
+                logFile << "none (the edge of the map was not reached)" << std::endl;
+            else
+                logFile << edge << std::endl;
             logFile << "Mean number of migrants, layer " << layer << " : " << World.GetMeanMigrants(layer) << std::endl;
         }
         if (NumLayers == 2) {
             logFile << "Mean number of migrants interdeme : " << World.GetMeanInterdemeMigrants() << std::endl;
             logFile << "Mean cohabitation time : " << World.GetMeanCohabitationTime() << std::endl;
         }
-        World.ReadAndWriteArrivalCell();
+        if (!World.ReadAndWriteArrivalCell())
+            application().reportError("The arrival times of the places of '" +
+                                          std::string(World.Settings.getParameter("ArrivalCellFile", true).c_str()) +
+                                          "' (ArrivalCellFile) were not all written: see the log " + LogFileName,
+                                      "ERROR: arrival cells");
         ShownGeneration = LastGeneration = CurrentGeneration;
         if (OutputsViewer) {
             OutputsViewer->SelectTime->setEnabled(true);

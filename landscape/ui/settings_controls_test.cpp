@@ -102,10 +102,11 @@ TEST_F(SettingsControls, OneLayerValuesShowAndGoBackAsTheirTexts) {
 // then moves one migrant of 128 each way.
 TEST_F(SettingsControls, ValuesWithMoreDigitsThanTheBoxesShowReachTheWorldUnchanged) {
     dir.copyFixture("landscape/genetics", ".");
+    dir.write("places.col", "0\n");
     const std::string flags =
         "GenerateOutputMigrationBMP = 0\nGenerateOutputMDensityBMP = 0\nGenerateOutputOccupationBMP = 0\n"
         "GenerateOutputMigrationASCII = 0\nGenerateOutputMDensityASCII = 0\nGenerateOutputOccupationASCII = 0\n"
-        "ArrivalCellFile = none.col\nSampleFile = none.sam\nGeneticFile = none.par\nNumGeneticSimulations = 1\n";
+        "ArrivalCellFile = places.col\nSampleFile = none.sam\nGeneticFile = none.par\nNumGeneticSimulations = 1\n";
     struct Case {
         const char* fixture;
         std::vector<std::pair<std::string, std::string>> values;  // key, text of the file
@@ -163,11 +164,12 @@ TEST_F(SettingsControls, ValuesWithMoreDigitsThanTheBoxesShowReachTheWorldUnchan
 
 TEST_F(SettingsControls, TheIslandFixtureMovesMigrants) {
     dir.copyFixture("landscape/genetics", ".");
+    dir.write("places.col", "0\n");
     dir.write("t.txt", dir.read("island.txt") +
                            "GenerateOutputMigrationBMP = 0\nGenerateOutputMDensityBMP = 0\n"
                            "GenerateOutputOccupationBMP = 0\nGenerateOutputMigrationASCII = 0\n"
                            "GenerateOutputMDensityASCII = 0\nGenerateOutputOccupationASCII = 0\n"
-                           "ArrivalCellFile = none.col\nSampleFile = none.sam\nGeneticFile = none.par\n"
+                           "ArrivalCellFile = places.col\nSampleFile = none.sam\nGeneticFile = none.par\n"
                            "NumGeneticSimulations = 1\nEndTime = 40\n");
     ASSERT_EQ(player.play({"dialog BrowseProjectDialog t.txt", "click FrictionForm.OpenSettingsBitBtn",
                            "click FrictionForm.LoadData", "click FrictionForm.RunSimul"}),

@@ -178,10 +178,10 @@ TEST(ConversionLists, ListsThatDoNotRead) {
     for (int g = 0; g < 201; ++g) tooLong += std::to_string(g) + " t.txt\n";
     const Case cases[] = {
         {"Veg2mFile", "",
-         "Unable to open the dynamic conversion table Veg2m file. Check its name in the settings "
+         "Unable to open the dynamic conversion table Veg2m file 'list.txt'. Check its name in the settings "
          "file and retry."},
         {"Veg2F_P2_File", "",
-         "Unable to open the dynamic conversion table Veg2F file for P2. Check its name in the "
+         "Unable to open the dynamic conversion table Veg2F file 'list.txt' for P2. Check its name in the "
          "settings file and retry."},
         {"Veg2K_P2_File", "x\n", "Problems with adding K values in vector P2"},
         {"Veg2m_P2_File", "-1\n", "Problems with adding m values in vector for P2"},

@@ -30,7 +30,8 @@ bool ImportExportUtils::readMap(CellGrid& grid, TSettings& settings, const MapRu
     const std::string name = settings.getParameter(rules.setting, true).c_str();
     std::ifstream in(name, std::ios::binary);
     if (!in || regularFileSize(name) < 0) {
-        if (rules.raised) throw TException(rules.raised, _FATAL_ERROR);
+        if (rules.raised)
+            throw TException((std::string(rules.raised) + " '" + name + "'").c_str(), _FATAL_ERROR);
         if (rules.cannotOpen) logFile << rules.cannotOpen << std::endl;
         if (observer)
             observer->messageBox(("The map '" + name + "' of " + rules.setting + " cannot be opened").c_str(),

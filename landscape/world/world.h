@@ -225,9 +225,11 @@ public:
     // The latest arrival of the layer, 0 when nobody arrived after
     // generation 0.
     int GetEntireColonizationDate(const int& layer);
-    // The earliest arrival after generation 0 in a cell at the grid's edge
-    // (an orthogonal neighbour missing); 32766 when none.
+    // The earliest arrival in a cell at the grid's edge (an orthogonal
+    // neighbour missing), 0 for a source there; NoEdgeColonization when the
+    // layer never reached the edge.
     int GetEdgeColonizationDate(const int& layer);
+    static constexpr int NoEdgeColonization = 32766;
     // The immigrants from the four sides at EndTime, over the cells.
     float GetMeanMigrants(const int& layer);
     // Of two layers: the individuals that passed from the first to the
@@ -250,6 +252,9 @@ public:
     // the count; true otherwise, also when the file cannot be opened (with
     // a log line) or the output cannot be created.
     bool ReadAndWriteArrivalCell();
+    // Before a run: false, with the reason in a box, when ArrivalCellFile
+    // names no file that can be read (missing, a folder, a device).
+    bool CheckArrivalCellFile();
 
     // One generation of every layer under ChosenDemographicModel, then the
     // closing pass that applies every balance and stores the new counts.

@@ -23,7 +23,8 @@ bool World::BuildWorld() {
         // A header that does not read leaves the grid's size unknown: the
         // map is refused as one that cannot be read.
         if (bytes < 0 || !first || !Settings.gridHeader.readGridHeader(first, true)) {
-            Observer->messageBox("Cannot read the input vegetation map", "ERROR: reading input maps");
+            Observer->messageBox(("Cannot read the input vegetation map '" + name + "' of PresVegetationFile").c_str(),
+                                 "ERROR: reading input maps");
             return false;
         }
         // Nothing is allocated for a grid the file cannot describe.
@@ -51,9 +52,20 @@ bool World::BuildWorld() {
             !SetKandFValuesForRiver(layer))
             return false;
     if (Settings.hasLGMVegetation) {
+        // A series that cannot be used is named in a box; the log says why.
+        const auto refuseSeries = [&](const char* key, const char* what) {
+            const std::string name = Settings.getParameter(key, false).c_str();
+            const std::string text =
+                name.empty() ? std::string("A dynamic environment (LGMVegetationFile) needs a ") + what + " file: " +
+                                   key + " is not given"
+                             : std::string("The ") + what + " file '" + name + "' of " + key +
+                                   " cannot be used (see the log " + LogFileName + ")";
+            Observer->messageBox(text.c_str(), "ERROR: reading climate series");
+            return false;
+        };
         for (int layer = 0; layer < NumLayers; ++layer)
-            if (!AllocateAndLoadAllVostokData(layer)) return false;
-        if (!LoadSeaLevelData()) return false;
+            if (!AllocateAndLoadAllVostokData(layer)) return refuseSeries("VostokFile", "Vostok");
+        if (!LoadSeaLevelData()) return refuseSeries("SeaLevelFile", "sea-level");
     }
     logFile << "Duration of BuildWorld function: " << (processorMilliseconds() - started) * 0.001 << " sec.\n";
     builtLayers = NumLayers;

@@ -50,9 +50,10 @@ TEST(Faults, EachFaultGivesItsResultAndSaysSo) {
     for (int g = 0; g < 201; ++g) longList += std::to_string(g) + " k.txt\n";
     const FaultCase cases[] = {
         {"no present map", {}, "PresVegetationFile = nowhere.asc\n", nullptr, "build false", "",
-         MapsCaption + "Cannot read the input vegetation map"},
+         MapsCaption + "Cannot read the input vegetation map 'nowhere.asc' of PresVegetationFile"},
         {"a present map whose header does not read", {{"present.asc", "ncols two\n" + Header.substr(8) + "1 2\n3 1\n"}},
-         "", nullptr, "build false", "", MapsCaption + "Cannot read the input vegetation map"},
+         "", nullptr, "build false", "", MapsCaption + "Cannot read the input vegetation map 'present.asc' of "
+                                                       "PresVegetationFile"},
         {"list generations 0, 100, 100", {{"k_list.txt", "3\n0 k.txt\n100 k.txt\n100 k.txt\n"}}, "", nullptr,
          "build raises: Error: the generations in the corresponding table for K are not in an increasing order!", "",
          ""},
@@ -66,8 +67,8 @@ TEST(Faults, EachFaultGivesItsResultAndSaysSo) {
         {"a list shorter than its count", {{"f_list.txt", "2\n0 f.txt\n"}}, "", nullptr,
          "build raises: Problems with adding F values in vector", "", ""},
         {"no list file", {}, "Veg2KFile = nowhere.txt\n", nullptr,
-         "build raises: Unable to open the dynamic conversion table Veg2K file. Check its name in the settings file "
-         "and retry.",
+         "build raises: Unable to open the dynamic conversion table Veg2K file 'nowhere.txt'. Check its name in the "
+         "settings file and retry.",
          "", ""},
         {"ID 10001 in a capacity table", {{"k.txt", "1 40\n10001 20\n3 30\n"}}, "", nullptr, "build false",
          "ImportExportUtils::readConversionTable_for_K() : Problems with adding K values in vector", ""},
@@ -86,7 +87,9 @@ TEST(Faults, EachFaultGivesItsResultAndSaysSo) {
          "ImportExportUtils::readConversionTable_for_m() : WARNING: one of the vegetation ID is greater than 10000",
          ""},
         {"an LGM map without a Vostok file", {{"lgm.asc", Header + "1 2\n3 1\n"}}, "LGMVegetationFile = lgm.asc\n",
-         nullptr, "build false", "ERROR: {World::load_VostokTimeData()} [cannot open Vostok File]", ""},
+         nullptr, "build false", "ERROR: {World::load_VostokTimeData()} [cannot open Vostok File]",
+         "messageBox [ERROR: reading climate series] A dynamic environment (LGMVegetationFile) needs a Vostok file: "
+         "VostokFile is not given"},
         {"no source file", {}, "PopDensityFile = nowhere.txt\n", nullptr, "run false",
          "ERROR{PopulationVector::readPopVector}: cannot open the population source file 'nowhere.txt'", ""},
         {"a count of 0", {{"sources.txt", "0\n"}}, "", nullptr, "run false", "The number of population source is 0",

@@ -29,11 +29,12 @@ int World::GetEntireColonizationDate(const int& layer) {
 }
 
 int World::GetEdgeColonizationDate(const int& layer) {
-    int earliest = 32766;
+    int earliest = NoEdgeColonization;
+    // A source on the edge stands there from generation 0.
     for (const cell* c : UsableCells) {
         if (!c->isBorderCell()) continue;
         const int t = c->getArrivalTime(layer);
-        if (t > 0 && t < earliest) earliest = t;
+        if (t >= 0 && t < earliest) earliest = t;
     }
     return earliest;
 }
@@ -153,6 +154,16 @@ bool World::ReadAndWriteArrivalCell() {
         out << p.name << " : " << here->getArrivalTime(p.layer) << "\n";
     }
     return true;
+}
+
+bool World::CheckArrivalCellFile() {
+    const std::string file = Settings.getParameter("ArrivalCellFile", true).c_str();
+    if (regularFileSize(file) >= 0 && std::ifstream(file, std::ios::binary)) return true;
+    const std::string text = "The arrival-cell file '" + file + "' of ArrivalCellFile cannot be read: it is missing, " +
+                             "a folder or a device";
+    logFile << " ERROR: {World::ReadAndWriteArrivalCell()} [" << text << "]" << std::endl;
+    Observer->messageBox(text.c_str(), "ERROR: arrival cells");
+    return false;
 }
 
 }  // namespace tarnwick

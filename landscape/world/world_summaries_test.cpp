@@ -38,7 +38,8 @@ struct Summaries : ::testing::Test {
 TEST_F(Summaries, ColonisationDatesAndMigrantsOfTheWorkedRun) {
     run();
     EXPECT_EQ(world.GetEntireColonizationDate(0), 3);
-    EXPECT_EQ(world.GetEdgeColonizationDate(0), 1);
+    // The source's cell lies on the edge.
+    EXPECT_EQ(world.GetEdgeColonizationDate(0), 0);
     // 7 immigrants at generation 3 over 4 cells.
     EXPECT_EQ(world.GetMeanMigrants(0), 1.75f);
 }
@@ -47,7 +48,7 @@ TEST_F(Summaries, ASourceCellAloneNeverSpreads) {
     // Its cell lies on the edge, and only generation 0 holds it.
     run("MigrationRate = 0\n");
     EXPECT_EQ(world.GetEntireColonizationDate(0), 0);
-    EXPECT_EQ(world.GetEdgeColonizationDate(0), 32766);
+    EXPECT_EQ(world.GetEdgeColonizationDate(0), 0);
     EXPECT_EQ(world.GetMeanMigrants(0), 0.0f);
 }
 

@@ -1,4 +1,5 @@
 #include <fstream>
+#include <string>
 
 #include "world/exception.h"
 #include "world/tokeniser.h"
@@ -38,6 +39,14 @@ const ListMessages Messages[World::NumConversionLists] = {
      "Error: the generations in the corresponding table for m of P2 are not in an increasing order!"},
 };
 
+// The text with the file's name after its first sentence's "file".
+std::string namedIn(const char* text, const std::string& name) {
+    std::string named = text;
+    const std::size_t at = named.find(" file");
+    if (at != std::string::npos) named.insert(at + 5, " '" + name + "'");
+    return named;
+}
+
 const char* const ListSettings[World::NumConversionLists] = {"Veg2KFile",     "Veg2FFile",     "Veg2mFile",
                                                              "Veg2K_P2_File", "Veg2F_P2_File", "Veg2m_P2_File"};
 
@@ -68,8 +77,9 @@ World::ConversionList World::conversionList(int k) {
 void World::readConversionList(int k) {
     ConversionList list = conversionList(k);
     const ListMessages& messages = Messages[k];
-    std::ifstream in(Settings.getParameter(list.setting, true).c_str(), std::ios::binary);
-    if (!in) throw TException(messages.cannotOpen, _FATAL_ERROR);
+    const std::string name = Settings.getParameter(list.setting, true).c_str();
+    std::ifstream in(name, std::ios::binary);
+    if (!in) throw TException(namedIn(messages.cannotOpen, name).c_str(), _FATAL_ERROR);
     int n = 0;
     if (!readNumber(in, n) || n < 0 || n > MaxListEntries) throw TException(messages.problems, _FATAL_ERROR);
     list.count = n;
