@@ -3,6 +3,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "coalescent/deme_collection.h"
@@ -272,9 +273,10 @@ public:
     // included. A missing required setting raises TException; the files
     // written so far stay.
     bool SimulateGeneticData();
-    // The first integer of GeneticFile's first line; -1 when the file cannot
-    // be opened or its first line does not begin with one.
-    int ReadNumberOfChromosomes();
+    // The first field of GeneticFile's first line, read whole as an
+    // integer; -1 when the file cannot be opened or the field does not read
+    // (why, naming the file and the line, in `why` when asked for).
+    int ReadNumberOfChromosomes(std::string* why = nullptr);
     // SampleFile up to its first ".sam" (folder included); empty without
     // one.
     my_string GetSampleFileBase();
