@@ -171,8 +171,9 @@ int TFrictionForm::updateGraphicGeneticSettings() {
     try {
         Access s{World.Settings};
         // A settings file for demographic runs only may lack the genetic
-        // keys: their boxes keep what they show, which the genetic
-        // simulation then uses. A value that is there must read.
+        // keys: their boxes keep what they show (the genetic simulation
+        // refuses to start without the keys it requires). A value that is
+        // there must read.
         const auto has = [&](const char* key) { return World.Settings.parameterExists(key); };
         if (has("SampleFile"))
             EditInputFileNameCoalSims->setText(World.Settings.getParameter("SampleFile", true).c_str());
@@ -202,6 +203,10 @@ int TFrictionForm::updateGraphicGeneticSettings() {
 int TFrictionForm::updateNumericGeneticSettings() {
     try {
         Access s{World.Settings};
+        // Required: a settings file without them is refused as without any
+        // other required key, whatever the edits show.
+        for (const char* key : {"NumGeneticSimulations", "MaxNumGenerations", "TauValue", "AncestralSize"})
+            World.Settings.getParameter(key, true);
         s.put("SampleFile", EditInputFileNameCoalSims->text());
         s.put("GeneticFile", EditInputFileNameParFile->text());
         // A typed text must be an integer; an untyped one stays the file's.

@@ -62,6 +62,10 @@ public:
     // the table does not hold are not checked.
     void checkValues() const;
 
+    // Raises TException: the key's value "is not `what`", naming the file
+    // and line the value was read from while the table still holds it.
+    [[noreturn]] void refuseValue(const my_string& key, const std::string& what) const;
+
     // Sets up LDDKernel (coast false) or LDDKernelCoast as a "GAMMA_2P" of
     // the shape and scale settings of all cells or of the coast.
     void readLDDKernels(bool coast);
@@ -70,9 +74,6 @@ private:
     void checkRange(const my_string& key, double low, double high) const;
     // One line of a settings file into the table, with where it stood.
     void storeLine(my_string line, const my_string& fileName, int lineNumber);
-    // Raises TException: the key's value is not `what`; the file and line
-    // the value was read from are named while the table still holds it.
-    [[noreturn]] void refuseValue(const my_string& key, const std::string& what) const;
 
     // Where each key's value was read from, and the value as read.
     struct Origin {

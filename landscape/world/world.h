@@ -329,9 +329,13 @@ public:
         return {-1.0f, -1.0f, -1.0f, -1.0f};
     }
 
-    // A diffusion model (77, 78) on a built world whose cell size and
-    // friction make its explicit scheme send more than a cell holds: the
-    // box says so and true is returned.
+    // A diffusion model (77, 78) on a built world where a cell with a
+    // capacity has a friction that is not a finite number of 0 or more (a
+    // vegetation type the friction table does not list has -1), or whose
+    // cell size and largest friction make its explicit scheme send more than
+    // a cell holds, now or with any friction table its lists bring in later:
+    // the box says so and true is returned. A run checks the frictions of
+    // its climate steps and table switches itself.
     bool refuseUnstableDiffusion();
 
 private:
@@ -360,6 +364,11 @@ private:
 
     // Whether the world may be simulated as it is; logs and shows why not.
     bool readyToRun();
+    // A diffusion model that cannot use the frictions: logs and shows "The
+    // diffusion model <m> <when>: <problem>" and gives true; false for no
+    // problem. The second checks the frictions the cells hold now.
+    bool refuseDiffusion(const std::string& when, const std::string& problem);
+    bool refuseDiffusionNow(const std::string& when);
     // The update of every usable cell of a layer (those that need none
     // record zero emigrants), with the closing of each cell (a Closing or
     // a ClosingOfLayers) two rows behind when `closing` is given.
