@@ -7,7 +7,6 @@
 #include "platform/text_conversion.h"
 #include "ui/friction_form.h"
 #include "world/log_file.h"
-#include "world/exception.h"
 #include "world/settings.h"
 
 namespace tarnwick {
@@ -102,10 +101,7 @@ int TFrictionForm::updateGraphicSettings() {
         showSetting(DynamicVegetationEdit, "DynamicVegetationChangeTime", s.integer("DynamicVegetationChangeTime", false));
         if (World.Settings.parameterExists("FrictionChoice")) {
             const int choice = World.Settings.getintParameter("FrictionChoice", true);
-            if (choice < 0 || choice > 2)
-                throw TException(my_string("The parameter 'FrictionChoice' of the settings file has the value '") +
-                                     World.Settings.getParameter("FrictionChoice", true) + "', which is not 0, 1 or 2",
-                                 _FATAL_ERROR);
+            if (choice < 0 || choice > 2) World.Settings.refuseValue("FrictionChoice", "0, 1 or 2");
         }
         // A settings file without an output flag writes no such output.
         auto flag = [&](TCheckBox* box, const char* key) {

@@ -212,9 +212,13 @@ public:
     // fails; refused (false, with a log line and a message box, nothing
     // touched) when the last build failed or never ran, when the settings
     // read since give another layer count or number of generations, or when
-    // a model of two populations meets a world of one. A model that sends
-    // far whose kernel cannot draw raises TException with the draw's
-    // message, nothing touched.
+    // a model of two populations meets a world of one. A growth rate
+    // outside the model's bound (0 or more without a cap and for two
+    // populations, above -1 capped at the capacity), or a model that sends
+    // far whose kernel cannot draw, raises TException with its reason,
+    // nothing touched. A diffusion model stops (false, with a log line and a
+    // message box) at the climate step or table switch that brings a
+    // friction it cannot use.
     bool SimulateWorld(float& seconds);
     // Every cell's count of the layer into its history at CurrentGeneration,
     // with its row and column, and (but for the diffusion models) zero
