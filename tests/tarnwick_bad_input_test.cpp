@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/scratch_dir.h"
+#include "support/tarnwick_square.h"
 
 namespace {
 
@@ -18,20 +19,7 @@ using test_support::ScratchDir;
 // The square world's settings with a sample file, a genetic data file and
 // two genetic simulations; a key given "" is left out.
 std::string settingsWith(const std::map<std::string, std::string>& changes) {
-    std::map<std::string, std::string> keys = {
-        {"DoublePopulationMode", "0"},  {"GammaShapeParamAllCells", "2"}, {"GammaScaleParamAllCells", "4"},
-        {"Veg2KFile", "k_list.txt"},    {"Veg2FFile", "f_list.txt"},      {"FrictionChoice", "0"},
-        {"ChosenDemographicModel", "1"}, {"GrowthRate", "0.5"},           {"GenerationTime", "25"},
-        {"RealBPTime", "0"},            {"MaxNumGenerations", "1000000"}, {"AncestralSize", "0"},
-        {"PresVegetationFile", "square.asc"}, {"PopDensityFile", "square_sources.txt"},
-        {"MigrationRate", "0.2"},       {"EndTime", "40"},                {"TauValue", "0"},
-        {"SampleFile", "s.sam"},        {"GeneticFile", "g.par"},         {"NumGeneticSimulations", "2"},
-        {"GenotypicData", "0"},         {"ArrivalCellFile", "p.col"}};
-    for (const auto& [key, value] : changes) keys[key] = value;
-    std::string text;
-    for (const auto& [key, value] : keys)
-        if (!value.empty()) text += key + " = " + value + "\n";
-    return text;
+    return test_support::settingsText(test_support::squareKeysWith(changes));
 }
 
 const std::vector<std::string> wholeRun = {"dialog BrowseProjectDialog world.txt",
@@ -60,18 +48,9 @@ struct Square : ::testing::Test {
     ProgramResult play(const BadInput& c) {
         dir.write("world.txt", settingsWith(c.settings));
         for (const auto& [name, content] : c.files) dir.write(name, content);
-        std::string script;
-        for (const auto& line : c.script) script += line + "\n";
-        dir.write("script.txt", script);
-        return test_support::runProgram(TARNWICK_BIN, {"--script", "script.txt"}, dir.path(), 120);
+        return test_support::playScript(dir, c.script);
     }
-    std::vector<std::string> projects() const {
-        std::vector<std::string> found;
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(dir / "GeneticsOutput", error))
-            if (entry.path().extension() == ".omp") found.push_back(entry.path().filename().string());
-        return found;
-    }
+    std::vector<std::string> projects() const { return test_support::projectFiles(dir); }
 };
 
 TEST_F(Square, TheWholeRunOfTheGoodInputEndsWithStatusZeroAndItsProjects) {

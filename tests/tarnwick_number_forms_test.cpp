@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/scratch_dir.h"
+#include "support/tarnwick_square.h"
 
 namespace {
 
@@ -22,13 +23,9 @@ using test_support::ScratchDir;
 
 using Files = std::map<std::string, std::string>;
 
-const std::string Settings =
-    "DoublePopulationMode = 0\nGammaShapeParamAllCells = 2\nGammaScaleParamAllCells = 4\nVeg2KFile = k_list.txt\n"
-    "Veg2FFile = f_list.txt\nFrictionChoice = 0\nChosenDemographicModel = 1\nGrowthRate = 0.5\n"
-    "GenerationTime = 25\nRealBPTime = 0\nMaxNumGenerations = 1000000\nAncestralSize = 0\n"
-    "PresVegetationFile = square.asc\nPopDensityFile = square_sources.txt\nMigrationRate = 0.2\nEndTime = 40\n"
-    "TauValue = 0\nSampleFile = s.sam\nGeneticFile = g.par\nNumGeneticSimulations = 1\nGenotypicData = 0\n"
-    "ArrivalCellFile = p.col\nGenerateOutputMDensityASCII = 1\n";
+const test_support::SettingsKeys Keys =
+    test_support::squareKeysWith({{"NumGeneticSimulations", "1"}, {"GenerateOutputMDensityASCII", "1"}});
+const std::string Settings = test_support::settingsText(Keys);
 // A glacial map of another vegetation, with the climate series that move
 // the capacities between the two.
 const std::string Climate = "LGMVegetationFile = lgm.asc\nVostokFile = v.txt\nSeaLevelFile = sl.txt\n";
@@ -48,19 +45,13 @@ std::string presentWithRow(const std::string& row) {
     return grid(Header, rows);
 }
 
-// The settings with one key's value replaced.
+// The settings with one key's value replaced, and the line of a key.
 std::string settingsWith(const std::string& key, const std::string& value) {
-    const std::size_t at = Settings.find(key + " = ");
-    const std::size_t end = Settings.find('\n', at);
-    return Settings.substr(0, at) + key + " = " + value + Settings.substr(end);
+    return test_support::settingsText(test_support::squareKeysWith({{"NumGeneticSimulations", "1"},
+                                                                    {"GenerateOutputMDensityASCII", "1"},
+                                                                    {key, value}}));
 }
-// The line of the settings file that holds the key.
-int settingsLine(const std::string& key) {
-    const std::string before = Settings.substr(0, Settings.find(key + " = "));
-    int line = 1;
-    for (char c : before) line += c == '\n';
-    return line;
-}
+int settingsLine(const std::string& key) { return test_support::settingsLineOf(Keys, key); }
 
 struct Form {
     const char* what;
@@ -95,10 +86,7 @@ Outcome play(const Files& changes, bool climate) {
     for (const auto& [name, content] : changes) files[name] = content;
     if (climate && changes.count("world.txt")) files["world.txt"] += Climate;
     for (const auto& [name, content] : files) dir.write(name, content);
-    std::string script;
-    for (const std::string& line : Script) script += line + "\n";
-    dir.write("script.txt", script);
-    Outcome o{test_support::runProgram(TARNWICK_BIN, {"--script", "script.txt"}, dir.path(), 120), ""};
+    Outcome o{test_support::playScript(dir, Script), ""};
     if (o.result.status != 0) return o;
     std::istringstream project(dir.read("GeneticsOutput/world_s_1.omp"));
     std::string header;

@@ -7,31 +7,23 @@
 // leaves no project file.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/scratch_dir.h"
+#include "support/tarnwick_square.h"
 
 namespace {
 
 using test_support::ProgramResult;
 using test_support::ScratchDir;
 
-using Keys = std::map<std::string, std::string>;
+using Keys = test_support::SettingsKeys;
 using Files = std::map<std::string, std::string>;
 
-const Keys SquareKeys = {
-    {"DoublePopulationMode", "0"}, {"GammaShapeParamAllCells", "2"}, {"GammaScaleParamAllCells", "4"},
-    {"Veg2KFile", "k_list.txt"},   {"Veg2FFile", "f_list.txt"},      {"FrictionChoice", "0"},
-    {"ChosenDemographicModel", "1"}, {"GrowthRate", "0.5"},          {"GenerationTime", "25"},
-    {"RealBPTime", "0"},           {"MaxNumGenerations", "1000000"}, {"AncestralSize", "0"},
-    {"PresVegetationFile", "square.asc"}, {"PopDensityFile", "square_sources.txt"},
-    {"MigrationRate", "0.2"},      {"EndTime", "40"},                {"TauValue", "0"},
-    {"SampleFile", "s.sam"},       {"GeneticFile", "g.par"},         {"NumGeneticSimulations", "2"},
-    {"GenotypicData", "0"},        {"ArrivalCellFile", "p.col"},     {"GenerateOutputMDensityASCII", "1"}};
+const Keys SquareKeys = test_support::squareKeysWith({{"GenerateOutputMDensityASCII", "1"}});
 
 const std::string Header = "ncols 5\nnrows 5\nxllcorner 0\nyllcorner 0\ncellsize 1\nnodata_value -9999\n";
 const std::string Present = "5 5 5 5 -9999\n5 5 5 5 5\n5 5 5 5 5\n5 5 5 5 5\n5 5 5 5 5\n";
@@ -44,12 +36,7 @@ const std::vector<std::string> WholeRun = {
 int lineIn(const Keys& changes, const std::string& key) {
     Keys keys = SquareKeys;
     for (const auto& [k, value] : changes) keys[k] = value;
-    int line = 1;
-    for (const auto& [k, value] : keys) {
-        if (k == key) return line;
-        line += !value.empty();
-    }
-    return 0;
+    return test_support::settingsLineOf(keys, key);
 }
 
 struct SquareRun {
@@ -63,28 +50,16 @@ struct SquareRun {
             dir.copyFixture(std::string("landscape/genetics/") + file);
         Keys keys = SquareKeys;
         for (const auto& [key, value] : changes) keys[key] = value;
-        std::string settings;
-        for (const auto& [key, value] : keys)
-            if (!value.empty()) settings += key + " = " + value + "\n";
-        Files all = {{"world.txt", settings},
+        Files all = {{"world.txt", test_support::settingsText(keys)},
                      {"square.asc", Header + Present},
                      {"s.sam", "2\nA 8 0 2.5 2.5\nB 6 0 0.5 1.5\n"},
                      {"g.par", "1\n#chromosome\n1\nDNA 30 0 0.01 0.6\n"},
                      {"p.col", "1\nA 0 2.5 2.5 0\n"}};
         for (const auto& [name, content] : files) all[name] = content;
         for (const auto& [name, content] : all) dir.write(name, content);
-        std::string text;
-        for (const std::string& line : script) text += line + "\n";
-        dir.write("script.txt", text);
-        result = test_support::runProgram(TARNWICK_BIN, {"--script", "script.txt"}, dir.path(), 120);
+        result = test_support::playScript(dir, script);
     }
-    std::vector<std::string> projects() const {
-        std::vector<std::string> found;
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(dir / "GeneticsOutput", error))
-            if (entry.path().extension() == ".omp") found.push_back(entry.path().filename().string());
-        return found;
-    }
+    std::vector<std::string> projects() const { return test_support::projectFiles(dir); }
     // The counts of the density raster of a generation.
     std::vector<int> densities(int generation) const {
         std::istringstream in(dir.read("ascii/density_g" + std::to_string(generation) + ".asc"));

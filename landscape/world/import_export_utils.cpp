@@ -188,13 +188,12 @@ bool refuseTableLine(WorldObserver* observer, const TableMessages& messages, con
     return false;
 }
 
-// The friction and migration readers: `Values` numbers after the ID, then a
-// description; a line that ends before its description ends the table (its
-// numbers unstored). Out-of-table IDs are skipped with their warning.
-template <int Values, class Store>
-bool readValueTable(WorldObserver* observer, const my_string& fileName, const TableMessages& messages,
-                    std::size_t tableSize, const std::array<const char*, Values>& valueNames, Store store) {
-    const std::string name = fileName.c_str();
+// Opens the table and hands each line that holds anything, its ID read
+// whole, to take(id, fields, why), which gives false to end the table and
+// sets `why` to refuse the line. False when the file cannot be opened or a
+// line is refused.
+template <class Take>
+bool readTableLines(WorldObserver* observer, const std::string& name, const TableMessages& messages, Take take) {
     std::ifstream in;
     if (!openTable(observer, in, name, messages)) return false;
     std::vector<std::string> fields;
@@ -202,12 +201,9 @@ bool readValueTable(WorldObserver* observer, const my_string& fileName, const Ta
     while (nextTableLine(in, fields, line)) {
         int id = 0;
         std::string why = readField(fields[0], id, "vegetation ID");
-        std::array<float, Values> values{};
-        for (int v = 0; why.empty() && v < Values && v + 1 < static_cast<int>(fields.size()); ++v)
-            why = readField(fields[v + 1], values[v], valueNames[v]);
+        const bool goOn = why.empty() && take(id, fields, why);
         if (!why.empty()) return refuseTableLine(observer, messages, name, line, why);
-        if (static_cast<int>(fields.size()) <= Values + 1) break;
-        if (inTable(id, tableSize, messages)) store(id, values);
+        if (!goOn) break;
     }
     if (in.bad()) {
         logFile << messages.problems << std::endl;
@@ -216,34 +212,48 @@ bool readValueTable(WorldObserver* observer, const my_string& fileName, const Ta
     return true;
 }
 
+// The friction and migration readers: `Values` numbers after the ID, then a
+// description; a line that ends before its description ends the table (its
+// numbers unstored). Out-of-table IDs are skipped with their warning.
+template <int Values, class Store>
+bool readValueTable(WorldObserver* observer, const my_string& fileName, const TableMessages& messages,
+                    std::size_t tableSize, const std::array<const char*, Values>& valueNames, Store store) {
+    return readTableLines(observer, fileName.c_str(), messages,
+                          [&](int id, const std::vector<std::string>& fields, std::string& why) {
+                              std::array<float, Values> values{};
+                              for (int v = 0; why.empty() && v < Values && v + 1 < static_cast<int>(fields.size());
+                                   ++v)
+                                  why = readField(fields[v + 1], values[v], valueNames[v]);
+                              if (!why.empty() || static_cast<int>(fields.size()) <= Values + 1) return false;
+                              if (inTable(id, tableSize, messages)) store(id, values);
+                              return true;
+                          });
+}
+
 }  // namespace
 
 bool ImportExportUtils::readConversionTable_for_K(const my_string& fileName, std::vector<int>& table) {
-    const std::string name = fileName.c_str();
-    std::ifstream in;
-    if (!openTable(observer, in, name, KMessages)) return false;
-    std::vector<std::string> fields;
-    int line = 0;
-    while (nextTableLine(in, fields, line)) {
-        int id = 0;
-        if (const std::string why = readField(fields[0], id, "vegetation ID"); !why.empty())
-            return refuseTableLine(observer, KMessages, name, line, why);
-        // A line holding only its ID ends the table.
-        if (fields.size() < 2) break;
-        if (!inTable(id, table.size(), KMessages)) {
-            logFile << KMessages.problems << std::endl;
-            return false;
-        }
-        // A capacity is a count of individuals: neither negative nor beyond
-        // what a cell's count can hold.
-        int capacity = 0;
-        std::string why = readField(fields[1], capacity, "carrying capacity");
-        if (why.empty() && (capacity < 0 || capacity == INT_MAX))
-            why = fieldRefusal("carrying capacity", fields[1], "a count between 0 and 2147483646");
-        if (!why.empty()) return refuseTableLine(observer, KMessages, name, line, why);
-        table[id] = capacity;
-    }
-    return true;
+    bool outside = false;
+    const bool read = readTableLines(
+        observer, fileName.c_str(), KMessages, [&](int id, const std::vector<std::string>& fields, std::string& why) {
+            // A line holding only its ID ends the table.
+            if (fields.size() < 2) return false;
+            if (!inTable(id, table.size(), KMessages)) {
+                logFile << KMessages.problems << std::endl;
+                outside = true;
+                return false;
+            }
+            // A capacity is a count of individuals: neither negative nor
+            // beyond what a cell's count can hold.
+            int capacity = 0;
+            why = readField(fields[1], capacity, "carrying capacity");
+            if (why.empty() && (capacity < 0 || capacity == INT_MAX))
+                why = fieldRefusal("carrying capacity", fields[1], "a count between 0 and 2147483646");
+            if (!why.empty()) return false;
+            table[id] = capacity;
+            return true;
+        });
+    return read && !outside;
 }
 
 bool ImportExportUtils::readConversionTable_for_F(const my_string& fileName, std::vector<float>& table) {

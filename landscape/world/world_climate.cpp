@@ -22,7 +22,7 @@ using Pairs = std::vector<std::pair<double, double>>;
 // The (time, value) pairs of a file of white-space separated numbers, each
 // read whole; "" when they all read, else why not, naming the file (`what`)
 // and the line.
-std::string readPairs(std::istream& in, const std::string& what, const char* valueName, Pairs& pairs) {
+std::string pairsOf(std::istream& in, const std::string& what, const char* valueName, Pairs& pairs) {
     FieldReader fields(in);
     std::string time, value;
     while (fields.next(time)) {
@@ -37,6 +37,17 @@ std::string readPairs(std::istream& in, const std::string& what, const char* val
         pairs.emplace_back(t, v);
     }
     return "";
+}
+
+// The pairs of a series file; false, with the operation's log line and the
+// reason in a box, when a number does not read.
+bool readPairs(WorldObserver& observer, std::istream& in, const char* operation, const std::string& what,
+               const char* valueName, Pairs& pairs) {
+    const std::string why = pairsOf(in, what, valueName, pairs);
+    if (why.empty()) return true;
+    logFile << "ERROR: {" << operation << "} [" << why << "]" << std::endl;
+    observer.messageBox(why.c_str(), "ERROR: climate series");
+    return false;
 }
 
 }  // namespace
@@ -78,12 +89,9 @@ bool World::load_VostokTimeData() {
     }
     try {
         Pairs pairs;
-        if (const std::string why = readPairs(in, "Vostok file '" + std::string(name.c_str()) + "'", "value", pairs);
-            !why.empty()) {
-            logFile << "ERROR: {World::load_VostokTimeData()} [" << why << "]" << std::endl;
-            Observer->messageBox(why.c_str(), "ERROR: reading the Vostok file");
+        if (!readPairs(*Observer, in, "World::load_VostokTimeData()", "Vostok file '" + std::string(name.c_str()) + "'",
+                       "value", pairs))
             return false;
-        }
         if (pairs.empty()) {
             logFile << "ERROR: {World::load_VostokTimeData()} [the Vostok File '" << name
                     << "' holds no pair of time and value]" << std::endl;
@@ -177,12 +185,9 @@ bool World::LoadSeaLevelData() {
     std::ifstream in(name.c_str(), std::ios::binary);
     if (!in) return false;
     Pairs pairs;
-    if (const std::string why = readPairs(in, "sea-level file '" + std::string(name.c_str()) + "'", "level", pairs);
-        !why.empty()) {
-        logFile << "ERROR: {World::LoadSeaLevelData()} [" << why << "]" << std::endl;
-        Observer->messageBox(why.c_str(), "ERROR: reading the sea-level file");
+    if (!readPairs(*Observer, in, "World::LoadSeaLevelData()", "sea-level file '" + std::string(name.c_str()) + "'",
+                   "level", pairs))
         return false;
-    }
     SeaLevelSeries.clear();
     if (pairs.empty()) {
         logFile << "ERROR: {World::LoadSeaLevelData()} [the sea-level file '" << name
