@@ -169,7 +169,8 @@ public:
     // first; times truncated to whole years), VostokTimes, VostokValues and
     // NumVostokRecords, and shows each pair on the window's chart. False,
     // with a log line naming the problem, when the file cannot be opened,
-    // holds no pair or gives 0 at -66600.
+    // holds no pair or gives 0 at -66600, and with a message box too when a
+    // number does not read whole (readWhole) or the last time has no value.
     bool load_VostokTimeData();
     // The climate matrices of a layer at a time (years): K and F from the
     // present and glacial values of each cell's vegetation by r (r = 0 the
@@ -184,8 +185,9 @@ public:
     bool ChangeGlobalK(const int& layer);
     bool ChangeGlobalF(const int& layer);
     // Reads the pairs (time, level) of SeaLevelFile into SeaLevelSeries
-    // (emptied first). False when the file cannot be opened (quietly) or
-    // holds no pair (with a log line).
+    // (emptied first). False when the file cannot be opened (quietly),
+    // holds no pair (with a log line), or holds a number that does not read
+    // whole or a last time without its level (with a log line and a box).
     bool LoadSeaLevelData();
     // Every usable cell is land where the sea level at the time is not above
     // its altitude; the coasts are marked again. Always true.
@@ -250,10 +252,11 @@ public:
     // with one at its start) followed by "_output.txt": "TIMES OF ARRIVAL",
     // then "name : arrival" a place on the map. A place off the map is
     // logged and skipped. False, with a log line and the lines before kept,
-    // for a layer that does not exist, a place on a removed cell, a place
-    // line that does not hold its five fields, or fewer place lines than
-    // the count; true otherwise, also when the file cannot be opened (with
-    // a log line) or the output cannot be created.
+    // for a layer that does not exist, a place on a removed cell, or fewer
+    // place lines than the count, and with a message box naming the line
+    // and the field too for a count or a place line whose fields do not read
+    // whole (readWhole); true otherwise, also when the file cannot be opened
+    // (with a log line) or the output cannot be created.
     bool ReadAndWriteArrivalCell();
 
     // One generation of every layer under ChosenDemographicModel, then the
