@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/scratch_dir.h"
+#include "support/tarnwick_square.h"
 
 namespace {
 
@@ -18,20 +19,7 @@ using test_support::ScratchDir;
 // The square world's settings with a sample file, a genetic data file and
 // two genetic simulations; a key given "" is left out.
 std::string settingsWith(const std::map<std::string, std::string>& changes) {
-    std::map<std::string, std::string> keys = {
-        {"DoublePopulationMode", "0"},  {"GammaShapeParamAllCells", "2"}, {"GammaScaleParamAllCells", "4"},
-        {"Veg2KFile", "k_list.txt"},    {"Veg2FFile", "f_list.txt"},      {"FrictionChoice", "0"},
-        {"ChosenDemographicModel", "1"}, {"GrowthRate", "0.5"},           {"GenerationTime", "25"},
-        {"RealBPTime", "0"},            {"MaxNumGenerations", "1000000"}, {"AncestralSize", "0"},
-        {"PresVegetationFile", "square.asc"}, {"PopDensityFile", "square_sources.txt"},
-        {"MigrationRate", "0.2"},       {"EndTime", "40"},                {"TauValue", "0"},
-        {"SampleFile", "s.sam"},        {"GeneticFile", "g.par"},         {"NumGeneticSimulations", "2"},
-        {"GenotypicData", "0"},         {"ArrivalCellFile", "p.col"}};
-    for (const auto& [key, value] : changes) keys[key] = value;
-    std::string text;
-    for (const auto& [key, value] : keys)
-        if (!value.empty()) text += key + " = " + value + "\n";
-    return text;
+    return test_support::settingsText(test_support::squareKeysWith(changes));
 }
 
 const std::vector<std::string> wholeRun = {"dialog BrowseProjectDialog world.txt",
@@ -60,18 +48,9 @@ struct Square : ::testing::Test {
     ProgramResult play(const BadInput& c) {
         dir.write("world.txt", settingsWith(c.settings));
         for (const auto& [name, content] : c.files) dir.write(name, content);
-        std::string script;
-        for (const auto& line : c.script) script += line + "\n";
-        dir.write("script.txt", script);
-        return test_support::runProgram(TARNWICK_BIN, {"--script", "script.txt"}, dir.path(), 120);
+        return test_support::playScript(dir, c.script);
     }
-    std::vector<std::string> projects() const {
-        std::vector<std::string> found;
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(dir / "GeneticsOutput", error))
-            if (entry.path().extension() == ".omp") found.push_back(entry.path().filename().string());
-        return found;
-    }
+    std::vector<std::string> projects() const { return test_support::projectFiles(dir); }
 };
 
 TEST_F(Square, TheWholeRunOfTheGoodInputEndsWithStatusZeroAndItsProjects) {
@@ -180,7 +159,10 @@ TEST_F(Square, MapsThatCannotMakeAWorldAreRefusedNamingTheMap) {
          "The vegetation map 'square.asc' announces 3000 x 3000 values, more than its"},
         {"a device for a map", {{"PresVegetationFile", "/dev/zero"}}, {}, "Cannot read the input vegetation map"},
         {"a value that does not read", {}, {{"square.asc", mapHeader("5", "5", "1") + "5 5 x 5 5\n" + fiveRows}},
-         "The map 'square.asc' of PresVegetationFile has no readable value 3 (row 1, column 3) of the 5 x 5 its "
+         "Line 7 of the map 'square.asc' of PresVegetationFile: its value 3 (row 1, column 3) 'x' is not a decimal "
+         "integer within an int"},
+        {"fewer values than the header announces", {}, {{"square.asc", mapHeader("5", "5", "1") + fiveRows.substr(10)}},
+         "The map 'square.asc' of PresVegetationFile ends before its value 21 (row 5, column 1) of the 5 x 5 its "
          "header announces"},
     };
     for (const BadInput& c : cases) {
@@ -200,12 +182,12 @@ TEST_F(Square, SourcesAndTablesThatDoNotReadAreRefusedNamingTheFile) {
     const std::vector<BadInput> cases = {
         {"coordinates that are no numbers", {}, {{"square_sources.txt", "1\nC 20 x y 0 0 0 0 0 0\n"}},
          "ERROR line 4: Line 2 of the population source file 'square_sources.txt' (source C): its latitude 'x' is "
-         "not a finite number"},
+         "not a finite decimal number within single precision"},
         {"a size that is no integer", {}, {{"square_sources.txt", "1\nC 20.5 2.5 2.5 0 0 0 0 0 0\n"}},
          "ERROR line 4: Line 2 of the population source file 'square_sources.txt' (source C): its initial size "
-         "'20.5' is not an integer within an int"},
+         "'20.5' is not a decimal integer within an int"},
         {"a size beyond an int", {}, {{"square_sources.txt", "1\nC 20 2.5 2.5 4294967296 0 0 0 0 0\n"}},
-         "its size before the expansion '4294967296' is not an integer within an int"},
+         "its size before the expansion '4294967296' is not a decimal integer within an int"},
         {"no source", {}, {{"square_sources.txt", "0\n"}},
          "ERROR line 4: The population source file 'square_sources.txt' does not begin with a number of sources of 1 "
          "or more"},
@@ -213,9 +195,11 @@ TEST_F(Square, SourcesAndTablesThatDoNotReadAreRefusedNamingTheFile) {
          "ERROR line 4: The population source file 'square_sources.txt' announces 100000000 sources and holds the "
          "ten fields of 1"},
         {"a negative capacity", {}, {{"k.txt", "1 40\n2 -20\n3 30\n5 -20\n"}},
-         "ERROR line 3: The carrying capacity '-20' of vegetation 2 in the conversion table 'k.txt' is not a count"},
+         "ERROR line 3: Line 2 of the conversion table 'k.txt': its carrying capacity '-20' is not a count between 0 "
+         "and 2147483646"},
         {"a capacity beyond an int", {{"ChosenDemographicModel", "5"}}, {{"k.txt", "5 4294967296\n"}},
-         "ERROR line 3: The carrying capacity '4294967296' of vegetation 5 in the conversion table 'k.txt'"},
+         "ERROR line 3: Line 1 of the conversion table 'k.txt': its carrying capacity '4294967296' is not a decimal "
+         "integer within an int"},
         {"a list naming a missing table", {}, {{"k_list.txt", "1\n0 nothere.txt\n"}},
          "ERROR line 3: The conversion table 'nothere.txt' cannot be opened"},
     };

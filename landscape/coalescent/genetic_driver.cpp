@@ -18,6 +18,7 @@
 #include "coalescent/genetic_output.h"
 #include "world/globals.h"
 #include "world/log_file.h"
+#include "world/number_reader.h"
 #include "world/population_source.h"
 #include "world/settings.h"
 #include "world/tokeniser.h"
@@ -187,14 +188,16 @@ double physicalBytes() {
 
 }  // namespace
 
-int World::ReadNumberOfChromosomes() {
-    std::ifstream in(Settings.getParameter("GeneticFile", true).c_str(), std::ios::binary);
+int World::ReadNumberOfChromosomes(std::string* why) {
+    const std::string name = Settings.getParameter("GeneticFile", true).c_str();
+    std::ifstream in(name, std::ios::binary);
     if (!in) return -1;
-    const std::string line = readPiece(in, Separators::Line, 1 << 20);
-    std::istringstream first(line);
+    const std::vector<std::string> fields = fieldsOf(readPiece(in, Separators::Line, 1 << 20));
     int n = -1;
-    if (!readNumber(first, n)) return -1;
-    return n;
+    const std::string unread = readField(fields.empty() ? std::string() : fields[0], n, "number of chromosomes");
+    if (unread.empty()) return n;
+    if (why) *why = lineOf(1, "genetic data file '" + name + "'") + ": " + unread;
+    return -1;
 }
 
 my_string World::GetSampleFileBase() {
@@ -271,8 +274,11 @@ void readRunKeys(TSettings& settings, bool severalSources) {
 
 bool World::SimulateGeneticData() {
     // The checks, before anything is made.
-    const int chromosomes = ReadNumberOfChromosomes();
-    if (chromosomes < 1) return refuse(*this, "****ERROR:{World::SimulateGeneticData()} [Number of chromosome < 1!]");
+    std::string unread;
+    const int chromosomes = ReadNumberOfChromosomes(&unread);
+    if (chromosomes < 1)
+        return refuse(*this, "****ERROR:{World::SimulateGeneticData()} [" +
+                                 (unread.empty() ? std::string("Number of chromosome < 1!") : unread) + "]");
     // Nothing is made for chromosomes the file does not describe.
     const std::string geneticFile = Settings.getParameter("GeneticFile", true).c_str();
     const long long described = describedChromosomes(geneticFile);

@@ -257,11 +257,21 @@ TEST_F(Driver, TwoLayersNeedASourceInTheSecond) {
 TEST_F(Driver, AChromosomeCountThatDoesNotReadOrIsBelowOneIsAnError) {
     make("square.txt", "1\nA 4 0 2.5 2.5\n", OneChromosome);
     const std::string line = "****ERROR:{World::SimulateGeneticData()} [Number of chromosome < 1!]";
-    for (const std::string first : {"0\n", "-2\n", "chromosomes\n", ""}) {
+    const std::string unread = "****ERROR:{World::SimulateGeneticData()} [Line 1 of the genetic data file 'in/g.par': ";
+    const std::pair<std::string, std::string> cases[] = {
+        {"0\n", line},
+        {"-2\n", line},
+        {"0.0\n", line},
+        {"chromosomes\n", unread + "its number of chromosomes 'chromosomes' is not a decimal integer within an int]"},
+        {"1.5 chromosomes\n", unread + "its number of chromosomes '1.5' is not a decimal integer within an int]"},
+        {"0x1\n", unread + "its number of chromosomes '0x1' is not a decimal integer within an int]"},
+        {"", unread + "its number of chromosomes is missing]"},
+    };
+    for (const auto& [first, message] : cases) {
         world.dir.write("in/g.par", first);
         window.calls.clear();
         EXPECT_FALSE(run()) << first;
-        EXPECT_TRUE(called("messageBox [ERROR: genetic simulation] " + line)) << first;
+        EXPECT_TRUE(called("messageBox [ERROR: genetic simulation] " + message)) << first;
         EXPECT_FALSE(std::filesystem::exists(world.dir / "in/GeneticsOutput")) << first;
     }
     EXPECT_TRUE(logHas(line));
@@ -286,8 +296,8 @@ TEST_F(Driver, AChromosomeThatCannotBeReadEndsTheRun) {
         "****ERROR:{World::SimulateGeneticData()} [Chromosome 2 of the genetic data file 'in/g.par' cannot be read!]";
     EXPECT_TRUE(logHas(line));
     EXPECT_TRUE(called("messageBox [ERROR: genetic data file] Line 7 of the genetic data file 'in/g.par' is no block "
-                       "line (a type, a number of loci, then rates of recombination and mutation within [0, 1] and "
-                       "the type's values)"));
+                       "line (a type, a number of loci of 1 or more, then rates of recombination and mutation within "
+                       "[0, 1] and the type's values): its mutation rate '2' is not within [0, 1]"));
     EXPECT_TRUE(called("messageBox [ERROR: genetic simulation] " + line));
     EXPECT_FALSE(logHas("Genetic simulation done."));
     for (const std::string& name : files(out)) EXPECT_EQ(name.find(".omp"), std::string::npos) << name;

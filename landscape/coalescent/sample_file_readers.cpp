@@ -1,9 +1,6 @@
 // The readers of the sample file and of the genetic data file.
 
-#include <cmath>
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +8,7 @@
 #include "coalescent/deme_collection.h"
 #include "world/cell.h"
 #include "world/log_file.h"
+#include "world/number_reader.h"
 #include "world/settings.h"
 #include "world/tokeniser.h"
 #include "world/world.h"
@@ -30,26 +28,11 @@ bool nextLine(std::istream& in, std::string& line) {
     return true;
 }
 
-bool wholeInt(const std::string& token, int& value) {
-    if (token.empty()) return false;
-    char* end = nullptr;
-    const long v = std::strtol(token.c_str(), &end, 10);
-    if (*end != '\0' || v < -2147483647L || v > 2147483647L) return false;
-    value = static_cast<int>(v);
-    return true;
-}
-
-bool wholeFloat(const std::string& token, float& value) {
-    if (token.empty()) return false;
-    char* end = nullptr;
-    value = std::strtof(token.c_str(), &end);
-    return *end == '\0' && std::isfinite(value);
-}
-
-// The first integer of a line, as a stream reads it.
-bool firstInteger(const std::string& line, int& value) {
-    std::istringstream in(line);
-    return readNumber(in, value);
+// The first field of a line as an integer, read whole: "" when it reads,
+// else why not.
+std::string firstInteger(const std::string& line, int& value, const std::string& field) {
+    const std::vector<std::string> fields = fieldsOf(line);
+    return readField(fields.empty() ? std::string() : fields[0], value, field);
 }
 
 struct SampleLine {
@@ -58,15 +41,18 @@ struct SampleLine {
     float y = 0, x = 0;
 };
 
-bool parseSampleLine(const std::string& line, SampleLine& s) {
-    std::istringstream in(line);
-    s.name = readPiece(in, Separators::Field, LineLimit);
-    const std::string size = readPiece(in, Separators::Field, LineLimit);
-    const std::string layer = readPiece(in, Separators::Field, LineLimit);
-    const std::string y = readPiece(in, Separators::Field, LineLimit);
-    const std::string x = readPiece(in, Separators::Field, LineLimit);
-    return !s.name.empty() && wholeInt(size, s.size) && s.size >= 0 && wholeInt(layer, s.layer) &&
-           wholeFloat(y, s.y) && wholeFloat(x, s.x);
+// The five fields of a sample line: "" when they read, else why not.
+std::string parseSampleLine(const std::string& line, SampleLine& s) {
+    const std::vector<std::string> fields = fieldsOf(line);
+    const auto field = [&](std::size_t k) { return k < fields.size() ? fields[k] : std::string(); };
+    s.name = field(0);
+    if (s.name.empty()) return "its name is missing";
+    std::string why = readField(field(1), s.size, "size");
+    if (why.empty() && s.size < 0) why = fieldRefusal("size", field(1), "0 or more");
+    if (why.empty()) why = readField(field(2), s.layer, "layer");
+    if (why.empty()) why = readField(field(3), s.y, "y");
+    if (why.empty()) why = readField(field(4), s.x, "x");
+    return why;
 }
 
 // A sample file that cannot be used stops the genetic simulation: the log
@@ -113,33 +99,72 @@ int typeOfLine(const std::string& line) {
 
 // Reads the line into `block`, which holds the block before: a line without
 // a type word keeps its type and values and reads only its loci and rate.
-bool parseBlockLine(const std::string& line, BlockLine& block) {
+// "" when it reads, else why not.
+std::string parseBlockLine(const std::string& line, BlockLine& block) {
     const int type = typeOfLine(line);
-    if (type < 0 && block.type < 0) return false;
-    std::istringstream in(line);
-    readPiece(in, Separators::Field, LineLimit);
-    if (!readNumber(in, block.loci) || block.loci < 0 || !readNumber(in, block.recombination)) return false;
-    // A rate is a probability per generation.
-    const auto rate = [](double r) { return r >= 0 && r <= 1; };
-    if (!rate(block.recombination)) return false;
-    if (type < 0) return true;
+    if (type < 0 && block.type < 0) return "it names no data type (MICROSAT, DNA, SNP or RFLP)";
+    const std::vector<std::string> fields = fieldsOf(line);
+    // The fields after the type word.
+    std::size_t next = 1;
+    const auto field = [&] { return next < fields.size() ? fields[next++] : std::string(); };
+    // A rate or a share lies within [0, 1].
+    const auto unit = [](const std::string& name, const std::string& text, double value) {
+        return value >= 0 && value <= 1 ? std::string() : fieldRefusal(name, text, "within [0, 1]");
+    };
+    std::string text = field();
+    std::string why = readField(text, block.loci, "number of loci");
+    if (why.empty() && block.loci < 1) why = fieldRefusal("number of loci", text, "1 or more");
+    if (!why.empty()) return why;
+    text = field();
+    why = readField(text, block.recombination, "recombination rate");
+    if (why.empty()) why = unit("recombination rate", text, block.recombination);
+    if (!why.empty() || type < 0) return why;
     block.type = type;
+    const auto rate = [&](const char* name, auto& value) {
+        const std::string t = field();
+        const std::string reason = readField(t, value, name);
+        return reason.empty() ? unit(name, t, value) : reason;
+    };
     switch (type) {
-        case Microsat:
-            return readNumber(in, block.mutation) && rate(block.mutation) && readNumber(in, block.geometric) &&
-                   readNumber(in, block.range);
-        case DNA: return readNumber(in, block.mutation) && rate(block.mutation) && readNumber(in, block.transitions);
-        case SNP: return readNumber(in, block.minFrequency);
-        default: return readNumber(in, block.mutation) && rate(block.mutation);
+        case Microsat: {
+            why = rate("mutation rate", block.mutation);
+            if (why.empty()) why = rate("geometric parameter", block.geometric);
+            if (!why.empty()) return why;
+            text = field();
+            why = readField(text, block.range, "range constraint");
+            if (why.empty() && block.range < 0) why = fieldRefusal("range constraint", text, "0 or more");
+            return why;
+        }
+        case DNA:
+            why = rate("mutation rate", block.mutation);
+            return why.empty() ? rate("fraction of transitions", block.transitions) : why;
+        case SNP: return rate("minimum frequency", block.minFrequency);
+        default: return rate("mutation rate", block.mutation);
     }
 }
 
 // A block line that does not read stops the genetic simulation: its line
-// named in a box.
-void refuseBlockLine(World& world, const my_string& file, int line) {
-    const std::string text = "Line " + std::to_string(line) + " of the genetic data file '" + file.c_str() +
-                             "' is no block line (a type, a number of loci, then rates of recombination and "
-                             "mutation within [0, 1] and the type's values)";
+// and the reason named in a box.
+void refuseBlockLine(World& world, const my_string& file, int line, const std::string& why) {
+    const std::string text = lineOf(line, std::string("genetic data file '") + file.c_str() + "'") +
+                             " is no block line (a type, a number of loci of 1 or more, then rates of recombination "
+                             "and mutation within [0, 1] and the type's values): " +
+                             why;
+    world.Observer->messageBox(text.c_str(), "ERROR: genetic data file");
+}
+
+// Why a chromosome's count line gives no number of linkage blocks: a
+// chromosome without blocks would be one of no locus.
+std::string blockCountRefusal(const std::string& line, int& blocks) {
+    std::string why = firstInteger(line, blocks, "number of linkage blocks");
+    if (why.empty() && blocks < 1) why = fieldRefusal("number of linkage blocks", fieldsOf(line)[0], "1 or more");
+    return why;
+}
+
+void refuseBlockCount(World& world, const my_string& file, int line, int chromosome, const std::string& why) {
+    const std::string text = lineOf(line, std::string("genetic data file '") + file.c_str() + "'") +
+                             " does not give the number of linkage blocks of chromosome " +
+                             std::to_string(chromosome + 1) + ": " + why;
     world.Observer->messageBox(text.c_str(), "ERROR: genetic data file");
 }
 
@@ -159,8 +184,11 @@ int TDemeCollection::readCoalSimParams() {
     }
     std::string line;
     int count = 0;
-    if (!nextLine(in, line) || !firstInteger(line, count) || count < 0) {
-        logSampleFileError(*world, fileName, 1, "does not begin with the number of samples");
+    if (!nextLine(in, line)) line.clear();
+    if (const std::string why = firstInteger(line, count, "number of samples"); !why.empty() || count < 0) {
+        logSampleFileError(*world, fileName, 1,
+                           "does not begin with the number of samples: " +
+                               (why.empty() ? fieldRefusal("number of samples", fieldsOf(line)[0], "0 or more") : why));
         return 0;
     }
     sampleRecords.clear();
@@ -216,7 +244,7 @@ int TDemeCollection::readCoalSimParams() {
     std::string everyUnusable;
     for (const std::string& text : lines) {
         SampleLine s;
-        if (!parseSampleLine(text, s) || (genotypicData != 0 && s.size % 2 != 0)) break;
+        if (!parseSampleLine(text, s).empty() || (genotypicData != 0 && s.size % 2 != 0)) break;
         const Use use = placeOf(s).use;
         if (use != Use::Usable) everyUnusable += (everyUnusable.empty() ? "" : "; ") + reasonOf(s, use);
     }
@@ -242,8 +270,8 @@ int TDemeCollection::readCoalSimParams() {
             return 0;
         }
         SampleLine s;
-        if (!parseSampleLine(lines[i], s)) {
-            logSampleFileError(*world, fileName, lineNumber, "does not hold a name, a size, a layer, y and x");
+        if (const std::string why = parseSampleLine(lines[i], s); !why.empty()) {
+            logSampleFileError(*world, fileName, lineNumber, "does not hold a name, a size, a layer, y and x: " + why);
             return 0;
         }
         my_string name = s.name.c_str();
@@ -311,14 +339,15 @@ int TDemeCollection::countGeneticLoci() {
     // Summed wide: the count of a run stays an int, -1 beyond it.
     long long total = 0;
     const auto counted = [&] { return total > 2147483647LL ? -1 : static_cast<int>(total); };
-    if (!nextLine(in, line) || !firstInteger(line, chromosomes)) return counted();
+    if (!nextLine(in, line) || !firstInteger(line, chromosomes, "number of chromosomes").empty()) return counted();
     for (int c = 0; c < chromosomes; ++c) {
         int blocks = 0;
-        if (!nextLine(in, line) || !nextLine(in, line) || !firstInteger(line, blocks)) return counted();
+        if (!nextLine(in, line) || !nextLine(in, line) || !firstInteger(line, blocks, "number of blocks").empty())
+            return counted();
         numBlocks = blocks;
         BlockLine block;
         for (int b = 0; b < blocks; ++b) {
-            if (!nextLine(in, line) || !parseBlockLine(line, block)) return counted();
+            if (!nextLine(in, line) || !parseBlockLine(line, block).empty()) return counted();
             total += block.loci;
             if (total > 2147483647LL) return -1;
         }
@@ -346,8 +375,10 @@ double TDemeCollection::readGeneticParams(int c) {
     }
     int blocks = 0;
     ++lineNumber;
-    if (!nextLine(in, line) || !firstInteger(line, blocks) || blocks < 0) {
+    if (!nextLine(in, line)) line.clear();
+    if (const std::string why = blockCountRefusal(line, blocks); !why.empty()) {
         logParFileNotRead();
+        refuseBlockCount(*world, fileName, lineNumber, c, why);
         return -1;
     }
     numBlocks = blocks;
@@ -356,10 +387,11 @@ double TDemeCollection::readGeneticParams(int c) {
     BlockLine block;
     for (int b = 0; b < blocks; ++b) {
         ++lineNumber;
-        if (!nextLine(in, line) || !parseBlockLine(line, block)) {
+        const std::string why = nextLine(in, line) ? parseBlockLine(line, block) : "the file ends before it";
+        if (!why.empty()) {
             numBlocks = 0;
             logParFileNotRead();
-            refuseBlockLine(*world, fileName, lineNumber);
+            refuseBlockLine(*world, fileName, lineNumber, why);
             return -1;
         }
         read.push_back(block);
@@ -424,16 +456,19 @@ int TDemeCollection::checkGeneticParams(int chromosomes, long long& largestLoci)
     for (int c = 0; c < chromosomes; ++c) {
         std::size_t at = c < static_cast<int>(markers.size()) ? markers[c] + 1 : lines.size();
         int blocks = 0;
-        if (at >= lines.size() || !firstInteger(lines[at], blocks) || blocks < 0) {
+        if (const std::string why = at < lines.size() ? blockCountRefusal(lines[at], blocks) : "the file ends before it";
+            !why.empty()) {
             logParFileNotRead();
+            refuseBlockCount(*world, fileName, static_cast<int>(at + 1), c, why);
             return c;
         }
         BlockLine block;
         long long loci = 0;
         for (int b = 0; b < blocks; ++b) {
-            if (++at >= lines.size() || !parseBlockLine(lines[at], block)) {
+            const std::string why = ++at < lines.size() ? parseBlockLine(lines[at], block) : "the file ends before it";
+            if (!why.empty()) {
                 logParFileNotRead();
-                refuseBlockLine(*world, fileName, static_cast<int>(at + 1));
+                refuseBlockLine(*world, fileName, static_cast<int>(at + 1), why);
                 return c;
             }
             loci += block.loci;

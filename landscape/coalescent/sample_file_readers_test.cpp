@@ -54,6 +54,15 @@ std::string refusalLog(const std::string& text) {
     return "ERROR:{TDemeCollection::readCoalSimParams()}:[" + text + "]\n";
 }
 std::string refusalBox(const std::string& text) { return "messageBox [ERROR: sample file] " + text; }
+const std::string IntegerRule = "a decimal integer within an int";
+const std::string FloatRule = "a finite decimal number within single precision";
+// A sample line whose fields do not read, and why.
+std::string sampleLine(int line, const std::string& why) {
+    return "line " + std::to_string(line) + " of the sample file 'samples.sam' does not hold a name, a size, a layer, "
+           "y and x: " + why;
+}
+const std::string NoCount =
+    "line 1 of the sample file 'samples.sam' does not begin with the number of samples: its number of samples ";
 std::string notColonised(const std::string& name) {
     return " WARNING: {TDemeCollection::readCoalSimParams()} [the population '" + name +
            "' has not been colonised!]\n";
@@ -111,41 +120,47 @@ TEST_F(Readers, SampleFiles) {
          " ERROR: {TDemeCollection::readCoalSimParams()} [the population 'X' is out of World coordinates!]\n" +
              notColonised("U"),
          {question("X outside the world; U in a cell never colonised")}, Placed{{2, 0, {2}}}},
-        {"a field missing", "2\nG 2 0 0.5 0.5\nM 2 0 0.5\n", "", true, 0,
-         refusalLog("line 3 of the sample file 'samples.sam' does not hold a "
-         "name, a size, a layer, y and x"),
-         {refusalBox("line 3 of the sample file 'samples.sam' does not hold a "
-         "name, a size, a layer, y and x")}, Placed{{2, 0, {2}}}},
+        {"a field missing", "2\nG 2 0 0.5 0.5\nM 2 0 0.5\n", "", true, 0, refusalLog(sampleLine(3, "its x is missing")),
+         {refusalBox(sampleLine(3, "its x is missing"))}, Placed{{2, 0, {2}}}},
         {"a field unreadable", "1\nN two 0 0.5 0.5\n", "", true, 0,
-         refusalLog("line 2 of the sample file 'samples.sam' does not hold a "
-         "name, a size, a layer, y and x"),
-         {refusalBox("line 2 of the sample file 'samples.sam' does not hold a "
-         "name, a size, a layer, y and x")}, Placed{}},
+         refusalLog(sampleLine(2, "its size 'two' is not " + IntegerRule)),
+         {refusalBox(sampleLine(2, "its size 'two' is not " + IntegerRule))}, Placed{}},
+        {"a size with a fraction", "1\nN 2.5 0 0.5 0.5\n", "", true, 0,
+         refusalLog(sampleLine(2, "its size '2.5' is not " + IntegerRule)),
+         {refusalBox(sampleLine(2, "its size '2.5' is not " + IntegerRule))}, Placed{}},
+        {"a negative size", "1\nN -2 0 0.5 0.5\n", "", true, 0,
+         refusalLog(sampleLine(2, "its size '-2' is not 0 or more")),
+         {refusalBox(sampleLine(2, "its size '-2' is not 0 or more"))}, Placed{}},
+        {"a hexadecimal layer", "1\nN 2 0x0 0.5 0.5\n", "", true, 0,
+         refusalLog(sampleLine(2, "its layer '0x0' is not " + IntegerRule)),
+         {refusalBox(sampleLine(2, "its layer '0x0' is not " + IntegerRule))}, Placed{}},
+        {"integral reals for the size and the layer", "1\nG 2e0 0.0 0.5 0.5\n", "", true, 1, "", {},
+         Placed{{2, 0, {2}}}},
         {"a blank line counts as a sample line", "1\n\nG 2 0 0.5 0.5\n", "", true, 0,
-         refusalLog("line 2 of the sample file 'samples.sam' does not hold a "
-         "name, a size, a layer, y and x"),
-         {refusalBox("line 2 of the sample file 'samples.sam' does not hold a "
-         "name, a size, a layer, y and x")}, Placed{}},
+         refusalLog(sampleLine(2, "its name is missing")), {refusalBox(sampleLine(2, "its name is missing"))},
+         Placed{}},
         {"fewer lines than announced", "3\nG 2 0 0.5 0.5\n", "", true, 0,
          refusalLog("line 3 of the sample file 'samples.sam' is missing: the "
          "file announces 3 samples"),
          {refusalBox("line 3 of the sample file 'samples.sam' is missing: the "
          "file announces 3 samples")}, Placed{{2, 0, {2}}}},
         {"coordinates that are no numbers", "1\nN 2 0 nan 0.5\n", "", true, 0,
-         refusalLog("line 2 of the sample file 'samples.sam' does not hold a "
-         "name, a size, a layer, y and x"),
-         {refusalBox("line 2 of the sample file 'samples.sam' does not hold a "
-         "name, a size, a layer, y and x")}, Placed{}},
+         refusalLog(sampleLine(2, "its y 'nan' is not " + FloatRule)),
+         {refusalBox(sampleLine(2, "its y 'nan' is not " + FloatRule))}, Placed{}},
+        {"a coordinate read only in part", "1\nN 2 0 0.5 0.5.5\n", "", true, 0,
+         refusalLog(sampleLine(2, "its x '0.5.5' is not " + FloatRule)),
+         {refusalBox(sampleLine(2, "its x '0.5.5' is not " + FloatRule))}, Placed{}},
         {"too many genes", "2\nG 2000000000 0 0.5 0.5\nH 2000000000 0 0.5 0.5\n", "", true, 0,
          refusalLog("line 2 of the sample file 'samples.sam' takes the sampled "
          "genes beyond 100000000"),
          {refusalBox("line 2 of the sample file 'samples.sam' takes the sampled "
          "genes beyond 100000000")}, Placed{}},
-        {"no count", "samples\nG 2 0 0.5 0.5\n", "", true, 0,
-         refusalLog("line 1 of the sample file 'samples.sam' does not begin with "
-         "the number of samples"),
-         {refusalBox("line 1 of the sample file 'samples.sam' does not begin with "
-         "the number of samples")}, Placed{}},
+        {"no count", "samples\nG 2 0 0.5 0.5\n", "", true, 0, refusalLog(NoCount + "'samples' is not " + IntegerRule),
+         {refusalBox(NoCount + "'samples' is not " + IntegerRule)}, Placed{}},
+        {"a count with a fraction", "1.5\nG 2 0 0.5 0.5\n", "", true, 0, refusalLog(NoCount + "'1.5' is not " + IntegerRule),
+         {refusalBox(NoCount + "'1.5' is not " + IntegerRule)}, Placed{}},
+        {"a negative count", "-1\nG 2 0 0.5 0.5\n", "", true, 0, refusalLog(NoCount + "'-1' is not 0 or more"),
+         {refusalBox(NoCount + "'-1' is not 0 or more")}, Placed{}},
         {"no file", "", "SampleFile = none.sam\n", true, 0, "\nthe .sam file has not been read\n" + refusalLog(Unopened),
          {refusalBox(Unopened)}, Placed{}},
     };
@@ -247,9 +262,9 @@ TEST_F(GeneticFile, ChromosomesAndTheirLoci) {
     EXPECT_EQ(demes.snpMinFrequencies, (TRecRateArray{0.0, 0.1}));
     world.dir.write("genes.par", two);
     EXPECT_EQ(demes.countGeneticLoci(), 15);
-    // No block at all.
-    EXPECT_EQ(read("1\n#chromosome\n0\n"), 0.0);
-    EXPECT_EQ(demes.numLoci, 0);
+    // No block at all: a chromosome of no locus is refused.
+    EXPECT_EQ(read("1\n#chromosome\n0\n"), -1.0);
+    EXPECT_TRUE(demes.dataTypes.empty());
 }
 
 TEST_F(GeneticFile, FilesThatDoNotDescribeTheChromosome) {

@@ -7,7 +7,6 @@
 #include "platform/text_conversion.h"
 #include "ui/friction_form.h"
 #include "world/log_file.h"
-#include "world/exception.h"
 #include "world/settings.h"
 
 namespace tarnwick {
@@ -102,10 +101,7 @@ int TFrictionForm::updateGraphicSettings() {
         showSetting(DynamicVegetationEdit, "DynamicVegetationChangeTime", s.integer("DynamicVegetationChangeTime", false));
         if (World.Settings.parameterExists("FrictionChoice")) {
             const int choice = World.Settings.getintParameter("FrictionChoice", true);
-            if (choice < 0 || choice > 2)
-                throw TException(my_string("The parameter 'FrictionChoice' of the settings file has the value '") +
-                                     World.Settings.getParameter("FrictionChoice", true) + "', which is not 0, 1 or 2",
-                                 _FATAL_ERROR);
+            if (choice < 0 || choice > 2) World.Settings.refuseValue("FrictionChoice", "0, 1 or 2");
         }
         // A settings file without an output flag writes no such output.
         auto flag = [&](TCheckBox* box, const char* key) {
@@ -171,8 +167,9 @@ int TFrictionForm::updateGraphicGeneticSettings() {
     try {
         Access s{World.Settings};
         // A settings file for demographic runs only may lack the genetic
-        // keys: their boxes keep what they show, which the genetic
-        // simulation then uses. A value that is there must read.
+        // keys: their boxes keep what they show (the genetic simulation
+        // refuses to start without the keys it requires). A value that is
+        // there must read.
         const auto has = [&](const char* key) { return World.Settings.parameterExists(key); };
         if (has("SampleFile"))
             EditInputFileNameCoalSims->setText(World.Settings.getParameter("SampleFile", true).c_str());
@@ -202,6 +199,10 @@ int TFrictionForm::updateGraphicGeneticSettings() {
 int TFrictionForm::updateNumericGeneticSettings() {
     try {
         Access s{World.Settings};
+        // Required: a settings file without them is refused as without any
+        // other required key, whatever the edits show.
+        for (const char* key : {"NumGeneticSimulations", "MaxNumGenerations", "TauValue", "AncestralSize"})
+            World.Settings.getParameter(key, true);
         s.put("SampleFile", EditInputFileNameCoalSims->text());
         s.put("GeneticFile", EditInputFileNameParFile->text());
         // A typed text must be an integer; an untyped one stays the file's.

@@ -34,7 +34,7 @@ struct SettingsControls : ::testing::Test, test_support::TarnwickWindow {
                            "GenerateOutputOccupationBMP = 0\nGenerateOutputMigrationASCII = 0\n"
                            "GenerateOutputMDensityASCII = 0\nGenerateOutputOccupationASCII = 1\n"
                            "SampleFile = a.sam\nGeneticFile = b.par\nNumGeneticSimulations = 3\n"
-                           "MaxNumGenerations = 200\nNexusFile = 1\nGenealogiesFile = 2\nTauValue = 50\n";
+                           "MaxNumGenerations = 200\nNexusFile = 1\nGenealogiesFile = 2\nTauValue = 50\nAncestralSize = 0\n";
         return text + more;
     }
     void open(const std::string& text) {
@@ -219,11 +219,11 @@ TEST_F(SettingsControls, AFailureNamesTheKeyOrTheTextAndStopsTheStep) {
         {"FrictionChoice 3", keys(1, "1", "EndTime = 70\nFrictionChoice = 3\n"),
          "The parameter 'FrictionChoice' of the settings file has the value '3', which is not 0, 1 or 2"},
         {"GenerationTime 25.5", keys(1, "1", "EndTime = 70\nGenerationTime = 25.5\n"),
-         "The parameter 'GenerationTime' of the settings file has the value '25.5', which is not an integer"},
+         "The parameter 'GenerationTime' of the settings file has the value '25.5', which is not a decimal integer"},
         {"EndTime abc", keys(1, "1", "EndTime = abc\n"),
-         "The parameter 'EndTime' of the settings file has the value 'abc', which is not an integer"},
+         "The parameter 'EndTime' of the settings file has the value 'abc', which is not a decimal integer within an int (line 28 of 's.txt')"},
         {"GrowthRate 0.1x", keys(1, "1", "EndTime = 70\nGrowthRate = 0.1x\n"),
-         "The parameter 'GrowthRate' of the settings file has the value '0.1x', which is not a finite number"},
+         "The parameter 'GrowthRate' of the settings file has the value '0.1x', which is not a finite decimal number (line 29 of 's.txt')"},
         {"NumGeneticSimulations abc", keys(1, "1", "EndTime = 70\nNumGeneticSimulations = abc\n"),
          "The parameter 'NumGeneticSimulations' of the settings file has the value 'abc'"},
     };

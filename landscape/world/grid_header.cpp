@@ -4,6 +4,7 @@
 
 #include "world/log_file.h"
 #include "world/my_string.h"
+#include "world/number_reader.h"
 #include "world/tokeniser.h"
 
 namespace tarnwick {
@@ -12,30 +13,40 @@ int NoDataValue = -9999;
 
 namespace {
 
-// One header line: a keyword, its value, and whatever follows on the line.
+// Header line `line`: a keyword (not compared), its value, and whatever
+// follows on the line. The value is the next word of the line and must read
+// whole; the first that does not is kept in `unread`.
 template <class Number>
-bool readHeaderLine(std::istream& in, Number& value) {
+bool readHeaderLine(std::istream& in, int line, const char* field, Number& value, UnreadField& unread) {
     my_string keyword;
     in >> keyword;
-    bool read = readNumber(in, value);
+    const std::string text = readPiece(in, Separators::Word, my_string::max_length);
     skipLine(in);
-    return read;
+    const std::string reason = readField(text, value, field);
+    if (reason.empty()) return true;
+    if (unread.reason.empty()) unread = {line, reason};
+    return false;
 }
 
 }  // namespace
 
-bool TGridHeader::readGridHeader(std::istream& in, bool first) {
+bool TGridHeader::readGridHeader(std::istream& in, bool first, UnreadField* unread) {
     if (in.fail()) return false;
     const int oldCols = ncols, oldRows = nrows;
     const double oldX = xllcorner, oldY = yllcorner, oldSize = cellsize;
 
-    bool read = readHeaderLine(in, ncols);
-    read = readHeaderLine(in, nrows) && read;
-    read = readHeaderLine(in, xllcorner) && read;
-    read = readHeaderLine(in, yllcorner) && read;
-    read = readHeaderLine(in, cellsize) && read;
-    read = readHeaderLine(in, NoDataValue) && read;
-    if (!read) return false;
+    UnreadField why;
+    bool read = readHeaderLine(in, 1, "ncols", ncols, why);
+    read = readHeaderLine(in, 2, "nrows", nrows, why) && read;
+    read = readHeaderLine(in, 3, "xllcorner", xllcorner, why) && read;
+    read = readHeaderLine(in, 4, "yllcorner", yllcorner, why) && read;
+    read = readHeaderLine(in, 5, "cellsize", cellsize, why) && read;
+    read = readHeaderLine(in, 6, "nodata_value", NoDataValue, why) && read;
+    if (!read) {
+        logFile << "      ERROR: line " << why.line << " of a map header: " << why.reason << std::endl;
+        if (unread) *unread = why;
+        return false;
+    }
 
     if (!first) {
         const char* difference = nullptr;

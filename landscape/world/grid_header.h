@@ -4,6 +4,8 @@
 #include <istream>
 #include <string>
 
+#include "world/number_reader.h"
+
 namespace tarnwick {
 
 // The nodata value of the grid header read last; -9999 before any.
@@ -19,12 +21,14 @@ public:
     double xmax = 0, ymax = 0;
     int nrows = 0, ncols = 0;
 
-    // Reads the six lines into the header and NoDataValue. Unless `first`,
-    // compares ncols, nrows, xllcorner, yllcorner and cellsize exactly with
-    // the values held before and logs the first difference. False for a
-    // stream already failed, a value that does not read, or a difference
+    // Reads the six lines into the header and NoDataValue: each value is
+    // the word after the line's keyword and must read whole (readWhole).
+    // Unless `first`, compares ncols, nrows, xllcorner, yllcorner and
+    // cellsize exactly with the values held before and logs the first
+    // difference. False for a stream already failed, a value that does not
+    // read (logged, and given in `unread` when asked for), or a difference
     // (the header then holds the new values).
-    bool readGridHeader(std::istream& in, bool first);
+    bool readGridHeader(std::istream& in, bool first, UnreadField* unread = nullptr);
 
     // Why a grid of this header cannot be built from a file of that many
     // bytes, "" when it can: a grid needs a row and a column, a cell size

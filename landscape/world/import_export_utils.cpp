@@ -1,14 +1,13 @@
 #include "world/import_export_utils.h"
 
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <fstream>
 
 #include "world/cell.h"
 #include "world/state_db.h"
 #include "world/exception.h"
 #include "world/log_file.h"
+#include "world/number_reader.h"
 #include "world/tokeniser.h"
 
 namespace tarnwick {
@@ -38,31 +37,40 @@ bool ImportExportUtils::readMap(CellGrid& grid, TSettings& settings, const MapRu
                                  "ERROR: reading input maps");
         return false;
     }
-    if (!settings.gridHeader.readGridHeader(in, false)) {
+    UnreadField unread;
+    if (!settings.gridHeader.readGridHeader(in, false, &unread)) {
+        const std::string map = "map '" + name + "' of " + rules.setting;
         if (observer)
-            observer->messageBox(("The header of the map '" + name + "' of " + rules.setting +
-                                  " does not read, or its grid differs from the first map's (see the log " +
-                                  LogFileName + ")")
+            observer->messageBox((unread.reason.empty() ? "The header of the " + map +
+                                                              " does not read, or its grid differs from the first "
+                                                              "map's (see the log " +
+                                                              LogFileName + ")"
+                                                        : lineOf(unread.line, map) + ": " + unread.reason)
                                      .c_str(),
                                  "ERROR: reading input maps");
         return false;
     }
     mapNoData = NoDataValue;
     const TGridHeader& header = settings.gridHeader;
+    // The values follow the six header lines; their line ends do not matter.
+    FieldReader fields(in, 7);
+    std::string text;
     for (int r = 0; r < header.nrows; ++r)
         for (int c = 0; c < header.ncols; ++c) {
             Value value;
-            if (!readNumber(in, value)) {
-                if (rules.raised) throw TException(rules.raised, _FATAL_ERROR);
+            const bool there = fields.next(text);
+            if (!there || !readWhole(text, value)) {
+                const std::string map = "map '" + name + "' of " + rules.setting;
+                const std::string which = std::to_string(static_cast<long long>(r) * header.ncols + c + 1) +
+                                          " (row " + std::to_string(r + 1) + ", column " + std::to_string(c + 1) + ")";
+                const std::string reason =
+                    there ? lineOf(fields.line(), map) + ": " + fieldRefusal("value " + which, text, wholeRule(value))
+                          : "The " + map + " ends before its value " + which + " of the " +
+                                std::to_string(header.ncols) + " x " + std::to_string(header.nrows) +
+                                " its header announces";
+                if (rules.raised) throw TException((std::string(rules.raised) + ": " + reason).c_str(), _FATAL_ERROR);
                 logFile << rules.cannotRead << std::endl;
-                if (observer)
-                    observer->messageBox(("The map '" + name + "' of " + rules.setting + " has no readable value " +
-                                          std::to_string(static_cast<long long>(r) * header.ncols + c + 1) +
-                                          " (row " + std::to_string(r + 1) + ", column " + std::to_string(c + 1) +
-                                          ") of the " + std::to_string(header.ncols) + " x " +
-                                          std::to_string(header.nrows) + " its header announces")
-                                             .c_str(),
-                                         "ERROR: reading input maps");
+                if (observer) observer->messageBox(reason.c_str(), "ERROR: reading input maps");
                 return false;
             }
             if (cell* here = grid.at(r, c)) store(*here, value);
@@ -151,39 +159,52 @@ void refuseTable(WorldObserver* observer, const std::string& text) {
     if (observer) observer->messageBox(text.c_str(), "ERROR: conversion table");
 }
 
-// What follows a table line's numbers, up to its line end.
-std::string restOfLine(std::istream& in) { return readPiece(in, Separators::Line, my_string::max_length); }
-
-// A carrying capacity as its line gives it: the text cut at its first blank,
-// then at its first tab, its sign and digits as an integer (0 when there are
-// none); a fractional part is dropped.
-int capacityOf(const std::string& rest) {
-    std::string value = rest.substr(0, rest.find(' '));
-    value = value.substr(0, value.find('\t'));
-    errno = 0;
-    long v = std::strtol(value.c_str(), nullptr, 10);
-    if (errno == ERANGE || v > INT_MAX) return v < 0 ? INT_MIN : INT_MAX;
-    return v < INT_MIN ? INT_MIN : static_cast<int>(v);
+// The fields of the next line of a table that holds any (reading skips
+// white space, line ends included, before an ID); false at the end.
+bool nextTableLine(std::istream& in, std::vector<std::string>& fields, int& lineNumber) {
+    while (in.good() && in.peek() != std::char_traits<char>::eof()) {
+        ++lineNumber;
+        fields = fieldsOf(readPiece(in, Separators::Line, my_string::max_length));
+        if (!fields.empty()) return true;
+    }
+    return false;
 }
 
-// The friction and migration readers: `Values` numbers after the ID, then a
-// description; out-of-table IDs are skipped with their warning.
-template <int Values, class Store>
-bool readValueTable(WorldObserver* observer, const my_string& fileName, const TableMessages& messages,
-                    std::size_t tableSize, Store store) {
-    std::ifstream in(fileName.c_str(), std::ios::binary);
-    if (!in || regularFileSize(fileName.c_str()) < 0) {
-        logFile << messages.cannotOpen << std::endl;
-        refuseTable(observer, "The conversion table '" + std::string(fileName.c_str()) + "' cannot be opened");
-        return false;
-    }
-    int id = 0;
-    while (readNumber(in, id)) {
-        std::array<float, Values> values{};
-        bool read = true;
-        for (float& v : values) read = read && readNumber(in, v);
-        if (!read || restOfLine(in).empty()) break;
-        if (inTable(id, tableSize, messages)) store(id, values);
+// A table file opened for reading; false, with its log line and box, when
+// it cannot be.
+bool openTable(WorldObserver* observer, std::ifstream& in, const std::string& name, const TableMessages& messages) {
+    in.open(name, std::ios::binary);
+    if (in && regularFileSize(name) >= 0) return true;
+    logFile << messages.cannotOpen << std::endl;
+    refuseTable(observer, "The conversion table '" + name + "' cannot be opened");
+    return false;
+}
+
+// A table line that cannot be used: the reader's line in the log and the
+// reason, naming the file and the line, in a box.
+bool refuseTableLine(WorldObserver* observer, const TableMessages& messages, const std::string& name, int line,
+                     const std::string& reason) {
+    logFile << messages.problems << std::endl;
+    refuseTable(observer, lineOf(line, "conversion table '" + name + "'") + ": " + reason);
+    return false;
+}
+
+// Opens the table and hands each line that holds anything, its ID read
+// whole, to take(id, fields, why), which gives false to end the table and
+// sets `why` to refuse the line. False when the file cannot be opened or a
+// line is refused.
+template <class Take>
+bool readTableLines(WorldObserver* observer, const std::string& name, const TableMessages& messages, Take take) {
+    std::ifstream in;
+    if (!openTable(observer, in, name, messages)) return false;
+    std::vector<std::string> fields;
+    int line = 0;
+    while (nextTableLine(in, fields, line)) {
+        int id = 0;
+        std::string why = readField(fields[0], id, "vegetation ID");
+        const bool goOn = why.empty() && take(id, fields, why);
+        if (!why.empty()) return refuseTableLine(observer, messages, name, line, why);
+        if (!goOn) break;
     }
     if (in.bad()) {
         logFile << messages.problems << std::endl;
@@ -192,47 +213,60 @@ bool readValueTable(WorldObserver* observer, const my_string& fileName, const Ta
     return true;
 }
 
+// The friction and migration readers: `Values` numbers after the ID, then a
+// description; a line that ends before its description ends the table (its
+// numbers unstored). Out-of-table IDs are skipped with their warning.
+template <int Values, class Store>
+bool readValueTable(WorldObserver* observer, const my_string& fileName, const TableMessages& messages,
+                    std::size_t tableSize, const std::array<const char*, Values>& valueNames, Store store) {
+    return readTableLines(observer, fileName.c_str(), messages,
+                          [&](int id, const std::vector<std::string>& fields, std::string& why) {
+                              std::array<float, Values> values{};
+                              for (int v = 0; why.empty() && v < Values && v + 1 < static_cast<int>(fields.size());
+                                   ++v)
+                                  why = readField(fields[v + 1], values[v], valueNames[v]);
+                              if (!why.empty() || static_cast<int>(fields.size()) <= Values + 1) return false;
+                              if (inTable(id, tableSize, messages)) store(id, values);
+                              return true;
+                          });
+}
+
 }  // namespace
 
 bool ImportExportUtils::readConversionTable_for_K(const my_string& fileName, std::vector<int>& table) {
-    const std::string name = fileName.c_str();
-    std::ifstream in(name, std::ios::binary);
-    if (!in || regularFileSize(name) < 0) {
-        logFile << KMessages.cannotOpen << std::endl;
-        refuseTable(observer, "The conversion table '" + name + "' cannot be opened");
-        return false;
-    }
-    int id = 0;
-    while (readNumber(in, id)) {
-        std::string rest = restOfLine(in);
-        if (rest.empty()) break;
-        if (!inTable(id, table.size(), KMessages)) {
-            logFile << KMessages.problems << std::endl;
-            return false;
-        }
-        const int capacity = capacityOf(rest);
-        // A capacity is a count of individuals: neither negative nor beyond
-        // what a cell's count can hold.
-        if (capacity < 0 || capacity == INT_MAX) {
-            logFile << KMessages.problems << std::endl;
-            refuseTable(observer, "The carrying capacity '" + rest.substr(0, rest.find_first_of(" \t")) +
-                                      "' of vegetation " + std::to_string(id) + " in the conversion table '" + name +
-                                      "' is not a count between 0 and 2147483646");
-            return false;
-        }
-        table[id] = capacity;
-    }
-    return true;
+    bool outside = false;
+    const bool read = readTableLines(
+        observer, fileName.c_str(), KMessages, [&](int id, const std::vector<std::string>& fields, std::string& why) {
+            // A line holding only its ID ends the table.
+            if (fields.size() < 2) return false;
+            if (!inTable(id, table.size(), KMessages)) {
+                logFile << KMessages.problems << std::endl;
+                outside = true;
+                return false;
+            }
+            // A capacity is a count of individuals: neither negative nor
+            // beyond what a cell's count can hold.
+            int capacity = 0;
+            why = readField(fields[1], capacity, "carrying capacity");
+            if (why.empty() && (capacity < 0 || capacity == INT_MAX))
+                why = fieldRefusal("carrying capacity", fields[1], "a count between 0 and 2147483646");
+            if (!why.empty()) return false;
+            table[id] = capacity;
+            return true;
+        });
+    return read && !outside;
 }
 
 bool ImportExportUtils::readConversionTable_for_F(const my_string& fileName, std::vector<float>& table) {
-    return readValueTable<1>(observer, fileName, FMessages, table.size(),
+    return readValueTable<1>(observer, fileName, FMessages, table.size(), {"friction"},
                              [&](int id, const std::array<float, 1>& v) { table[id] = v[0]; });
 }
 
 bool ImportExportUtils::readConversionTable_for_m(const my_string& fileName,
                                                   std::vector<std::array<float, 4>>& table) {
     return readValueTable<4>(observer, fileName, MMessages, table.size(),
+                             {"migration rate towards the north", "migration rate towards the east",
+                              "migration rate towards the south", "migration rate towards the west"},
                              [&](int id, const std::array<float, 4>& v) { table[id] = v; });
 }
 

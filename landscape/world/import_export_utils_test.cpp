@@ -29,8 +29,24 @@ std::string headerBox(const std::string& setting) {
 }
 std::string openBox(const std::string& setting) { return "The map 'map.asc' of " + setting + " cannot be opened"; }
 std::string valueBox(const std::string& setting, int value, int row, int column) {
-    return "The map 'map.asc' of " + setting + " has no readable value " + std::to_string(value) + " (row " +
+    return "The map 'map.asc' of " + setting + " ends before its value " + std::to_string(value) + " (row " +
            std::to_string(row) + ", column " + std::to_string(column) + ") of the 3 x 2 its header announces";
+}
+const std::string IntegerRule = "a decimal integer within an int";
+const std::string FloatRule = "a finite decimal number within single precision";
+const std::string RealRule = "a finite decimal number";
+// A value of the map that does not read whole, on line 8 (the second row).
+std::string unreadBox(const std::string& setting, int value, int column, const std::string& text,
+                      const std::string& rule) {
+    return "Line 8 of the map 'map.asc' of " + setting + ": its value " + std::to_string(value) + " (row 2, column " +
+           std::to_string(column) + ") '" + text + "' is not " + rule;
+}
+// A header line that does not read whole.
+std::string headerLineBox(const std::string& setting, int line, const std::string& refusal) {
+    return "Line " + std::to_string(line) + " of the map 'map.asc' of " + setting + ": " + refusal;
+}
+std::string headerLog(int line, const std::string& refusal) {
+    return "      ERROR: line " + std::to_string(line) + " of a map header: " + refusal;
 }
 
 struct BadMap {
@@ -56,6 +72,12 @@ TEST(BadMaps, EachReaderReactsAsItsRowSays) {
         h + "1 2 3\n4 x 6\n",
         h + "1 2 3\n4 5.5 6\n",
         header("3", "2", "0", "0", "0.008333333333333", "-1") + "7 7 7 \n 7 7 7\n",
+        header("3.5") + Values,
+        header("3", "2", "0", "0", "0.008333333333333", "0x10") + Values,
+        header("3", "2", "0", "1e999") + Values,
+        h + "1 2 3\n4 0x5 6\n",
+        h + "1 2 3\n4 1e39 6\n",
+        header("3.0", "2e0", "0", "0", "8.333333333333e-3", "-9.999e3") + "1 2 3\n4 5e0 6.0\n",
     };
     const BadMap cases[] = {
         {"columns differ", &ImportExportUtils::readPresentVegetation, "PresVegetationFile", cases_content[0].c_str(),
@@ -70,7 +92,26 @@ TEST(BadMaps, EachReaderReactsAsItsRowSays) {
         {"cell size off in the last decimal", &ImportExportUtils::readMMap, "mMapFile", cases_content[4].c_str(),
          "false", "      ERROR: the cell size is not equal among all input maps}", headerBox("mMapFile")},
         {"a tab after a keyword misreads", &ImportExportUtils::readRoughnessTopo, "RoughnessTopoFile",
-         cases_content[5].c_str(), "false", "", headerBox("RoughnessTopoFile")},
+         cases_content[5].c_str(), "false", headerLog(1, "its ncols is missing"),
+         headerLineBox("RoughnessTopoFile", 1, "its ncols is missing")},
+        {"a column count with a fraction", &ImportExportUtils::readLGMVegetation, "LGMVegetationFile",
+         cases_content[10].c_str(), "false", headerLog(1, "its ncols '3.5' is not " + IntegerRule),
+         headerLineBox("LGMVegetationFile", 1, "its ncols '3.5' is not " + IntegerRule)},
+        {"a hexadecimal nodata value", &ImportExportUtils::readHydro, "HydroFile", cases_content[11].c_str(),
+         "false", headerLog(6, "its nodata_value '0x10' is not " + IntegerRule),
+         headerLineBox("HydroFile", 6, "its nodata_value '0x10' is not " + IntegerRule)},
+        {"a corner beyond a double", &ImportExportUtils::readPresentVegetation, "PresVegetationFile",
+         cases_content[12].c_str(), "false", headerLog(4, "its yllcorner '1e999' is not " + RealRule),
+         headerLineBox("PresVegetationFile", 4, "its yllcorner '1e999' is not " + RealRule)},
+        {"a hexadecimal value", &ImportExportUtils::readPresentVegetation, "PresVegetationFile",
+         cases_content[13].c_str(), "false",
+         " ERROR: {ImportExportUtils::readPresentVegetation(...)} [unable to read Present Vegetation file",
+         unreadBox("PresVegetationFile", 5, 2, "0x5", IntegerRule)},
+        {"an altitude beyond single precision", &ImportExportUtils::readAltitudeTopo, "AltitudeTopoFile",
+         cases_content[14].c_str(), "Cannot read the altitude topo file: " + unreadBox("AltitudeTopoFile", 5, 2, "1e39", FloatRule),
+         "", ""},
+        {"integral reals in the header and the cells", &ImportExportUtils::readLGMVegetation, "LGMVegetationFile",
+         cases_content[15].c_str(), "true", "", ""},
         {"missing altitude map", &ImportExportUtils::readAltitudeTopo, "AltitudeTopoFile", nullptr,
          "Cannot read the altitude topo file 'map.asc'", "", ""},
         {"missing roughness map", &ImportExportUtils::readRoughnessTopo, "RoughnessTopoFile", nullptr,
@@ -88,15 +129,17 @@ TEST(BadMaps, EachReaderReactsAsItsRowSays) {
          " ERROR: {ImportExportUtils::readPresentVegetation(...)} [unable to read Present Vegetation file", valueBox("PresVegetationFile", 6, 2, 3)},
         {"unreadable LGM value", &ImportExportUtils::readLGMVegetation, "LGMVegetationFile",
          cases_content[7].c_str(), "false",
-         " ERROR: {ImportExportUtils::readLGMVegetation(...)} [unable to read LGM vegetation file", valueBox("LGMVegetationFile", 5, 2, 2)},
+         " ERROR: {ImportExportUtils::readLGMVegetation(...)} [unable to read LGM vegetation file",
+         unreadBox("LGMVegetationFile", 5, 2, "x", IntegerRule)},
         {"short hydrology map", &ImportExportUtils::readHydro, "HydroFile", cases_content[6].c_str(), "false",
          " ERROR: {ImportExportUtils::readHydro(...)} [unable to read Hydro file]", valueBox("HydroFile", 6, 2, 3)},
         {"short altitude map", &ImportExportUtils::readAltitudeTopo, "AltitudeTopoFile", cases_content[6].c_str(),
-         "Cannot read the altitude topo file", "", ""},
+         "Cannot read the altitude topo file: " + valueBox("AltitudeTopoFile", 6, 2, 3), "", ""},
         {"unreadable roughness value", &ImportExportUtils::readRoughnessTopo, "RoughnessTopoFile",
-         cases_content[7].c_str(), "Cannot read the RoughnessTopoFile", "", ""},
+         cases_content[7].c_str(), "Cannot read the RoughnessTopoFile: " + unreadBox("RoughnessTopoFile", 5, 2, "x", FloatRule),
+         "", ""},
         {"a real in an integer map", &ImportExportUtils::readMMap, "mMapFile", cases_content[8].c_str(),
-         "Cannot read the m_MapFile", "", ""},
+         "Cannot read the m_MapFile: " + unreadBox("mMapFile", 5, 2, "5.5", IntegerRule), "", ""},
         {"another nodata value is no difference", &ImportExportUtils::readLGMVegetation, "LGMVegetationFile",
          cases_content[9].c_str(), "true", "", ""},
     };

@@ -1,14 +1,13 @@
 #include "world/population_source.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <new>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "world/log_file.h"
+#include "world/number_reader.h"
 #include "world/tokeniser.h"
 
 namespace tarnwick {
@@ -21,15 +20,11 @@ struct Field {
     int line;
 };
 
-std::vector<Field> fieldsOf(std::istream& in) {
+std::vector<Field> sourceFields(std::istream& in) {
     std::vector<Field> fields;
-    int line = 0;
-    for (std::string text; std::getline(in, text);) {
-        ++line;
-        std::istringstream words(text);
-        for (std::string word; !(word = readPiece(words, Separators::Field, my_string::max_length)).empty();)
-            fields.push_back({word, line});
-    }
+    // Names are kept to the length of a text.
+    FieldReader reader(in, 1, my_string::max_length - 3);
+    for (std::string text; reader.next(text);) fields.push_back({text, reader.line()});
     return fields;
 }
 
@@ -45,13 +40,8 @@ std::string readSource(const std::vector<Field>& fields, std::size_t at, Populat
                       nullptr, nullptr};
     for (int f = 0; f < 9; ++f) {
         const std::string& text = fields[at + 1 + f].text;
-        double real = 0;
-        const bool read = integers[f] ? wholeInteger(text, *integers[f])
-                                      : wholeReal(text, real) && std::fabs(real) <= 3.4e38;
-        if (!read)
-            return std::string("its ") + names[f] + " '" + text + "' is not " +
-                   (integers[f] ? "an integer within an int" : "a finite number");
-        if (reals[f]) *reals[f] = static_cast<float>(real);
+        const std::string why = integers[f] ? readField(text, *integers[f], names[f]) : readField(text, *reals[f], names[f]);
+        if (!why.empty()) return why;
     }
     return "";
 }
@@ -114,14 +104,16 @@ int PopulationVector::readPopVector(const my_string& fileName, TSettings& settin
         refusal = "The population source file '" + name + "' cannot be opened";
         return 0;
     }
-    const std::vector<Field> fields = fieldsOf(in);
+    const std::vector<Field> fields = sourceFields(in);
     int count = 0;
-    const bool counted = !fields.empty() && wholeInteger(fields[0].text, count);
+    const std::string unread = fields.empty() ? std::string("its number of sources is missing")
+                                              : readField(fields[0].text, count, "number of sources");
     logFile << "The number of population source is " << count << std::endl;
     Pop_vector.reset();
     numSources = 0;
-    if (!counted || count < 1) {
+    if (!unread.empty() || count < 1) {
         refusal = "The population source file '" + name + "' does not begin with a number of sources of 1 or more";
+        if (!unread.empty()) refusal += ": " + unread;
         return 0;
     }
     // The file must hold what it announces before anything is made for it.

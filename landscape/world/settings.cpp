@@ -6,6 +6,7 @@
 #include <string>
 
 #include "world/exception.h"
+#include "world/number_reader.h"
 #include "world/tokeniser.h"
 
 namespace tarnwick {
@@ -14,10 +15,7 @@ int NumLayers = 1;
 int PreviousNumLayers = 0;
 bool UseEfficientLattice = false;
 
-namespace {
-
-// One line of a settings file into the table.
-void storeLine(std::map<my_string, my_string>& table, my_string line) {
+void TSettings::storeLine(my_string line, const my_string& fileName, int lineNumber) {
     if (line.contains('#')) line = line.extract_before('#');
     line.trim_blanks();
     if (line.empty()) return;
@@ -25,17 +23,21 @@ void storeLine(std::map<my_string, my_string>& table, my_string line) {
     my_string value = line.extract_after('=');
     key.trim_blanks();
     value.trim_blanks();
-    if (!key.empty() && !value.empty()) table[key] = value;
+    if (key.empty() || value.empty()) return;
+    mapParameter[key] = value;
+    origins[key] = {fileName, lineNumber, value};
 }
 
-// The value of a key that does not read as what it must be.
-[[noreturn]] void refuseValue(const my_string& key, const my_string& value, const char* what) {
-    throw TException(my_string("The parameter '") + key + "' of the settings file has the value '" + value +
-                         "', which is not " + what,
-                     _FATAL_ERROR);
+void TSettings::refuseValue(const my_string& key, const std::string& what) const {
+    const my_string value = getParameter(key, true);
+    my_string text = my_string("The parameter '") + key + "' of the settings file has the value '" + value +
+                     "', which is not " + what.c_str();
+    // A value the program wrote since (a typed control) has no line.
+    const auto origin = origins.find(key);
+    if (origin != origins.end() && origin->second.value == value)
+        text += my_string(" (line ") + decimalText(origin->second.line) + " of '" + origin->second.file + "')";
+    throw TException(text, _FATAL_ERROR);
 }
-
-}  // namespace
 
 void TSettings::readInputFile(const my_string& fileName, const int& rebuild) {
     // A folder opens as a stream that reads nothing, a device as one that
@@ -43,10 +45,10 @@ void TSettings::readInputFile(const my_string& fileName, const int& rebuild) {
     std::ifstream in(fileName.c_str(), std::ios::binary);
     if (!in || regularFileSize(fileName.c_str()) < 0)
         throw TException(my_string("Inputfile '") + fileName + "' could not be opened!", _FATAL_ERROR);
-    while (in.good()) {
+    for (int lineNumber = 1; in.good(); ++lineNumber) {
         my_string line;
         line.read_line(in);
-        storeLine(mapParameter, line);
+        storeLine(line, fileName, lineNumber);
     }
     hasLGMVegetation = parameterExists("LGMVegetationFile") ? 1 : 0;
     if (rebuild != 0 && PreviousNumLayers > 0) PreviousNumLayers = NumLayers;
@@ -72,7 +74,7 @@ double TSettings::getdoubleParameter(const my_string& key, bool required) const 
     if (!required && !parameterExists(key)) return 0.0;
     const my_string value = getParameter(key, required);
     double number = 0;
-    if (!wholeReal(value.c_str(), number)) refuseValue(key, value, "a finite number");
+    if (!readWhole(value.c_str(), number)) refuseValue(key, wholeRule(number));
     return number;
 }
 
@@ -81,7 +83,7 @@ int TSettings::getintParameter(const my_string& key, bool required) const {
     const my_string value = getParameter(key, required);
     // An integer written as a real ("40.0", "4e1") reads as that integer.
     int number = 0;
-    if (!wholeInteger(value.c_str(), number)) refuseValue(key, value, "an integer between -2147483647 and 2147483647");
+    if (!readWhole(value.c_str(), number)) refuseValue(key, wholeRule(number));
     return number;
 }
 
@@ -92,7 +94,7 @@ void TSettings::checkRange(const my_string& key, double low, double high) const 
         std::ostringstream range;
         range.precision(10);
         range << "within [" << low << ", " << high << "]";
-        refuseValue(key, getParameter(key, true), range.str().c_str());
+        refuseValue(key, range.str());
     }
 }
 

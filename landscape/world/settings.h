@@ -2,6 +2,7 @@
 #define TARNWICK_SETTINGS_H
 
 #include <map>
+#include <string>
 
 #include "world/distribution.h"
 #include "world/grid_header.h"
@@ -47,8 +48,10 @@ public:
 
     bool parameterExists(const my_string& key) const;
     // A missing key raises TException when required, else gives "", 0.0, 0.
-    // A number must read whole (an int may be written as an integral real,
-    // "4e1"); anything else raises TException naming the key and the value.
+    // A number is read by readWhole (a decimal that reads whole; an int may
+    // be written as an integral real, "4e1"); anything else raises
+    // TException naming the key, the value, and the file and line it came
+    // from.
     my_string getParameter(const my_string& key, bool required) const;
     double getdoubleParameter(const my_string& key, bool required) const;
     int getintParameter(const my_string& key, bool required) const;
@@ -59,12 +62,26 @@ public:
     // the table does not hold are not checked.
     void checkValues() const;
 
+    // Raises TException: the key's value "is not `what`", naming the file
+    // and line the value was read from while the table still holds it.
+    [[noreturn]] void refuseValue(const my_string& key, const std::string& what) const;
+
     // Sets up LDDKernel (coast false) or LDDKernelCoast as a "GAMMA_2P" of
     // the shape and scale settings of all cells or of the coast.
     void readLDDKernels(bool coast);
 
 private:
     void checkRange(const my_string& key, double low, double high) const;
+    // One line of a settings file into the table, with where it stood.
+    void storeLine(my_string line, const my_string& fileName, int lineNumber);
+
+    // Where each key's value was read from, and the value as read.
+    struct Origin {
+        my_string file;
+        int line = 0;
+        my_string value;
+    };
+    std::map<my_string, Origin> origins;
 };
 
 }  // namespace tarnwick

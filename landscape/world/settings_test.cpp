@@ -48,26 +48,44 @@ TEST(Settings, LinesKeysAndValues) {
         {"... is its own key", "EndTime 5000\n", "EndTime 5000", Ask::Text, true, "EndTime 5000"},
         {"keys are case-sensitive", "endtime=5000\n", "EndTime", Ask::Int, true, missingEndTime},
         {"a non-numeric int", "N=abc\n", "N", Ask::Int, true,
-         "The parameter 'N' of the settings file has the value 'abc', which is not an integer between -2147483647 "
-         "and 2147483647"},
+         "The parameter 'N' of the settings file has the value 'abc', which is not a decimal integer within an int "
+         "(line 4 of 's.txt')"},
         {"int zero", "N=0\n", "N", Ask::Int, true, "0"},
         {"an int does not stop at letters", "N=12abc\n", "N", Ask::Int, true,
-         "The parameter 'N' of the settings file has the value '12abc', which is not an integer between "
-         "-2147483647 and 2147483647"},
+         "The parameter 'N' of the settings file has the value '12abc', which is not a decimal integer within "
+         "an int (line 4 of 's.txt')"},
         {"an int in exponent form", "N=4e1\n", "N", Ask::Int, true, "40"},
         {"an int with a fraction", "N=4.5\n", "N", Ask::Int, true,
-         "The parameter 'N' of the settings file has the value '4.5', which is not an integer between -2147483647 "
-         "and 2147483647"},
+         "The parameter 'N' of the settings file has the value '4.5', which is not a decimal integer within an int "
+         "(line 4 of 's.txt')"},
         {"an int beyond int", "N=2147483648\n", "N", Ask::Int, true,
-         "The parameter 'N' of the settings file has the value '2147483648', which is not an integer between "
-         "-2147483647 and 2147483647"},
+         "The parameter 'N' of the settings file has the value '2147483648', which is not a decimal integer within "
+         "an int (line 4 of 's.txt')"},
+        {"an int as a real", "N=40.0\n", "N", Ask::Int, true, "40"},
+        {"an int with a sign", "N=+5\n", "N", Ask::Int, true, "5"},
+        {"a hexadecimal int", "N=0x28\n", "N", Ask::Int, true,
+         "The parameter 'N' of the settings file has the value '0x28', which is not a decimal integer within an int "
+         "(line 4 of 's.txt')"},
         {"a real in exponent form", "R=1e-3\n", "R", Ask::Real, true, "0.001000"},
+        {"a real without its integer part", "R=.25\n", "R", Ask::Real, true, "0.250000"},
+        {"a hexadecimal real", "R=0x1p-2\n", "R", Ask::Real, true,
+         "The parameter 'R' of the settings file has the value '0x1p-2', which is not a finite decimal number "
+         "(line 4 of 's.txt')"},
+        {"nan", "R=nan\n", "R", Ask::Real, true,
+         "The parameter 'R' of the settings file has the value 'nan', which is not a finite decimal number "
+         "(line 4 of 's.txt')"},
+        {"the line of the value read", "R=1\n# again\nR=x\n", "R", Ask::Real, true,
+         "The parameter 'R' of the settings file has the value 'x', which is not a finite decimal number "
+         "(line 6 of 's.txt')"},
         {"a real beyond double", "R=1e999\n", "R", Ask::Real, true,
-         "The parameter 'R' of the settings file has the value '1e999', which is not a finite number"},
+         "The parameter 'R' of the settings file has the value '1e999', which is not a finite decimal number "
+         "(line 4 of 's.txt')"},
         {"a real that is no number", "R=inf\n", "R", Ask::Real, true,
-         "The parameter 'R' of the settings file has the value 'inf', which is not a finite number"},
+         "The parameter 'R' of the settings file has the value 'inf', which is not a finite decimal number "
+         "(line 4 of 's.txt')"},
         {"a real with letters after it", "R=0.5x\n", "R", Ask::Real, true,
-         "The parameter 'R' of the settings file has the value '0.5x', which is not a finite number"},
+         "The parameter 'R' of the settings file has the value '0.5x', which is not a finite decimal number "
+         "(line 4 of 's.txt')"},
         {"missing optional text", "", "Absent", Ask::Text, false, ""},
         {"missing optional int", "", "Absent", Ask::Int, false, "0"},
         {"missing optional real", "", "Absent", Ask::Real, false, "0.000000"},
@@ -206,6 +224,22 @@ TEST(Settings, TheProgramWritesValuesIntoTheTable) {
     s.mapParameter["Veg2KFile"] = "k2.txt";
     EXPECT_EQ(s.getintParameter("RealBPTime", true), -40000);
     EXPECT_EQ(std::string(s.getParameter("Veg2KFile", true).c_str()), "k2.txt");
+}
+
+// A refused value names the line it was read from only while the table
+// still holds it: a value the program wrote since stood on no line.
+TEST(Settings, ARefusalNamesTheLineOfTheValueRead) {
+    test_support::WorldDirectory dir;
+    dir.write("s.txt", Base + "N = 1.5\n");
+    TSettings s;
+    s.readInputFile("s.txt", 0);
+    const std::string read = "The parameter 'N' of the settings file has the value '1.5', which is not a decimal "
+                             "integer within an int";
+    EXPECT_EQ(thrownTarnwickMessage([&] { s.getintParameter("N", true); }), read + " (line 4 of 's.txt')");
+    s.mapParameter["N"] = "2.5";
+    EXPECT_EQ(thrownTarnwickMessage([&] { s.getintParameter("N", true); }),
+              "The parameter 'N' of the settings file has the value '2.5', which is not a decimal integer within an "
+              "int");
 }
 
 TEST(Distributions, TypeCodes) {

@@ -1,8 +1,5 @@
 #include "world/tokeniser.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <limits>
 
@@ -94,36 +91,7 @@ std::string readPiece(std::istream& in, Separators rule, std::size_t limit) {
     return piece;
 }
 
-namespace {
-
-template <class Number>
-bool readAny(std::istream& in, Number& value) {
-    return static_cast<bool>(in >> value);
-}
-
-}  // namespace
-
-bool readNumber(std::istream& in, int& value) { return readAny(in, value); }
-bool readNumber(std::istream& in, float& value) { return readAny(in, value); }
-bool readNumber(std::istream& in, double& value) { return readAny(in, value); }
-
 void skipLine(std::istream& in) { in.ignore(std::numeric_limits<std::streamsize>::max(), '\n'); }
-
-bool wholeReal(const std::string& text, double& value) {
-    const char* start = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(start, &end);
-    return end != start && *end == '\0' && errno != ERANGE && std::isfinite(value);
-}
-
-bool wholeInteger(const std::string& text, int& value) {
-    double number = 0;
-    if (!wholeReal(text, number) || number != std::floor(number) || number < -2147483647.0 || number > 2147483647.0)
-        return false;
-    value = static_cast<int>(number);
-    return true;
-}
 
 long long regularFileSize(const std::string& name) {
     std::error_code error;

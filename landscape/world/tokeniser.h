@@ -7,7 +7,7 @@
 namespace tarnwick {
 
 // The one tokeniser of the simulator's readers (settings file, grid maps,
-// tables). Every rule ends at the end of the stream or at a byte 255, and
+// tables); their numbers are read by number_reader.h. Every rule ends at the end of the stream or at a byte 255, and
 // takes a carriage return just before a line feed as part of the line end,
 // so files written with either line end read the same.
 enum class Separators {
@@ -30,19 +30,6 @@ enum class Separators {
 // The next piece of text by the rule; characters past `limit` are read and
 // dropped. A stream already failed or at its end gives "".
 std::string readPiece(std::istream& in, Separators rule, std::size_t limit);
-
-// The next number after any white space, as the stream reads it (an integer
-// stops at the first character that cannot belong to it); false, and the
-// stream failed, when none reads.
-bool readNumber(std::istream& in, int& value);
-bool readNumber(std::istream& in, float& value);
-bool readNumber(std::istream& in, double& value);
-
-// The whole text as a number, false when anything is left after it or it
-// is out of range: a real must be finite; an integer must lie within an
-// int, and may be written as an integral real ("4e1" is 40).
-bool wholeReal(const std::string& text, double& value);
-bool wholeInteger(const std::string& text, int& value);
 
 // Skips the rest of the line, its line feed included.
 void skipLine(std::istream& in);

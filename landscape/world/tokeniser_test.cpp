@@ -72,19 +72,5 @@ TEST(Tokeniser, AFailedStreamGivesNothing) {
     EXPECT_EQ(readPiece(in, Separators::Line, 100), "");
 }
 
-TEST(Tokeniser, NumbersAndLineEnds) {
-    std::istringstream in(" \n 12ab\r\n-3.5e1 x");
-    int i = 0;
-    EXPECT_TRUE(readNumber(in, i));
-    EXPECT_EQ(i, 12);
-    skipLine(in);
-    double d = 0;
-    EXPECT_TRUE(readNumber(in, d));
-    EXPECT_EQ(d, -35.0);
-    float f = 0;
-    EXPECT_FALSE(readNumber(in, f));
-    EXPECT_TRUE(in.fail());
-}
-
 }  // namespace
 }  // namespace tarnwick

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "coalescent/deme_collection.h"
@@ -168,7 +169,8 @@ public:
     // first; times truncated to whole years), VostokTimes, VostokValues and
     // NumVostokRecords, and shows each pair on the window's chart. False,
     // with a log line naming the problem, when the file cannot be opened,
-    // holds no pair or gives 0 at -66600.
+    // holds no pair or gives 0 at -66600, and with a message box too when a
+    // number does not read whole (readWhole) or the last time has no value.
     bool load_VostokTimeData();
     // The climate matrices of a layer at a time (years): K and F from the
     // present and glacial values of each cell's vegetation by r (r = 0 the
@@ -183,8 +185,9 @@ public:
     bool ChangeGlobalK(const int& layer);
     bool ChangeGlobalF(const int& layer);
     // Reads the pairs (time, level) of SeaLevelFile into SeaLevelSeries
-    // (emptied first). False when the file cannot be opened (quietly) or
-    // holds no pair (with a log line).
+    // (emptied first). False when the file cannot be opened (quietly),
+    // holds no pair (with a log line), or holds a number that does not read
+    // whole or a last time without its level (with a log line and a box).
     bool LoadSeaLevelData();
     // Every usable cell is land where the sea level at the time is not above
     // its altitude; the coasts are marked again. Always true.
@@ -211,9 +214,13 @@ public:
     // fails; refused (false, with a log line and a message box, nothing
     // touched) when the last build failed or never ran, when the settings
     // read since give another layer count or number of generations, or when
-    // a model of two populations meets a world of one. A model that sends
-    // far whose kernel cannot draw raises TException with the draw's
-    // message, nothing touched.
+    // a model of two populations meets a world of one. A growth rate
+    // outside the model's bound (0 or more without a cap and for two
+    // populations, above -1 capped at the capacity), or a model that sends
+    // far whose kernel cannot draw, raises TException with its reason,
+    // nothing touched. A diffusion model stops (false, with a log line and a
+    // message box) at the climate step or table switch that brings a
+    // friction it cannot use.
     bool SimulateWorld(float& seconds);
     // Every cell's count of the layer into its history at CurrentGeneration,
     // with its row and column, and (but for the diffusion models) zero
@@ -247,10 +254,11 @@ public:
     // with one at its start) followed by "_output.txt": "TIMES OF ARRIVAL",
     // then "name : arrival" a place on the map. A place off the map is
     // logged and skipped. False, with a log line and the lines before kept,
-    // for a layer that does not exist, a place on a removed cell, a place
-    // line that does not hold its five fields, or fewer place lines than
-    // the count; true otherwise, also when the file cannot be opened (with
-    // a log line) or the output cannot be created.
+    // for a layer that does not exist, a place on a removed cell, or fewer
+    // place lines than the count, and with a message box naming the line
+    // and the field too for a count or a place line whose fields do not read
+    // whole (readWhole); true otherwise, also when the file cannot be opened
+    // (with a log line) or the output cannot be created.
     bool ReadAndWriteArrivalCell();
     // Before a run: false, with the reason in a box, when ArrivalCellFile
     // names no file that can be read (missing, a folder, a device).
@@ -277,9 +285,10 @@ public:
     // included. A missing required setting raises TException; the files
     // written so far stay.
     bool SimulateGeneticData();
-    // The first integer of GeneticFile's first line; -1 when the file cannot
-    // be opened or its first line does not begin with one.
-    int ReadNumberOfChromosomes();
+    // The first field of GeneticFile's first line, read whole as an
+    // integer; -1 when the file cannot be opened or the field does not read
+    // (why, naming the file and the line, in `why` when asked for).
+    int ReadNumberOfChromosomes(std::string* why = nullptr);
     // SampleFile up to its first ".sam" (folder included); empty without
     // one.
     my_string GetSampleFileBase();
@@ -332,9 +341,13 @@ public:
         return {-1.0f, -1.0f, -1.0f, -1.0f};
     }
 
-    // A diffusion model (77, 78) on a built world whose cell size and
-    // friction make its explicit scheme send more than a cell holds: the
-    // box says so and true is returned.
+    // A diffusion model (77, 78) on a built world where a cell with a
+    // capacity has a friction that is not a finite number of 0 or more (a
+    // vegetation type the friction table does not list has -1), or whose
+    // cell size and largest friction make its explicit scheme send more than
+    // a cell holds, now or with any friction table its lists bring in later:
+    // the box says so and true is returned. A run checks the frictions of
+    // its climate steps and table switches itself.
     bool refuseUnstableDiffusion();
 
 private:
@@ -363,6 +376,11 @@ private:
 
     // Whether the world may be simulated as it is; logs and shows why not.
     bool readyToRun();
+    // A diffusion model that cannot use the frictions: logs and shows "The
+    // diffusion model <m> <when>: <problem>" and gives true; false for no
+    // problem. The second checks the frictions the cells hold now.
+    bool refuseDiffusion(const std::string& when, const std::string& problem);
+    bool refuseDiffusionNow(const std::string& when);
     // The update of every usable cell of a layer (those that need none
     // record zero emigrants), with the closing of each cell (a Closing or
     // a ClosingOfLayers) two rows behind when `closing` is given.

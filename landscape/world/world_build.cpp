@@ -4,6 +4,7 @@
 #include "world/cell.h"
 #include "world/globals.h"
 #include "world/log_file.h"
+#include "world/number_reader.h"
 #include "world/tokeniser.h"
 #include "world/world.h"
 
@@ -22,9 +23,12 @@ bool World::BuildWorld() {
         std::ifstream first(name, std::ios::binary);
         // A header that does not read leaves the grid's size unknown: the
         // map is refused as one that cannot be read.
-        if (bytes < 0 || !first || !Settings.gridHeader.readGridHeader(first, true)) {
-            Observer->messageBox(("Cannot read the input vegetation map '" + name + "' of PresVegetationFile").c_str(),
-                                 "ERROR: reading input maps");
+        UnreadField unread;
+        if (bytes < 0 || !first || !Settings.gridHeader.readGridHeader(first, true, &unread)) {
+            const std::string text = unread.reason.empty()
+                                         ? "Cannot read the input vegetation map '" + name + "' of PresVegetationFile"
+                                         : lineOf(unread.line, "vegetation map '" + name + "'") + ": " + unread.reason;
+            Observer->messageBox(text.c_str(), "ERROR: reading input maps");
             return false;
         }
         // Nothing is allocated for a grid the file cannot describe.

@@ -1,12 +1,13 @@
 #include <fstream>
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "world/cell.h"
 #include "world/globals.h"
 #include "world/log_file.h"
-#include "world/tokeniser.h"
+#include "world/number_reader.h"
 #include "world/world.h"
 
 namespace tarnwick {
@@ -18,14 +19,35 @@ constexpr int GlacialTime = -66600;
 
 using Pairs = std::vector<std::pair<double, double>>;
 
-// The (time, value) pairs of a file of white-space separated numbers, up to
-// the first text that is not a number; a number without its partner at the
-// end is dropped.
-Pairs readPairs(std::istream& in) {
-    Pairs pairs;
-    double time, value;
-    while (readNumber(in, time) && readNumber(in, value)) pairs.emplace_back(time, value);
-    return pairs;
+// The (time, value) pairs of a file of white-space separated numbers, each
+// read whole; "" when they all read, else why not, naming the file (`what`)
+// and the line.
+std::string pairsOf(std::istream& in, const std::string& what, const char* valueName, Pairs& pairs) {
+    FieldReader fields(in);
+    std::string time, value;
+    while (fields.next(time)) {
+        const int line = fields.line();
+        double t = 0, v = 0;
+        std::string why = readField(time, t, "time");
+        if (!why.empty()) return lineOf(line, what) + ": " + why;
+        if (!fields.next(value))
+            return lineOf(line, what) + ": its time '" + time + "' has no " + valueName + " after it";
+        why = readField(value, v, valueName);
+        if (!why.empty()) return lineOf(fields.line(), what) + ": " + why;
+        pairs.emplace_back(t, v);
+    }
+    return "";
+}
+
+// The pairs of a series file; false, with the operation's log line and the
+// reason in a box, when a number does not read.
+bool readPairs(WorldObserver& observer, std::istream& in, const char* operation, const std::string& what,
+               const char* valueName, Pairs& pairs) {
+    const std::string why = pairsOf(in, what, valueName, pairs);
+    if (why.empty()) return true;
+    logFile << "ERROR: {" << operation << "} [" << why << "]" << std::endl;
+    observer.messageBox(why.c_str(), "ERROR: climate series");
+    return false;
 }
 
 }  // namespace
@@ -66,7 +88,10 @@ bool World::load_VostokTimeData() {
         return false;
     }
     try {
-        const Pairs pairs = readPairs(in);
+        Pairs pairs;
+        if (!readPairs(*Observer, in, "World::load_VostokTimeData()", "Vostok file '" + std::string(name.c_str()) + "'",
+                       "value", pairs))
+            return false;
         if (pairs.empty()) {
             logFile << "ERROR: {World::load_VostokTimeData()} [the Vostok File '" << name
                     << "' holds no pair of time and value]" << std::endl;
@@ -159,7 +184,10 @@ bool World::LoadSeaLevelData() {
     const my_string name = Settings.getParameter("SeaLevelFile", false);
     std::ifstream in(name.c_str(), std::ios::binary);
     if (!in) return false;
-    const Pairs pairs = readPairs(in);
+    Pairs pairs;
+    if (!readPairs(*Observer, in, "World::LoadSeaLevelData()", "sea-level file '" + std::string(name.c_str()) + "'",
+                   "level", pairs))
+        return false;
     SeaLevelSeries.clear();
     if (pairs.empty()) {
         logFile << "ERROR: {World::LoadSeaLevelData()} [the sea-level file '" << name

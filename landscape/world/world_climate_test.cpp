@@ -229,14 +229,26 @@ TEST_F(Climate, SeriesThatCannotScaleFailTheBuild) {
     };
     const Case cases[] = {
         {"no Vostok file", "vostok.txt", "", "ERROR: {World::load_VostokTimeData()} [cannot open Vostok File]"},
-        {"a Vostok file without a pair", "vostok.txt", "-66600\n",
+        {"a Vostok file without a pair", "vostok.txt", "\n",
          "ERROR: {World::load_VostokTimeData()} [the Vostok File 'vostok.txt' holds no pair of time and value]"},
+        {"a Vostok time without its value", "vostok.txt", "-70000 -8\n-66600\n",
+         "ERROR: {World::load_VostokTimeData()} [Line 2 of the Vostok file 'vostok.txt': its time '-66600' has no "
+         "value after it]"},
+        {"a hexadecimal Vostok value", "vostok.txt", "-70000 -8\n-66600 -0x8\n",
+         "ERROR: {World::load_VostokTimeData()} [Line 2 of the Vostok file 'vostok.txt': its value '-0x8' is not a "
+         "finite decimal number]"},
+        {"a Vostok value across a line end", "vostok.txt", "-70000\n-8 -66600 abc\n",
+         "ERROR: {World::load_VostokTimeData()} [Line 2 of the Vostok file 'vostok.txt': its value 'abc' is not a "
+         "finite decimal number]"},
         {"a Vostok value of 0 at -66600", "vostok.txt", "-70000 -8\n-66600 0\n0 0\n",
          "ERROR: {World::load_VostokTimeData()} [the Vostok File 'vostok.txt' gives the value 0 at time -66600, by "
          "which the climate is scaled]"},
         {"no sea-level file", "sealevel.txt", "", ""},
-        {"a sea-level file without a pair", "sealevel.txt", "sea level\n",
+        {"a sea-level file without a pair", "sealevel.txt", " \n\t\n",
          "ERROR: {World::LoadSeaLevelData()} [the sea-level file 'sealevel.txt' holds no pair of time and level]"},
+        {"a sea-level file with words", "sealevel.txt", "sea level\n",
+         "ERROR: {World::LoadSeaLevelData()} [Line 1 of the sea-level file 'sealevel.txt': its time 'sea' is not a "
+         "finite decimal number]"},
     };
     for (const Case& c : cases) {
         test_support::WorldDirectory here;

@@ -52,8 +52,8 @@ TEST(Faults, EachFaultGivesItsResultAndSaysSo) {
         {"no present map", {}, "PresVegetationFile = nowhere.asc\n", nullptr, "build false", "",
          MapsCaption + "Cannot read the input vegetation map 'nowhere.asc' of PresVegetationFile"},
         {"a present map whose header does not read", {{"present.asc", "ncols two\n" + Header.substr(8) + "1 2\n3 1\n"}},
-         "", nullptr, "build false", "", MapsCaption + "Cannot read the input vegetation map 'present.asc' of "
-                                                       "PresVegetationFile"},
+         "", nullptr, "build false", "      ERROR: line 1 of a map header: its ncols 'two' is not a decimal integer within an int",
+         MapsCaption + "Line 1 of the vegetation map 'present.asc': its ncols 'two' is not a decimal integer within an int"},
         {"list generations 0, 100, 100", {{"k_list.txt", "3\n0 k.txt\n100 k.txt\n100 k.txt\n"}}, "", nullptr,
          "build raises: Error: the generations in the corresponding table for K are not in an increasing order!", "",
          ""},
@@ -63,9 +63,13 @@ TEST(Faults, EachFaultGivesItsResultAndSaysSo) {
         {"an empty list", {{"f_list.txt", "0\n"}}, "", nullptr, "build false",
          "ImportExportUtils::readConversionTable_for_F() : Cannot read one of the conversion Tables", ""},
         {"a list of 201 entries", {{"k_list.txt", longList}}, "", nullptr,
-         "build raises: Problems with adding K values in vector", "", ""},
+         "build raises: Problems with adding K values in vector: Line 1 of the conversion-table list 'k_list.txt' of "
+         "Veg2KFile: its number of entries '201' is not between 0 and 200",
+         "", ""},
         {"a list shorter than its count", {{"f_list.txt", "2\n0 f.txt\n"}}, "", nullptr,
-         "build raises: Problems with adding F values in vector", "", ""},
+         "build raises: Problems with adding F values in vector: The conversion-table list 'f_list.txt' of Veg2FFile "
+         "announces 2 entries and holds 1",
+         "", ""},
         {"no list file", {}, "Veg2KFile = nowhere.txt\n", nullptr,
          "build raises: Unable to open the dynamic conversion table Veg2K file 'nowhere.txt'. Check its name in the "
          "settings file and retry.",
@@ -116,9 +120,9 @@ TEST(Faults, EachFaultGivesItsResultAndSaysSo) {
         {"a field that does not read", {{"sources.txt", "2\nS1 12 1.5 x 0 0 0 0 0 0\nS2 12 1.5 0.5 0 0 0 0 0 0\n"}},
          "", nullptr, "run false",
          "ERROR{PopulationVector::readPopVector}: Line 2 of the population source file 'sources.txt' (source S1): its "
-         "longitude 'x' is not a finite number",
+         "longitude 'x' is not a finite decimal number within single precision",
          "messageBox [ERROR: population sources] Line 2 of the population source file 'sources.txt' (source S1): its "
-         "longitude 'x' is not a finite number"},
+         "longitude 'x' is not a finite decimal number within single precision"},
         {"a bottleneck longer than tau",
          {{"sources.txt", "2\nS1 12 1.5 0.5 0 0 0 0 0 0\nS2 12 0.5 1.5 0 10 30 0 0 0\n"}}, "TauValue = 9\n", nullptr,
          "run false", "****ERROR: Duration of the bottleneck is too long compared to the tau value for source S2", ""},

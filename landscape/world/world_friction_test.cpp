@@ -45,8 +45,8 @@ TEST(Friction, ByTheFrictionChoice) {
         {"choice 3", "FrictionChoice = 3\n" + table + roughness,
          "The value for FrictionChoice is not allowed. It should be 0, 1 or 2"},
         {"a choice that is no number", "FrictionChoice = many\n" + table + roughness,
-         "The parameter 'FrictionChoice' of the settings file has the value 'many', which is not an integer between "
-         "-2147483647 and 2147483647"},
+         "The parameter 'FrictionChoice' of the settings file has the value 'many', which is not a decimal integer "
+         "within an int (line 8 of 'settings.txt')"},
     };
     for (const FrictionCase& c : cases) {
         test_support::WorldDirectory dir;

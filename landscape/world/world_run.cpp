@@ -1,6 +1,9 @@
 #include <algorithm>
+#include <cmath>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "world/cell.h"
 #include "world/distribution.h"
@@ -103,6 +106,58 @@ void checkDispersalKernels(const TSettings& settings, const DispatchRow& row) {
     if (problem) throw TException(problem, _FATAL_ERROR);
 }
 
+// The growth rates a model can use. Beverton-Holt growth without a cap
+// drives a cell above its capacity (immigrants, a falling capacity, a
+// source larger than its cell) away from it at a rate below 0, towards an
+// infinite count; capped at the capacity it stays within 0 and the capacity
+// for every rate above -1. The logistic growth of two populations drives a
+// cell above its capacity (or above the capacity the two share) upwards at
+// a rate below 0.
+void checkGrowthRates(const TSettings& settings, const DispatchRow& row) {
+    const std::string model = "the demographic model " + std::to_string(row.model);
+    struct Bound {
+        double low;
+        bool lowIncluded;
+        std::string rule;
+    };
+    Bound bound;
+    std::vector<const char*> keys = {"GrowthRate"};
+    switch (row.update) {
+        case Update::FrictionDeterministic:
+        case Update::FrictionMultinomial:
+        case Update::FrictionLDD:
+        case Update::Diffusion:
+            bound = {0, true,
+                     "0 or more: " + model +
+                         " grows a cell towards its carrying capacity without a cap, and below 0 a cell above its "
+                         "capacity grows away from it"};
+            break;
+        case Update::MMap:
+        case Update::MMapLDD:
+            bound = {-1, false,
+                     "above -1: " + model +
+                         " grows a cell towards its carrying capacity, capped at it, and at -1 or below the count "
+                         "becomes undefined or negative"};
+            break;
+        case Update::CompetitionDensityDependant:
+        case Update::CompetitionSharedCapacity:
+        case Update::CompetitionStochasticMigration:
+        case Update::CompetitionLDD:
+            keys.push_back("GrowthRate_P2");
+            bound = {0, true,
+                     "0 or more: " + model +
+                         " grows each population logistically towards its carrying capacity, and below 0 a cell "
+                         "above its capacity grows away from it"};
+            break;
+        default: return;  // no growth
+    }
+    for (const char* key : keys) {
+        if (!settings.parameterExists(key)) continue;  // missing: raised where the growth reads it
+        const double r = settings.getdoubleParameter(key, true);
+        if (bound.lowIncluded ? r < bound.low : r <= bound.low) settings.refuseValue(key, bound.rule);
+    }
+}
+
 // Frees the lattice table however the run ends.
 struct LatticeTable {
     ~LatticeTable() { releaseMigrationRateByGeneration(); }
@@ -162,26 +217,90 @@ bool World::switchConversionTables(std::array<int, NumConversionLists>& position
     return true;
 }
 
-bool World::refuseUnstableDiffusion() {
-    if (!Settings.parameterExists("ChosenDemographicModel")) return false;
-    const int model = Settings.getintParameter("ChosenDemographicModel", true);
-    if (!isDiffusion(model)) return false;
-    // The explicit scheme sends D x 10/3 of a cell's difference to its eight
-    // neighbours each generation: beyond 1 it sends more than the cell holds
-    // and the counts run out of their range.
-    const double size = Settings.gridHeader.cellsize;
+namespace {
+
+std::string numberText(double value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+// Why the explicit diffusion scheme cannot use the frictions frictionOf(cell,
+// layer) of the cells that take part (a capacity above 0): "" when it can.
+// A friction must be a finite number of 0 or more (below 0 the scheme moves
+// individuals up the gradient), and the largest must keep D x 10/3 within 1:
+// beyond it the scheme sends to the eight neighbours more than a cell holds
+// and the counts run out of their range.
+template <class FrictionOf>
+std::string diffusionProblem(const World& world, FrictionOf frictionOf) {
+    const bool lgm = world.Settings.hasLGMVegetation != 0;
     double largest = 0;
     for (int layer = 0; layer < NumLayers; ++layer)
-        for (const cell* c : UsableCells) largest = std::max(largest, static_cast<double>(c->states[layer].F));
+        for (const cell* c : world.UsableCells) {
+            if (c->states[layer].K <= 0) continue;
+            const float F = frictionOf(*c, layer);
+            if (std::isfinite(F) && F >= 0) {
+                largest = std::max(largest, static_cast<double>(F));
+                continue;
+            }
+            return "the cell at row " + std::to_string(c->row + 1) + ", column " + std::to_string(c->col + 1) +
+                   " (vegetation " + std::to_string(lgm ? c->lgmVegetation : c->presentVegetation) + ")" +
+                   (NumLayers > 1 ? " has in P" + std::to_string(layer + 1) : std::string(" has")) +
+                   " the friction " + numberText(F) +
+                   ", and the diffusion needs a finite friction of 0 or more (a vegetation type that the friction "
+                   "table does not list has -1)";
+        }
+    const double size = world.Settings.gridHeader.cellsize;
     const double D = largest * 1000 / (size * size * 0.000001);
-    if (D * 10.0 / 3.0 <= 1.0) return false;
-    const std::string text = "The diffusion model " + std::to_string(model) +
-                             " cannot work on this world: with a cell size of " + std::to_string(size) +
-                             " and a friction up to " + std::to_string(largest) + " its diffusion coefficient is " +
-                             std::to_string(D) + ", and D x 10/3 must not exceed 1";
+    if (D * 10.0 / 3.0 <= 1.0) return "";
+    return "with a cell size of " + std::to_string(size) + " and a friction up to " + std::to_string(largest) +
+           " its diffusion coefficient is " + std::to_string(D) + ", and D x 10/3 must not exceed 1";
+}
+
+}  // namespace
+
+bool World::refuseDiffusion(const std::string& when, const std::string& problem) {
+    if (problem.empty()) return false;
+    const std::string text =
+        "The diffusion model " + std::to_string(Settings.getintParameter("ChosenDemographicModel", true)) + " " + when +
+        ": " + problem;
     logFile << "ERROR{World::SimulateWorld}: " << text << std::endl;
     Observer->messageBox(text.c_str(), "ERROR: demographic model ID ");
     return true;
+}
+
+bool World::refuseDiffusionNow(const std::string& when) {
+    return refuseDiffusion(when, diffusionProblem(*this, [](const cell& c, int layer) { return c.states[layer].F; }));
+}
+
+bool World::refuseUnstableDiffusion() {
+    if (!Settings.parameterExists("ChosenDemographicModel")) return false;
+    if (!isDiffusion(Settings.getintParameter("ChosenDemographicModel", true))) return false;
+    if (refuseDiffusionNow("cannot work on this world")) return true;
+    // Every friction table the lists bring in later, as the switch computes
+    // the frictions from it (the vegetation, or its mean with the roughness).
+    const int choice = Settings.parameterExists("FrictionChoice") ? Settings.getintParameter("FrictionChoice", false) : -1;
+    if (choice != 0 && choice != 2) return false;
+    const bool lgm = Settings.hasLGMVegetation != 0;
+    for (int layer = 0; layer < NumLayers && layer < conversionTableLayers(); ++layer) {
+        ConversionList list = conversionList(3 * layer + static_cast<int>(TableKind::F));
+        std::vector<float> table = Veg2F[layer];
+        for (int e = 1; e < list.count; ++e) {
+            const std::string when = std::string("cannot work with the friction table '") + list.files[e].c_str() +
+                                     "' that the list of " + list.setting + " brings in after generation " +
+                                     std::to_string(list.generations[e]);
+            if (!IOUtils.readConversionTable_for_F(list.files[e], table))
+                return refuseDiffusion(when, "it cannot be read");
+            const auto frictionOf = [&](const cell& c, int l) {
+                if (l != layer) return c.states[l].F;
+                const int id = lgm ? c.lgmVegetation : c.presentVegetation;
+                const float v = id >= 0 && id < static_cast<int>(table.size()) ? table[id] : -1.0f;
+                return choice == 0 ? v : (std::fabs(c.roughness) + v) * 0.5f;
+            };
+            if (refuseDiffusion(when, diffusionProblem(*this, frictionOf))) return true;
+        }
+    }
+    return false;
 }
 
 bool World::SimulateWorld(float& seconds) {
@@ -189,6 +308,7 @@ bool World::SimulateWorld(float& seconds) {
     if (Settings.parameterExists("ChosenDemographicModel")) {
         const int model = Settings.getintParameter("ChosenDemographicModel", false);
         if (refuseOnOneLayer(model, "World::SimulateWorld")) return false;
+        checkGrowthRates(Settings, dispatchRow(model));
         checkDispersalKernels(Settings, dispatchRow(model));
     }
     // Generation 0 of this run is stored before the loop starts counting:
@@ -227,18 +347,30 @@ bool World::SimulateWorld(float& seconds) {
         StateDataBase->forgetMoves();
     }
     if (Settings.hasLGMVegetation && !applyClimate(true)) return false;
+    // The diffusion scheme works only on the frictions it checked: those a
+    // climate step or a table switch brings are checked as they come.
+    const bool diffusion = isDiffusion(Settings.getintParameter("ChosenDemographicModel", true));
+    if (diffusion && Settings.hasLGMVegetation && refuseDiffusionNow("cannot start with the climate of its first generation"))
+        return false;
 
     while (Settings.getintParameter("EndTime", true) > CurrentGeneration) {
         ++CurrentGeneration;
         UpdateCurrentTime();
+        bool changed = false;
         if (Settings.hasLGMVegetation) {
             sinceVegetationChange += Settings.getintParameter("GenerationTime", true);
             if (Settings.getintParameter("DynamicVegetationChangeTime", false) <= sinceVegetationChange) {
                 sinceVegetationChange = 0;
                 if (!applyClimate(false)) return false;
+                changed = true;
             }
         }
+        const std::array<int, NumConversionLists> before = position;
         if (!switchConversionTables(position)) return false;
+        changed = changed || position != before;
+        if (diffusion && changed &&
+            refuseDiffusionNow("cannot go on at generation " + std::to_string(CurrentGeneration)))
+            return false;
         if (Settings.parameterExists("CoastAdaptationDuration") && !coastAdapted) {
             sinceCoastAdaptation += Settings.getintParameter("GenerationTime", true);
             if (Settings.getintParameter("CoastAdaptationDuration", false) <= sinceCoastAdaptation) {

@@ -1,9 +1,10 @@
 #include <fstream>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "world/cell.h"
 #include "world/log_file.h"
+#include "world/number_reader.h"
 #include "world/state_db.h"
 #include "world/tokeniser.h"
 #include "world/world.h"
@@ -92,13 +93,18 @@ struct Place {
     double y, x;
 };
 
-// The five fields of a place line; false when they are not all there.
-bool readPlace(const std::string& line, Place& p) {
-    std::istringstream in(line);
-    p.name = readPiece(in, Separators::Field, my_string::max_length);
-    int ignored;
-    return !p.name.empty() && readNumber(in, p.layer) && readNumber(in, p.y) && readNumber(in, p.x) &&
-           readNumber(in, ignored);
+// The five fields of a place line: "" when they read, else why not.
+std::string readPlace(const std::string& line, Place& p) {
+    const std::vector<std::string> fields = fieldsOf(line);
+    const auto field = [&](std::size_t k) { return k < fields.size() ? fields[k] : std::string(); };
+    p.name = field(0);
+    if (p.name.empty()) return "its name is missing";
+    int ignored = 0;
+    std::string why = readField(field(1), p.layer, "layer");
+    if (why.empty()) why = readField(field(2), p.y, "northing");
+    if (why.empty()) why = readField(field(3), p.x, "easting");
+    if (why.empty()) why = readField(field(4), ignored, "fifth number");
+    return why;
 }
 
 }  // namespace
@@ -113,13 +119,20 @@ bool World::ReadAndWriteArrivalCell() {
         logFile << "\nthe .col file has not been read\n";
         return true;
     }
-    std::istringstream first(readPiece(in, Separators::Line, my_string::max_length));
-    int count = 0;
-    if (!readNumber(first, count) || count < 0) {
-        logFile << " ERROR: {World::ReadAndWriteArrivalCell()} [the first line of '" << file
-                << "' does not give the number of places]" << std::endl;
+    // A line that does not read: in the log and in a box, naming the file
+    // and the line.
+    const auto refuse = [&](int line, const std::string& reason) {
+        const std::string text = lineOf(line, "arrival-cell file '" + file + "'") + ": " + reason;
+        logFile << " ERROR: {World::ReadAndWriteArrivalCell()} [" << text << "]" << std::endl;
+        Observer->messageBox(text.c_str(), "ERROR: arrival-cell file");
         return false;
-    }
+    };
+    const std::vector<std::string> first = fieldsOf(readPiece(in, Separators::Line, my_string::max_length));
+    int count = 0;
+    if (const std::string why = readField(first.empty() ? std::string() : first[0], count, "number of places");
+        !why.empty())
+        return refuse(1, why);
+    if (count < 0) return refuse(1, fieldRefusal("number of places", first[0], "0 or more"));
     const TGridHeader& header = Settings.gridHeader;
     for (int k = 0; k < count; ++k) {
         if (in.peek() == std::char_traits<char>::eof()) {
@@ -128,11 +141,9 @@ bool World::ReadAndWriteArrivalCell() {
             return false;
         }
         Place p;
-        if (!readPlace(readPiece(in, Separators::Line, my_string::max_length), p)) {
-            logFile << " ERROR: {World::ReadAndWriteArrivalCell()} [the place line " << k + 2 << " of '" << file
-                    << "' does not hold a name, a layer, a northing, an easting and a number]" << std::endl;
-            return false;
-        }
+        if (const std::string why = readPlace(readPiece(in, Separators::Line, my_string::max_length), p);
+            !why.empty())
+            return refuse(k + 2, why + " (a place line holds a name, a layer, a northing, an easting and a number)");
         if (!header.contains(p.x, p.y)) {
             logFile << " ERROR: {TDemeCollection::ReadAndWriteArrivalCell()} [the cell '" << p.name
                     << "' is out of World coordinates!]" << std::endl;

@@ -94,16 +94,26 @@ TEST_F(Summaries, ArrivalCellFileProblems) {
         {"a removed cell", "2\nA 0 1.5 0.5 0\nX 0 0.5 0.5 0\n", false, "A : 0\n",
          "ERROR:{DemeCollection::ReadAndWriteArrivalCell()}:[the cell named X' falls on a uninstanciated cell!]"},
         {"four fields", "2\nA 0 1.5 0.5 0\nX 0 1.5 0.5\nB 0 0.5 1.5 0\n", false, "A : 0\n",
-         " ERROR: {World::ReadAndWriteArrivalCell()} [the place line 3 of 'places.col' does not hold a name, a "
-         "layer, a northing, an easting and a number]"},
+         " ERROR: {World::ReadAndWriteArrivalCell()} [Line 3 of the arrival-cell file 'places.col': its fifth number "
+         "is missing (a place line holds a name, a layer, a northing, an easting and a number)]"},
         {"a field that is no number", "1\nX 0 north 0.5 0\n", false, "",
-         " ERROR: {World::ReadAndWriteArrivalCell()} [the place line 2 of 'places.col' does not hold a name, a "
-         "layer, a northing, an easting and a number]"},
+         " ERROR: {World::ReadAndWriteArrivalCell()} [Line 2 of the arrival-cell file 'places.col': its northing "
+         "'north' is not a finite decimal number (a place line holds a name, a layer, a northing, an easting and a "
+         "number)]"},
+        {"a layer with a fraction", "1\nX 0.5 1.5 0.5 0\n", false, "",
+         " ERROR: {World::ReadAndWriteArrivalCell()} [Line 2 of the arrival-cell file 'places.col': its layer '0.5' "
+         "is not a decimal integer within an int (a place line holds a name, a layer, a northing, an easting and a "
+         "number)]"},
+        {"a hexadecimal easting", "1\nX 0 1.5 0x1 0\n", false, "",
+         " ERROR: {World::ReadAndWriteArrivalCell()} [Line 2 of the arrival-cell file 'places.col': its easting "
+         "'0x1' is not a finite decimal number (a place line holds a name, a layer, a northing, an easting and a "
+         "number)]"},
+        {"an integral real layer and count", "1.0\nA 0e0 1.5 0.5 0\n", true, "A : 0\n", ""},
         {"fewer places than announced", "3\nA 0 1.5 0.5 0\nB 0 0.5 1.5 0\n", false, "A : 0\nB : 3\n",
          " ERROR: {World::ReadAndWriteArrivalCell()} [the file 'places.col' announces 3 places but holds 2]"},
         {"no count", "places\nA 0 1.5 0.5 0\n", false, "",
-         " ERROR: {World::ReadAndWriteArrivalCell()} [the first line of 'places.col' does not give the number of "
-         "places]"},
+         " ERROR: {World::ReadAndWriteArrivalCell()} [Line 1 of the arrival-cell file 'places.col': its number of "
+         "places 'places' is not a decimal integer within an int]"},
         {"lines after the count are not read", "1\nA 0 1.5 0.5 0\nX 5 1.5 0.5 0\n", true, "A : 0\n", ""},
     };
     dir.write("present.asc", "ncols 2\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\nnodata_value -9999\n1 2\n"

@@ -1,7 +1,9 @@
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "world/exception.h"
+#include "world/number_reader.h"
 #include "world/tokeniser.h"
 #include "world/world.h"
 
@@ -80,15 +82,42 @@ void World::readConversionList(int k) {
     const std::string name = Settings.getParameter(list.setting, true).c_str();
     std::ifstream in(name, std::ios::binary);
     if (!in) throw TException(namedIn(messages.cannotOpen, name).c_str(), _FATAL_ERROR);
+    // A list that cannot be read: its reader's text, then where and why.
+    const auto refuse = [&](int line, const std::string& reason) {
+        const std::string list = "conversion-table list '" + name + "' of " + ListSettings[k];
+        throw TException((std::string(messages.problems) + ": " +
+                          (line > 0 ? lineOf(line, list) + ": " + reason : "The " + list + " " + reason))
+                             .c_str(),
+                         _FATAL_ERROR);
+    };
+    // The next line that holds anything; false at the end of the file.
+    int line = 0;
+    std::string text;
+    const auto nextLine = [&] {
+        while (in.good() && in.peek() != std::char_traits<char>::eof()) {
+            ++line;
+            text = readPiece(in, Separators::Line, my_string::max_length);
+            if (!fieldsOf(text).empty()) return true;
+        }
+        return false;
+    };
     int n = 0;
-    if (!readNumber(in, n) || n < 0 || n > MaxListEntries) throw TException(messages.problems, _FATAL_ERROR);
+    if (!nextLine()) refuse(0, "is empty: it must begin with its number of entries");
+    if (const std::string why = readField(fieldsOf(text)[0], n, "number of entries"); !why.empty()) refuse(line, why);
+    if (n < 0 || n > MaxListEntries)
+        refuse(line, fieldRefusal("number of entries", fieldsOf(text)[0],
+                                  "between 0 and " + std::to_string(MaxListEntries)));
     list.count = n;
     for (int e = 0; e < n; ++e) {
+        if (!nextLine())
+            refuse(0, "announces " + std::to_string(n) + " entries and holds " + std::to_string(e));
         // The generation, the file name (a tab does not end it), and whatever
         // the line holds after it.
-        if (!readNumber(in, list.generations[e])) throw TException(messages.problems, _FATAL_ERROR);
-        list.files[e] = readPiece(in, Separators::Word, my_string::max_length).c_str();
-        skipLine(in);
+        std::istringstream words(text);
+        const std::string generation = readPiece(words, Separators::Field, my_string::max_length);
+        if (const std::string why = readField(generation, list.generations[e], "generation"); !why.empty())
+            refuse(line, why);
+        list.files[e] = readPiece(words, Separators::Word, my_string::max_length).c_str();
     }
     for (int e = 1; e < n; ++e)
         if (list.generations[e] <= list.generations[e - 1]) throw TException(messages.notIncreasing, _FATAL_ERROR);
