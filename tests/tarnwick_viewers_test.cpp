@@ -259,6 +259,39 @@ TEST_F(Viewers, MapViewersShowTheirMapZoomedWithTheScaleBeside) {
     }
 }
 
+// A map larger than a map viewer's room at zoom 1 gets as much of the
+// screen as it needs: here all of a 200 x 150 world at zoom 4.
+TEST_F(Viewers, AMapLargerThanItsRoomGetsWhatTheScreenLetsItHave) {
+    std::string wide = "ncols 200\nnrows 150\nxllcorner 0\nyllcorner 0\ncellsize 1\nnodata_value -9999\n";
+    for (int r = 0; r < 150; ++r) {
+        for (int c = 0; c < 200; ++c) {
+            if (c) wide += ' ';
+            wide += '5';
+        }
+        wide += '\n';
+    }
+    dir.write("wide.asc", wide);
+    dir.write("wide_sources.txt", "1\nC 20 100.5 75.5 0 0 0 0 0 0\n");
+    std::string settings = dir.read("square.txt");
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"square.asc", "wide.asc"}, {"square_sources.txt", "wide_sources.txt"}, {"EndTime = 40", "EndTime = 2"}})
+        settings.replace(settings.find(from), from.size(), to);
+    dir.write("wide.txt", settings);
+    const ProgramResult shown =
+        show({"dialog BrowseProjectDialog wide.txt", "click FrictionForm.OpenSettingsBitBtn", "click FrictionForm.LoadData",
+              "click OutputsViewer.FrictionButton", "layout MapViewer1 map.txt"},
+             {"--wm"});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    const Geometry g = readGeometry(dir.read("map.txt"));
+    checkReadable(g, "wide world");
+    const Placed *image = g.find("ImageFrictionAndPaths"), *area = g.find("ImageFrictionAndPaths.area");
+    ASSERT_TRUE(image && area);
+    EXPECT_EQ(image->w, 800);
+    EXPECT_EQ(image->h, 600);
+    EXPECT_GE(area->w, 804);
+    EXPECT_GE(area->h, 604);
+}
+
 // The window of a form in this process, on the display the test runs itself
 // on: a script player answers the dialogs and plays the lines.
 struct InProcess {

@@ -15,7 +15,12 @@ namespace {
 
 std::string texts(const std::vector<double>& ticks) {
     std::string out;
-    for (double t : ticks) out += (out.empty() ? "" : " ") + floatText(t);
+    for (double t : ticks) {
+        // Appended piece by piece: the optimiser misreads a text prepended
+        // to a temporary as an overlapping copy.
+        if (!out.empty()) out += ' ';
+        out += floatText(t);
+    }
     return out;
 }
 

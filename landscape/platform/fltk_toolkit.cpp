@@ -739,9 +739,10 @@ private:
     }
 
     // A viewer's first size: a viewport with a least size shows its picture
-    // whole (a map viewer's zoomed until it fills its room), within the
-    // viewport's least and largest sizes; the column it stands in reaches
-    // down as far as the rest; the window fits the screen's work area.
+    // whole, within the viewport's least and largest sizes; a map viewer's
+    // zoomed until it fills that room, or as large as the screen lets it
+    // be when it is larger. The column it stands in reaches down as far as
+    // the rest; the window fits the screen's work area.
     void sizeToContent() {
         LayoutNode* area = fillingArea(root);
         FltkMeasure measure;
@@ -756,10 +757,16 @@ private:
             const int bw = image ? image->picture().width() : 0, bh = image ? image->picture().height() : 0;
             int w = area->areaWidth, h = area->areaHeight;
             if (bw > 0 && bh > 0) {
-                int z = area->zoom;
-                if (area->fit == LayoutNode::Fit::Zoom) z = std::max(1, std::min((w - 4) / bw, (h - 4) / bh));
-                w = std::max(area->minWidth, std::min(bw * z + 4, w));
-                h = std::max(area->minHeight, std::min(bh * z + 4, h));
+                if (area->fit == LayoutNode::Fit::Zoom) {
+                    // A map larger than the room at zoom 1 gets what the
+                    // screen lets it have.
+                    const int z = std::max(1, std::min((w - 4) / bw, (h - 4) / bh));
+                    w = std::max(area->minWidth, bw * z + 4);
+                    h = std::max(area->minHeight, bh * z + 4);
+                } else {
+                    w = std::max(area->minWidth, std::min(bw * area->zoom + 4, w));
+                    h = std::max(area->minHeight, std::min(bh * area->zoom + 4, h));
+                }
             }
             area->areaWidth = w;
             area->areaHeight = h;

@@ -65,7 +65,8 @@ struct LayoutNode {
     Fit fit = Fit::Fixed;
     // A filling area: what the window adds to its viewport, and the least
     // the viewport may be (0: its size). The window sizes a viewport with a
-    // least size to its picture when it first shows, up to w x h.
+    // least size to its picture when it first shows, up to w x h (a
+    // zoomed picture larger than w x h at zoom 1: up to the screen).
     int growWidth = 0, growHeight = 0;
     int minWidth = 0, minHeight = 0;
     // An area in a row as tall as the row.
