@@ -343,7 +343,19 @@ TEST_F(Viewers, SmallAndLargeWindowsKeepEveryControlInReach) {
     if (!onOwnDisplay(dir, "SmallAndLargeWindowsKeepEveryControlInReach", "1600x1200")) return;
     dir.enter();
     InProcess window(dir);
-    ASSERT_EQ(window.player.play(buildAndRun), 0) << window.err.str();
+    ASSERT_EQ(window.player.play({"select FrictionForm.PageControl1 2"}), 0);
+    const Geometry start = window.geometry(*window.form, "FrictionForm");
+    ASSERT_EQ(window.player.play(buildAndRun + std::vector<std::string>{"click FrictionForm.ButtonSimulGenetdata"}), 0)
+        << window.err.str();
+    // The sheets placed their content again each time a control showed or
+    // hid: what shows as before stands where it stood.
+    const Geometry run = window.geometry(*window.form, "FrictionForm");
+    for (const char* control : {"EditInputFileNameCoalSims", "LabelCoalTime", "CoalescenceImage.area"}) {
+        const Placed *before = start.find(control), *after = run.find(control);
+        ASSERT_TRUE(before && after) << control;
+        EXPECT_EQ(after->x, before->x) << control;
+        EXPECT_EQ(after->y, before->y) << control;
+    }
     tarnwick::TFormResultViewer& viewer = *window.form->OutputsViewer;
     const Geometry first = window.geometry(viewer, "OutputsViewer");
     checkReadable(first, "first size");

@@ -655,6 +655,17 @@ private:
     // the content fills the viewport.
     void relayoutSheet(SheetView& sheet) {
         FltkMeasure measure;
+        // How far the viewport has scrolled the content: its first row's
+        // widget against the place the layout gave it last.
+        int dx = 0, dy = 0;
+        if (!sheet.node->children.empty()) {
+            const LayoutNode& first = sheet.node->children[0];
+            auto found = widgetsOf.find(&first);
+            if (found != widgetsOf.end() && found->second.main) {
+                dx = found->second.main->x() - first.rect.x;
+                dy = found->second.main->y() - first.rect.y;
+            }
+        }
         if (sheet.fill) sheet.fill->growWidth = sheet.fill->growHeight = 0;
         LayoutRect content = placeAgain(*sheet.node, measure, 0, tabBand, metrics);
         if (sheet.fill) {
@@ -675,12 +686,11 @@ private:
                 content = placeAgain(*sheet.node, measure, 0, tabBand, metrics);
             }
         }
-        // A shorter content than the viewport scrolled to its end moves up.
+        // A content scrolled past its new end comes back to the viewport.
         SheetScroll& scroll = *sheet.scroll;
-        const int maxX = std::max(0, content.w - scroll.w()), maxY = std::max(0, content.h - scroll.h());
-        if (scroll.xposition() > maxX || scroll.yposition() > maxY)
-            scroll.scroll_to(std::min(scroll.xposition(), maxX), std::min(scroll.yposition(), maxY));
-        for (auto& c : sheet.node->children) apply(c, -scroll.xposition(), -scroll.yposition());
+        dx = std::min(0, std::max(dx, scroll.x() + scroll.w() - (content.x + content.w)));
+        dy = std::min(0, std::max(dy, scroll.y() + scroll.h() - (content.y + content.h)));
+        for (auto& c : sheet.node->children) apply(c, dx, dy);
         scroll.redraw();
     }
 
@@ -964,7 +974,8 @@ private:
         return -1;
     }
     static Fl_Widget* make(TControl& control, const LayoutRect& r) {
-        const int x = r.x, y = r.y + 1, w = r.w, h = r.h - 2;
+        // A hidden control has no room yet: it gets it when it shows.
+        const int x = r.x, y = r.y + 1, w = r.w, h = std::max(0, r.h - 2);
         if (dynamic_cast<TButton*>(&control)) return new Fl_Button(x, y, w, h);
         if (dynamic_cast<TLabel*>(&control)) {
             auto* box = new Fl_Box(x, y, w, h);
