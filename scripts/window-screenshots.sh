@@ -2,7 +2,8 @@
 # Remakes the screenshots of docs/tarnwick-window.md: the README's example
 # run on the 5 x 5 world of tests/data/landscape/genetics, then the
 # coalescent simulations and the Vostok data, each sheet and viewer shot
-# under Xvfb. Usage: scripts/window-screenshots.sh [<Tarnwick>]
+# under Xvfb with a window manager, so that every window has its own size.
+# Usage: scripts/window-screenshots.sh [<Tarnwick>]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 tarnwick="${1:-$root/build/release/landscape/Tarnwick}"
@@ -43,9 +44,14 @@ screenshot FrictionForm sheet-vegetation.bmp
 screenshot OutputsViewer viewer-outputs.bmp
 click OutputsViewer.CarrCapButton
 screenshot MapViewer1 viewer-map.bmp
+click OutputsViewer.ArrivalButton
+screenshot MapViewer2 viewer-arrival.bmp
+click FrictionForm.ButtonMRCAMaps
+screenshot MapViewer3 viewer-mrca.bmp
 SCRIPT
-xvfb-run -a "$tarnwick" --script shots.txt --window > /dev/null
+xvfb-run -a "$root/tests/support/window_session.sh" --wm "$tarnwick" --script shots.txt --window > /dev/null
 mkdir -p "$root/docs"
-for shot in sheet-demographic sheet-time-series sheet-coalescent sheet-vegetation viewer-outputs viewer-map; do
+for shot in sheet-demographic sheet-time-series sheet-coalescent sheet-vegetation viewer-outputs viewer-map \
+  viewer-arrival viewer-mrca; do
   "$root/scripts/bmp-to-png.py" "$shot.bmp" "$root/docs/tarnwick-$shot.png"
 done

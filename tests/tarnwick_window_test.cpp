@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <thread>
 
-#include <unistd.h>
 #include <map>
 #include <sstream>
 #include <string>
@@ -23,70 +22,27 @@
 
 #include "platform/fltk_toolkit.h"
 #include "support/scratch_dir.h"
+#include "support/tarnwick_display.h"
 #include "ui/friction_form.h"
 
 namespace {
 
+using test_support::bmpOfCells;
+using test_support::checkReadable;
+using test_support::contains;
+using test_support::Geometry;
+using test_support::Picture;
+using test_support::Placed;
 using test_support::ProgramResult;
+using test_support::Rgb;
+using test_support::reachOf;
+using test_support::readBmp;
+using test_support::readGeometry;
+using test_support::levelColour;
+using test_support::levelGrey;
 using test_support::ScratchDir;
+using test_support::zoomed;
 using ::testing::HasSubstr;
-
-struct Rgb {
-    int r, g, b;
-};
-
-// A 24-bit BMP file of a picture whose cells are zoom x zoom squares,
-// written here from the format alone: 54-byte header, rows bottom-up in
-// blue, green, red order, padded to 4 bytes.
-std::string bmpOfCells(const std::vector<std::vector<Rgb>>& cells, int zoom) {
-    const int height = static_cast<int>(cells.size()) * zoom, width = static_cast<int>(cells[0].size()) * zoom;
-    const int stride = (3 * width + 3) / 4 * 4;
-    const int size = 54 + stride * height;
-    std::string bytes;
-    auto put = [&](std::uint32_t value, int count) {
-        for (int i = 0; i < count; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 255));
-    };
-    bytes += "BM";
-    put(size, 4);
-    put(0, 4);
-    put(54, 4);
-    put(40, 4);
-    put(width, 4);
-    put(height, 4);
-    put(1, 2);
-    put(24, 2);
-    put(0, 4);
-    put(stride * height, 4);
-    put(0, 4);
-    put(0, 4);
-    put(0, 4);
-    put(0, 4);
-    for (int y = height - 1; y >= 0; --y) {
-        for (int x = 0; x < width; ++x) {
-            const Rgb& c = cells[y / zoom][x / zoom];
-            bytes.push_back(static_cast<char>(c.b));
-            bytes.push_back(static_cast<char>(c.g));
-            bytes.push_back(static_cast<char>(c.r));
-        }
-        bytes.append(stride - 3 * width, '\0');
-    }
-    return bytes;
-}
-
-// The level colour of a count against the maximum, as the maps scale it.
-Rgb levelColour(int q, int maximum) {
-    if (q == 0) return {255, 255, 255};
-    const int v = q * 500 / maximum;
-    if (v <= 250) return {0, v, 0};
-    return {(v + 6) % 256, 250, 0};
-}
-
-Rgb levelGrey(int q, int maximum) {
-    const int v = q * 250 / maximum;
-    if (v == 0) return {230, 209, 153};
-    const int g = (250 - v) % 256;
-    return {g, g, g};
-}
 
 const std::vector<std::vector<int>> handDensities[4] = {
     {{12, 0}, {0, 0}}, {{12, 2}, {1, 0}}, {{11, 5}, {3, 0}}, {{10, 8}, {6, 1}}};
@@ -138,35 +94,11 @@ struct Window : ::testing::Test {
     }
     // The dump's properties by their names.
     std::map<std::string, std::string> dump(const std::string& name = "dump.txt") {
-        std::map<std::string, std::string> values;
-        std::istringstream in(dir.read(name));
-        std::string line;
-        while (std::getline(in, line)) {
-            const auto eq = line.find('=');
-            if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
-        }
-        return values;
+        return test_support::dumpValues(dir.read(name));
     }
     // The program on a display of its own (xvfb-run), through the window
     // session script (see its options: --wm, --idle).
-    ProgramResult onDisplay(const std::vector<std::string>& command) {
-        // The font and display libraries keep their caches to the end of the
-        // process; a sanitizer build would report them.
-        const std::string suppressions =
-            dir.write("system_leaks.txt", "leak:libfontconfig.so\nleak:libX11.so\nleak:libXft.so\nleak:libxcb.so\n");
-        // Servers of other test runs may take a display number at the same
-        // time: start from one of our own and try again when the display went.
-        ProgramResult shown;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            const std::string first = std::to_string(200 + (getpid() * 7 + attempt * 101) % 700);
-            std::vector<std::string> args = {"LSAN_OPTIONS=suppressions=" + suppressions, "/usr/bin/xvfb-run", "-a", "-n",
-                                             first, TEST_DATA_DIR "/../support/window_session.sh"};
-            args.insert(args.end(), command.begin(), command.end());
-            shown = dir.run("/usr/bin/env", args);
-            if (shown.status == 0 || shown.err.find("display") == std::string::npos) break;
-        }
-        return shown;
-    }
+    ProgramResult onDisplay(const std::vector<std::string>& command) { return test_support::onDisplay(dir, command); }
     std::vector<std::string> logLines() {
         std::vector<std::string> lines;
         std::istringstream in(dir.read("pelterra2_win.log"));
@@ -527,43 +459,6 @@ TEST_F(Window, MapViewersOfCapacityFrictionAndArrival) {
     EXPECT_EQ(std::count(log.begin(), log.end(), "Could not load or alter bitmap"), 0);
 }
 
-// The pixels of a 24-bit BMP file, top row first, with its size.
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<std::uint32_t> pixels;
-    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
-};
-
-Picture readBmp(const std::string& bytes) {
-    Picture p;
-    auto word = [&](int at) {
-        return static_cast<int>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8 |
-                                static_cast<unsigned char>(bytes[at + 2]) << 16 |
-                                static_cast<unsigned char>(bytes[at + 3]) << 24);
-    };
-    p.width = word(18);
-    p.height = word(22);
-    const int stride = (3 * p.width + 3) / 4 * 4;
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x) {
-            const std::size_t at = 54 + static_cast<std::size_t>(p.height - 1 - y) * stride + 3 * x;
-            p.pixels.push_back(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8 |
-                               static_cast<unsigned char>(bytes[at + 2]) << 16);
-        }
-    return p;
-}
-
-bool contains(const Picture& big, const Picture& small) {
-    for (int y = 0; y + small.height <= big.height; ++y)
-        for (int x = 0; x + small.width <= big.width; ++x) {
-            bool same = true;
-            for (int j = 0; j < small.height && same; ++j)
-                for (int i = 0; i < small.width && same; ++i) same = big.at(x + i, y + j) == small.at(i, j);
-            if (same) return true;
-        }
-    return false;
-}
-
 TEST_F(Window, TheWindowShowsWhatTheScriptDoesWithoutIt) {
     const std::vector<std::string> steps =
         openAndBuild + std::vector<std::string>{"click FrictionForm.RunSimul", "click FrictionForm.ResultBitBtn",
@@ -574,19 +469,25 @@ TEST_F(Window, TheWindowShowsWhatTheScriptDoesWithoutIt) {
     const std::string expected = dir.read("dump.txt");
     std::string script;
     for (const auto& line : steps) script += line + "\n";
-    script += "screenshot FrictionForm main.bmp\nscreenshot OutputsViewer viewer.bmp\n";
+    script += "screenshot FrictionForm main.bmp\nscreenshot OutputsViewer viewer.bmp\nlayout OutputsViewer viewer.txt\n";
     dir.write("window.txt", script);
     ProgramResult shown = onDisplay({TARNWICK_BIN, "--script", "window.txt", "--window"});
     ASSERT_EQ(shown.status, 0) << shown.err;
     EXPECT_EQ(shown.out, headless.out);
     EXPECT_EQ(dir.read("dump.txt"), expected);
     const Picture main = readBmp(dir.read("main.bmp")), viewer = readBmp(dir.read("viewer.bmp"));
-    // The windows fit their content, at least the forms' sizes, at most a
-    // 1280 x 800 screen.
+    // The main window fits its content, at least the form's size; the
+    // viewer is its window, at least its least size (beside the main window
+    // on this bare display it may be smaller than its content); both at
+    // most a 1280 x 800 screen.
     EXPECT_GE(main.width, 900);
     EXPECT_GE(main.height, 700);
-    EXPECT_GE(viewer.width, 700);
-    EXPECT_GE(viewer.height, 600);
+    const Geometry viewerWindow = readGeometry(dir.read("viewer.txt"));
+    EXPECT_EQ(viewer.width, viewerWindow.width);
+    EXPECT_EQ(viewer.height, viewerWindow.height);
+    EXPECT_GE(viewer.width, viewerWindow.minWidth);
+    EXPECT_GE(viewer.height, viewerWindow.minHeight);
+    EXPECT_GE(viewerWindow.minHeight, 300);
     for (const Picture* shot : {&main, &viewer}) {
         EXPECT_LE(shot->width, 1280);
         EXPECT_LE(shot->height, 800);
@@ -629,123 +530,18 @@ TEST_F(Window, AJustOpenedViewerCanBeShotUnderAWindowManager) {
     dir.write("window.txt", "dialog BrowseProjectDialog settings.txt\nclick FrictionForm.OpenSettingsBitBtn\n"
                             "click FrictionForm.LoadData\nclick FrictionForm.RunSimul\nclick OutputsViewer.CarrCapButton\n"
                             "screenshot MapViewer1 viewer.bmp\nimage MapViewer1.ImageFrictionAndPaths map.bmp\n"
-                            "screenshot FrictionForm main.bmp\n");
+                            "screenshot FrictionForm main.bmp\nlayout MapViewer1 viewer.txt\n");
     const ProgramResult shown = onDisplay({"--wm", TARNWICK_BIN, "--script", "window.txt", "--window"});
     ASSERT_EQ(shown.status, 0) << shown.err;
     const Picture viewer = readBmp(dir.read("viewer.bmp")), map = readBmp(dir.read("map.bmp"));
     EXPECT_GE(viewer.width, 497);
-    EXPECT_TRUE(contains(viewer, map));
-}
-
-// One line of the `layout` command: a widget's rectangle in its window.
-struct Placed {
-    std::string name, kind, scroll;
-    int sheet = -1, x = 0, y = 0, w = 0, h = 0, text = 0, room = 0;
-    bool shown = false;
-};
-
-struct Geometry {
-    int width = 0, height = 0;
-    std::vector<Placed> widgets;
-    std::vector<std::string> errors;
-    const Placed* find(const std::string& name) const {
-        for (const Placed& p : widgets)
-            if (p.name == name) return &p;
-        return nullptr;
-    }
-};
-
-Geometry readGeometry(const std::string& text) {
-    Geometry g;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string name, word;
-        words >> name;
-        if (line.find(" error ") != std::string::npos) {
-            g.errors.push_back(line);
-            continue;
-        }
-        Placed p;
-        const auto dot = name.find('.');
-        p.name = dot == std::string::npos ? "" : name.substr(dot + 1);
-        while (words >> word) {
-            const auto eq = word.find('=');
-            const std::string key = word.substr(0, eq), value = word.substr(eq + 1);
-            if (key == "kind") p.kind = value;
-            if (key == "scroll") p.scroll = value;
-            if (key == "sheet") p.sheet = std::stoi(value);
-            if (key == "x") p.x = std::stoi(value);
-            if (key == "y") p.y = std::stoi(value);
-            if (key == "w") p.w = std::stoi(value);
-            if (key == "h") p.h = std::stoi(value);
-            if (key == "text") p.text = std::stoi(value);
-            if (key == "room") p.room = std::stoi(value);
-            if (key == "shown") p.shown = value == "1";
-        }
-        if (p.kind == "Window") {
-            g.width = p.w;
-            g.height = p.h;
-        } else {
-            g.widgets.push_back(p);
-        }
-    }
-    return g;
-}
-
-struct Box {
-    int x0, y0, x1, y1;
-    bool empty() const { return x1 <= x0 || y1 <= y0; }
-};
-Box boxOf(const Placed& p) { return {p.x, p.y, p.x + p.w, p.y + p.h}; }
-Box cut(Box a, Box b) { return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)}; }
-bool inside(Box a, Box b) { return a.x0 >= b.x0 && a.y0 >= b.y0 && a.x1 <= b.x1 && a.y1 <= b.y1; }
-
-// What of the widget its scroll areas let through, and whether every scroll
-// area on the way is shown, at least 100 x 100 and, at the top, inside the
-// window: then whatever lies in it is in reach by scrolling.
-struct Reach {
-    Box visible;
-    bool reachable;
-};
-Reach reachOf(const Geometry& g, const Placed& p) {
-    Box visible = boxOf(p);
-    bool reachable = true;
-    const Placed* at = &p;
-    while (at->scroll != "-") {
-        const Placed* scroll = g.find(at->scroll);
-        if (!scroll) return {visible, false};
-        visible = cut(visible, boxOf(*scroll));
-        reachable = reachable && scroll->shown && scroll->w >= 100 && scroll->h >= 100;
-        at = scroll;
-    }
-    const Box window{0, 0, g.width, g.height};
-    return {cut(visible, window), reachable && inside(boxOf(*at), window)};
-}
-
-// The checks of one window in one state: no layout error, every shown
-// widget in reach, no two shown widgets over each other, no text wider
-// than its room.
-void checkReadable(const Geometry& g, const std::string& where) {
-    EXPECT_THAT(g.errors, ::testing::IsEmpty()) << where;
-    EXPECT_GT(g.width, 0) << where;
-    EXPECT_LE(g.width, 1280) << where;
-    EXPECT_LE(g.height, 800) << where;
-    std::vector<std::pair<const Placed*, Box>> leaves;
-    for (const Placed& p : g.widgets) {
-        if (!p.shown) continue;
-        const Reach reach = reachOf(g, p);
-        EXPECT_TRUE(reach.reachable) << where << ": " << p.name << " out of reach";
-        if (p.text > 0) {
-            EXPECT_LE(p.text, p.room) << where << ": the text of " << p.name << " is cut";
-        }
-        if (p.kind != "Group" && p.kind != "Scroll" && !reach.visible.empty()) leaves.push_back({&p, reach.visible});
-    }
-    for (std::size_t i = 0; i < leaves.size(); ++i)
-        for (std::size_t j = i + 1; j < leaves.size(); ++j)
-            EXPECT_TRUE(cut(leaves[i].second, leaves[j].second).empty())
-                << where << ": " << leaves[i].first->name << " overlaps " << leaves[j].first->name;
+    // The map as large as its viewport lets it be.
+    const Geometry shownViewer = readGeometry(dir.read("viewer.txt"));
+    const Placed* image = shownViewer.find("ImageFrictionAndPaths");
+    ASSERT_NE(image, nullptr);
+    ASSERT_GT(map.width, 0);
+    EXPECT_GT(image->w / map.width, 1);
+    EXPECT_TRUE(contains(viewer, zoomed(map, image->w / map.width)));
 }
 
 // After each step of a run, every sheet of the main window and every open
@@ -869,7 +665,11 @@ TEST_F(Window, EverySheetAndViewerReadsWellAfterAScriptedRun) {
             for (const char* picture : {"present.bmp", "lgm.bmp", "intermediate.bmp"})
                 EXPECT_TRUE(contains(sheets[3], readBmp(dir.read(picture)))) << picture;
             EXPECT_TRUE(contains(readBmp(dir.read("OutputsViewer.bmp")), readBmp(dir.read("viewermap.bmp"))));
-            EXPECT_TRUE(contains(readBmp(dir.read("MapViewer1.bmp")), readBmp(dir.read("capacity.bmp"))));
+            const Picture capacity = readBmp(dir.read("capacity.bmp"));
+            const Geometry mapViewer = readGeometry(dir.read("MapViewer1.txt"));
+            const Placed* shown = mapViewer.find("ImageFrictionAndPaths");
+            ASSERT_TRUE(shown && capacity.width > 0);
+            EXPECT_TRUE(contains(readBmp(dir.read("MapViewer1.bmp")), zoomed(capacity, shown->w / capacity.width)));
             // The palette and the Vostok chart on their sheet, in reach.
             const Geometry vostok = readGeometry(dir.read("sheet3.txt"));
             for (const char* control : {"VostokPalette", "VostokGraphic", "PresentVegImage", "LGMVegImage", "IntermediateVeg"}) {

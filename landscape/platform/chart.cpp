@@ -1,6 +1,7 @@
 #include "platform/chart.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 
@@ -71,11 +72,47 @@ std::string colourText(TColor c) {
 
 }  // namespace
 
+std::vector<double> axisTicks(double low, double high, int most, bool whole) {
+    std::vector<double> ticks;
+    if (!(high >= low) || !std::isfinite(low) || !std::isfinite(high)) return ticks;
+    if (most < 1) most = 1;
+    // The step is m x 10^e; a tick is k x m x 10^e, written as a whole number
+    // scaled by a power of ten so that it reads back as its decimal.
+    const double span = high - low;
+    int e = span > 0 ? static_cast<int>(std::floor(std::log10(span / most))) : 0;
+    if (whole && e < 0) e = 0;
+    auto count = [&](int mult, int exp) {
+        const double step = mult * std::pow(10.0, exp);
+        return std::floor(high / step + 1e-9) - std::ceil(low / step - 1e-9) + 1;
+    };
+    int m = 0;
+    while (true) {
+        for (int candidate : {1, 2, 5})
+            if (count(candidate, e) <= most) {
+                m = candidate;
+                break;
+            }
+        if (m) break;
+        ++e;
+    }
+    const double scale = std::pow(10.0, e < 0 ? -e : e);
+    const double step = e < 0 ? m / scale : m * scale;
+    const long long first = static_cast<long long>(std::ceil(low / step - 1e-9));
+    const long long last = static_cast<long long>(std::floor(high / step + 1e-9));
+    for (long long k = first; k <= last; ++k) {
+        const double units = static_cast<double>(k * m);
+        ticks.push_back(e < 0 ? units / scale : units * scale);
+    }
+    return ticks;
+}
+
 ChartFrame TChart::frame(int width, int height) const {
     ChartFrame f;
-    bool any = false;
+    bool any = false, wholeX = true, wholeY = true;
     for (const auto& s : series)
         for (const ChartPoint& p : s->points()) {
+            wholeX = wholeX && p.x == std::floor(p.x);
+            wholeY = wholeY && p.y == std::floor(p.y);
             if (!any) {
                 f.xMin = f.xMax = p.x;
                 f.yMin = f.yMax = p.y;
@@ -93,6 +130,10 @@ ChartFrame TChart::frame(int width, int height) const {
     f.top = 40;
     f.bottom = height - 50;
     f.inverted = bottomAxisInverted;
+    // Room for a tick's text: about 70 px along the bottom axis, 35 px up
+    // the left one.
+    f.xTicks = axisTicks(f.xMin, f.xMax, std::max(2, static_cast<int>((f.right - f.left) / 70)), wholeX);
+    f.yTicks = axisTicks(f.yMin, f.yMax, std::max(2, static_cast<int>((f.bottom - f.top) / 35)), wholeY);
     return f;
 }
 
@@ -108,7 +149,6 @@ std::string TChart::tickText(double value) { return floatText(value); }
 std::string TChart::svg(int width, int height) const {
     const ChartFrame f = frame(width, height);
     const double left = f.left, right = f.right, top = f.top, bottom = f.bottom;
-    const double xMin = f.xMin, xMax = f.xMax, yMin = f.yMin, yMax = f.yMax;
     auto px = [&](double x) { return f.px(x); };
     auto py = [&](double y) { return f.py(y); };
 
@@ -128,13 +168,18 @@ std::string TChart::svg(int width, int height) const {
            "\" text-anchor=\"middle\" font-size=\"12\">" + escaped(bottomAxisTitle) + "</text>\n";
     out += "<text x=\"15\" y=\"" + number((top + bottom) / 2) + "\" text-anchor=\"middle\" font-size=\"12\" " +
            "transform=\"rotate(-90 15 " + number((top + bottom) / 2) + ")\">" + escaped(leftAxisTitle) + "</text>\n";
-    const double xs[2] = {xMin, xMax}, ys[2] = {yMin, yMax};
-    for (double x : xs)
+    for (double x : f.xTicks) {
+        out += "<line x1=\"" + number(px(x)) + "\" y1=\"" + number(bottom) + "\" x2=\"" + number(px(x)) + "\" y2=\"" +
+               number(bottom + 4) + "\" stroke=\"#000000\"/>\n";
         out += "<text x=\"" + number(px(x)) + "\" y=\"" + number(bottom + 15) +
-               "\" text-anchor=\"middle\" font-size=\"10\">" + floatText(x) + "</text>\n";
-    for (double y : ys)
+               "\" text-anchor=\"middle\" font-size=\"10\">" + tickText(x) + "</text>\n";
+    }
+    for (double y : f.yTicks) {
+        out += "<line x1=\"" + number(left - 4) + "\" y1=\"" + number(py(y)) + "\" x2=\"" + number(left) + "\" y2=\"" +
+               number(py(y)) + "\" stroke=\"#000000\"/>\n";
         out += "<text x=\"" + number(left - 5) + "\" y=\"" + number(py(y) + 4) +
-               "\" text-anchor=\"end\" font-size=\"10\">" + floatText(y) + "</text>\n";
+               "\" text-anchor=\"end\" font-size=\"10\">" + tickText(y) + "</text>\n";
+    }
     for (const auto& s : series) {
         if (s->points().empty()) continue;
         out += "<polyline fill=\"none\" stroke=\"" + colourText(s->colour) + "\" points=\"";

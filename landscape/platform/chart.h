@@ -17,13 +17,22 @@ struct ChartPoint {
     std::string label;
 };
 
+// The values of an axis from low to high that are whole multiples of a
+// step of 1, 2 or 5 times a power of ten: the smallest such step that gives
+// at most `most` of them (at least 1 when `whole`, an axis of whole
+// numbers). Each value is the nearest double to its decimal, so it prints
+// short.
+std::vector<double> axisTicks(double low, double high, int most, bool whole);
+
 // Where a chart of a given size draws: the ranges of its points (an empty
-// range widened by 1), the plot rectangle inside the axes' margins, and the
-// place of a point in it. The SVG and the window draw from the same frame.
+// range widened by 1), the plot rectangle inside the axes' margins, the
+// ticks of both axes, and the place of a point in it. The SVG and the
+// window draw from the same frame.
 struct ChartFrame {
     double xMin = 0, xMax = 1, yMin = 0, yMax = 1;
     double left = 0, right = 0, top = 0, bottom = 0;
     bool inverted = false;
+    std::vector<double> xTicks, yTicks;
     double px(double x) const;
     double py(double y) const;
 };

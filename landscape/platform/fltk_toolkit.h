@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "platform/application.h"
+#include "platform/form_layout.h"
+
+class Fl_Window;
 
 namespace tarnwick {
 
@@ -48,6 +51,17 @@ public:
     // label's width against its room and its scroll area, one a line; then
     // the layout's errors.
     std::string geometry(TForm& form, const std::string& formName) const;
+
+    // A control of the form was shown or hidden: its window places its
+    // widgets again once the stale ones are in step.
+    void visibilityChanged(const TForm& form);
+    // The form's window, or null.
+    Fl_Window* windowOf(const TForm& form) const;
+    // Where the form's shown controls are on the screen; of every shown
+    // window.
+    std::vector<LayoutRect> shownControls(const TForm& form) const;
+    std::vector<LayoutRect> shownControls() const;
+    static bool windowManagerRuns();
 
     void markDirty(FltkControlPeer* peer);
     void forget(FltkControlPeer* peer);

@@ -46,6 +46,9 @@ public:
     void setFocus();
     std::function<void()> OnClose;
     int width, height;
+    // The form whose action opened this one, if any: a window opens beside
+    // its opener.
+    const TForm* openedBy = nullptr;
 
     template <class Control, class... Args>
     Control& add(TControl* parent, std::string name, Args&&... args) {

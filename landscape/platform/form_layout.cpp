@@ -78,6 +78,14 @@ LayoutNode areaNode(TControl& control, int width, int height, bool fill, TContro
     return n;
 }
 
+LayoutNode scrollNode(std::string name, LayoutNode child) {
+    LayoutNode n;
+    n.kind = LayoutNode::Kind::Scroll;
+    n.caption = std::move(name);
+    n.children.push_back(std::move(child));
+    return n;
+}
+
 int fieldControlWidth(const LayoutNode& field, const TextMeasure& m) {
     if (field.fixedWidth > 0) return field.fixedWidth;
     const int digits = field.chars * m.width("0");
@@ -110,6 +118,10 @@ public:
         using K = LayoutNode::Kind;
         switch (n.kind) {
         case K::Field: {
+            if (collapsed(n)) {
+                n.rect.w = n.rect.h = 0;
+                return;
+            }
             const int cw = n.caption.empty() ? 0 : m.width(n.caption) + 6;
             n.captionRect.w = std::max(n.captionRect.w, cw);
             n.controlRect.w = fieldControlWidth(n, m);
@@ -120,13 +132,19 @@ public:
             break;
         }
         case K::Area:
-            n.rect.w = n.areaWidth;
-            n.rect.h = n.areaHeight;
+            n.rect.w = n.areaWidth + n.growWidth;
+            n.rect.h = n.areaHeight + n.growHeight;
+            break;
+        case K::Scroll:
+            measure(n.children[0]);
+            n.rect.w = n.children[0].rect.w + k.scrollbar;
+            n.rect.h = n.children[0].rect.h;
             break;
         case K::Row: {
             int w = 0, h = 0;
             for (auto& c : n.children) {
                 measure(c);
+                if (c.rect.w == 0 && c.rect.h == 0) continue;
                 w += (w ? k.gap : 0) + c.rect.w;
                 h = std::max(h, c.rect.h);
             }
@@ -156,8 +174,13 @@ public:
             int w = 0, h = 0;
             for (auto& c : n.children) {
                 measure(c);
+                if (c.rect.h == 0) continue;
                 w = std::max(w, c.rect.w);
                 h += (h ? k.gap / 2 + 2 : 0) + c.rect.h;
+            }
+            if (n.kind == K::Frame && collapsed(n)) {
+                n.rect.w = n.rect.h = 0;
+                return;
             }
             if (n.kind == K::Frame) {
                 const bool band = n.framed;
@@ -197,11 +220,15 @@ public:
             break;
         }
         case K::Area: break;
+        case K::Scroll:
+            place(n.children[0], x, y);
+            break;
         case K::Row: {
             int at = x;
             for (auto& c : n.children) {
+                if (c.kind == K::Area && c.stretch) c.rect.h = n.rect.h;
                 place(c, at, y);
-                at += c.rect.w + k.gap;
+                if (c.rect.w > 0 || c.rect.h > 0) at += c.rect.w + k.gap;
             }
             break;
         }
@@ -227,9 +254,9 @@ public:
             }
             for (auto& c : n.children) {
                 // Frames of a column share its width.
-                if (c.kind == K::Frame || c.kind == K::OneOf) c.rect.w = std::max(c.rect.w, inner);
+                if ((c.kind == K::Frame || c.kind == K::OneOf) && c.rect.h > 0) c.rect.w = std::max(c.rect.w, inner);
                 place(c, left, at);
-                at += c.rect.h + k.gap / 2 + 2;
+                if (c.rect.h > 0) at += c.rect.h + k.gap / 2 + 2;
             }
             break;
         }
@@ -256,6 +283,12 @@ public:
     }
 
 private:
+    // A field or a frame of the model hidden now. A page of the page
+    // control is hidden while another one is shown: it keeps its room.
+    static bool collapsed(const LayoutNode& n) {
+        return n.control && !n.control->visible() && !n.control->reachableWhenHidden() &&
+               (n.kind == LayoutNode::Kind::Field || n.kind == LayoutNode::Kind::Frame);
+    }
     // Children in one place (one of them, or one page at a time): the
     // largest of them, and `band` above.
     void overlaid(LayoutNode& n, int band) {
@@ -280,6 +313,77 @@ private:
 };
 
 }  // namespace
+
+LayoutRect placeAgain(LayoutNode& node, const TextMeasure& measure, int x, int y, const LayoutMetrics& metrics) {
+    PlacedLayout unused;
+    Placer placer(measure, metrics, unused);
+    placer.measure(node);
+    placer.place(node, x, y);
+    return node.rect;
+}
+
+LayoutNode* fillingArea(LayoutNode& node) {
+    if (node.kind == LayoutNode::Kind::Area && node.fill) return &node;
+    for (auto& c : node.children)
+        if (LayoutNode* found = fillingArea(c)) return found;
+    return nullptr;
+}
+
+namespace {
+
+long long overlap(const LayoutRect& a, const LayoutRect& b) {
+    const long long w = std::min(a.x + a.w, b.x + b.w) - std::max(a.x, b.x);
+    const long long h = std::min(a.y + a.h, b.y + b.h) - std::max(a.y, b.y);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+}  // namespace
+
+LayoutRect placeBeside(const LayoutRect& opener, const LayoutRect& content, int w, int h, int leastW, int leastH,
+                       const LayoutRect& work, const std::vector<LayoutRect>& keep, int gap) {
+    const int right = work.x + work.w, bottom = work.y + work.h;
+    std::vector<LayoutRect> places;
+    // A band of the work area: the window as large as fits in it, from its
+    // top-left corner, or from its right or bottom edge.
+    auto band = [&](int x0, int y0, int x1, int y1, bool fromRight, bool fromBottom) {
+        const int bw = std::min(w, x1 - x0), bh = std::min(h, y1 - y0);
+        if (bw < leastW || bh < leastH) return;
+        places.push_back({fromRight ? x1 - bw : x0, fromBottom ? y1 - bh : y0, bw, bh});
+    };
+    band(content.x + content.w + gap, opener.y, right, bottom, false, false);
+    band(opener.x, content.y + content.h + gap, right, bottom, false, false);
+    band(work.x, opener.y, content.x - gap, bottom, true, false);
+    band(opener.x, work.y, right, content.y - gap, false, true);
+    auto inside = [&](int x, int y) {
+        x = std::max(work.x, std::min(x, right - w));
+        y = std::max(work.y, std::min(y, bottom - h));
+        places.push_back({x, y, w, h});
+    };
+    inside(opener.x + opener.w + gap, opener.y);
+    inside(opener.x, opener.y + opener.h + gap);
+    inside(opener.x - gap - w, opener.y);
+    inside(opener.x, opener.y - gap - h);
+    inside(right - w, work.y);
+    inside(right - w, bottom - h);
+    inside(work.x, bottom - h);
+    inside(work.x, work.y);
+    LayoutRect best = places[0];
+    long long bestCovered = -1, bestArea = 0, bestSize = 0;
+    for (const LayoutRect& p : places) {
+        long long covered = 0;
+        for (const LayoutRect& k : keep)
+            if (overlap(p, k) > 0) ++covered;
+        const long long area = overlap(p, opener), size = static_cast<long long>(p.w) * p.h;
+        if (bestCovered < 0 || covered < bestCovered || (covered == bestCovered && area < bestArea) ||
+            (covered == bestCovered && area == bestArea && size > bestSize)) {
+            best = p;
+            bestCovered = covered;
+            bestArea = area;
+            bestSize = size;
+        }
+    }
+    return best;
+}
 
 PlacedLayout placeLayout(LayoutNode& root, const TForm& form, const TextMeasure& measure, int x, int y,
                          const LayoutMetrics& metrics) {

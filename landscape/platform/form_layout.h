@@ -36,8 +36,16 @@ struct LayoutRect {
 //   OneOf   children in one place (never shown together)
 //   Field   one control with an optional caption before it and a text after
 //   Area    a picture in a scrolling viewport of w x h, or a chart of w x h
+//   Scroll  its one child in a viewport that scrolls up and down, as tall
+//           as the window lets it be
+// A field or a frame whose control is hidden takes no room: what follows
+// it closes up.
 struct LayoutNode {
-    enum class Kind { Pages, Sheet, Frame, Column, Row, OneOf, Field, Area };
+    enum class Kind { Pages, Sheet, Frame, Column, Row, OneOf, Field, Area, Scroll };
+    // How a picture meets its viewport: shown `zoom` times larger; at the
+    // largest whole zoom that shows all of it (at least 1: a larger picture
+    // scrolls); or scaled to fit it whole, at most `zoom` times larger.
+    enum class Fit { Fixed, Zoom, Scale };
     Kind kind = Kind::Column;
     TControl* control = nullptr;
     std::string caption, after;
@@ -54,6 +62,15 @@ struct LayoutNode {
     bool fill = false;
     TControl* box = nullptr;
     int zoom = 1;
+    Fit fit = Fit::Fixed;
+    // A filling area: what the window adds to its viewport, and the least
+    // the viewport may be (0: its size). The window sizes a viewport with a
+    // least size to its picture when it first shows, up to w x h (a
+    // zoomed picture larger than w x h at zoom 1: up to the screen).
+    int growWidth = 0, growHeight = 0;
+    int minWidth = 0, minHeight = 0;
+    // An area in a row as tall as the row.
+    bool stretch = false;
     bool framed = false;
     bool alignCaptions = false;
     std::vector<LayoutNode> children;
@@ -71,6 +88,7 @@ LayoutNode rowNode(std::vector<LayoutNode> children);
 LayoutNode oneOfNode(std::vector<LayoutNode> children);
 LayoutNode fieldNode(TControl& control, std::string caption = "", std::string after = "", int chars = 0);
 LayoutNode areaNode(TControl& control, int width, int height, bool fill = false, TControl* box = nullptr);
+LayoutNode scrollNode(std::string name, LayoutNode child);
 
 // Spacing of the layout, in pixels.
 struct LayoutMetrics {
@@ -79,6 +97,7 @@ struct LayoutMetrics {
     int captionBand = 18;  // a frame's caption above its content
     int tabBand = 28;      // the page control's tabs
     int maxRowWidth = 1240;
+    int scrollbar = 18;    // a scroll node's bar beside its child
 };
 
 struct PlacedLayout {
@@ -91,6 +110,23 @@ struct PlacedLayout {
 // parent.
 PlacedLayout placeLayout(LayoutNode& root, const TForm& form, const TextMeasure& measure, int x = 0, int y = 0,
                          const LayoutMetrics& metrics = {});
+// Measures and places a part of the tree again from (x, y), as the
+// visibility of its controls is now; returns its size.
+LayoutRect placeAgain(LayoutNode& node, const TextMeasure& measure, int x, int y, const LayoutMetrics& metrics = {});
+// The filling area of the tree, or null.
+LayoutNode* fillingArea(LayoutNode& node);
+
+// Where a new window of w x h (its frame included, at least least-w x
+// least-h) opens beside the window `opener`, whose controls fill
+// `content`, inside the work area. The places: in the free band right of,
+// below, left of or above the content (the window made smaller to fit, not
+// below its least size), or, at its full size, right of, below, left of or
+// above the opener, or in a corner of the work area. Of these, the place
+// that covers the fewest of `keep` (the shown controls of the windows open,
+// in the same coordinates), then the least of the opener, then the one
+// that keeps most of the window's size, then the first in that order.
+LayoutRect placeBeside(const LayoutRect& opener, const LayoutRect& content, int w, int h, int leastW, int leastH,
+                       const LayoutRect& work, const std::vector<LayoutRect>& keep, int gap = 4);
 
 // The control's own widget width for a measured field: text plus the
 // widget's decoration.

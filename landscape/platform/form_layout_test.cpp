@@ -113,5 +113,110 @@ TEST_F(Layout, ErrorsNameWhatIsMissingTwiceMisplacedOrTooWide) {
     for (Case& c : cases) EXPECT_EQ(placeLayout(c.root, form, measure).errors, c.errors) << c.name;
 }
 
+TEST_F(Layout, AHiddenFieldOrFrameTakesNoRoomAndWhatFollowsClosesUp) {
+    auto place = [&] {
+        LayoutNode root = columnNode({frameNode("Box", {fieldNode(rate), rowNode({fieldNode(generations)})}, &box),
+                                      fieldNode(run), rowNode({fieldNode(ascii), fieldNode(status)})});
+        EXPECT_THAT(placeLayout(root, form, measure).errors, ::testing::IsEmpty());
+        return root;
+    };
+    const LayoutNode all = place();
+    const int row = all.children[0].children[1].rect.y - all.children[0].children[0].rect.y;
+    // A hidden field in a frame: the row below it moves up, the frame and
+    // everything below it by as much.
+    rate.setVisible(false);
+    const LayoutNode noRate = place();
+    EXPECT_EQ(noRate.children[0].children[0].rect.h, 0);
+    EXPECT_EQ(noRate.children[0].children[1].rect.y, all.children[0].children[0].rect.y);
+    EXPECT_EQ(noRate.children[0].rect.h, all.children[0].rect.h - row);
+    EXPECT_EQ(noRate.children[1].rect.y, all.children[1].rect.y - row);
+    // A row of hidden fields closes up too; in a row, a hidden field leaves
+    // no gap.
+    generations.setVisible(false);
+    ascii.setVisible(false);
+    const LayoutNode none = place();
+    EXPECT_EQ(none.children[2].children[1].rect.x, all.children[2].children[0].rect.x);
+    // A hidden frame takes no room at all.
+    rate.setVisible(true);
+    generations.setVisible(true);
+    box.setVisible(false);
+    const LayoutNode noBox = place();
+    EXPECT_EQ(noBox.children[0].rect.h, 0);
+    EXPECT_EQ(noBox.children[1].rect.y, all.children[0].rect.y);
+}
+
+TEST_F(Layout, AFillingAreaGrowsAStretchedAreaTakesItsRowsHeightAScrollHoldsItsChild) {
+    TImage& map = form.add<TImage>(nullptr, "Map");
+    TImage& legend = form.add<TImage>(nullptr, "Legend");
+    LayoutNode area = areaNode(map, 200, 150, true);
+    LayoutNode scale = areaNode(legend, 40, 20);
+    scale.stretch = true;
+    LayoutNode root = rowNode({scrollNode("Controls", columnNode({frameNode("Box", {fieldNode(rate), fieldNode(generations)}, &box),
+                                                                  fieldNode(run), fieldNode(ascii), fieldNode(status)})),
+                               area, scale});
+    LayoutMetrics metrics;
+    const PlacedLayout placed = placeLayout(root, form, measure, 0, 0, metrics);
+    EXPECT_THAT(placed.errors, ::testing::IsEmpty());
+    const LayoutNode& scroll = root.children[0];
+    EXPECT_EQ(scroll.rect.w, scroll.children[0].rect.w + metrics.scrollbar);
+    EXPECT_EQ(scroll.rect.h, scroll.children[0].rect.h);
+    EXPECT_EQ(root.children[2].rect.h, root.rect.h);
+    EXPECT_EQ(fillingArea(root), &root.children[1]);
+    // What the window adds to the filling area, the row adds to its size.
+    root.children[1].growWidth = 30;
+    root.children[1].growHeight = 500;
+    const LayoutRect grown = placeAgain(root, measure, 0, 0, metrics);
+    EXPECT_EQ(grown.w, placed.width + 30);
+    EXPECT_EQ(grown.h, 650);
+    EXPECT_EQ(root.children[2].rect.x, root.children[1].rect.x + 230 + metrics.gap);
+    EXPECT_EQ(root.children[2].rect.h, 650);
+}
+
+TEST(PlaceBeside, ANewWindowOpensBesideItsOpenerCoveringAsFewControlsAsItCan) {
+    const LayoutRect work{0, 0, 1280, 1024};
+    auto covered = [](const LayoutRect& at, const std::vector<LayoutRect>& controls) {
+        int n = 0;
+        for (const LayoutRect& c : controls)
+            if (c.x < at.x + at.w && at.x < c.x + c.w && c.y < at.y + at.h && at.y < c.y + c.h) ++n;
+        return n;
+    };
+    // Room to the right: there, beside the opener's top, at full size.
+    const LayoutRect small{0, 0, 800, 600};
+    const LayoutRect right = placeBeside(small, small, 400, 300, 200, 150, work, {});
+    EXPECT_EQ(right.x, 804);
+    EXPECT_EQ(right.y, 0);
+    EXPECT_EQ(right.w, 400);
+    // A tall opener with controls in every corner: every place of the full
+    // size covers one; the free band right of its controls holds the window
+    // smaller and covers none.
+    const LayoutRect tall{0, 0, 1200, 900};
+    const std::vector<LayoutRect> corners = {
+        {10, 30, 100, 24}, {900, 30, 60, 24}, {10, 870, 60, 24}, {500, 870, 100, 24}, {900, 870, 60, 24}};
+    const LayoutRect band = placeBeside(tall, {10, 30, 950, 864}, 500, 500, 250, 200, work, corners);
+    EXPECT_EQ(band.x, 964);
+    EXPECT_EQ(band.w, 1280 - 964);
+    EXPECT_EQ(band.h, 500);
+    EXPECT_EQ(covered(band, corners), 0);
+    // A wide opener: too narrow right of its controls, the band below them
+    // holds the window as tall as fits, covering less of the opener than
+    // the corner that would hold it whole.
+    const LayoutRect wide{0, 0, 1200, 500};
+    const std::vector<LayoutRect> top = {{10, 30, 100, 24}, {1100, 30, 60, 24}, {500, 400, 100, 24}};
+    const LayoutRect below = placeBeside(wide, {10, 30, 1150, 394}, 500, 700, 400, 300, work, top);
+    EXPECT_EQ(below.y, 428);
+    EXPECT_EQ(below.h, 1024 - 428);
+    EXPECT_EQ(below.w, 500);
+    EXPECT_EQ(covered(below, top), 0);
+    // Nothing smaller allowed: at full size inside the work area, covering
+    // the fewest controls.
+    const LayoutRect full = placeBeside(tall, {10, 30, 950, 864}, 700, 700, 700, 700, work, corners);
+    EXPECT_EQ(full.w, 700);
+    EXPECT_GE(full.x, 0);
+    EXPECT_GE(full.y, 0);
+    EXPECT_LE(full.x + full.w, 1280);
+    EXPECT_LE(full.y + full.h, 1024);
+    EXPECT_EQ(covered(full, corners), 1);
+}
+
 }  // namespace
 }  // namespace tarnwick

@@ -509,6 +509,16 @@ void TFrictionForm::writeOutputSeries(int firstLayer, int lastLayer) {
 
 namespace {
 
+// Puts the generation back when it goes out of scope.
+struct KeptGeneration {
+    explicit KeptGeneration(int& generation) : generation(generation), kept(generation) {}
+    ~KeptGeneration() { generation = kept; }
+    KeptGeneration(const KeptGeneration&) = delete;
+    KeptGeneration& operator=(const KeptGeneration&) = delete;
+    int& generation;
+    const int kept;
+};
+
 int coalescenceZoomOf(int index) {
     static const int zooms[] = {1, 2, 3, 4, 5, 6, 8, 10};
     return index >= 0 && index < 8 ? zooms[index] : 4;
@@ -520,6 +530,11 @@ void TFrictionForm::ButtonSimulGenetdataClick() {
     TApplication::BusyScope busy(application());
     if (!CoalescenceBitmap) CoalescenceBitmap = std::make_unique<TBitmap>();
     CoalescenceZoom = coalescenceZoomOf(ComboBoxZoomFactorCoalescence->itemIndex());
+    // The walk moves the shown generation with it, for the coalescence map
+    // and the genetic series; the outputs viewer's slider and labels still
+    // name the one they showed, so it comes back when the walk ends, however
+    // it ends.
+    const KeptGeneration keep(ShownGeneration);
     // A failure leaves the map buttons disabled and the status as it is.
     const int reported = application().errorsReported();
     bool done = false;
@@ -591,6 +606,10 @@ void TFrictionForm::OnClickButtonParFile() {
 void TFrictionForm::OnClickZoomFactorCoalescence() {
     CoalescenceZoom = coalescenceZoomOf(ComboBoxZoomFactorCoalescence->itemIndex());
     if (!CoalescenceBitmap) return;
+    // The map stays at the generation the walk reached, whatever the
+    // outputs viewer shows.
+    const KeptGeneration keep(ShownGeneration);
+    ShownGeneration = CoalescenceGeneration;
     // Without an outputs viewer the background is the density.
     if (!OutputsViewer || OutputsViewer->DisplayChoiceRadioGroup1->itemIndex() == 0)
         DrawCoalescenceMapDensity();
@@ -665,7 +684,7 @@ void TFrictionForm::setCoalescenceStatus(const CoalescenceStatus& status) {
 
 void TFrictionForm::setDemeColour(Colour colour) { DemeColour = rgb(colour.red, colour.green, colour.blue); }
 void TFrictionForm::setCoalescenceRefreshRate(int rate) { CoalescenceRefreshRate = rate; }
-void TFrictionForm::setShownGeneration(int generation) { ShownGeneration = generation; }
+void TFrictionForm::setShownGeneration(int generation) { ShownGeneration = CoalescenceGeneration = generation; }
 my_string TFrictionForm::refreshRateText() { return EditRefreshRateCoalescence->text().c_str(); }
 bool TFrictionForm::geneticBitmapChecked() { return CheckBoxGeneticBitmap->checked(); }
 bool TFrictionForm::coalescentTreeChecked() { return CheckBoxCoalTree->checked(); }

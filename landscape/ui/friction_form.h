@@ -89,6 +89,9 @@ public:
     std::unique_ptr<TBitmap> CoalescenceBitmap;
     int CoalescenceZoom = 4, MapZoom = 4, ShownLayer = 0;
     int GridRows = 0, GridCols = 0, ShownGeneration = 0, LastGeneration = 0;
+    // The forward generation the coalescence map shows: the walk's, which
+    // it keeps when the outputs viewer's own comes back at the walk's end.
+    int CoalescenceGeneration = 0;
     int ScaleMaximum = 0;
     TColor DemeColour = colours::magenta;
     int ActiveCellRow = 0, ActiveCellCol = 0;

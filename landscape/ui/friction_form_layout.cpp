@@ -129,7 +129,7 @@ LayoutNode TFrictionForm::layout() {
     LayoutNode coalescenceMap = frameNode(
         "Coalescence map", {rowNode({field(EditRefreshRateCoalescence, "Refresh every", "generations", 5),
                                      field(ComboBoxZoomFactorCoalescence, "Zoom:", "", 3)}),
-                            areaNode(*CoalescenceImage, 400, 400)});
+                            areaNode(*CoalescenceImage, 400, 400, true)});
     LayoutNode coalescent = sheetNode(
         *TabSheetCoalSimul,
         {rowNode({columnNode({inputs, simulations, files, bitmaps}),

@@ -1,11 +1,16 @@
 #include "ui/friction_viewer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
 
+#include "platform/chart.h"
 #include "platform/colour_scale.h"
+#include "platform/fixed_font.h"
 #include "platform/text_conversion.h"
 #include "ui/friction_form.h"
 #include "ui/result_viewer.h"
@@ -19,7 +24,9 @@ namespace tarnwick {
 TFormFrictionViewer::TFormFrictionViewer(TApplication& application, TFrictionForm& mainForm,
                                          TFormResultViewer* sourceViewer)
     : TForm(application, "Friction and path bitmap", 497, 493), MainForm(mainForm), SourceViewer(sourceViewer) {
+    openedBy = sourceViewer ? static_cast<const TForm*>(sourceViewer) : &mainForm;
     ImageFrictionAndPaths = &add<TImage>(nullptr, "ImageFrictionAndPaths");
+    ColorPalette = &add<TImage>(nullptr, "ColorPalette");
     SaveToBMPButton = &add<TButton>(nullptr, "SaveToBMPButton", "&Save to *.BMP...");
     SaveBMPDialog = &addDialog("SaveBMPDialog", true, "BMP files (*.bmp)|*.bmp|All Files (*.*)|*.*", "bmp",
                                "Save image to bmp");
@@ -34,9 +41,66 @@ TFormFrictionViewer& openMapViewer(TFrictionForm& mainForm, TFormResultViewer* s
     return static_cast<TFormFrictionViewer&>(app.adopt(std::move(viewer), "MapViewer" + std::to_string(n)));
 }
 
+void TFormFrictionViewer::ShownValues::add(double value) {
+    low = any ? std::min(low, value) : value;
+    high = any ? std::max(high, value) : value;
+    any = true;
+}
+
+namespace {
+
+// The value scale of a map: the colours of the values from 0 at the top of
+// its framed ramp to the scale's maximum at the bottom, ticks at 1-2-5
+// steps on its right, and the range of the values the map shows: a red bar
+// on its left, and its ends written below.
+TBitmap valueScale(double maximum, bool whole, const std::function<TColor(double)>& colourOf,
+                   const TFormFrictionViewer::ShownValues& shown) {
+    constexpr int width = 64, top = 4, rows = 250, left = 5, rampWidth = 14;
+    TBitmap scale(width, top + rows + 30);
+    auto value = [&](int row) {
+        const double q = maximum * row / (rows - 1);
+        return whole ? std::floor(q + 0.5) : q;
+    };
+    auto rowOf = [&](double q) {
+        const double at = maximum > 0 ? q / maximum * (rows - 1) : 0;
+        return top + static_cast<int>(std::lround(std::max(0.0, std::min(at, rows - 1.0))));
+    };
+    const int right = left + rampWidth;
+    scale.fillRect(left - 1, top - 1, right + 1, top + rows + 1, colours::black);
+    for (int row = 0; row < rows; ++row) scale.fillRect(left, top + row, right, top + row + 1, colourOf(value(row)));
+    for (double t : axisTicks(0, maximum, 6, whole)) {
+        const int y = rowOf(t);
+        scale.fillRect(right + 1, y, right + 4, y + 1, colours::black);
+        scale.textOut(right + 6, std::max(0, std::min(y - 3, top + rows - fixed_font::CellHeight)), floatText(t));
+    }
+    const int textTop = top + rows + 6;
+    if (!shown.any) {
+        scale.textOut(0, textTop, "no value");
+        return scale;
+    }
+    const int from = rowOf(shown.low), to = rowOf(shown.high);
+    scale.fillRect(0, from, 3, std::max(to + 1, from + 2), colours::red);
+    scale.textOut(0, textTop, "min " + floatText(shown.low));
+    scale.textOut(0, textTop + 10, "max " + floatText(shown.high));
+    return scale;
+}
+
+}  // namespace
+
 void TFormFrictionViewer::drawLayerMap(int layer, Quantity quantity) {
     const int z = MainForm.MapZoom, rows = MainForm.GridRows, cols = MainForm.GridCols;
+    const bool capacity = quantity == Quantity::CapacityColour || quantity == Quantity::CapacityGrey;
+    // A friction's colour and grey: v = F x 250, the grey one v = 250 at 1.
+    auto frictionColour = [](double f) {
+        const int w = static_cast<int>(f * 1000 * 500);
+        return w == 0 ? colours::white : greenRamp(w / 2000);
+    };
+    auto frictionGrey = [](double f) {
+        const int v = static_cast<int>(f * 1000 * 250 / 1000);
+        return v == 0 ? colours::beige : rgb(250 - v, 250 - v, 250 - v);
+    };
     TBitmap map(cols * z, rows * z);
+    ShownValues shown;
     try {
         TSettings& settings = MainForm.World.Settings;
         const int t = settings.getintParameter("RealBPTime", true) +
@@ -50,19 +114,12 @@ void TFormFrictionViewer::drawLayerMap(int layer, Quantity quantity) {
                 if (here && !(seaTest && seaLevel > here->altitude) && here->presentVegetation != 30) {
                     const int k = here->states[layer].K;
                     const float f = here->states[layer].F;
+                    shown.add(capacity ? k : static_cast<double>(f));
                     switch (quantity) {
                     case Quantity::CapacityColour: colour = levelColour(k, 2000); break;
                     case Quantity::CapacityGrey: colour = levelGrey(k, 2000); break;
-                    case Quantity::FrictionColour: {
-                        const int w = static_cast<int>(static_cast<double>(f) * 1000 * 500);
-                        colour = w == 0 ? colours::white : greenRamp(w / 2000);
-                        break;
-                    }
-                    case Quantity::FrictionGrey: {
-                        const int v = static_cast<int>(static_cast<double>(f) * 1000 * 250 / 1000);
-                        colour = v == 0 ? colours::beige : rgb(250 - v, 250 - v, 250 - v);
-                        break;
-                    }
+                    case Quantity::FrictionColour: colour = frictionColour(f); break;
+                    case Quantity::FrictionGrey: colour = frictionGrey(f); break;
                     }
                 }
                 map.fillRect(c * z, r * z, (c + 1) * z, (r + 1) * z, colour);
@@ -72,6 +129,19 @@ void TFormFrictionViewer::drawLayerMap(int layer, Quantity quantity) {
         logFile << "Could not load or alter bitmap" << std::endl;
     }
     ImageFrictionAndPaths->assign(map);
+    // Capacities on their fixed scale of 2000; frictions up to 1, or up to
+    // 2 (the colour scale's end) when a larger one is shown.
+    const double frictionTop = quantity == Quantity::FrictionColour && shown.high > 1 ? 2 : 1;
+    switch (quantity) {
+    case Quantity::CapacityColour:
+        ColorPalette->assign(valueScale(2000, true, [](double q) { return levelColour(static_cast<int>(q), 2000); }, shown));
+        break;
+    case Quantity::CapacityGrey:
+        ColorPalette->assign(valueScale(2000, true, [](double q) { return levelGrey(static_cast<int>(q), 2000); }, shown));
+        break;
+    case Quantity::FrictionColour: ColorPalette->assign(valueScale(frictionTop, false, frictionColour, shown)); break;
+    case Quantity::FrictionGrey: ColorPalette->assign(valueScale(frictionTop, false, frictionGrey, shown)); break;
+    }
 }
 
 void TFormFrictionViewer::DrawCarrCapMap(int& layer) { drawLayerMap(layer, Quantity::CapacityColour); }
@@ -82,8 +152,15 @@ void TFormFrictionViewer::DrawFrictionMapAlt(int& layer) { drawLayerMap(layer, Q
 void TFormFrictionViewer::DrawArrivalTimeMap(int& layer) {
     const int z = MainForm.MapZoom, rows = MainForm.GridRows, cols = MainForm.GridCols;
     TBitmap map(cols * z, rows * z);
+    ShownValues shown;
+    int e = 0;
+    // EndTime 0: everything reached at once, drawn white.
+    auto colourOf = [&](double a) {
+        const int v = e > 0 ? static_cast<int>(a) * 250 / e : 0;
+        return v < 1 ? colours::white : rgb(250 - v, 250 - v, 250 - v);
+    };
     try {
-        const int e = MainForm.World.Settings.getintParameter("EndTime", true);
+        e = MainForm.World.Settings.getintParameter("EndTime", true);
         for (int r = 0; r < rows; ++r) {
             for (int c = 0; c < cols; ++c) {
                 const cell* here = MainForm.World.WorldMatrix.at(r, c);
@@ -91,9 +168,9 @@ void TFormFrictionViewer::DrawArrivalTimeMap(int& layer) {
                 if (here) {
                     const int n = strToInt(SourceViewer ? SourceViewer->MinDensityArrivalTime->text() : "1");
                     const int a = here->getArrivalTime(n, layer);
-                    // EndTime 0: everything reached at once, drawn white.
-                    const int v = e > 0 ? a * 250 / e : 0;
-                    colour = v < 1 ? colours::white : rgb(250 - v, 250 - v, 250 - v);
+                    // Never reached (-1) is drawn white too, and is no arrival.
+                    if (a >= 0) shown.add(a);
+                    colour = colourOf(a);
                 }
                 map.fillRect(c * z, r * z, (c + 1) * z, (r + 1) * z, colour);
             }
@@ -102,22 +179,25 @@ void TFormFrictionViewer::DrawArrivalTimeMap(int& layer) {
         logFile << "Could not load or alter bitmap" << std::endl;
     }
     ImageFrictionAndPaths->assign(map);
+    ColorPalette->assign(valueScale(e, true, colourOf, shown));
 }
 
 void TFormFrictionViewer::DrawNumCoalEventsMap() {
     const int z = MainForm.CoalescenceZoom, rows = MainForm.GridRows, cols = MainForm.GridCols;
     TBitmap map(cols * z, rows * z);
+    ShownValues shown;
+    int largest = 0;
     try {
         const auto& counts = MainForm.World.Demes.coalescencesAllSims;
         auto countOf = [&](const cell& c) {
             return static_cast<std::size_t>(c.demeIndex) < counts.size() ? counts[c.demeIndex] : 0;
         };
-        int largest = 0;
         for (const cell* c : MainForm.World.UsableCells)
             if (countOf(*c) > largest) largest = countOf(*c);
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < cols; ++c) {
                 const cell* here = MainForm.World.WorldMatrix.at(r, c);
+                if (here) shown.add(countOf(*here));
                 const TColor colour = here ? levelColour(countOf(*here), largest) : colours::seaBlue;
                 map.fillRect(c * z, r * z, (c + 1) * z, (r + 1) * z, colour);
             }
@@ -125,6 +205,8 @@ void TFormFrictionViewer::DrawNumCoalEventsMap() {
         logFile << "Could not load or alter num Coal bitmap" << std::endl;
     }
     ImageFrictionAndPaths->assign(map);
+    ColorPalette->assign(
+        valueScale(largest, true, [&](double q) { return levelColour(static_cast<int>(q), largest); }, shown));
 }
 
 void TFormFrictionViewer::DrawMRCADensity2() {
@@ -136,13 +218,17 @@ void TFormFrictionViewer::DrawMRCADensity2() {
         std::exit(1);
     }
     TBitmap map(cols * z, rows * z);
+    ShownValues shown;
+    int largest = 0;
+    auto colourOf = [&](double count) {
+        return count == 0 ? colours::white : rgb(0, scaleLevel(static_cast<int>(count), largest, 250), 0);
+    };
     try {
         TSettings& settings = MainForm.World.Settings;
         const long long k = static_cast<long long>(settings.getintParameter("NumGeneticSimulations", true)) *
                             settings.getintParameter("NumIndeLoci", true);
         const auto& locations = MainForm.World.Demes.mrcaLocations;
         const StateDB* histories = MainForm.World.StateDataBase.get();
-        int largest = 0;
         // No more entries than the table holds; entries naming no cell are
         // skipped.
         for (long long i = 0; i < k && static_cast<std::size_t>(i) < locations.size(); ++i) {
@@ -160,7 +246,8 @@ void TFormFrictionViewer::DrawMRCADensity2() {
                 TColor colour = colours::seaBlue;
                 if (MainForm.World.WorldMatrix.at(r, c)) {
                     const int count = counts[static_cast<std::size_t>(r) * cols + c];
-                    colour = count == 0 ? colours::white : rgb(0, scaleLevel(count, largest, 250), 0);
+                    shown.add(count);
+                    colour = colourOf(count);
                 }
                 map.fillRect(c * z, r * z, (c + 1) * z, (r + 1) * z, colour);
             }
@@ -168,15 +255,24 @@ void TFormFrictionViewer::DrawMRCADensity2() {
         logFile << "Could not load or alter coalescent bitmap" << std::endl;
     }
     ImageFrictionAndPaths->assign(map);
+    ColorPalette->assign(valueScale(largest, true, colourOf, shown));
 }
 
 void TFormFrictionViewer::SaveToBMPButtonClick() {
     if (SaveBMPDialog->execute()) ImageFrictionAndPaths->picture().saveToFile(SaveBMPDialog->fileName);
 }
 
-// The map fills the window; the button stands below it.
+// The map fills the window, zoomed to show it whole; its value scale
+// stands beside it, the button below it.
 LayoutNode TFormFrictionViewer::layout() {
-    return columnNode({areaNode(*ImageFrictionAndPaths, 480, 440, true), fieldNode(*SaveToBMPButton)});
+    LayoutNode map = areaNode(*ImageFrictionAndPaths, 516, 516, true);
+    map.fit = LayoutNode::Fit::Zoom;
+    map.minWidth = map.minHeight = 164;
+    LayoutNode scale = areaNode(*ColorPalette, 2 * 64 + 8, 100);
+    scale.fit = LayoutNode::Fit::Scale;
+    scale.zoom = 2;
+    scale.stretch = true;
+    return rowNode({columnNode({map, rowNode({fieldNode(*SaveToBMPButton)})}), scale});
 }
 
 }  // namespace tarnwick

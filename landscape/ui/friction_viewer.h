@@ -20,6 +20,8 @@ public:
     TFrictionForm& MainForm;
     TFormResultViewer* SourceViewer;
     TImage* ImageFrictionAndPaths;
+    // The value scale of the map, with the range of the values it shows.
+    TImage* ColorPalette;
     TButton* SaveToBMPButton;
     TFileDialog* SaveBMPDialog;
 
@@ -33,13 +35,22 @@ public:
     void SaveToBMPButtonClick();
     LayoutNode layout() override;
 
+    // The lowest and highest value the map shows (none when every cell is
+    // sea).
+    struct ShownValues {
+        bool any = false;
+        double low = 0, high = 0;
+        void add(double value);
+    };
+
 private:
     enum class Quantity { CapacityColour, CapacityGrey, FrictionColour, FrictionGrey };
     void drawLayerMap(int layer, Quantity quantity);
 };
 
 // Opens a new map viewer under the next free name "MapViewer<n>", as the
-// scripts call them in opening order.
+// scripts call them in opening order; its window opens beside the main
+// window until the opener says otherwise (openedBy).
 TFormFrictionViewer& openMapViewer(TFrictionForm& mainForm, TFormResultViewer* sourceViewer);
 
 }  // namespace tarnwick

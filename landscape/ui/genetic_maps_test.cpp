@@ -85,5 +85,24 @@ TEST_F(GeneticMaps, GeneticSeriesWritesEveryStepFromEndTimeDown) {
     EXPECT_NE(log().find("TIME: 3 Pop 0\nTIME: 1 Pop 0\n"), std::string::npos);
 }
 
+TEST_F(GeneticMaps, AZoomChangeAfterTheWalkDrawsTheGenerationTheWalkReached) {
+    ASSERT_TRUE(ready);
+    // The walk ended at generation 0; the outputs viewer's generation 3 came
+    // back after it.
+    form->CoalescenceBitmap = std::make_unique<TBitmap>();
+    form->ScaleMaximum = 12;
+    form->setShownGeneration(0);
+    form->ShownGeneration = 3;
+    activate({});
+    form->ComboBoxZoomFactorCoalescence->setItemIndex(1);
+    form->OnClickZoomFactorCoalescence();
+    using namespace colours;
+    // Zoom 2; at generation 0 only the north-west cell holds people (12 of
+    // 12: v = 500, red (500 + 6) mod 256).
+    EXPECT_EQ(form->CoalescenceImage->picture().bmpImage(),
+              bmpFileBytes(4, 4, cells({rgb(250, 250, 0), white, white, white})));
+    EXPECT_EQ(form->ShownGeneration, 3);
+}
+
 }  // namespace
 }  // namespace tarnwick

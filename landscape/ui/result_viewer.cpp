@@ -15,6 +15,7 @@ namespace tarnwick {
 
 TFormResultViewer::TFormResultViewer(TApplication& application, TFrictionForm& mainForm)
     : TForm(application, "Outputs", 700, 600), MainForm(mainForm) {
+    openedBy = &mainForm;
     ScrollBoxSimFrictionOutput = &add<TScrollBox>(nullptr, "ScrollBoxSimFrictionOutput");
     OutputImage = &add<TImage>(ScrollBoxSimFrictionOutput, "OutputImage");
     ScrollBox2 = &add<TScrollBox>(nullptr, "ScrollBox2");
@@ -67,6 +68,7 @@ TFormResultViewer::TFormResultViewer(TApplication& application, TFrictionForm& m
     OnClose = [this] { FormClose(); };
     CarrCapButton->OnClick = [this] {
         TFormFrictionViewer& viewer = openMapViewer(MainForm, nullptr);
+        viewer.openedBy = this;
         int layer = MainForm.ShownLayer;
         ColorChoiceRadioGroup1->itemIndex() == 1 ? viewer.DrawCarrCapMapAlt(layer) : viewer.DrawCarrCapMap(layer);
         viewer.setCaption("Carrying Capacity");
@@ -74,6 +76,7 @@ TFormResultViewer::TFormResultViewer(TApplication& application, TFrictionForm& m
     };
     FrictionButton->OnClick = [this] {
         TFormFrictionViewer& viewer = openMapViewer(MainForm, nullptr);
+        viewer.openedBy = this;
         int layer = MainForm.ShownLayer;
         ColorChoiceRadioGroup1->itemIndex() == 1 ? viewer.DrawFrictionMapAlt(layer) : viewer.DrawFrictionMap(layer);
         viewer.setCaption("Friction");
@@ -293,13 +296,18 @@ LayoutNode TFormResultViewer::layout() {
                                         true)}),
          frameNode("DRAW", {rowNode({f(CarrCapButton), f(FrictionButton), f(ArrivalButton)}),
                             f(MinDensityArrivalTime, "Min density:", "", 5)})});
-    // The legend's numbers are drawn small in its bitmap: shown twice as large.
-    LayoutNode legend = areaNode(*ColorPalette, 2 * 50 + 20, 600, false, ScrollBox2);
+    // The legend's numbers are drawn small in its bitmap: shown up to twice
+    // as large, whole in its box beside the map. The controls scroll in a
+    // short window; the map's viewport takes the map's size when the window
+    // first shows, from 300 x 300 up to 600 x 600.
+    LayoutNode legend = areaNode(*ColorPalette, 2 * 50 + 8, 100, false, ScrollBox2);
     legend.zoom = 2;
-    return rowNode({controls,
-                    columnNode({areaNode(*OutputImage, 600, 600, true, ScrollBoxSimFrictionOutput),
-                                rowNode({f(SaveToBMPButton), f(SaveLegendButton)})}),
-                    legend});
+    legend.fit = LayoutNode::Fit::Scale;
+    legend.stretch = true;
+    LayoutNode map = areaNode(*OutputImage, 604, 604, true, ScrollBoxSimFrictionOutput);
+    map.minWidth = map.minHeight = 304;
+    return rowNode({scrollNode("Controls", controls),
+                    columnNode({map, rowNode({f(SaveToBMPButton), f(SaveLegendButton)})}), legend});
 }
 
 }  // namespace tarnwick
