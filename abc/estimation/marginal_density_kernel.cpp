@@ -89,6 +89,16 @@ double TMarginalDensityKernel::densityFromForms(const std::vector<double>& forms
     return std::exp(-0.5 * minForm + std::log(sum) - logNorm - std::log(static_cast<double>(numReadSims)));
 }
 
+const char* TMarginalDensityKernel::faultOf(double density) const {
+    if (std::isfinite(density)) return nullptr;
+    if (sign == 0) return "the covariance of the statistics under the model is singular (its determinant is zero)";
+    if (sign < 0 || !factored) return "the covariance of the statistics under the model is not positive definite";
+    if (std::isinf(density))
+        return "it exceeds the range of a double (the covariance of the statistics under the model is close to "
+               "singular)";
+    return "the covariance of the statistics under the model holds values that are not numbers";
+}
+
 double TMarginalDensityKernel::evaluate(const ColumnVector& stats) const {
     std::vector<double> forms(n, 0.0);
     addForms(stats, forms);
