@@ -116,42 +116,30 @@ std::string withCell(const std::string& table, int line, int column, const std::
 }
 
 TEST(EstimationResults, ACellOrAnObservedValueThatIsNotAFiniteNumberIsRefusedNamingItsColumnAndLine) {
-    const std::string table = plainTable();
+    const std::string table = plainTable(), obs = "s1\ts2\n0.1\t0.1\n0.1\t0.1\n";
     struct Case {
-        std::string sims, obs, message;
+        bool inTable;  // else in the observed data
+        int line, field;
+        const char *column, *value;
     } cases[] = {
-        {withCell(table, 22, 2, "nan"), "s1\ts2\n0.1\t0.1\n",
-         "The value 'nan' in column 't2' on line 22 of the simulation file 'sims.txt' is not a finite number within "
-         "single precision!"},
-        {withCell(table, 5, 1, "1e400"), "s1\ts2\n0.1\t0.1\n",
-         "The value '1e400' in column 't1' on line 5 of the simulation file 'sims.txt' is not a finite number within "
-         "single precision!"},
-        {withCell(table, 31, 1, "-inf"), "s1\ts2\n0.1\t0.1\n",
-         "The value '-inf' in column 't1' on line 31 of the simulation file 'sims.txt' is not a finite number within "
-         "single precision!"},
-        {withCell(table, 2, 4, "NaN"), "s1\ts2\n0.1\t0.1\n",
-         "The value 'NaN' in column 's2' on line 2 of the simulation file 'sims.txt' is not a finite number within "
-         "single precision!"},
-        {withCell(table, 2, 3, "1e39"), "s1\ts2\n0.1\t0.1\n",
-         "The value '1e39' in column 's1' on line 2 of the simulation file 'sims.txt' is not a finite number within "
-         "single precision!"},
-        {table, "s1\ts2\n0.1\t0.1\n1e400\t0.1\n",
-         "The value '1e400' in column 's1' on line 3 of the file 'obs.obs' is not a finite number within single "
-         "precision!"},
-        {table, "s1\ts2\n0.1\tnan\n",
-         "The value 'nan' in column 's2' on line 2 of the file 'obs.obs' is not a finite number within single "
-         "precision!"},
+        {true, 22, 2, "t2", "nan"}, {true, 5, 1, "t1", "1e400"}, {true, 31, 1, "t1", "-inf"},
+        {true, 2, 4, "s2", "NaN"},  {true, 2, 3, "s1", "1e39"},  {false, 3, 0, "s1", "1e400"},
+        {false, 2, 1, "s2", "nan"},
     };
     for (const char* program : builds)
         for (const Case& c : cases) {
             ScratchDir dir;
-            dir.write("sims.txt", c.sims);
-            dir.write("obs.obs", c.obs);
+            dir.write("sims.txt", c.inTable ? withCell(table, c.line, c.field, c.value) : table);
+            dir.write("obs.obs", c.inTable ? obs : withCell(obs, c.line, c.field, c.value));
             dir.write("est.input", estimationInput("sims.txt", "obs.obs", "2-3", "numRetained 10\n"));
+            std::string message = std::string("ERROR: The value '") + c.value + "' in column '" + c.column +
+                                  "' on line " + std::to_string(c.line) + " of the " +
+                                  (c.inTable ? "simulation file 'sims.txt'" : "file 'obs.obs'") +
+                                  " is not a finite number within single precision!\n";
             ProgramResult r = dir.run(program, {"est.input"});
-            EXPECT_EQ(r.status, 1) << program << c.message;
-            EXPECT_NE(r.out.find("ERROR: " + c.message + "\n"), std::string::npos) << program << r.out;
-            EXPECT_FALSE(dir.exists("ABC_GLM_PosteriorEstimates_Obs0.txt")) << program << c.message;
+            EXPECT_EQ(r.status, 1) << program << message;
+            EXPECT_NE(r.out.find(message), std::string::npos) << program << message << r.out;
+            EXPECT_FALSE(dir.exists("ABC_GLM_PosteriorEstimates_Obs0.txt")) << program << message;
         }
 }
 

@@ -60,19 +60,6 @@ TEST(ObsData, ErrorsNameTheFile) {
         {"a b\n\n1 2\n3 2.5x\n",
          "The value '2.5x' in column 'b' on line 4 of the file '" + dir.file("o.obs") + "' is not a number!"},
         {"a b\n1 word\n", "The value 'word' in column 'b' on line 2 of the file '" + dir.file("o.obs") + "' is not a number!"},
-        // A value that is no finite number in the single precision it is kept in.
-        {"a b\n1 nan\n",
-         "The value 'nan' in column 'b' on line 2 of the file '" + dir.file("o.obs") +
-             "' is not a finite number within single precision!"},
-        {"a b\n1 2\n-inf 2\n",
-         "The value '-inf' in column 'a' on line 3 of the file '" + dir.file("o.obs") +
-             "' is not a finite number within single precision!"},
-        {"a b\n1e400 2\n",
-         "The value '1e400' in column 'a' on line 2 of the file '" + dir.file("o.obs") +
-             "' is not a finite number within single precision!"},
-        {"a b\n1 -1e39\n",
-         "The value '-1e39' in column 'b' on line 2 of the file '" + dir.file("o.obs") +
-             "' is not a finite number within single precision!"},
         {"", "The .obs-file '" + dir.file("o.obs") + "' holds no observed data set!"},
         {"x\ty\n", "The .obs-file '" + dir.file("o.obs") + "' holds no observed data set!"},
         {"x\ty\n\n \t\n", "The .obs-file '" + dir.file("o.obs") + "' holds no observed data set!"},
@@ -81,6 +68,19 @@ TEST(ObsData, ErrorsNameTheFile) {
     for (const Case& c : cases) {
         std::string file = dir.write("o.obs", c.content);
         EXPECT_EQ(thrownMessage([&] { TObsData obs(file.c_str(), &log); }), c.message);
+    }
+    // A value that is no finite number in the single precision it is kept in.
+    struct Refused {
+        std::string content, value, column, line;
+    } refused[] = {{"a b\n1 nan\n", "nan", "b", "2"},
+                   {"a b\n1 2\n-inf 2\n", "-inf", "a", "3"},
+                   {"a b\n1e400 2\n", "1e400", "a", "2"},
+                   {"a b\n1 -1e39\n", "-1e39", "b", "2"}};
+    for (const Refused& c : refused) {
+        std::string file = dir.write("o.obs", c.content);
+        EXPECT_EQ(thrownMessage([&] { TObsData obs(file.c_str(), &log); }),
+                  "The value '" + c.value + "' in column '" + c.column + "' on line " + c.line + " of the file '" + file +
+                      "' is not a finite number within single precision!");
     }
     EXPECT_EQ(thrownMessage([&] { TObsData obs(dir.file("none.obs").c_str(), &log); }),
               "File with observed statistics '" + dir.file("none.obs") + "' could not be opened!");
