@@ -35,7 +35,8 @@ std::string estimationInput(const std::string& sims, const std::string& obs, con
 
 // Nine of the twelve simulations have every statistic at 3.0; the ten
 // retained leave a residual covariance of rank one, and the covariance of
-// the statistics under the model is not positive definite.
+// the statistics under the model is not positive definite: the density
+// comes out as no number, or, with the other table, as a meaningless 0.
 const std::string degenerateTable =
     "Sim\ttheta\ts1\ts2\ts3\n"
     "0\t0.894\t4.85\t4\t0.16\n"
@@ -50,6 +51,20 @@ const std::string degenerateTable =
     "9\t0.41\t3\t3\t3\n"
     "10\t0.302\t2.01\t0.85\t4.46\n"
     "11\t0.635\t3\t3\t3\n";
+const std::string degenerateWithZeroDensity =
+    "Sim\ttheta\ts1\ts2\ts3\n"
+    "0\t0.789\t3\t3\t3\n"
+    "1\t0.764\t3\t3\t3\n"
+    "2\t0.945\t5.41\t0.18\t0.15\n"
+    "3\t0.847\t3\t3\t3\n"
+    "4\t0.495\t3\t3\t3\n"
+    "5\t0.002\t2.67\t4.33\t1.37\n"
+    "6\t0.449\t3\t3\t3\n"
+    "7\t0.028\t5.01\t2.6\t4.57\n"
+    "8\t0.255\t3\t3\t3\n"
+    "9\t0.652\t3\t3\t3\n"
+    "10\t0.134\t3\t3\t3\n"
+    "11\t0.094\t3\t3\t3\n";
 
 TEST(EstimationResults, AMarginalDensityThatIsNoNumberIsWrittenAsNanWithAWarningNamingTheDataSetAndTheCause) {
     const std::string warning =
@@ -74,6 +89,17 @@ TEST(EstimationResults, AMarginalDensityThatIsNoNumberIsWrittenAsNanWithAWarning
         EXPECT_NE(r.out.find(warning), std::string::npos) << program << r.out;
         EXPECT_NE(r.out.find(" (p-value nan)\n"), std::string::npos) << program << r.out;
         EXPECT_EQ(dir.read("p_marginalDensity.txt"), "0\tnan\tnan\n") << program;
+
+        // A finite density on such a covariance is written, but not without a word.
+        dir.write("sims.txt", degenerateWithZeroDensity);
+        r = dir.run(program, {"est.input"});
+        ASSERT_EQ(r.status, 0) << program << r.out;
+        EXPECT_NE(r.out.find("WARNING: The marginal density of observed data set 0 cannot be trusted: the covariance of "
+                             "the statistics under the model is not positive definite; statistics constant or "
+                             "collinear among the retained simulations make it so!\n"),
+                  std::string::npos)
+            << program << r.out;
+        EXPECT_EQ(dir.read("ABC_GLM_marginalDensity.txt"), "0\t0\n") << program;
     }
 }
 

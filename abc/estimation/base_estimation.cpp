@@ -441,12 +441,16 @@ double TBaseEstimation::observedMarginalDensity(const my_string& what, const Mat
 }
 
 double TBaseEstimation::checkedDensity(const TMarginalDensityKernel& kernel, const my_string& what, double f) const {
-    const char* fault = kernel.faultOf(f);
-    if (!fault) return f;
     // A Bayes factor taken from such a density is meaningless.
-    logfile->warning("The marginal density of " + what + " is not a finite number: " + fault +
-                     "; statistics constant or collinear among the retained simulations make it so!");
-    return std::isnan(f) ? std::numeric_limits<double>::quiet_NaN() : f;
+    const my_string why = "; statistics constant or collinear among the retained simulations make it so!";
+    if (const char* fault = kernel.faultOf(f)) {
+        logfile->warning("The marginal density of " + what + " is not a finite number: " + fault + why);
+        return std::isnan(f) ? std::numeric_limits<double>::quiet_NaN() : f;
+    }
+    if (!kernel.positiveDefinite())
+        logfile->warning("The marginal density of " + what + " cannot be trusted: " +
+                         TMarginalDensityKernel::notPositiveDefinite + why);
+    return f;
 }
 
 float TBaseEstimation::pValueOf(double f) const {
