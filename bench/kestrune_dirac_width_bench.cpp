@@ -4,10 +4,12 @@
 // [0, 1] whose posterior is known:
 //
 // - "diagonal": ten statistics s = theta / sigma + unit normal noise, each
-//   measuring one parameter; "mixed": s = H theta / sigma + noise with H the
-//   reflection I - 2 v v' / v'v, every statistic mixing all ten. H being
-//   orthogonal, each parameter's exact posterior is a normal of mean
-//   sigma (H' s)_i and s.d. sigma truncated to [0, 1].
+//   measuring one parameter, sigma 0.28; "informative": the same with
+//   sigma 0.05, a posterior small against its prior box; "mixed":
+//   s = H theta / sigma + noise with H the reflection I - 2 v v' / v'v,
+//   every statistic mixing all ten, sigma 0.28. H being orthogonal, each
+//   parameter's exact posterior is a normal of mean sigma (H' s)_i and s.d.
+//   sigma truncated to [0, 1].
 // - "under": the three statistics of ten parameters of the estimation tests
 //   (LinearGaussianModel::unitCube(10)), fewer statistics than parameters.
 //   The exact marginals come from 2,000,000 prior draws weighted by the
@@ -15,10 +17,16 @@
 //
 // Data set 0 is the centred case (every s_i = 0.5 / sigma: exact median 0.5,
 // s.d. 0.23 with sigma 0.28); the others are drawn from the model with their
-// true values, so the true values' coverage is measured too.
+// true values, so the true values' coverage is measured too. Each setting
+// also gives the medians' root mean square error over the data sets (in
+// exact posterior s.d.), the number of retained simulations the posterior
+// rests on in effect (from the estimation's log) and the data sets warned of
+// it, and with randomValidation=N the share of the validation's quantiles of
+// true values inside [0.25, 0.75] and [0.05, 0.95] (0.50 and 0.90 when the
+// posteriors are right).
 //
-//   kestrune_dirac_width_bench [rows] [data sets] [report file] [kept counts] [widths] [diagonal|mixed|under]
-//                              [standardizeStats]
+//   kestrune_dirac_width_bench [rows] [data sets] [report file] [kept counts] [widths]
+//                              [diagonal|informative|mixed|under] [standardizeStats] [randomValidation=N]
 //
 // defaults 1000000 rows, 40 data sets, the report to standard output only,
 // kept counts 5000,50000,200000 and widths default,0.001,0.01,0.03,0.1
@@ -28,6 +36,7 @@
 // estimations run one after the other in this process (one core).
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -50,7 +59,6 @@ namespace {
 using namespace kestrune;
 
 constexpr int numParams = 10;
-constexpr double sigma = 0.28;
 
 double normalCdf(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
 
@@ -71,7 +79,7 @@ public:
         sdValue = std::sqrt(m2 - m1 * m1);
     }
     // A normal of the mean and sigma truncated to [0, 1], bin masses exact.
-    static Marginal truncatedNormal(double mean) {
+    static Marginal truncatedNormal(double mean, double sigma) {
         std::vector<double> mass(bins);
         for (int k = 0; k < bins; ++k)
             mass[k] = normalCdf((static_cast<double>(k + 1) / bins - mean) / sigma) -
@@ -124,7 +132,53 @@ struct Setting {
 struct Result {
     double centredMedian = 0, centredLow = 0, centredHigh = 0;  // parameter t1 of data set 0
     std::vector<double> bias, mass50, mass90, cover50, cover90;  // per parameter
+    std::vector<double> squaredError;                            // of the median, per parameter
+    std::vector<double> effective;                               // per data set, from the log
+    int warned = 0;                                              // data sets warned of few simulations
+    double validation50 = -1, validation90 = -1;                 // shares of validation quantiles
 };
+
+// The log's numbers of simulations the posteriors rest on, in data set
+// order, and the warnings of too few.
+void readEffectiveNumbers(const std::filesystem::path& log, Result& r) {
+    std::ifstream in(log);
+    std::string line;
+    const std::string lead = "   - the posterior rests on ";
+    while (std::getline(in, line)) {
+        if (line.rfind(lead, 0) == 0) r.effective.push_back(std::stod(line.substr(lead.size())));
+        if (line.rfind("WARNING: The posterior of observed data set ", 0) == 0) ++r.warned;
+    }
+}
+
+// Shares of the validation's quantiles of true values inside the central
+// 50 % and 90 % ranges, over every row and parameter.
+void readValidation(const std::filesystem::path& file, Result& r) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    long inside50 = 0, inside90 = 0, count = 0;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        double number, density;
+        fields >> number >> density;
+        for (int p = 0; p < numParams; ++p) {
+            double value, quantile, hpdi;
+            if (!(fields >> value >> quantile >> hpdi)) break;
+            inside50 += quantile >= 0.25 && quantile <= 0.75;
+            inside90 += quantile >= 0.05 && quantile <= 0.95;
+            ++count;
+        }
+    }
+    if (count == 0) return;
+    r.validation50 = static_cast<double>(inside50) / count;
+    r.validation90 = static_cast<double>(inside90) / count;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
 
 }  // namespace
 
@@ -139,7 +193,14 @@ int main(int argc, char** argv) {
 
     const std::string kind = argc > 6 ? argv[6] : "diagonal";
     const bool mixed = kind == "mixed", under = kind == "under";
-    const bool standardize = argc > 7 && std::string(argv[7]) == "standardizeStats";
+    const double sigma = kind == "informative" ? 0.05 : 0.28;
+    bool standardize = false;
+    long validations = 0;
+    for (int a = 7; a < argc; ++a) {
+        std::string option = argv[a];
+        if (option == "standardizeStats") standardize = true;
+        if (option.rfind("randomValidation=", 0) == 0) validations = std::stol(option.substr(17));
+    }
     double H[numParams][numParams];
     double vv = 0.0;
     for (int i = 0; i < numParams; ++i) vv += (1.0 + i) * (1.0 + i);
@@ -194,7 +255,7 @@ int main(int argc, char** argv) {
     for (int d = 0; d < sets; ++d) {
         exact.emplace_back();
         if (!under) {
-            for (double m : exactMeans(obs[d])) exact.back().push_back(Marginal::truncatedNormal(m));
+            for (double m : exactMeans(obs[d])) exact.back().push_back(Marginal::truncatedNormal(m, sigma));
             continue;
         }
         std::vector<std::vector<double>> mass(numParams, std::vector<double>(Marginal::bins, 0.0));
@@ -241,11 +302,19 @@ int main(int argc, char** argv) {
     auto summaryRow = [&](const Setting& s, const Result& r) {
         std::string width = s.widthText.empty() ? "1/kept = " + std::to_string(1.0 / s.kept) : s.widthText;
         width.erase(width.find_last_not_of('0') + 1);
-        char row[400];
-        std::snprintf(row, sizeof row, "| %s | %d | %.3f [%.3f, %.3f] | %+.2f (%+.2f) | %.2f | %.2f | %.2f | %.2f |\n",
+        char row[500];
+        std::snprintf(row, sizeof row,
+                      "| %s | %d | %.3f [%.3f, %.3f] | %+.2f (%+.2f) | %.2f | %.2f | %.2f | %.2f | %.2f | %.1f (%.1f) | %d |",
                       width.c_str(), s.kept, r.centredMedian, r.centredLow, r.centredHigh, mean(r.bias), worst(r.bias),
-                      mean(r.mass50), mean(r.mass90), mean(r.cover50), mean(r.cover90));
-        return std::string(row);
+                      std::sqrt(mean(r.squaredError)),
+                      mean(r.mass50), mean(r.mass90), mean(r.cover50), mean(r.cover90), median(r.effective),
+                      r.effective.empty() ? 0.0 : *std::min_element(r.effective.begin(), r.effective.end()), r.warned);
+        std::string text = row;
+        if (validations > 0) {
+            std::snprintf(row, sizeof row, " %.2f | %.2f |", r.validation50, r.validation90);
+            text += row;
+        }
+        return text + "\n";
     };
 
     std::vector<Result> results;
@@ -256,6 +325,7 @@ int main(int argc, char** argv) {
                              << "\nnumRetained " << s.kept << "\n"
                              << (s.widthText.empty() ? "" : "diracPeakWidth " + s.widthText + "\n")
                              << (standardize ? "standardizeStats 1\n" : "")
+                             << (validations > 0 ? "randomValidation " + std::to_string(validations) + "\n" : "")
                              << "outputPrefix " << (dir / "run_").string() << "\n";
         {
             // The estimation's log goes to the console: keep it out of the report.
@@ -274,7 +344,10 @@ int main(int argc, char** argv) {
             std::fclose(quiet);
         }
         Result r;
+        readEffectiveNumbers(dir / "estimation.log", r);
+        if (validations > 0) readValidation(dir / "run_RandomValidation.txt", r);
         r.bias.assign(numParams, 0);
+        r.squaredError.assign(numParams, 0);
         r.mass50.assign(numParams, 0);
         r.mass90.assign(numParams, 0);
         r.cover50.assign(numParams, 0);
@@ -286,7 +359,9 @@ int main(int argc, char** argv) {
                 double median = c.at("median").at(p);
                 double lo50 = c.at("quantile_50_lower_bound").at(p), hi50 = c.at("quantile_50_upper_bound").at(p);
                 double lo90 = c.at("quantile_90_lower_bound").at(p), hi90 = c.at("quantile_90_upper_bound").at(p);
-                r.bias[p] += (median - exactMarginal.quantile(0.5)) / exactMarginal.sd() / sets;
+                double error = (median - exactMarginal.quantile(0.5)) / exactMarginal.sd();
+                r.bias[p] += error / sets;
+                r.squaredError[p] += error * error / sets;
                 r.mass50[p] += (exactMarginal.cdf(hi50) - exactMarginal.cdf(lo50)) / sets;
                 r.mass90[p] += (exactMarginal.cdf(hi90) - exactMarginal.cdf(lo90)) / sets;
                 r.cover50[p] += (truth[d][p] >= lo50 && truth[d][p] <= hi50) / static_cast<double>(sets);
@@ -306,12 +381,17 @@ int main(int argc, char** argv) {
     char line[400];
     std::snprintf(line, sizeof line,
                   "Model %s%s, table of %d simulations, %d observed data sets (data set 0 centred: exact median "
-                  "0.500, 50 %% interval [%.3f, %.3f]).\n\n",
-                  kind.c_str(), standardize ? ", standardizeStats 1" : "", rows, sets, exact[0][0].quantile(0.25), exact[0][0].quantile(0.75));
+                  "0.500, 50 %% interval [%.3f, %.3f])%s.\n\n",
+                  kind.c_str(), standardize ? ", standardizeStats 1" : "", rows, sets, exact[0][0].quantile(0.25),
+                  exact[0][0].quantile(0.75),
+                  validations > 0 ? (", randomValidation " + std::to_string(validations)).c_str() : "");
     out << line;
     out << "| diracPeakWidth | kept | centred t1: median [50 % interval] | bias of the median, mean over "
-           "parameters (worst) | exact mass in the 50 % interval | in the 90 % interval | true value in the 50 % "
-           "interval | in the 90 % interval |\n|---|---|---|---|---|---|---|---|\n";
+           "parameters (worst) | error of the median, root mean square | exact mass in the 50 % interval | in the "
+           "90 % interval | true value in the 50 % interval | in the 90 % interval | simulations the posterior rests "
+           "on: median (least) | data sets warned |";
+    if (validations > 0) out << " validation quantiles in [0.25, 0.75] | in [0.05, 0.95] |";
+    out << "\n|---|---|---|---|---|---|---|---|---|---|---|" << (validations > 0 ? "---|---|" : "") << "\n";
     for (size_t i = 0; i < settings.size(); ++i) out << summaryRow(settings[i], results[i]);
     out << "\nPer parameter (bias of the median in exact posterior s.d. / exact mass in the 50 % interval / in the "
            "90 % interval):\n\n| diracPeakWidth | kept |";

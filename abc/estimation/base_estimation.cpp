@@ -4,7 +4,9 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <iomanip>
 #include <limits>
+#include <sstream>
 
 #include "estimation/kernel_sums.h"
 #include "estimation/linear_regression.h"
@@ -320,6 +322,30 @@ void TBaseEstimation::calculatePosterior(bool verbose) {
     warnOnNarrowDensities(narrow, "posterior");
 }
 
+double TBaseEstimation::effectiveNumberOfPeaks() const {
+    double sum = 0.0, squares = 0.0;
+    for (double w : kernelWeights) {
+        sum += w;
+        squares += w * w;
+    }
+    return squares > 0.0 ? sum * sum / squares : 0.0;
+}
+
+void TBaseEstimation::reportEffectiveNumberOfPeaks(const my_string& what) const {
+    // Below this a posterior is a handful of peaks, whatever it looks like.
+    constexpr double fewPeaks = 20.0;
+    double effective = effectiveNumberOfPeaks();
+    std::ostringstream restsOn, width;
+    restsOn << "rests on " << std::fixed << std::setprecision(1) << effective << " of the " << numUsedSims()
+            << " retained simulations in effect";
+    width << diracPeakWidth;
+    logfile->write("   - the posterior " + my_string(restsOn.str().c_str()));
+    if (effective < fewPeaks)
+        logfile->warning("The posterior of " + what + " " + my_string(restsOn.str().c_str()) +
+                         " (fewer than 20), and may be biased and far too narrow: compare wider peaks "
+                         "('diracPeakWidth', here " + my_string(width.str().c_str()) + ") by 'randomValidation'!");
+}
+
 void TBaseEstimation::warnOnNarrowDensities(const std::vector<std::pair<int, bool>>& narrow, const char* what) const {
     for (const auto& [p, resolved] : narrow) {
         const my_string& name = mySimData->paramNames[static_cast<std::size_t>(p - 1)];
@@ -407,7 +433,28 @@ void TBaseEstimation::warnOnZeroDeterminant(const TMarginalDensityKernel& kernel
     if (kernel.determinantIsZero()) logfile->warning("Problems calculating the marginal density: determinant is zero!");
 }
 
+double TBaseEstimation::observedMarginalDensity(const my_string& what, const Matrix& D, const Matrix& D_inv,
+                                                const ColumnVector& stats) {
+    TMarginalDensityKernel kernel(D, D_inv, c_zero, CHat, mySimData->paramMatrix, mySimData->numReadSims);
+    warnOnZeroDeterminant(kernel);
+    return checkedDensity(kernel, what, kernel.evaluate(stats));
+}
+
+double TBaseEstimation::checkedDensity(const TMarginalDensityKernel& kernel, const my_string& what, double f) const {
+    // A Bayes factor taken from such a density is meaningless.
+    const my_string why = "; statistics constant or collinear among the retained simulations make it so!";
+    if (const char* fault = kernel.faultOf(f)) {
+        logfile->warning("The marginal density of " + what + " is not a finite number: " + fault + why);
+        return std::isnan(f) ? std::numeric_limits<double>::quiet_NaN() : f;
+    }
+    if (!kernel.positiveDefinite())
+        logfile->warning("The marginal density of " + what + " cannot be trusted: " +
+                         TMarginalDensityKernel::notPositiveDefinite + why);
+    return f;
+}
+
 float TBaseEstimation::pValueOf(double f) const {
+    if (!std::isfinite(f)) return std::numeric_limits<float>::quiet_NaN();
     int count = 0;
     for (int j = 0; j < calcObsPValue; ++j)
         if (f >= static_cast<double>(fmFromRetained[j])) ++count;

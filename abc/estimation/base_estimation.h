@@ -39,6 +39,12 @@ public:
     void preparePrior(bool verbose);
     void performLinearRegression(bool verbose);
     void calculatePosterior(bool verbose);
+    // The number of retained simulations the posterior rests on in effect:
+    // 1 / sum w^2 over the normalised weights w of the peaks.
+    double effectiveNumberOfPeaks() const;
+    // Logs it, with a warning naming the data set (`what`) and
+    // diracPeakWidth when it is small.
+    void reportEffectiveNumberOfPeaks(const my_string& what) const;
     float thetaParameterScale(int param, int k) const;
     float theatParameterScale(int param, float pos) const;
     double getScaledArea(const NEWMAT::ColumnVector& densities) const;
@@ -52,7 +58,13 @@ public:
     double calculateMarginalDensity(const NEWMAT::Matrix& D, const NEWMAT::Matrix& D_inv,
                                     const NEWMAT::ColumnVector& stats);
     void calculateMarginalDensitiesOfRetained(const NEWMAT::Matrix& D, const NEWMAT::Matrix& D_inv);
-    // Share of the retained simulations' densities at or below f.
+    // The marginal density of observed statistics, with a warning naming the
+    // data set (`what`) and the cause when it is not a finite number (then
+    // written as nan or inf, never -nan).
+    double observedMarginalDensity(const my_string& what, const NEWMAT::Matrix& D, const NEWMAT::Matrix& D_inv,
+                                   const NEWMAT::ColumnVector& stats);
+    // Share of the retained simulations' densities at or below f; not a
+    // number when f is not finite.
     float pValueOf(double f) const;
 
     // Joint posteriors.
@@ -145,6 +157,8 @@ protected:
     void modelCovariance(NEWMAT::Matrix& D, NEWMAT::Matrix& D_inv) const;
     my_string fileName(const char* what, const my_string& tag) const;
     void warnOnZeroDeterminant(const TMarginalDensityKernel& kernel) const;
+    // The density f as it is written, with a warning when it is not finite.
+    double checkedDensity(const TMarginalDensityKernel& kernel, const my_string& what, double f) const;
 
     // Log texts that differ between the builds.
     struct TTexts {

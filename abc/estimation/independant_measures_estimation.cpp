@@ -31,6 +31,7 @@ void TIndependantMeasuresEstimation::performEstimations() {
     // with anyway.
     myObsData->getObsValuesIntoColumnVector(numReplicates() - 1, obsValues);
     calculatePosterior(false);
+    reportEffectiveNumberOfPeaks("the whole data set");
     writePosteriorFiles("");
     writePosteriorCharacteristics("");
     printMarginalDensity(0);
@@ -87,7 +88,7 @@ void TIndependantMeasuresEstimation::printMarginalDensity(int) {
     for (int z = 0; z < numReplicates(); ++z) {
         myObsData->getObsValuesIntoColumnVector(z, replicates[z]);
         warnOnZeroDeterminant(kernel);
-        double f = kernel.evaluate(replicates[z]);
+        double f = checkedDensity(kernel, "observed data set " + my_string(z), kernel.evaluate(replicates[z]));
         if (calcObsPValue != 0) {
             float pValue = pValueOf(f);
             logfile->write("        - Obs_" + my_string(z) + "\t" + my_string(f) + "\t(p-value " + my_string(pValue) +
@@ -98,7 +99,7 @@ void TIndependantMeasuresEstimation::printMarginalDensity(int) {
             mdFile << z << '\t' << f << '\n';
         }
     }
-    double F = kernel.evaluateReplicates(replicates);
+    double F = checkedDensity(kernel, "the whole data set", kernel.evaluateReplicates(replicates));
     logfile->write("        - whole data set\t" + my_string(F));
     mdFile << "wholeDataSet\t" << F << '\n';
     mdFile.close();

@@ -16,6 +16,13 @@ constexpr double twoPi = 6.283185307179586;
 
 }  // namespace
 
+const char* const TMarginalDensityKernel::notPositiveDefinite =
+    "the covariance of the statistics under the model is not positive definite";
+
+namespace {
+
+}  // namespace
+
 TMarginalDensityKernel::TMarginalDensityKernel(const Matrix& D, const Matrix& D_inv, const ColumnVector& c_zero,
                                                const Matrix& CHat, const Matrix& paramMatrix, long numReadSims)
     : m(D.Nrows()), n(paramMatrix.Nrows()), numReadSims(numReadSims), D_inv(D_inv) {
@@ -87,6 +94,16 @@ double TMarginalDensityKernel::densityFromForms(const std::vector<double>& forms
     double logNorm = 0.5 * replicates * logDet;
     if (!finiteMin) return sum / (std::exp(logNorm) * static_cast<double>(numReadSims));
     return std::exp(-0.5 * minForm + std::log(sum) - logNorm - std::log(static_cast<double>(numReadSims)));
+}
+
+const char* TMarginalDensityKernel::faultOf(double density) const {
+    if (std::isfinite(density)) return nullptr;
+    if (sign == 0) return "the covariance of the statistics under the model is singular (its determinant is zero)";
+    if (!positiveDefinite()) return notPositiveDefinite;
+    if (std::isinf(density))
+        return "it exceeds the range of a double (the covariance of the statistics under the model is close to "
+               "singular)";
+    return "the covariance of the statistics under the model holds values that are not numbers";
 }
 
 double TMarginalDensityKernel::evaluate(const ColumnVector& stats) const {

@@ -22,6 +22,12 @@ public:
 
     // The determinant of 2 pi D is 0: densities are then not finite.
     bool determinantIsZero() const { return sign == 0; }
+    // Why a density it gave is not a finite number; null when it is one.
+    const char* faultOf(double density) const;
+    // D and its inverse as given are positive definite: without that even a
+    // finite density means nothing.
+    bool positiveDefinite() const { return factored && sign > 0; }
+    static const char* const notPositiveDefinite;
 
     // The density of one statistics vector.
     double evaluate(const NEWMAT::ColumnVector& stats) const;

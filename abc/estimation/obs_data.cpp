@@ -1,5 +1,7 @@
 #include "estimation/obs_data.h"
 
+#include <cmath>
+
 #include "estimation/text_line_reader.h"
 #include "sampling/exception.h"
 #include "sampling/number_text.h"
@@ -19,14 +21,16 @@ void refuseFieldsAfterGap(const TTokenizer& fields, const my_string& fileName, l
              "': the values after them would be lost!");
 }
 
-// A value of the file: the whole field a number, else an error naming the
-// file, the line and the column.
-double numberOf(std::string_view field, const my_string& fileName, long lineNumber, const my_string& column) {
+// A value of the file: the whole field a number, finite in the single
+// precision it is kept in, else an error naming the file, the line and the
+// column.
+float numberOf(std::string_view field, const my_string& fileName, long lineNumber, const my_string& column) {
     double value;
-    if (!readNumber(field, value))
+    bool read = readNumber(field, value);
+    if (!read || !std::isfinite(static_cast<float>(value)))
         fail("The value '" + shownInMessage(field) + "' in column '" + column + "' on line " + my_string(lineNumber) +
-             " of the file '" + fileName + "' is not a number!");
-    return value;
+             " of the file '" + fileName + "' is not a " + (read ? "finite number within single precision!" : "number!"));
+    return static_cast<float>(value);
 }
 
 }  // namespace
@@ -96,7 +100,7 @@ void TObsData::readObsFile() {
         TTokenizer fields(line, fieldRules::singleSeparatorUntilEmpty);
         while (fields.next(field)) {
             if (set->numValues() == numStats) fail("More values than names in the .obs-file '" + obsFileName + "'!");
-            set->add(static_cast<float>(numberOf(field, obsFileName, lineNumber, obsNameVector[set->numValues()])));
+            set->add(numberOf(field, obsFileName, lineNumber, obsNameVector[set->numValues()]));
         }
         refuseFieldsAfterGap(fields, obsFileName, lineNumber);
         if (set->numValues() < numStats) fail("More names than values in the .obs-file '" + obsFileName + "'!");
@@ -135,7 +139,7 @@ void TObsData::readTrueFile(const my_string& fileName) {
         while (fields.next(field)) {
             if (set.numTrueValues() == numTrueParams)
                 fail("More values than names in the file with true parameters'" + fileName + "'!");
-            set.addTrueParams(static_cast<float>(numberOf(field, fileName, lineNumber, trueNameVector[set.numTrueValues()])));
+            set.addTrueParams(numberOf(field, fileName, lineNumber, trueNameVector[set.numTrueValues()]));
         }
         refuseFieldsAfterGap(fields, fileName, lineNumber);
         if (set.numTrueValues() < numTrueParams)

@@ -17,7 +17,7 @@ namespace {
 
 TEST(ObsData, ReadsEveryNonEmptyLineAsOneDataSet) {
     ScratchDir dir;
-    std::string file = dir.write("o.obs", "a\tb c\t\r\n1.5e-3 +2.5\tnan\t\r\n\n \t\r\n  4\t5\t-inf\n");
+    std::string file = dir.write("o.obs", "a\tb c\t\r\n1.5e-3 +2.5\t-7\t\r\n\n \t\r\n  4\t5\t-2.5E2\n");
     TLog log;
     TObsData obs(file.c_str(), &log);
     ASSERT_EQ(obs.numStats, 3);
@@ -25,8 +25,8 @@ TEST(ObsData, ReadsEveryNonEmptyLineAsOneDataSet) {
     EXPECT_EQ(obs.obsNameVector[1], "b");
     EXPECT_FLOAT_EQ(obs.getObservedValues(0)[0], 1.5e-3f);
     EXPECT_FLOAT_EQ(obs.getObservedValues(0)[1], 2.5f);
-    EXPECT_TRUE(std::isnan(obs.getObservedValues(0)[2]));
-    EXPECT_EQ(obs.getObservedValues(1)[2], -INFINITY);
+    EXPECT_FLOAT_EQ(obs.getObservedValues(0)[2], -7.0f);
+    EXPECT_FLOAT_EQ(obs.getObservedValues(1)[2], -250.0f);
     NEWMAT::ColumnVector v;
     obs.getObsValuesIntoColumnVector(1, v);
     EXPECT_EQ(v.Nrows(), 3);
@@ -69,6 +69,19 @@ TEST(ObsData, ErrorsNameTheFile) {
         std::string file = dir.write("o.obs", c.content);
         EXPECT_EQ(thrownMessage([&] { TObsData obs(file.c_str(), &log); }), c.message);
     }
+    // A value that is no finite number in the single precision it is kept in.
+    struct Refused {
+        std::string content, value, column, line;
+    } refused[] = {{"a b\n1 nan\n", "nan", "b", "2"},
+                   {"a b\n1 2\n-inf 2\n", "-inf", "a", "3"},
+                   {"a b\n1e400 2\n", "1e400", "a", "2"},
+                   {"a b\n1 -1e39\n", "-1e39", "b", "2"}};
+    for (const Refused& c : refused) {
+        std::string file = dir.write("o.obs", c.content);
+        EXPECT_EQ(thrownMessage([&] { TObsData obs(file.c_str(), &log); }),
+                  "The value '" + c.value + "' in column '" + c.column + "' on line " + c.line + " of the file '" + file +
+                      "' is not a finite number within single precision!");
+    }
     EXPECT_EQ(thrownMessage([&] { TObsData obs(dir.file("none.obs").c_str(), &log); }),
               "File with observed statistics '" + dir.file("none.obs") + "' could not be opened!");
 }
@@ -106,6 +119,8 @@ TEST(ObsData, TrueParameterFile) {
         {"x y\n1\n2 3\n", "More names than values in the file with true parameters'" + t + "'!"},
         {"x\n1 2\n3\n", "More values than names in the file with true parameters'" + t + "'!"},
         {"x\n1\n3abc\n", "The value '3abc' in column 'x' on line 3 of the file '" + t + "' is not a number!"},
+        {"x\n1\nINF\n",
+         "The value 'INF' in column 'x' on line 3 of the file '" + t + "' is not a finite number within single precision!"},
     };
     for (const Case& c : cases) {
         TObsData fresh(dir.file("o.obs").c_str(), &log);

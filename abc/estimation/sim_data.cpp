@@ -55,6 +55,7 @@ TSimData::TSimData(const my_string& fileName, const my_string& params, long maxR
     if (!reader.open(simFileName.c_str())) fail("File with simulations '" + simFileName + "' could not be opened!");
     std::string_view line;
     readHeader(reader.nextLine(line) ? line : std::string_view());
+    long lineNumber = 1;
     parseParamString(params);
 
     // Every data line holds at least one character and one separator per
@@ -66,12 +67,15 @@ TSimData::TSimData(const my_string& fileName, const my_string& params, long maxR
         simParams.reserve(static_cast<size_t>(std::max(0L, bound)) * numParams);
         simStats.reserve(static_cast<size_t>(std::max(0L, bound)) * numStats);
         while (numReadSims < maxReadSims && reader.nextLine(line)) {
-            line = trimmed(line, TSeparators::blanksAndTabs);
+            ++lineNumber;
+            // A carriage return before the line feed ends the line, as in the
+            // observed data.
+            line = trimmed(line, TSeparators::white);
             if (line.empty()) continue;
             simParams.resize(simParams.size() + numParams);
             simStats.resize(simStats.size() + numStats);
             ++numReadSims;
-            readDataLine(line, simParams.data() + simParams.size() - numParams,
+            readDataLine(line, lineNumber, simParams.data() + simParams.size() - numParams,
                          simStats.data() + simStats.size() - numStats);
         }
     } catch (const std::bad_alloc&) {
@@ -136,7 +140,7 @@ void TSimData::parseParamString(my_string paramString) {
     }
 }
 
-void TSimData::readDataLine(std::string_view line, float* params, float* stats) {
+void TSimData::readDataLine(std::string_view line, long lineNumber, float* params, float* stats) {
     TTokenizer fields(line, fieldRules::singleSeparatorUntilEmpty);
     std::string_view field;
     int col = 0;
@@ -146,7 +150,7 @@ void TSimData::readDataLine(std::string_view line, float* params, float* stats) 
             // A separator after the last column: more fields follow, or the
             // line ends in a carriage return.
             if (fields.endedBySeparator())
-                fail("Too many columns on line " + my_string(numReadSims) + " of the simulation file '" +
+                fail("Too many columns on line " + my_string(lineNumber) + " of the simulation file '" +
                      simFileName + "'!");
             break;
         }
@@ -164,14 +168,20 @@ void TSimData::readDataLine(std::string_view line, float* params, float* stats) 
         float value;
         if (ec == std::errc() && fields.takeFieldEndingAt(end)) {
             value = static_cast<float>(number);
+            field = rest.substr(0, static_cast<size_t>(end - rest.data()));
         } else {
             if (!fields.next(field)) break;
             double read;
             if (!readNumber(field, read))
-                fail("Column '" + columnNames[col] + "' holds no number on line " + my_string(numReadSims) +
+                fail("Column '" + columnNames[col] + "' holds no number on line " + my_string(lineNumber) +
                      " of the simulation file '" + simFileName + "'!");
             value = static_cast<float>(read);
         }
+        // One nan or infinity would spoil every posterior and density.
+        if (!std::isfinite(value))
+            fail("The value '" + shownInMessage(field) + "' in column '" + columnNames[col] + "' on line " +
+                 my_string(lineNumber) + " of the simulation file '" + simFileName +
+                 "' is not a finite number within single precision!");
         if (target >= 0)
             stats[target] = value;
         else
@@ -179,7 +189,7 @@ void TSimData::readDataLine(std::string_view line, float* params, float* stats) 
         ++col;
     }
     if (col < numColumns)
-        fail("Too few columns on line " + my_string(numReadSims) + " of the simulation file '" + simFileName + "'!");
+        fail("Too few columns on line " + my_string(lineNumber) + " of the simulation file '" + simFileName + "'!");
 }
 
 int TSimData::getParamNumberFromName(const my_string& name) const {

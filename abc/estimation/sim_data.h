@@ -78,7 +78,8 @@ private:
 
     void readHeader(std::string_view line);
     void parseParamString(my_string paramString);
-    void readDataLine(std::string_view line, float* params, float* stats);
+    // lineNumber: the line's own number in the file, for the messages.
+    void readDataLine(std::string_view line, long lineNumber, float* params, float* stats);
     void computeStatMeansAndSDs();
     void checkObservedRange(const float* obsValues);
     void useSimulations(std::vector<long> sims);

@@ -71,17 +71,29 @@ TEST_F(SimDataTest, ReadingErrorsNameFileAndLine) {
     EXPECT_EQ(errorOfTable("Sim\tp1\tp2\ts1\n1\t2\t3\t4\n"), "The statistic 's2' is missing in the simulation file '" + f + "'!");
     EXPECT_EQ(errorOfTable("Sim\tp1\tp2\ts1\ts2\ts1\n1\t2\t3\t4\t5\t6\n"),
               "The statistic 's1' is named twice in the simulation file '" + f + "'!");
-    // Cells of parameters and statistics must be numbers; other columns are not read.
+    // Cells of parameters and statistics must be finite numbers; other
+    // columns are not read. Lines are the file's own, header and blank
+    // lines counted.
     EXPECT_EQ(errorOfTable("Sim\tp1\tp2\ts1\ts2\nrow\t2\t3\t4\t5\n1\t2\tabc\t4\t5\n"),
-              "Column 'p2' holds no number on line 2 of the simulation file '" + f + "'!");
+              "Column 'p2' holds no number on line 3 of the simulation file '" + f + "'!");
     EXPECT_EQ(errorOfTable("Sim\tp1\tp2\ts1\ts2\n1\t2\t3\t4\t5e\n"),
-              "Column 's2' holds no number on line 1 of the simulation file '" + f + "'!");
-    EXPECT_EQ(errorOfTable("Sim\tp1\tp2\ts1\ts2\n1\t2\t3\t4\t5\r\n"),
-              "Too many columns on line 1 of the simulation file '" + f + "'!");
+              "Column 's2' holds no number on line 2 of the simulation file '" + f + "'!");
     EXPECT_EQ(errorOfTable("Sim\tp1\tp2\ts1\ts2\n\n1\t2\t3\t4\t5\n1\t2\t3\t4\n"),
-              "Too few columns on line 2 of the simulation file '" + f + "'!");
+              "Too few columns on line 4 of the simulation file '" + f + "'!");
     EXPECT_EQ(errorOfTable("Sim\tp1\tp2\ts1\ts2\n1\t2\t3\t4\t5\t6\n"),
-              "Too many columns on line 1 of the simulation file '" + f + "'!");
+              "Too many columns on line 2 of the simulation file '" + f + "'!");
+    for (std::string cell : {"nan", "-nan", "inf", "-Infinity", "1e400", "1e39"}) {
+        auto message = [&](const char* column) {
+            return "The value '" + cell + "' in column '" + column + "' on line 3 of the simulation file '" + f +
+                   "' is not a finite number within single precision!";
+        };
+        EXPECT_EQ(errorOfTable("Sim\tp1\tp2\ts1\ts2\n1\t2\t3\t4\t5\n2\t" + cell + "\t3\t4\t5\n"), message("p1"));
+        EXPECT_EQ(errorOfTable("Sim\tp1\tp2\ts1\ts2\n\n1\t2\t3\t4\t" + cell + "\n"), message("s2"));
+    }
+    // A carriage return before the line feed ends the line.
+    auto crlf = table("Sim\tp1\tp2\ts1\ts2\r\n1\t2\t3\t4\t5\r\n2\t3\t4\t5\t6\t\r\n\r\n");
+    EXPECT_EQ(crlf->numReadSims, 2);
+    EXPECT_FLOAT_EQ(crlf->getStatValue(1, 1), 6.0f);
     EXPECT_EQ(errorOfTable("Sim\tp1\tp2\ts1\ts2\n"), "No simulation could be read from the simulation file '" + f + "'!");
     EXPECT_EQ(thrownMessage([&] { TSimData s(dir.file("none").c_str(), "2", 5, obs.get(), &log); }),
               "File with simulations '" + dir.file("none") + "' could not be opened!");

@@ -26,6 +26,7 @@ void TStandardEstimation::estimateDataSet(int i) {
     myObsData->getObsValuesIntoColumnVector(i, obsValues);
     performLinearRegression(true);
     calculatePosterior(true);
+    reportEffectiveNumberOfPeaks("observed data set " + my_string(i));
     printMarginalDensity(i);
 
     calculateSmoothedRetainedMatrix();
@@ -56,7 +57,7 @@ void TStandardEstimation::printMarginalDensity(int i) {
     Matrix D, D_inv;
     modelCovariance(D, D_inv);
     if (calcObsPValue != 0) calculateMarginalDensitiesOfRetained(D, D_inv);
-    double f = calculateMarginalDensity(D, D_inv, obsValues);
+    double f = observedMarginalDensity("observed data set " + my_string(i), D, D_inv, obsValues);
     if (calcObsPValue != 0) {
         float pValue = pValueOf(f);
         logfile->flush("   - marginal density: ");

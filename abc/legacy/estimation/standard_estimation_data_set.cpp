@@ -24,6 +24,7 @@ void TStandardEstimation::estimateDataSet(int i) {
     myObsData->getObsValuesIntoColumnVector(i, obsValues);
     performLinearRegression(false);
     calculatePosterior(true);
+    reportEffectiveNumberOfPeaks("observed data set " + my_string(i));
     if (doJointPosterior) calculateJointPosterior();
     printMarginalDensity(i);
 
@@ -48,7 +49,7 @@ void TStandardEstimation::printMarginalDensity(int i) {
     Matrix D, D_inv;
     modelCovariance(D, D_inv);
     if (calcObsPValue != 0) calculateMarginalDensitiesOfRetained(D, D_inv);
-    double f = calculateMarginalDensity(D, D_inv, obsValues);
+    double f = observedMarginalDensity("observed data set " + my_string(i), D, D_inv, obsValues);
     my_string line = "   - marginal density: " + my_string(f);
     if (calcObsPValue != 0) {
         float pValue = pValueOf(f);
