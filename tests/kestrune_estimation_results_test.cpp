@@ -229,8 +229,9 @@ struct DiagonalModel {
         dir.write("sims.txt", model.table(4000, 45));
         dir.write("obs.obs", model.obsFile({std::vector<double>(q, 0.5 / sigma)}));
     }
-    ProgramResult estimate(const char* program, const std::string& extra) const {
-        dir.write("est.input", estimationInput("sims.txt", "obs.obs", "2-5", "numRetained 2000\n" + extra));
+    ProgramResult estimate(const char* program, const std::string& extra, int retained = 2000) const {
+        dir.write("est.input", estimationInput("sims.txt", "obs.obs", "2-5",
+                                               "numRetained " + std::to_string(retained) + "\n" + extra));
         return dir.run(program, {"est.input"});
     }
 };
@@ -273,6 +274,14 @@ TEST(EstimationResults, ThePosteriorSaysHowManySimulationsItRestsOnAndWarnsWhenT
         EXPECT_GT(effectiveNumber(flat.out), 1000.0) << program << flat.out;
         EXPECT_LE(effectiveNumber(flat.out), 2000.0) << program << flat.out;
         EXPECT_EQ(flat.out.find(warned), std::string::npos) << program << flat.out;
+
+        // Twenty retained, the weights spread over most of them: the few
+        // peaks are those asked for, and wider ones would not help.
+        ProgramResult few = wide.estimate(program, "", 20);
+        ASSERT_EQ(few.status, 0) << program << few.out;
+        EXPECT_GT(effectiveNumber(few.out), 10.0) << program << few.out;
+        EXPECT_LT(effectiveNumber(few.out), 20.0) << program << few.out;
+        EXPECT_EQ(few.out.find(warned), std::string::npos) << program << few.out;
     }
 }
 

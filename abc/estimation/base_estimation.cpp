@@ -332,7 +332,9 @@ double TBaseEstimation::effectiveNumberOfPeaks() const {
 }
 
 void TBaseEstimation::reportEffectiveNumberOfPeaks(const my_string& what) const {
-    // Below this a posterior is a handful of peaks, whatever it looks like.
+    // Below this a posterior is a handful of peaks, whatever it looks like;
+    // unless most of the retained simulations carry it, wider peaks would
+    // spread it.
     constexpr double fewPeaks = 20.0;
     double effective = effectiveNumberOfPeaks();
     std::ostringstream restsOn, width;
@@ -340,7 +342,7 @@ void TBaseEstimation::reportEffectiveNumberOfPeaks(const my_string& what) const 
             << " retained simulations in effect";
     width << diracPeakWidth;
     logfile->write("   - the posterior " + my_string(restsOn.str().c_str()));
-    if (effective < fewPeaks)
+    if (effective < fewPeaks && effective < 0.5 * numUsedSims())
         logfile->warning("The posterior of " + what + " " + my_string(restsOn.str().c_str()) +
                          " (fewer than 20), and may be biased and far too narrow: compare wider peaks "
                          "('diracPeakWidth', here " + my_string(width.str().c_str()) + ") by 'randomValidation'!");
