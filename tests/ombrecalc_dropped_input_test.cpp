@@ -90,10 +90,15 @@ TEST(DroppedInput, ASelectionWithoutAColumnForTheDataIsRefusedNamingItsStatistic
          byData + "'lakes.omp' (DNA data): TOT_FUFS (accepted, but writes no column), ALLSD_GW (MICROSAT data only)\n"},
         {"K of an analysis that did not run", "dna", "lakes.omp", "", test_support::ombrecalcSettings({{"TaskNumber", "0"}}),
          "POP_LEVEL ALL_K\n", byData + "'lakes.omp' (DNA data): ALL_K (no value computed: its analysis did not run)\n"},
+        // The structure after the Mantel section, which ends the file, is
+        // refused while the file is read.
         {"fixation indices with [[Mantel]] before [[Structure]]", nullptr, "m.omp", mantelFirst, amova,
          "POP_LEVEL GLOBAL_FSTAT\n",
-         byData + "'m.omp' (DNA data): GLOBAL_FSTAT (no AMOVA computed fixation indices: TaskNumber bit 512, "
-                  "HaplAMOVA=1 or LocByLocAMOVA=1 and a [[Structure]] are needed)\n"},
+         "ombrecalc: cannot read the project file 'm.omp'\n"
+         "ombrecalc: unable to read value in \"Mantel\" section (line 39, [[Structure]])\n"
+         "ombrecalc:   Project file, Line #39 : [[Structure]] after the [[Mantel]] section; the sections come in "
+         "the order [Profile], [Data], [[HaplotypeDefinition]], [[DistanceMatrix]], [[Samples]], [[Structure]], "
+         "[[Mantel]]\n"},
         {"only keywords that never write a column", "dna", "lakes.omp", "", "",
          "POP_LEVEL TOT_TAJIMAD TOT_FUFS\nTOT_PI GLOBALSD_FSTAT\n",
          "ombrecalc: no statistic that 'ssdefs.txt' selects has a column: TOT_TAJIMAD (accepted, but writes no "
