@@ -3,7 +3,8 @@
 // simulations of the neutrality tests' P-values or the mismatch classes
 // too many, a section after the one that ends the project file, an
 // external sample file that is not there, a pre-simulated null of the
-// selection scan with a field that is no number.
+// selection scan with a field that is no number, a project file name that
+// the run-control lines would split.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -154,6 +155,21 @@ TEST_F(UnusableInput, AnExternalSampleFileThatCannotBeOpenedIsNamed) {
     r = dir.run(OMBRECALC_BIN, {"data/p.omp", "out.txt", "0", "1", "run_silent"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(statisticsByName(dir.read("out.txt")).at("K_2"), "1");
+}
+
+// The run-control lines, one a line, split a project file name with a line
+// feed: its first part was taken for the project and the rest for the
+// run's switches (appending read from it) or further projects.
+TEST_F(UnusableInput, AProjectFileNameWithALineFeed) {
+    dir.write("omr_run.oms", test_support::ombrecalcSettings({{"TaskNumber", "1"}}));
+    dir.write("ssdefs.txt", "POP_LEVEL ALL_K\n");
+    dir.write("p\n1.omp", fourCopies);
+    dir.write("out.txt", "earlier statistics\n");
+    const ProgramResult r = dir.run(OMBRECALC_BIN, {"p\n1.omp", "out.txt", "0", "1", "run_silent"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ombrecalc: the project file name 'p\n1.omp' holds a line feed, which the run-control file "
+                     "omr_run.txt cannot hold\n");
+    EXPECT_EQ(dir.read("out.txt"), "");
 }
 
 // A pre-simulated null whose FST, FCT or heterozygosity is no number lost
