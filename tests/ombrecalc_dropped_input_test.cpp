@@ -69,7 +69,7 @@ const std::string rflpProject =
 TEST(DroppedInput, ASelectionWithoutAColumnForTheDataIsRefusedNamingItsStatistics) {
     const std::string islands = test_support::readFile(fs::path(TEST_DATA_DIR) / "ombrecalc" / "islands.omp");
     const std::string mantelFirst = withText(islands, "\t[[Structure]]", mantelSection + "\t[[Structure]]");
-    const std::string amova = test_support::settingsWith({{"TaskNumber", "513"}, {"HaplAMOVA", "1"}});
+    const std::string amova = test_support::ombrecalcSettings({{"TaskNumber", "513"}, {"HaplAMOVA", "1"}});
     const std::string byData = "ombrecalc: no statistic that 'ssdefs.txt' selects has a column for the project file ";
     struct Case {
         const char* name;
@@ -84,16 +84,21 @@ TEST(DroppedInput, ASelectionWithoutAColumnForTheDataIsRefusedNamingItsStatistic
          byData + "'lakes.omp' (DNA data): ALL_GW (MICROSAT data only), ALL_RANGE (MICROSAT data only)\n"},
         {"segregating sites of microsatellites", "microsat", "regions.omp", "", "", "POP_LEVEL ALL_S\n",
          byData + "'regions.omp' (MICROSAT data): ALL_S (DNA and RFLP data only)\n"},
-        {"Pi of RFLP data", nullptr, "r.omp", rflpProject, test_support::settingsWith({{"TaskNumber", "3"}}),
+        {"Pi of RFLP data", nullptr, "r.omp", rflpProject, test_support::ombrecalcSettings({{"TaskNumber", "3"}}),
          "POP_LEVEL ALL_PI\n", byData + "'r.omp' (RFLP data): ALL_PI (DNA data only)\n"},
         {"an s.d. over loci of microsatellites only", "dna", "lakes.omp", "", "", "POP_LEVEL\nALLSD_GW TOT_FUFS\n",
          byData + "'lakes.omp' (DNA data): TOT_FUFS (accepted, but writes no column), ALLSD_GW (MICROSAT data only)\n"},
-        {"K of an analysis that did not run", "dna", "lakes.omp", "", test_support::settingsWith({{"TaskNumber", "0"}}),
+        {"K of an analysis that did not run", "dna", "lakes.omp", "", test_support::ombrecalcSettings({{"TaskNumber", "0"}}),
          "POP_LEVEL ALL_K\n", byData + "'lakes.omp' (DNA data): ALL_K (no value computed: its analysis did not run)\n"},
+        // The structure after the Mantel section, which ends the file, is
+        // refused while the file is read.
         {"fixation indices with [[Mantel]] before [[Structure]]", nullptr, "m.omp", mantelFirst, amova,
          "POP_LEVEL GLOBAL_FSTAT\n",
-         byData + "'m.omp' (DNA data): GLOBAL_FSTAT (no AMOVA computed fixation indices: TaskNumber bit 512, "
-                  "HaplAMOVA=1 or LocByLocAMOVA=1 and a [[Structure]] are needed)\n"},
+         "ombrecalc: cannot read the project file 'm.omp'\n"
+         "ombrecalc: unable to read value in \"Mantel\" section (line 39, [[Structure]])\n"
+         "ombrecalc:   Project file, Line #39 : [[Structure]] after the [[Mantel]] section; the sections come in "
+         "the order [Profile], [Data], [[HaplotypeDefinition]], [[DistanceMatrix]], [[Samples]], [[Structure]], "
+         "[[Mantel]]\n"},
         {"only keywords that never write a column", "dna", "lakes.omp", "", "",
          "POP_LEVEL TOT_TAJIMAD TOT_FUFS\nTOT_PI GLOBALSD_FSTAT\n",
          "ombrecalc: no statistic that 'ssdefs.txt' selects has a column: TOT_TAJIMAD (accepted, but writes no "
@@ -328,11 +333,11 @@ TEST(DroppedInput, AProjectMatrixWithoutSomeHaplotypesIsRefusedNamingThem) {
                         "[[DistanceMatrix]]\nMatrixName=\"d\"\nMatrixSize=" + std::to_string(size) +
                             "\nLabelPosition=COLUMN\nMatrixData={\n" + rows + "}\n\t[[Samples]]");
     };
-    const std::string settings = test_support::settingsWith({{"TaskNumber", "1537"},
-                                                             {"HaplAMOVA", "1"},
-                                                             {"ComputeDistanceMatrixAMOVA", "0"},
-                                                             {"ComputePairwiseFST", "1"},
-                                                             {"PrintFstVals", "1"}});
+    const std::string settings = test_support::ombrecalcSettings({{"TaskNumber", "1537"},
+                                                                  {"HaplAMOVA", "1"},
+                                                                  {"ComputeDistanceMatrixAMOVA", "0"},
+                                                                  {"ComputePairwiseFST", "1"},
+                                                                  {"PrintFstVals", "1"}});
     for (const char* levels : {"POP_LEVEL", "GROUP_LEVEL POP_LEVEL"}) {
         SCOPED_TRACE(levels);
         ScratchDir dir;
@@ -349,9 +354,9 @@ TEST(DroppedInput, AProjectMatrixWithoutSomeHaplotypesIsRefusedNamingThem) {
     // Frequency data count their classes of haplotypes on the matrix.
     {
         ScratchDir dir;
-        dir.write("omr_run.oms", test_support::settingsWith({{"TaskNumber", "1"},
-                                                              {"EliminateRedondHaplodefs", "1"},
-                                                              {"ComputeDistanceMatrixAMOVA", "0"}}));
+        dir.write("omr_run.oms", test_support::ombrecalcSettings({{"TaskNumber", "1"},
+                                                                  {"EliminateRedondHaplodefs", "1"},
+                                                                  {"ComputeDistanceMatrixAMOVA", "0"}}));
         dir.write("ssdefs.txt", "POP_LEVEL ALL_K TOT_K\n");
         dir.write("f.omp", "[Profile]\nNbSamples=1\nDataType=FREQUENCY\nGenotypicData=0\n[Data]\n[[DistanceMatrix]]\n"
                            "MatrixName=\"d\"\nMatrixSize=2\nLabelPosition=COLUMN\nMatrixData={\nt1 0\nt2 1 0\n}\n"

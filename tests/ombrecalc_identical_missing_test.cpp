@@ -35,9 +35,9 @@ TEST(IdenticalWithMissingData, ClassesFollowTheListOrder) {
     };
     for (const Case& c : {Case{"1", {{"K_1", "2"}, {"K_2", "2"}, {"tot_K", "2"}, {"H_1", "0.666667"}, {"H_2", "1"}}},
                           Case{"0", {{"K_1", "3"}, {"K_2", "2"}, {"tot_K", "0"}, {"H_1", "1"}, {"H_2", "1"}}}}) {
-        dir.write("omr_run.oms", test_support::settingsWith({{"TaskNumber", "1"},
-                                                             {"AllowedLevelOfMissingData", "0.5"},
-                                                             {"InferHaplotypeDefinitionFromDistanceMatrix", c.infer}}));
+        dir.write("omr_run.oms", test_support::ombrecalcSettings({{"TaskNumber", "1"},
+                                                                  {"AllowedLevelOfMissingData", "0.5"},
+                                                                  {"InferHaplotypeDefinitionFromDistanceMatrix", c.infer}}));
         const test_support::ProgramResult r = dir.run(OMBRECALC_BIN, {"p.omp", "out.txt", "0", "1", "run_silent"});
         ASSERT_EQ(r.status, 0) << r.err;
         std::map<std::string, std::string> values = test_support::statisticsByName(dir.read("out.txt"));

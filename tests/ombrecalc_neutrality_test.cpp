@@ -40,7 +40,7 @@ protected:
     // by column.
     std::map<std::string, std::string> run(std::map<std::string, std::string> keys) {
         keys.emplace("TaskNumber", "16711");
-        dir.write("omr_run.oms", test_support::settingsWith(keys));
+        dir.write("omr_run.oms", test_support::ombrecalcSettings(keys));
         ProgramResult r = dir.run(OMBRECALC_BIN, {"p.omp", "out.txt", "0", "1", "run_silent"});
         EXPECT_EQ(r.status, 0) << r.err;
         return test_support::statisticsByName(dir.read("out.txt"));

@@ -70,7 +70,7 @@ protected:
         // The batch files of this run only.
         std::filesystem::remove_all(dir / "batch");
         std::filesystem::create_directory(dir / "batch");
-        dir.write("omr_run.oms", test_support::settingsWith(keys));
+        dir.write("omr_run.oms", test_support::ombrecalcSettings(keys));
         dir.write("p.omp", projectText);
         last = dir.run(OMBRECALC_BIN, {"p.omp", "out.txt", "0", "1"});
         EXPECT_EQ(last.status, 0) << last.err;

@@ -50,8 +50,8 @@ TEST_F(OmbrecalcSideFiles, NoReportFileInEitherForm) {
         return found;
     };
     for (const char* xml : {"0", "1"}) {
-        dir.write("omr_run.oms", test_support::settingsWith({{"XMLOutput", xml}, {"TaskNumber", "515"},
-                                                            {"HaplAMOVA", "1"}, {"LocByLocAMOVA", "1"}}));
+        dir.write("omr_run.oms", test_support::ombrecalcSettings({{"XMLOutput", xml}, {"TaskNumber", "515"},
+                                                                  {"HaplAMOVA", "1"}, {"LocByLocAMOVA", "1"}}));
         ASSERT_EQ(ombrecalc().status, 0);
         for (const std::string& name : names()) {
             const std::string ext = fs::path(name).extension().string();

@@ -80,9 +80,9 @@ struct RoundTrip : ::testing::Test {
     std::map<std::string, std::string> statistics(const std::string& project, bool inferred = false) {
         world.dir.write("ssdefs.txt", "POP_LEVEL ALL_K ALL_S ALL_PI\n");
         world.dir.write("omr_run.oms",
-                        test_support::settingsWith({{"TaskNumber", "11"},
-                                                    {"ComputeTheta", "15"},
-                                                    {"InferHaplotypeDefinitionFromDistanceMatrix", inferred ? "1" : "0"}}));
+                        test_support::ombrecalcSettings({{"TaskNumber", "11"},
+                                                         {"ComputeTheta", "15"},
+                                                         {"InferHaplotypeDefinitionFromDistanceMatrix", inferred ? "1" : "0"}}));
         const test_support::ProgramResult r =
             world.dir.run(OMBRECALC_BIN, {project, "stats.txt", "0", "1", "run_silent"});
         EXPECT_EQ(r.status, 0) << r.err;

@@ -112,6 +112,11 @@ int Mantel::NewOpenMantel(std::istream& in, ProfileSettings& profile, int& lineC
         if (!read_project_line(in, line, lineCounter, reader, "Project file")) return 0;
         const my_string upper = upper_case(line);
         const std::string N = line_text(lineCounter);
+        // The section comes last: another one after it would go unread.
+        if (section_out_of_order(line, lineCounter, ProjectSection::mantel)) {
+            E.error(ERROR, reader, 197);
+            return 0;
+        }
         const bool hasEqual = has(line, '=');
         if (upper.contains("YMATRIX") && !upper.contains("YMATRIXLABELS")) {
             yMatrixMet = true;

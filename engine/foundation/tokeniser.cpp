@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <istream>
+#include <iterator>
 #include <ostream>
 #include <string>
 
@@ -52,6 +53,33 @@ my_string single_blanks(std::string_view text, TokenPolicy policy) {
     std::string out;
     single_blanks(text, policy, out);
     return my_string(out.c_str());
+}
+
+bool section_out_of_order(const my_string& line, int lineNumber, ProjectSection section) {
+    struct Header {
+        const char* upper;
+        const char* written;
+    };
+    // In the order of ProjectSection.
+    static constexpr Header headers[] = {
+        {"[PROFILE]", "[Profile]"},
+        {"[DATA]", "[Data]"},
+        {"[HAPLOTYPEDEFINITION]", "[[HaplotypeDefinition]]"},
+        {"[DISTANCEMATRIX]", "[[DistanceMatrix]]"},
+        {"[SAMPLES]", "[[Samples]]"},
+        {"[STRUCTURE]", "[[Structure]]"},
+        {"[MANTEL]", "[[Mantel]]"},
+    };
+    const auto current = static_cast<std::size_t>(section);
+    for (std::size_t h = 0; h < current; ++h) {
+        if (!has_keyword(line, headers[h].upper)) continue;
+        *_AOS_ << "\tProject file, Line #" << lineNumber << " : " << headers[h].written << " after the "
+               << headers[current].written << " section; the sections come in the order";
+        for (std::size_t k = 0; k < std::size(headers); ++k) *_AOS_ << (k == 0 ? " " : ", ") << headers[k].written;
+        *_AOS_ << "\n";
+        return true;
+    }
+    return false;
 }
 
 bool has_keyword(std::string_view text, std::string_view upper_keyword) {

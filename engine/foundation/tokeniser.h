@@ -201,6 +201,14 @@ inline bool has_keyword(const my_string& line, std::string_view upper_keyword) {
     return has_keyword(std::string_view(line.c_str(), static_cast<std::size_t>(line.length())), upper_keyword);
 }
 
+// The sections of a project file, in the order the file holds them.
+enum class ProjectSection { profile, data, haplotype_list, distance_matrix, samples, structure, mantel };
+// True when the line holds the header of a section that comes before
+// `section`, with a detail line of the message stream naming both and the
+// order. A section reader meets one only in a file out of order, whose
+// section it would otherwise pass over unread.
+bool section_out_of_order(const my_string& line, int lineNumber, ProjectSection section);
+
 // Cuts the line at its first closing brace (which ends a block); true when
 // there was one.
 bool cut_at_closing_brace(my_string& line);

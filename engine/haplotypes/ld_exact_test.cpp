@@ -62,6 +62,9 @@ class ExactTest : public ::testing::Test {
 protected:
     void SetUp() override {
         settings::input_file = "proj.omp";
+        // The run's histogram side file, which a run with linked loci
+        // writes, goes to scratch rather than into the working folder.
+        run.ldHistoFileName = sideFiles.file("ld_dis.xl").c_str();
     }
 
     // AB x6, Ab x2, aB x1, ab x3.
@@ -74,6 +77,7 @@ protected:
     }
 
     QuietRun quiet{99};
+    ScratchDir sideFiles;
     settings run;
 };
 
@@ -404,6 +408,7 @@ TEST_F(ExactTest, EveryPairOfTheLongChainRunsTheConfiguredLength) {
     }
     EXPECT_EQ(run.PrecisionOnPValueLD, 0.0);  // put back after every pair
     EXPECT_EQ(run.PrintFlagHistogramLD, 2);
+    EXPECT_TRUE(sideFiles.exists("ld_dis.xl"));
 }
 
 TEST_F(ExactTest, PrecisionEndsTheLongChainEarly) {

@@ -10,7 +10,8 @@ namespace ombrecalc {
 enum class ExternalFile { opened, not_opened, refused };
 // Opens the data file an EXTERN value of a project line names: the quoted
 // name, itself when it begins with a slash, else after the project's folder.
-// not_opened when the name is not quoted or the file cannot be opened;
+// not_opened when the name is not quoted or the file cannot be opened (a
+// detail line of the message stream names the file as looked for);
 // refused (reported, see check_external_file) when it holds a closing brace
 // or an overlong line, reported from `where`. The stream is left failed
 // unless the file opened.

@@ -166,8 +166,11 @@ std::string Project::explain_refusal(const cleaner& copy, const std::string& mes
         const std::size_t from = line.find_first_not_of(" \t");
         if (from == std::string::npos) continue;
         // The end-of-file check lists every required item; only those
-        // missing explain anything.
+        // missing explain anything. Nor do the progress notes of a matrix
+        // read (the time it took would change the message from run to run).
         if (line.size() >= 6 && line.compare(line.size() - 6, 6, " found") == 0) continue;
+        const std::string_view note = std::string_view(line).substr(from);
+        if (note.rfind("Reading Mantel distance matrix ...", 0) == 0 || note.rfind("done ! (", 0) == 0) continue;
         out += "ombrecalc:   " + line.substr(from) + "\n";
     }
     return out;

@@ -97,6 +97,11 @@ int Samples::NewReadSamples(std::istream& in, ProfileSettings& project_profile, 
 
     while (in.good()) {
         if (!read_project_line(in, line, lineCounter, reader, "Project file")) return 0;
+        // An earlier section here would go unread.
+        if (section_out_of_order(line, lineCounter, ProjectSection::samples)) {
+            E.error(ERROR, reader, 67);
+            return 0;
+        }
         if (has_keyword(line, "[STRUCTURE]") || has_keyword(line, "[MANTEL]")) {
             if (count() < profile.NbSamples) {
                 // The refusal is the samples section's, which ended on the
@@ -140,13 +145,16 @@ int Samples::NewReadSamples(std::istream& in, ProfileSettings& project_profile, 
             int ok;
             if (line.contains("EXTERN")) {
                 E.error(INFO, reader, 191);
-                // A file that cannot be opened, or a name without quotes, leaves
-                // the sample without entries.
+                // A file that cannot be opened, or a name without quotes, would
+                // leave the sample without entries, and the run would fail
+                // later without saying why: the sample is refused here.
                 std::ifstream external;
-                if (open_external_file(line, profile.run_settings != nullptr ? profile.run_settings->projectDirectory
+                const ExternalFile opened =
+                    open_external_file(line, profile.run_settings != nullptr ? profile.run_settings->projectDirectory
                                                                              : my_string(),
-                                       "Extern sample data", lineCounter, external, reader) == ExternalFile::refused) {
-                    E.error(ERROR, reader, 63);
+                                       "Extern sample data", lineCounter, external, reader);
+                if (opened != ExternalFile::opened) {
+                    E.error(ERROR, reader, opened == ExternalFile::not_opened ? 192 : 63);
                     delete sample;
                     return 0;
                 }

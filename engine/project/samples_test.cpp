@@ -33,6 +33,8 @@ struct Section {
     int result = 0;
     std::string stopped_at;
     std::vector<int> reports;
+    // The message stream's lines of the read.
+    std::string messages;
     int lines = 0;
     bool name = false, size = false, data = false;
 };
@@ -45,6 +47,7 @@ Section read_section(Samples& samples, Haplo_DB& list, const std::string& text, 
     s.result = samples.NewReadSamples(in, profile, list, s.lines, line, s.name, s.size, s.data);
     s.stopped_at = line.c_str();
     s.reports = report_codes(capture);
+    s.messages = capture.text();
     return s;
 }
 
@@ -117,19 +120,27 @@ TEST(SampleSection, ExternOnlyInCapitalsNamesAFile) {
                              profile_of(DNA, 0, '\0', 1));
     EXPECT_EQ(s.result, 1);
     EXPECT_EQ(samples[0]->haplotypes.count(), 1);
-    // An external file that cannot be opened gives a sample without entries.
-    Samples missing;
-    Section m = read_section(missing, list, "SampleName=\"y\"\nSampleData=EXTERN \"no_such_file.txt\"\n",
-                             profile_of(DNA, 0, '\0', 1));
-    EXPECT_EQ(m.result, 1);
-    EXPECT_EQ(m.reports, std::vector<int>({191}));
-    EXPECT_EQ(missing[0]->haplotypes.count(), 0);
+    // An external file that cannot be opened fails the section, its detail
+    // line naming the file as looked for, rather than giving a sample
+    // without entries.
+    {
+        Samples missing;
+        Section m = read_section(missing, list, "SampleName=\"y\"\nSampleData=EXTERN \"no_such_file.txt\"\n",
+                                 profile_of(DNA, 0, '\0', 1));
+        EXPECT_EQ(m.result, 0);
+        EXPECT_EQ(m.reports, std::vector<int>({191, 192}));
+        EXPECT_EQ(missing.count(), 0);
+        EXPECT_NE(m.messages.find("Project file, Line #2 : the external file 'no_such_file.txt' cannot be opened"),
+                  std::string::npos)
+            << m.messages;
+    }
     // So does a name without quotes, whatever it names.
     Samples unquoted;
     Section u = read_section(unquoted, list, "SampleName=\"z\"\nSampleData=EXTERN no_such_file.txt\n",
                              profile_of(DNA, 0, '\0', 1));
-    EXPECT_EQ(u.result, 1);
-    EXPECT_EQ(unquoted[0]->haplotypes.count(), 0);
+    EXPECT_EQ(u.result, 0);
+    EXPECT_EQ(u.reports, std::vector<int>({191, 190, 192}));
+    EXPECT_EQ(unquoted.count(), 0);
 }
 
 TEST(SampleSection, UnreadableKeysFailTheSection) {

@@ -92,6 +92,11 @@ int Structure::NewReadStructure(std::istream& in, ProfileSettings& project_profi
     while (in.good()) {
         if (!read_line(in, line, lineCounter)) return 0;
         if (has_keyword(line, "[MANTEL]")) break;
+        // An earlier section here would go unread.
+        if (section_out_of_order(line, lineCounter, ProjectSection::structure)) {
+            E.error(ERROR, reader, 54);
+            return 0;
+        }
         if (has_keyword(line, "STRUCTURENAME")) {
             nameMet = true;
             if (!has_equal_sign(line, "StructureName", lineCounter)) continue;

@@ -26,7 +26,17 @@ void start(const std::string& switchFile) {
     close_all_global_streams();
 }
 
-TEST(BatchStreams, ThetaFileInTheNamedFolder) {
+// Every switch off again at the end: a later start of the streams by
+// another test would otherwise create the files in its working folder.
+class BatchStreams : public ::testing::Test {
+protected:
+    void TearDown() override {
+        const ScratchDir none;
+        read_global_flags(none.path().string() + "/");
+    }
+};
+
+TEST_F(BatchStreams, ThetaFileInTheNamedFolder) {
     ScratchDir folder;
     folder.enter();
     std::filesystem::create_directory("sums");
@@ -38,7 +48,7 @@ TEST(BatchStreams, ThetaFileInTheNamedFolder) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("sums"), {}), 1);
 }
 
-TEST(BatchStreams, FirstLineIsAPlainPrefix) {
+TEST_F(BatchStreams, FirstLineIsAPlainPrefix) {
     ScratchDir folder;
     folder.enter();
     start("out\n_HARDY_WEINBERG_\n");
@@ -50,7 +60,7 @@ TEST(BatchStreams, FirstLineIsAPlainPrefix) {
     EXPECT_TRUE(std::filesystem::exists("_THETA_tajima.sum"));
 }
 
-TEST(BatchStreams, OnlyExactSwitchLinesCount) {
+TEST_F(BatchStreams, OnlyExactSwitchLinesCount) {
     ScratchDir folder;
     folder.enter();
     start("\n_THETA_ \n_TAJIMA_\r\n _FU_FS_\n" + std::string(500, 'x') + "\n_AMOVA_RES_\n_AMOVA_RES_\n");
@@ -59,7 +69,7 @@ TEST(BatchStreams, OnlyExactSwitchLinesCount) {
     EXPECT_EQ(readFile("amovares.sum"), "\nAMOVA computations ...\nfile_name\n");
 }
 
-TEST(BatchStreams, MismatchFilesAndWhatEachStartDoes) {
+TEST_F(BatchStreams, MismatchFilesAndWhatEachStartDoes) {
     ScratchDir folder;
     folder.enter();
     const std::string switches = "\n_MISMATCH_\n_LINKAGE_DISEQUILIBRIUM_\n";
@@ -85,7 +95,7 @@ TEST(BatchStreams, MismatchFilesAndWhatEachStartDoes) {
     EXPECT_TRUE(std::filesystem::exists("l_d_proIBD.sum"));
 }
 
-TEST(BatchStreams, EveryKindCreatesItsFiles) {
+TEST_F(BatchStreams, EveryKindCreatesItsFiles) {
     ScratchDir folder;
     folder.enter();
     start("\n_GENE_DIVERSITY_\n_NUCLEOTIDE_COMPOSITION_\n_MOLECULAR_DIVERSITY_\n_MISMATCH_\n_THETA_\n"
@@ -108,7 +118,7 @@ TEST(BatchStreams, EveryKindCreatesItsFiles) {
 
 // The quick end of a process asks whether a summary file is still open:
 // every kind counts, and closing them all answers no.
-TEST(BatchStreams, AnOpenFileOfAnyKindCountsAsOpenUntilAllAreClosed) {
+TEST_F(BatchStreams, AnOpenFileOfAnyKindCountsAsOpenUntilAllAreClosed) {
     ScratchDir folder;
     folder.enter();
     EXPECT_FALSE(any_global_stream_open());
@@ -122,7 +132,7 @@ TEST(BatchStreams, AnOpenFileOfAnyKindCountsAsOpenUntilAllAreClosed) {
     }
 }
 
-TEST(BatchStreams, WithoutSwitchFileNothingIsCreated) {
+TEST_F(BatchStreams, WithoutSwitchFileNothingIsCreated) {
     ScratchDir folder;
     folder.enter();
     _THETA_ = 1;
@@ -134,7 +144,7 @@ TEST(BatchStreams, WithoutSwitchFileNothingIsCreated) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 0);
 }
 
-TEST(BatchStreams, FileInAMissingFolderLosesItsRows) {
+TEST_F(BatchStreams, FileInAMissingFolderLosesItsRows) {
     ScratchDir folder;
     folder.enter();
     std::ofstream("glbstreams.txt") << "nowhere/\n_THETA_\n";

@@ -156,6 +156,12 @@ int run(int argc, char** argv, int& mode) {
     }
     mode = read_output_arguments(argc, argv);
     SumStat.defFileName = "ssdefs.txt";
+    // The run-control lines would split such a name into a project line and
+    // lines read as switches or further projects.
+    if (std::string(argv[1]).find('\n') != std::string::npos)
+        throw std::runtime_error("the project file name '" + std::string(argv[1]) +
+                                 "' holds a line feed, which the run-control file " + run_control_name +
+                                 " cannot hold");
     const std::string runControl = run_control_text(without_current_folder_steps(my_string(argv[1])));
     if (!rewrite_file(run_control_name, runControl)) fail_to_write(run_control_name);
     my_string programPath(argv[0]);

@@ -1,11 +1,15 @@
 // The mismatch distribution of a sample, its moment estimates under a sudden
 // expansion, the least-squares fits of the expansion models and the rows of
 // the mismatch batch files.
+#include <climits>
 #include <cmath>
 #include <new>
 #include <ostream>
+#include <sstream>
+#include <stdexcept>
 
 #include "foundation/errors.h"
+#include "foundation/machine_memory.h"
 #include "foundation/numeric.h"
 #include "run/batch_streams.h"
 #include "run/settings.h"
@@ -38,9 +42,36 @@ void hand_over(ann_missmatch& fit, const PopGenetics& sample, const settings& s)
     fit.num_polymorphic_sites = sample.numPolymorphicLoci;
 }
 
+// A distance in the millions (a weight of 1e9, microsatellite alleles far
+// apart) gives as many classes, each counted and expected: more than the
+// machine holds would end the process, or end it killed, with nothing said;
+// and a distance at the top of the int (whole_distance) would fall outside
+// every class, its pairs counted nowhere.
+void refuse_unclassable(const PopGenetics& sample, const settings& s, long classes) {
+    const bool beyond = sample.maxPairwiseDiff >= INT_MAX;
+    const double bytes = static_cast<double>(classes) * (sizeof(long) + sizeof(double));
+    if (!beyond && machine_can_hold(bytes)) return;
+    std::ostringstream text;
+    text << "sample '" << sample.name.c_str() << "': its largest distance between gene copies, "
+         << sample.maxPairwiseDiff << (beyond ? " or more" : "") << " (MismatchDistanceMethod="
+         << s.MismatchDistanceMethod;
+    if (sample.profile.DataType == DNA)
+        text << ", TransitionWeight=" << s.TransitionWeight << ", TranversionWeight=" << s.TranversionWeight
+             << ", DeletionWeight=" << s.DeletionWeight;
+    text << "), ";
+    if (beyond)
+        text << "is beyond the classes of the mismatch distribution (TaskNumber bit 4), one a whole distance below "
+             << INT_MAX;
+    else
+        text << "gives the mismatch distribution (TaskNumber bit 4) " << classes << " classes, "
+             << static_cast<long long>(bytes / 1048576.0) << " MB, more than the "
+             << static_cast<long long>(machine_memory() / 1048576.0) << " MB of this machine";
+    throw std::runtime_error(text.str());
+}
+
 }  // namespace
 
-int PopGenetics::compute_mm_distr(std::fstream&, settings&) {
+int PopGenetics::compute_mm_distr(std::fstream&, settings& s) {
     mmObserved.clear();
     mmExpected.clear();
     const long Q = maxPairwiseDiff;
@@ -49,6 +80,7 @@ int PopGenetics::compute_mm_distr(std::fstream&, settings&) {
         return 1;
     }
     const long classes = 2 * Q + 1;
+    refuse_unclassable(*this, s, classes);
     try {
         mmObserved.assign(static_cast<std::size_t>(classes), 0L);
         mmExpected.assign(static_cast<std::size_t>(classes), 0.0);

@@ -1,10 +1,14 @@
 // The coalescent null distributions of Tajima's D and Fu's Fs: samples of
 // the observed size simulated under the standard neutral model at the
 // observed theta, each analysed as the observed sample is.
+#include <climits>
 #include <cmath>
 #include <iomanip>
 #include <limits>
 #include <ostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "run/batch_streams.h"
@@ -18,6 +22,31 @@ namespace ombrecalc {
 namespace {
 
 void fixed_columns(std::ostream& row) { row << std::fixed << std::showpoint << std::right << std::setprecision(6); }
+
+// The mutations a simulation of n gene copies at theta places on average:
+// theta times the mean length of the genealogy, 2 (1 + 1/2 + ... + 1/(n-1)).
+double expected_mutations(int n, double theta) {
+    double a1 = 0.0;
+    for (int i = 1; i < n; ++i) a1 += 1.0 / i;
+    return theta * 2.0 * a1;
+}
+
+// A simulation counts its mutations in an int, and each one takes its own
+// draws: at a theta that would place more, the simulations of a P-value
+// could not be what they claim and would practically never end (a weight
+// of 1e20 makes theta(pi) about 1e20). Such a run is refused before its
+// batch row is begun. `origin` says where theta comes from.
+void refuse_unplaceable(const my_string& sample, int n, int nsim, double theta, const char* test,
+                        const std::string& origin) {
+    const double expected = expected_mutations(n, theta);
+    if (nsim < 1 || expected <= static_cast<double>(INT_MAX)) return;
+    std::ostringstream text;
+    text << "sample '" << sample.c_str() << "': " << test << ": each of the NumSimulFuTest=" << nsim
+         << " simulations of its P-value would place about " << expected << " mutations (" << origin
+         << "), more than the " << INT_MAX
+         << " a simulation can place; NumSimulFuTest=0 computes the statistics without their P-values";
+    throw std::runtime_error(text.str());
+}
 
 }  // namespace
 
@@ -51,6 +80,11 @@ bool PopGenetics::tajima_null_distribution(DriverCall& call, int S, const Mut_Ty
     const int n = static_cast<int>(sampleSize);
     tree.allocate_tree(n);
     theta_S(n, S);
+    {
+        std::ostringstream origin;
+        origin << "theta(S) " << thetaS << " of its " << S << " segregating sites";
+        refuse_unplaceable(name, n, s.NumSimulFuTest, thetaS / 2.0, "Tajima's D", origin.str());
+    }
     std::ofstream* row = batch_row(_TAJIMA_, ofs_tajima);
     if (row != nullptr) {
         write_row_prefix(*row, name);
@@ -89,6 +123,14 @@ bool PopGenetics::fu_null_distribution(DriverCall& call, int k, const Mut_Type& 
     const bool computed = !std::isnan(Fs);
     fuFs = computed ? Fs : 0.0;
     k_est(thetaPi, n);
+    if (computed) {
+        std::ostringstream origin;
+        origin << "theta(pi) " << thetaPi << " of the differences between its gene copies";
+        if (profile.DataType == DNA)
+            origin << ", weighted by TransitionWeight=" << s.TransitionWeight
+                   << ", TranversionWeight=" << s.TranversionWeight << " and DeletionWeight=" << s.DeletionWeight;
+        refuse_unplaceable(name, n, s.NumSimulFuTest, thetaPi / 2.0, "Fu's Fs", origin.str());
+    }
     std::ofstream* row = batch_row(_FU_FS_, ofs_fu_fs);
     if (row != nullptr) {
         write_row_prefix(*row, name);

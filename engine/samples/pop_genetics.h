@@ -163,7 +163,10 @@ public:
     // distance matrix, its mean and variance, the moment estimates mmTheta0
     // and mmTau of a sudden expansion, the expected pairs mmExpected under it
     // and mmLastClass. No arrays while maxPairwiseDiff is 0. 1, or 0 after
-    // MEMORY 0 or ERROR 108; the listing receives nothing.
+    // MEMORY 0 or ERROR 108; the listing receives nothing. Classes more
+    // than this machine holds, or a largest distance at the top of the int,
+    // throw std::runtime_error naming the sample and its largest distance,
+    // before anything is allocated.
     int compute_mm_distr(std::fstream& listing, settings& s);
     // The fits of the mismatch distribution after a sudden and after a
     // spatial expansion, their results into the dem... and spa... fields
@@ -439,6 +442,9 @@ protected:
     // the "fu_fs.sum" row and the simulations for fuFsPValue. `analyse`
     // gives the statistics of the sample at the tips of each simulated
     // genealogy. False when the driver must stop.
+    // Both throw std::runtime_error, naming the sample, theta and where it
+    // comes from, when a simulation at the theta would place more mutations
+    // on average than its int counts (a transversion weight of 1e20).
     bool tajima_null_distribution(DriverCall& call, int S, const Mut_Type& model, const SimulatedAnalysis& analyse);
     bool fu_null_distribution(DriverCall& call, int k, const Mut_Type& model, const SimulatedAnalysis& analyse);
     // nsim simulations of this sample at theta and their statistic: how many

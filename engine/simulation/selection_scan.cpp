@@ -143,25 +143,33 @@ std::string model_fault(const Structure& structure, bool hierarchical, double FS
 }
 
 // The pre-simulated values of an earlier scan: after the header, per line
-// FST (and FCT) and HBP; the other fields need not be numbers.
+// FST (and FCT) and HBP; the other fields need not be numbers, and a line
+// too short to hold them (the last one of a file cut off) adds nothing. One
+// of them that is no number would drop its simulation unseen: it leaves
+// the reading with a fault naming the file, the line and the field.
 bool read_simulations(const char* name, bool groups, MY_TArrayAsVector<double>& fst, MY_TArrayAsVector<double>& fct,
-                      MY_TArrayAsVector<double>& hbp, double& largest) {
+                      MY_TArrayAsVector<double>& hbp, double& largest, std::string& fault) {
     std::ifstream in(name);
     if (!in) return false;
     std::string line;
     std::getline(in, line);
     const std::size_t fields = groups ? 5 : 3;
     long lines = 0;
-    while (std::getline(in, line)) {
+    for (long number = 2; std::getline(in, line); ++number) {
         std::istringstream row(line);
         std::vector<std::string> tokens;
         std::string token;
         while (tokens.size() < fields && row >> token) tokens.push_back(token);
         if (tokens.size() < fields) continue;
-        auto number = [](const std::string& text, double& value) { return read_real(text, value) == NumberText::read; };
+        auto read = [&](std::size_t field, const char* what, double& value) {
+            if (read_real(tokens[field], value) == NumberText::read) return true;
+            fault = "line " + std::to_string(number) + " of '" + name + "' holds '" + tokens[field] + "' in field " +
+                    std::to_string(field + 1) + " (" + what + "), not a finite number";
+            return false;
+        };
         double f = 0, c = 0, h = 0;
-        if (!number(tokens[0], f) || !number(tokens[groups ? 4 : 2], h) || (groups && !number(tokens[2], c)))
-            continue;
+        if (!read(0, "FST", f) || (groups && !read(2, "FCT", c)) || !read(groups ? 4 : 2, "heterozygosity", h))
+            return false;
         fst.Add(f);
         if (groups) fct.Add(c);
         hbp.Add(h);
@@ -403,8 +411,15 @@ void Project::detectSelectedLociFromFSTHetComparison(bool keepGroups) {
                        << "\n";
         }
         bool readBack = false;
-        if (fromFile && !fileMode)
-            readBack = read_simulations(s.SimFileNameForFDist2.c_str(), groups, simFST, simFCT, simHBP, largestHBP);
+        if (fromFile && !fileMode) {
+            std::string nullFault;
+            readBack =
+                read_simulations(s.SimFileNameForFDist2.c_str(), groups, simFST, simFCT, simHBP, largestHBP, nullFault);
+            if (!nullFault.empty()) {
+                std::cerr << "Detection of loci under selection not done: " << nullFault << "." << std::endl;
+                return finish();
+            }
+        }
         if (readBack) simulations += simHBP.count();
         for (long sim = 0; !readBack && sim < S; ++sim) {
             double H = lo + uniform() * (hi - lo);

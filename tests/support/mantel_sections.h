@@ -76,6 +76,8 @@ inline std::vector<RefusedMantelSection> refusedMantelSections() {
         {"too few matrices of a custom Y", "YMatrix=\"custom\"\nMatrixSize=3\nMatrixNumber=2\n" + labels + matrix + used, 186},
         {"no used labels", head + labels + matrix, -1},
         {"no MatrixNumber", "YMatrix=\"fst\"\nMatrixSize=3\n" + labels + matrix + used, 186},
+        {"a section after it, which ends the file", acceptedMantelSection() + "[[Structure]]\nNbGroups=1\n"
+                                                    "Group={\"north\" \"east\" \"south\"}\n", 197},
     };
 }
 

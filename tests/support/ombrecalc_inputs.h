@@ -1,14 +1,15 @@
 #ifndef TEST_SUPPORT_OMBRECALC_INPUTS_H
 #define TEST_SUPPORT_OMBRECALC_INPUTS_H
 
-// For the tests that run the built ombrecalc: project texts, the fixture's
-// settings file with some keys changed, and the statistics line by column.
+// For the tests that run the built ombrecalc: project texts and the
+// statistics line by column (the fixture's settings file with some keys
+// changed is ombrecalc_settings.h's).
 
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "support/ombrecalc_settings.h"
 #include "support/text_tables.h"
 
 namespace test_support {
@@ -24,19 +25,6 @@ inline std::string dnaProject(const std::string& sampleBlocks, int numSamples) {
 // line feed.
 inline std::string sampleBlock(const std::string& name, int size, const std::string& lines) {
     return "SampleName=\"" + name + "\"\nSampleSize=" + std::to_string(size) + "\nSampleData={\n" + lines + "}\n";
-}
-
-// tests/data/ombrecalc/omr_run.oms with the lines of these keys replaced;
-// every key must have its line there.
-inline std::string settingsWith(const std::map<std::string, std::string>& values) {
-    std::string text = readFile(std::string(TEST_DATA_DIR) + "/ombrecalc/omr_run.oms");
-    for (const auto& [key, value] : values) {
-        std::size_t at = text.find("\n" + key + "=");
-        if (at == std::string::npos) throw std::runtime_error("no settings line of " + key);
-        std::size_t end = text.find('\n', at + 1);
-        text.replace(at + 1, end - at - 1, key + "=" + value);
-    }
-    return text;
 }
 
 // Column name to value, from the two lines of a statistics file.
