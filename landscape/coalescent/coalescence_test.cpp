@@ -109,9 +109,21 @@ TEST_F(OneDeme, EveryLineageOfADemeOfOneJoinsTheSameParent) {
 
 // A node as its ancestry: a gene by its serial number, a common ancestor as
 // (left,right).
+std::string joined(const std::string& left, const std::string& right) {
+    // Piece by piece: the optimiser warns of overlapping copies otherwise.
+    std::string text = "(";
+    text += left;
+    text += ",";
+    text += right;
+    text += ")";
+    return text;
+}
+
 std::string ancestry(const TNode* n) {
-    if (!n->isInternal) return "t" + std::to_string(n->serialNumber);
-    return "(" + ancestry(n->left) + "," + ancestry(n->right) + ")";
+    if (n->isInternal) return joined(ancestry(n->left), ancestry(n->right));
+    std::string text = "t";
+    text += std::to_string(n->serialNumber);
+    return text;
 }
 
 // The multiple step worked out from its draws: every lineage, in the
@@ -131,20 +143,17 @@ ExpectedStep expectedStep(const std::vector<TNode*>& lineages, int size, long se
     DescNodeVect records;
     std::vector<std::string> names;
     for (std::size_t i = 0; i < lineages.size(); ++i) {
-        records.push_back(TDescNode{static_cast<int>(ran3(&one) * size), lineages[i], -1});
+        records.push_back(TDescNode{static_cast<int>(ran3(&one) * size), lineages[i], static_cast<int>(i)});
         names.push_back(ancestry(lineages[i]));
     }
-    // The nodes stand for their names: the sort sees only the parents.
-    std::vector<std::string> byRecord(records.size());
-    for (std::size_t i = 0; i < records.size(); ++i) records[i].node = reinterpret_cast<TNode*>(i + 1);
     sortByParent(records);
-    for (std::size_t i = 0; i < records.size(); ++i)
-        byRecord[i] = names[reinterpret_cast<std::size_t>(records[i].node) - 1];
+    std::vector<std::string> byRecord;
+    for (const TDescNode& r : records) byRecord.push_back(names[r.place]);
     ExpectedStep e;
     e.lineages = names;
     for (std::size_t i = 1; i < records.size(); ++i) {
         if (records[i].parent != records[i - 1].parent) continue;
-        const std::string a = byRecord[i], b = byRecord[i - 1], m = "(" + a + "," + b + ")";
+        const std::string a = byRecord[i], b = byRecord[i - 1], m = joined(a, b);
         auto at = std::find_if(e.lineages.begin(), e.lineages.end(), [&](const std::string& x) { return x == a || x == b; });
         *at = m;
         auto other = std::find_if(at + 1, e.lineages.end(), [&](const std::string& x) { return x == a || x == b; });

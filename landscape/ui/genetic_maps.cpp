@@ -81,7 +81,6 @@ void TFrictionForm::WriteGeneticBmpSeries(const int& generation) {
     const int e = World.Settings.getintParameter("EndTime", true);
     if (generation == e) NextGeneticBitmapGeneration = e;
     if (generation != NextGeneticBitmapGeneration || NextGeneticBitmapGeneration < 0) return;
-    // A step below 1 writes no image after this one.
     const int s = typedInteger(*EditEveryGeneration);
     logFile << "TIME: " << generation << " Pop " << ShownLayer << std::endl;
     const bool occupation = RadioGroupBackgroundGenetics->itemIndex() == 0;
@@ -97,7 +96,9 @@ void TFrictionForm::WriteGeneticBmpSeries(const int& generation) {
         WriteGeneticLevelBmpGray(name, generation, density, ShownLayer);
     else
         WriteGeneticLevelBmp(name, generation, density, ShownLayer);
-    NextGeneticBitmapGeneration -= s;
+    // A step below 1 writes no image after this one (and a large negative
+    // one would take the generation out of an int).
+    NextGeneticBitmapGeneration = s < 1 ? -1 : NextGeneticBitmapGeneration - s;
 }
 
 void TFrictionForm::DrawCoalescenceMapOccupation() {
