@@ -62,7 +62,8 @@ struct FailedRuns : ::testing::Test {
 
 TEST_F(FailedRuns, ARecombiningTreeNotFinishedWithinMaxNumGenerationsEndsTheRunAndLeavesNoProject) {
     dir.write("g.par", "1\n#chromosome\n1\nDNA 30 0.01 0.01 0.6\n");
-    const ProgramResult cut = play("MaxNumGenerations = 20\n", UpToGenetics);
+    // The immigrant files of the sampled cells go with it.
+    const ProgramResult cut = play("MaxNumGenerations = 20\nImmigDistrFile = 1\n", UpToGenetics);
     EXPECT_EQ(cut.status, 1) << cut.out;
     EXPECT_NE(cut.err.find("ERROR line 5: ****ERROR:{World::SimulateGeneticData()} [The gene tree of simulation 1, "
                            "chromosome 1 could not be finished: its lineages found no common ancestor within "
@@ -75,8 +76,15 @@ TEST_F(FailedRuns, ARecombiningTreeNotFinishedWithinMaxNumGenerationsEndsTheRunA
     // Given the generations, every locus finds its ancestor: every gene
     // holds its 30 sites.
     std::filesystem::remove_all(dir / "GeneticsOutput");
-    const ProgramResult whole = play("MaxNumGenerations = 1000000\n", UpToGenetics);
+    const ProgramResult whole = play("MaxNumGenerations = 1000000\nImmigDistrFile = 1\n", UpToGenetics);
     ASSERT_EQ(whole.status, 0) << whole.err;
+    int immigrantFiles = 0;
+    for (const std::string& name : outputs())
+        if (name.rfind("world_s_Immigrants_", 0) == 0 && name.size() > 6 && name.substr(name.size() - 6) == "_P1.nm") {
+            ++immigrantFiles;
+            EXPECT_EQ(test_support::splitLines(dir.read("GeneticsOutput/" + name)).size(), 41u) << name;
+        }
+    EXPECT_EQ(immigrantFiles, 2);
     for (const char* project : {"GeneticsOutput/world_s_1.omp", "GeneticsOutput/world_s_2.omp"}) {
         int rows = 0;
         for (const std::string& line : test_support::splitLines(dir.read(project))) {
@@ -92,12 +100,15 @@ TEST_F(FailedRuns, ARecombiningTreeNotFinishedWithinMaxNumGenerationsEndsTheRunA
 }
 
 // What the run reads is read before its first file: a chromosome that does
-// not read, a key that is missing, a sample beyond the machine's memory.
+// not read, a key that is missing, a sample beyond the machine's memory, a
+// sample line that does not read or samples the user will not go without
+// after samples placed (whose immigrant files wait for the run).
 TEST_F(FailedRuns, ARunRefusedBeforeItsFirstSimulationWritesNoFile) {
     const std::string everyFile = UpToRun +
                                   "check FrictionForm.CheckBoxTempCoal 1\ncheck FrictionForm.CheckBoxNexus 1\n"
                                   "check FrictionForm.CheckBoxGenealogy 1\ncheck FrictionForm.CheckBoxCoaldist 1\n"
-                                  "click FrictionForm.ButtonSimulGenetdata\n";
+                                  "check FrictionForm.CheckBoxImmigrants 1\n";
+    const std::string genetics = "click FrictionForm.ButtonSimulGenetdata\n";
     // A sample beyond half the machine's memory at some 3 KB a gene of 30
     // loci (a tip and a common ancestor each): 6,000,000 genes on a machine
     // of up to 36 GB, more on a larger one.
@@ -105,18 +116,28 @@ TEST_F(FailedRuns, ARunRefusedBeforeItsFirstSimulationWritesNoFile) {
     const std::string genes = std::to_string(std::max(6000000LL, static_cast<long long>(machine / 2 / 3000) + 1));
     struct Case {
         const char* what;
-        std::string settings, samples, genes, fixture, message;
+        std::string settings, samples, genes, fixture, message, answer = "";
     };
     const std::vector<Case> cases = {
         {"chromosome 2 does not read", "", "", "2\n#chromosome\n1\nDNA 30 0 0.01 0.6\n#chromosome\n1\nDNA x 0 0.01 0.6\n",
          "square.txt",
-         "ERROR line 9: ****ERROR:{World::SimulateGeneticData()} [Chromosome 2 of the genetic data file 'g.par' cannot "
+         "ERROR line 10: ****ERROR:{World::SimulateGeneticData()} [Chromosome 2 of the genetic data file 'g.par' cannot "
          "be read!]"},
         {"two layers without PropFile", "", "2\nA 4 0 0.5 0.5\nB 4 1 0.5 0.5\n", "", "layers_without_PropFile.txt",
-         "ERROR line 9: The parameter 'PropFile' is not defined in the inputfile!"},
-        {"a sample beyond the machine's memory", "", "1\nA " + genes + " 0 2.5 2.5\n", "", "square.txt",
-         "ERROR line 9: ****ERROR:{World::SimulateGeneticData()} [The sample file 's.sam' asks for " + genes +
+         "ERROR line 10: The parameter 'PropFile' is not defined in the inputfile!"},
+        {"a sample beyond the machine's memory", "", "2\nA 8 0 2.5 2.5\nB " + genes + " 0 0.5 1.5\n", "", "square.txt",
+         "ERROR line 10: ****ERROR:{World::SimulateGeneticData()} [The sample file 's.sam' asks for " +
+             std::to_string(std::stoll(genes) + 8) +
              " genes, more than this machine's memory can hold for the gene trees of 30 loci]"},
+        {"loci beyond the machine's memory", "", "", "1\n#chromosome\n1\nDNA 2000000000 0 0.01 0.6\n", "square.txt",
+         "ERROR line 10: ****ERROR:{World::SimulateGeneticData()} [The genetic data file 'g.par' asks for 2000000000 "
+         "loci, more than this machine's memory can hold for 14 genes]"},
+        {"a sample line that does not read", "", "3\nA 8 0 2.5 2.5\nB 6 0 0.5 1.5\nC x 0 1.5 1.5\n", "", "square.txt",
+         "ERROR line 10: line 4 of the sample file 's.sam' does not hold a name, a size, a layer, y and x: its size 'x' "
+         "is not a decimal integer within an int"},
+        {"samples the user will not go without", "", "3\nA 8 0 2.5 2.5\nB 6 0 0.5 1.5\nS 6 0 4.5 4.5\n", "",
+         "square.txt", "ERROR line 11: The genetic simulation was stopped: samples of 's.sam' cannot be used (S in the "
+         "sea)", "answer Cancel\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -128,7 +149,7 @@ TEST_F(FailedRuns, ARunRefusedBeforeItsFirstSimulationWritesNoFile) {
         if (!c.samples.empty()) dir.write("s.sam", c.samples);
         if (!c.genes.empty()) dir.write("g.par", c.genes);
         std::filesystem::remove_all(dir / "GeneticsOutput");
-        const ProgramResult result = play(c.settings, everyFile, c.fixture);
+        const ProgramResult result = play(c.settings, everyFile + c.answer + genetics, c.fixture);
         EXPECT_FALSE(result.timedOut);
         EXPECT_EQ(result.status, 1) << result.out;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;

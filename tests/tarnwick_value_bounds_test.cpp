@@ -7,6 +7,7 @@
 // leaves no project file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -60,9 +61,11 @@ struct SquareRun {
         result = test_support::playScript(dir, script);
     }
     std::vector<std::string> projects() const { return test_support::projectFiles(dir); }
-    // The counts of the density raster of a generation.
-    std::vector<int> densities(int generation) const {
-        std::istringstream in(dir.read("ascii/density_g" + std::to_string(generation) + ".asc"));
+    // The counts of the density raster of a generation (of a layer, from
+    // 1, in a world of two).
+    std::vector<int> densities(int generation, int layer = 0) const {
+        const std::string name = layer == 0 ? "density_g" : "density_P" + std::to_string(layer) + "_g";
+        std::istringstream in(dir.read("ascii/" + name + std::to_string(generation) + ".asc"));
         std::string line;
         for (int k = 0; k < 6; ++k) std::getline(in, line);
         std::vector<int> counts;
@@ -160,6 +163,20 @@ TEST(ValueBounds, AGrowthRateBeyondItsModelsBoundIsRefused) {
                             {"Veg2K_P2_File", "k_list.txt"}};
     Files mmapDense = MMapFiles;
     mmapDense["square_sources.txt"] = "1\nC 30 2.5 2.5 0 0 0 0 0 0\n";
+    // Above, the growth leaves single precision: (r + 1) x beyond 3.4e38
+    // gave not a number and a count of 0 for every cell.
+    const std::string beyond = " in single precision, which a larger rate takes beyond its range (about 3.4e38) for "
+                               "counts of up to 2147483647";
+    const std::string uncappedHigh =
+        "at most 1e29: the demographic model 1 computes its growth (r + 1) x / (r x / K + 1)" + beyond;
+    const std::string cappedHigh =
+        "at most 1e29: the demographic model 10 computes its growth (r + 1) x / (r x / K + 1)" + beyond;
+    const std::string logisticHigh =
+        "at most 1e19: the demographic model 21 computes its logistic growth (1 + r (K - x - a x') / K) x" + beyond;
+    const Keys huge = {{"GrowthRate", "1e38"}}, above = {{"GrowthRate", "2e29"}};
+    const Keys cappedHuge = with(MMapModel, {{"GrowthRate", "1e30"}});
+    const Keys twoHuge = with(twoLayers, {{"GrowthRate_P2", "1e20"}});
+    const Keys oneHuge = with(twoLayers, {{"GrowthRate", "3e19"}, {"GrowthRate_P2", "0.5"}});
     expectRefused({
         {"-2 with model 1", minus2, {}, 5, refused(minus2, "GrowthRate", uncapped)},
         {"-1e9 with model 1", minus1e9, {}, 5, refused(minus1e9, "GrowthRate", uncapped)},
@@ -168,6 +185,11 @@ TEST(ValueBounds, AGrowthRateBeyondItsModelsBoundIsRefused) {
         {"-1 with model 10", cappedMinus1, MMapFiles, 5, refused(cappedMinus1, "GrowthRate", capped)},
         {"-1000 with model 10", cappedMinus1000, MMapFiles, 5, refused(cappedMinus1000, "GrowthRate", capped)},
         {"-0.5 for P2 with model 21", twoLayers, {}, 5, refused(twoLayers, "GrowthRate_P2", logistic)},
+        {"1e38 with model 1", huge, {}, 5, refused(huge, "GrowthRate", uncappedHigh)},
+        {"2e29 with model 1", above, {}, 5, refused(above, "GrowthRate", uncappedHigh)},
+        {"1e30 with model 10", cappedHuge, MMapFiles, 5, refused(cappedHuge, "GrowthRate", cappedHigh)},
+        {"1e20 for P2 with model 21", twoHuge, {}, 5, refused(twoHuge, "GrowthRate_P2", logisticHigh)},
+        {"3e19 for P1 with model 21", oneHuge, {}, 5, refused(oneHuge, "GrowthRate", logisticHigh)},
     });
     // Capped at the capacity, a rate between -1 and 0 is a decline that
     // keeps every count within 0 and the capacity (20), even from a source
@@ -179,6 +201,54 @@ TEST(ValueBounds, AGrowthRateBeyondItsModelsBoundIsRefused) {
             EXPECT_GE(count, 0) << g;
             EXPECT_LE(count, 20) << g;
         }
+    // At the upper bound the growth fills a cell at once: the world is
+    // colonised, no count above what immigrants bring beyond the capacity.
+    for (const auto& [keys, files] : std::vector<std::pair<Keys, Files>>{
+             {{{"GrowthRate", "1e29"}}, {}}, {with(MMapModel, {{"GrowthRate", "1e29"}}), MMapFiles}}) {
+        const SquareRun fast(keys, files, DemographyOnly);
+        ASSERT_EQ(fast.result.status, 0) << fast.result.err;
+        const std::vector<int> counts = fast.densities(40);
+        ASSERT_EQ(counts.size(), 24u);
+        for (int count : counts) {
+            EXPECT_GE(count, 1);
+            EXPECT_LE(count, 2 * 20);
+        }
+    }
+}
+
+TEST(ValueBounds, ALogisticGrowthBeyondWhatACountHoldsStopsTheRun) {
+    const Keys twoLayers = {{"DoublePopulationMode", "1"}, {"ChosenDemographicModel", "21"}, {"GrowthRate_P2", "0.5"},
+                            {"MigrationRate_P2", "0.1"},   {"MigrRate_P1_to_P2", "0"},       {"MigrRate_P2_to_P1", "0"},
+                            {"Veg2K_P2_File", "k_list.txt"}};
+    // The source (20, the capacity) sends 4 emigrants, one to each
+    // neighbour, whose single individual then grows to 1 + r 19 / 20; the
+    // north neighbour comes first.
+    expectRefused({{"1e10 with model 21", with(twoLayers, {{"GrowthRate", "1e10"}}), {}, 5,
+                    "Problem when simulating world: The demographic model 21 cannot go on at generation 2: at the "
+                    "growth rate GrowthRate = 1e10 the logistic growth takes P1 in the cell at row 2, column 3 "
+                    "(capacity 20) to 9.5e+09 individuals, more than a count holds (2147483647): the growth reaches "
+                    "up to K (1 + r)^2 / (4 r)"},
+                   {"1e10 for P2 with model 22", with(twoLayers, {{"ChosenDemographicModel", "22"},
+                                                                  {"GrowthRate_P2", "1e10"},
+                                                                  {"MigrationRate_P2", "0.2"},
+                                                                  {"Veg2F_P2_File", "f_list.txt"}}),
+                    {{"square_sources.txt", "1\nD 20 2.5 2.5 0 0 0 0 1 0\n"}}, 5,
+                    "Problem when simulating world: The demographic model 22 cannot go on at generation 2: at the "
+                    "growth rate GrowthRate_P2 = 1e10 the logistic growth takes P2 in the cell at row 2, column 3 "
+                    "(capacity 20) to 9.5e+09 individuals"}},
+                  DemographyOnly);
+    // The model's own overshoot stays: at r = 10 the counts rise above the
+    // capacity, up to K (1 + r)^2 / (4 r) = 60.5, and the run goes on.
+    const SquareRun overshoot(with(twoLayers, {{"GrowthRate", "10"}}), {}, DemographyOnly);
+    ASSERT_EQ(overshoot.result.status, 0) << overshoot.result.err;
+    int largest = 0;
+    for (int g : {10, 20, 30, 40})
+        for (int count : overshoot.densities(g, 1)) {
+            EXPECT_GE(count, 0) << g;
+            EXPECT_LE(count, 60) << g;
+            largest = std::max(largest, count);
+        }
+    EXPECT_GT(largest, 20);
 }
 
 // The square world with cells of 100 km, on which the diffusion scheme

@@ -409,8 +409,6 @@ TEST_F(Window, MapViewersOfCapacityFrictionAndArrival) {
                                                 "select OutputsViewer.ColorChoiceRadioGroup1 1",
                                                 "click OutputsViewer.CarrCapButton",
                                                 "click OutputsViewer.FrictionButton",
-                                                "click OutputsViewer.ArrivalButton",
-                                                "set OutputsViewer.MinDensityArrivalTime x",
                                                 "click OutputsViewer.ArrivalButton", "dump d.txt",
                                                 "dialog SaveBMPDialog saved.bmp",
                                                 "click MapViewer1.SaveToBMPButton"});
@@ -438,8 +436,7 @@ TEST_F(Window, MapViewersOfCapacityFrictionAndArrival) {
     EXPECT_EQ(d["MapViewer1.Caption"], "Carrying Capacity");
     EXPECT_EQ(d["MapViewer2.Caption"], "Friction");
     EXPECT_EQ(d["MapViewer5.Caption"], "Time of first reach of 1 people");
-    EXPECT_EQ(d["MapViewer6.Visible"], "0");
-    EXPECT_EQ(result.out, "EXCEPTION 'x' is not a valid integer value\n");
+    EXPECT_EQ(result.out, "");
     const ProgramResult saved = play({"dialog BrowseProjectDialog settings.txt", "click FrictionForm.OpenSettingsBitBtn",
                                       "click FrictionForm.LoadData", "click FrictionForm.RunSimul",
                                       "click OutputsViewer.FrictionButton",

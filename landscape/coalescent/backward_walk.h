@@ -4,30 +4,28 @@
 // The state of one backward walk, shared by the walk over several sources
 // or layers and the walk of one source with recombination.
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "coalescent/deme.h"
 #include "coalescent/deme_collection.h"
+#include "world/number_reader.h"
 #include "world/world_observer.h"
 
 namespace tarnwick {
 
-// The refresh rate of the coalescence map from the window's text: a whole
-// number of 1 or more; anything else counts as 1.
+// The refresh rate of the coalescence map from the window's text, between
+// blanks: a whole number of 1 or more; anything else counts as 1 (the
+// window refuses it as it is typed, and before the walk starts).
 inline int refreshRateOf(const my_string& text) {
     std::string t = text.c_str();
     const auto blank = [](char ch) { return ch == ' ' || ch == '\t'; };
     while (!t.empty() && blank(t.back())) t.pop_back();
     std::size_t start = 0;
     while (start < t.size() && blank(t[start])) ++start;
-    t = t.substr(start);
-    if (t.empty()) return 1;
-    char* end = nullptr;
-    const long rate = std::strtol(t.c_str(), &end, 10);
-    if (*end != '\0' || rate < 1) return 1;
-    return rate > 1000000000L ? 1000000000 : static_cast<int>(rate);
+    int rate = 0;
+    if (!readWhole(t.substr(start), rate) || rate < 1) return 1;
+    return rate > 1000000000 ? 1000000000 : rate;
 }
 
 constexpr Colour Magenta{255, 0, 255};

@@ -101,19 +101,20 @@ void World::DrawMRCADensity2() {
                  [&](const cell&, int r, int c) { return table[r * cols + c]; });
 }
 
-void World::WriteImmigrants(const int& row, const int& col, const int& layer) {
+std::string World::WriteImmigrants(const int& row, const int& col, const int& layer) {
     const cell* x = WorldMatrix.at(row, col);
-    if (x == nullptr) return;
+    if (x == nullptr) return "";
     const std::string name =
         outputName(*this, "_Immigrants_" + std::to_string(x->demeIndex) + (layer == 0 ? "_P1.nm" : "_P2.nm"));
     std::ofstream out(name);
-    if (!out) return;
+    if (!out) return name;
     out << "Generation Immigrants\n";
     for (int g = 1; g <= Settings.getintParameter("EndTime", true); ++g)
         out << g << " "
             << x->getImmigrantsFromNorth(g, layer) + x->getImmigrantsFromSouth(g, layer) +
                    x->getImmigrantsFromEast(g, layer) + x->getImmigrantsFromWest(g, layer)
             << "\n";
+    return name;
 }
 
 }  // namespace tarnwick

@@ -7,11 +7,12 @@ namespace tarnwick {
 
 class TNode;
 
-// A lineage of the multiple coalescence step with the parent it drew.
+// A lineage of the multiple coalescence step with the parent it drew and
+// its place in the deme's list of lineages.
 struct TDescNode {
     int parent = -1;
     TNode* node = nullptr;
-    int unused = -1;
+    int place = -1;
 };
 using DescNodeVect = std::vector<TDescNode>;
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "coalescent/coalescence_records.h"
@@ -103,6 +105,91 @@ TEST_F(OneDeme, EveryLineageOfADemeOfOneJoinsTheSameParent) {
     EXPECT_EQ(tree.locusLineages[0], 1);
     EXPECT_EQ(TotalLocusLineages, 1);
     EXPECT_EQ(deme->coalesce_curNumLineagesMulti(3, 7, tree), 0);
+}
+
+// A node as its ancestry: a gene by its serial number, a common ancestor as
+// (left,right).
+std::string joined(const std::string& left, const std::string& right) {
+    // Piece by piece: the optimiser warns of overlapping copies otherwise.
+    std::string text = "(";
+    text += left;
+    text += ",";
+    text += right;
+    text += ")";
+    return text;
+}
+
+std::string ancestry(const TNode* n) {
+    if (n->isInternal) return joined(ancestry(n->left), ancestry(n->right));
+    std::string text = "t";
+    text += std::to_string(n->serialNumber);
+    return text;
+}
+
+// The multiple step worked out from its draws: every lineage, in the
+// deme's order, draws its parent among `size`; the records sorted by
+// parent; each record whose parent equals the one before joins that
+// record's node (left) with the node before (right, which may be the
+// ancestor just made), and the new node takes, in the deme's list, the
+// place of the first of the two there while the other leaves the list.
+struct ExpectedStep {
+    std::vector<std::string> joins;    // the new nodes, in the order made
+    std::vector<std::string> lineages; // the deme's list after the step
+};
+
+ExpectedStep expectedStep(const std::vector<TNode*>& lineages, int size, long seed) {
+    ran3(&seed);
+    long one = 1;
+    DescNodeVect records;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < lineages.size(); ++i) {
+        records.push_back(TDescNode{static_cast<int>(ran3(&one) * size), lineages[i], static_cast<int>(i)});
+        names.push_back(ancestry(lineages[i]));
+    }
+    sortByParent(records);
+    std::vector<std::string> byRecord;
+    for (const TDescNode& r : records) byRecord.push_back(names[r.place]);
+    ExpectedStep e;
+    e.lineages = names;
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        if (records[i].parent != records[i - 1].parent) continue;
+        const std::string a = byRecord[i], b = byRecord[i - 1], m = joined(a, b);
+        auto at = std::find_if(e.lineages.begin(), e.lineages.end(), [&](const std::string& x) { return x == a || x == b; });
+        *at = m;
+        auto other = std::find_if(at + 1, e.lineages.end(), [&](const std::string& x) { return x == a || x == b; });
+        e.lineages.erase(other);
+        byRecord[i] = m;
+        e.joins.push_back(m);
+    }
+    return e;
+}
+
+TEST_F(OneDeme, TheMultipleStepJoinsAsItsDrawsSayAndKeepsTheListsOrder) {
+    // Demes of many lineages for their size, generation after generation:
+    // groups of one parent, several in a row, run down to a few lineages.
+    for (const auto& [n, size] : {std::pair{300, 40}, std::pair{120, 7}, std::pair{64, 64}}) {
+        SCOPED_TRACE(std::to_string(n) + " in " + std::to_string(size));
+        make(n, size);
+        long seed = -17 - n;
+        for (int generation = 1; generation <= 6 && deme->curNumLineages > 1; ++generation) {
+            std::vector<TNode*> before;
+            for (TNode* node : deme->lineages) before.push_back(node);
+            const ExpectedStep expected = expectedStep(before, size, seed);
+            const int made = tree.nodeCount();
+            long reseed = seed;
+            ran3(&reseed);
+            ASSERT_EQ(deme->coalesce_curNumLineagesMulti(generation, 0, tree), static_cast<int>(expected.joins.size()));
+            std::vector<std::string> joins, lineages;
+            for (int i = made; i < tree.nodeCount(); ++i) joins.push_back(ancestry(tree.node(i)));
+            for (TNode* node : deme->lineages) lineages.push_back(ancestry(node));
+            EXPECT_EQ(joins, expected.joins) << generation;
+            EXPECT_EQ(lineages, expected.lineages) << generation;
+            EXPECT_EQ(deme->curNumLineages, static_cast<int>(lineages.size()));
+            EXPECT_EQ(deme->lineages.count(), deme->curNumLineages);
+            --seed;
+        }
+        EXPECT_LT(deme->curNumLineages, n / 2);
+    }
 }
 
 TEST_F(OneDeme, ALocusCarriedByOneLineageKeepsItsCount) {

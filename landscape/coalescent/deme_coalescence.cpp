@@ -1,6 +1,7 @@
 #include <new>
 #include <ostream>
 #include <utility>
+#include <vector>
 
 #include "coalescent/coalescence_records.h"
 #include "coalescent/coalescent_state.h"
@@ -129,16 +130,30 @@ int TDeme::coalesce_curNumLineagesMulti(const int& time, const int& generation, 
     if (!canCoalesce(k, size, label)) return 0;
     DescNodeVect records;
     records.reserve(k);
-    for (TNode* node : lineages) records.push_back(TDescNode{static_cast<int>(ran3(&seed) * size), node, -1});
+    std::vector<TNode*> places;
+    places.reserve(k);
+    for (TNode* node : lineages) {
+        records.push_back(TDescNode{static_cast<int>(ran3(&seed) * size), node, static_cast<int>(places.size())});
+        places.push_back(node);
+    }
     sortByParent(records);
+    // A new node takes the place in the list of the first of the two it
+    // joins, and the other leaves it: the list is made again once, in its
+    // order, rather than searched at every join.
     int joined = 0;
     for (int i = 1; i < k; ++i) {
         if (records[i].parent != records[i - 1].parent) continue;
-        TNode* a = records[i].node;
-        TNode* b = records[i - 1].node;
-        records[i].node = join(a, b, time, generation, tree, [&](TNode* m) { lineages.replacePairByIndex(a, b, m); });
+        TDescNode& a = records[i];
+        const TDescNode& b = records[i - 1];
+        const int first = a.place < b.place ? a.place : b.place, other = a.place < b.place ? b.place : a.place;
+        a.node = join(a.node, b.node, time, generation, tree, [&](TNode* m) {
+            places[first] = m;
+            places[other] = nullptr;
+        });
+        a.place = first;
         ++joined;
     }
+    if (joined > 0) lineages.assign(places);
     return joined;
 }
 

@@ -134,8 +134,14 @@ public:
     // (sample_file_readers.cpp).
     // Places every usable sample of SampleFile: 1 when read, 0 when the file
     // cannot be opened or read, a size is odd with genotypic data, or the
-    // user declines to go on without the samples that cannot be used.
+    // user declines to go on without the samples that cannot be used. With
+    // ImmigDistrFile 1, the places of the samples placed go to
+    // immigrantCells, whose files the run writes.
     int readCoalSimParams();
+    struct SampledPlace {
+        int row, column, layer;
+    };
+    std::vector<SampledPlace> immigrantCells;
     // The loci of every chromosome of GeneticFile; 1 when it cannot be
     // opened.
     int countGeneticLoci();

@@ -113,6 +113,8 @@ public:
 
     // A file of the whole run, open in `stream`.
     void runFile(std::ofstream& stream, const std::string& name) { kept.push_back({&stream, name, 0}); }
+    // A file of the whole run, written whole before the first simulation.
+    void writtenRunFile(const std::string& name) { written.push_back(name); }
     // A file of the simulation under way.
     void made(const std::string& name) { simulationFiles.push_back(name); }
     // The simulation under way is whole: what it wrote stays.
@@ -133,6 +135,8 @@ public:
         finished = true;
         std::error_code error;
         for (const std::string& name : simulationFiles) std::filesystem::remove(name, error);
+        if (done == 0)
+            for (const std::string& name : written) std::filesystem::remove(name, error);
         for (Kept& k : kept) {
             if (!k.stream->is_open()) continue;
             k.stream->close();
@@ -159,6 +163,7 @@ private:
     const int totalLoci;
     std::vector<Kept> kept;
     std::vector<std::string> simulationFiles;
+    std::vector<std::string> written;
     int done = 0;
     RunningSums doneSums;
     bool finished = false;
@@ -388,6 +393,9 @@ bool World::SimulateGeneticData() {
 
     // From here on a failure takes back what the run wrote.
     RunOutput output(files, totalLoci);
+    for (const TDemeCollection::SampledPlace& p : demes.immigrantCells)
+        if (const std::string name = WriteImmigrants(p.row, p.column, p.layer); !name.empty())
+            output.writtenRunFile(name);
     if (files.nexus) {
         files.bat.open(P + ".bat");
         output.runFile(files.bat, P + ".bat");

@@ -192,6 +192,7 @@ int TDemeCollection::readCoalSimParams() {
         return 0;
     }
     sampleRecords.clear();
+    immigrantCells.clear();
     bool asked = false;
     // The sample lines, read first so that the question can name every
     // sample that cannot be used.
@@ -312,7 +313,8 @@ int TDemeCollection::readCoalSimParams() {
             logSampleFileError(*world, fileName, lineNumber, "takes the sampled genes beyond " + std::to_string(MaxGenes));
             return 0;
         }
-        if (settings.getintParameter("ImmigDistrFile", false) == 1) world->WriteImmigrants(p.row, p.column, s.layer);
+        // Their files are the run's: written once nothing can refuse it.
+        if (settings.getintParameter("ImmigDistrFile", false) == 1) immigrantCells.push_back({p.row, p.column, s.layer});
         cell* c = p.at;
         placeSample(c, name, s.size, s.layer, count);
         ++placed;

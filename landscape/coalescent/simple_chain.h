@@ -2,6 +2,7 @@
 #define TARNWICK_SIMPLE_CHAIN_H
 
 #include <ostream>
+#include <vector>
 
 #include "world/log_file.h"
 
@@ -134,6 +135,38 @@ public:
             --size;
             if (owning) delete b;
             return;
+        }
+    }
+
+    // The list made again of the nodes given, in their order, null ones
+    // left out; its own links are reused and the cursor is reset. For a
+    // list that does not own its nodes (it deletes none).
+    void assign(const std::vector<T*>& nodes) {
+        Link* spare = head;
+        cursor = nullptr;
+        head = tail = nullptr;
+        size = 0;
+        for (T* node : nodes) {
+            if (node == nullptr) continue;
+            Link* link = spare;
+            if (link != nullptr) {
+                spare = link->next;
+                link->data = node;
+                link->next = nullptr;
+            } else {
+                link = newLink(node);
+            }
+            if (head == nullptr)
+                head = link;
+            else
+                tail->next = link;
+            tail = link;
+            ++size;
+        }
+        while (spare != nullptr) {
+            Link* next = spare->next;
+            freeLink(spare);
+            spare = next;
         }
     }
 

@@ -102,6 +102,23 @@ TEST_F(Chain, PairsByTheirPlaceInTheTree) {
     EXPECT_EQ(places(), (std::vector<int>{0, 9, 9, 1}));
 }
 
+TEST_F(Chain, AssignedNodesInTheirOrderWithoutTheNullOnes) {
+    fill(3);
+    chain.assign({node(4), nullptr, node(0), node(2), nullptr, node(1)});
+    EXPECT_EQ(places(), (std::vector<int>{4, 0, 2, 1}));
+    EXPECT_EQ(chain.count(), 4);
+    chain.append(node(3));
+    EXPECT_EQ(places(), (std::vector<int>{4, 0, 2, 1, 3}));
+    chain.assign({nullptr, node(3)});
+    EXPECT_EQ(places(), (std::vector<int>{3}));
+    EXPECT_EQ(chain.dataAtRank(0), node(3));
+    chain.append(node(0));
+    EXPECT_EQ(places(), (std::vector<int>{3, 0}));
+    chain.assign({});
+    EXPECT_EQ(chain.count(), 0);
+    EXPECT_EQ(chain.start(), nullptr);
+}
+
 TEST_F(Chain, AnOwningChainDeletesWhatItDrops) {
     const int before = NodeCounter;
     {

@@ -57,6 +57,43 @@ LayoutNode oneOfNode(std::vector<LayoutNode> children) {
     return n;
 }
 
+namespace {
+
+std::string shownCaption(const LayoutNode& field) {
+    if (!field.caption.empty()) return field.caption;
+    if (const auto* label = dynamic_cast<const TLabel*>(field.control)) return label->caption();
+    return "";
+}
+
+// The field of the control under `node`, and the field before it in its
+// row (null when none).
+bool findField(const LayoutNode& node, const TControl& control, const LayoutNode*& field, const LayoutNode*& before) {
+    const LayoutNode* previous = nullptr;
+    for (const LayoutNode& child : node.children) {
+        if (child.kind == LayoutNode::Kind::Field && child.control == &control) {
+            field = &child;
+            before = node.kind == LayoutNode::Kind::Row ? previous : nullptr;
+            return true;
+        }
+        if (findField(child, control, field, before)) return true;
+        previous = child.kind == LayoutNode::Kind::Field ? &child : nullptr;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string fieldCaption(const LayoutNode& root, const TControl& control) {
+    const LayoutNode* field = nullptr;
+    const LayoutNode* before = nullptr;
+    if (!findField(root, control, field, before)) return control.name();
+    std::string caption = field->caption;
+    if (caption.empty() && before) caption = shownCaption(*before);
+    while (!caption.empty() && (caption.back() == ' ' || caption.back() == ':')) caption.pop_back();
+    if (!field->after.empty()) caption += (caption.empty() ? "... " : " ... ") + field->after;
+    return caption.empty() ? control.name() : caption;
+}
+
 LayoutNode fieldNode(TControl& control, std::string caption, std::string after, int chars) {
     LayoutNode n;
     n.kind = LayoutNode::Kind::Field;

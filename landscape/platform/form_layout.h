@@ -132,6 +132,13 @@ LayoutRect placeBeside(const LayoutRect& opener, const LayoutRect& content, int 
 // widget's decoration.
 int fieldControlWidth(const LayoutNode& field, const TextMeasure& measure);
 
+// What the window shows beside a control, to name it in a message: its
+// field's caption, or without one the caption of the field before it in
+// its row (a label's own text), less a closing colon and blanks; and its
+// after-text behind " ... " ("Refresh every ... generations"). The
+// control's name when the tree has no field of it.
+std::string fieldCaption(const LayoutNode& root, const TControl& control);
+
 }  // namespace tarnwick
 
 #endif

@@ -218,5 +218,23 @@ TEST(PlaceBeside, ANewWindowOpensBesideItsOpenerCoveringAsFewControlsAsItCan) {
     EXPECT_EQ(covered(full, corners), 1);
 }
 
+// A control is named in messages by what the window shows beside it.
+TEST_F(Layout, AFieldsCaptionIsItsOwnTheLabelsBeforeItOrItsName) {
+    TEdit& factor = form.add<TEdit>(nullptr, "Factor", "2");
+    TEdit& step = form.add<TEdit>(nullptr, "Step", "50");
+    TEdit& alone = form.add<TEdit>(nullptr, "Alone", "");
+    TEdit& stray = form.add<TEdit>(nullptr, "Stray", "");
+    const LayoutNode root = columnNode(
+        {fieldNode(rate, "Rate:"), rowNode({fieldNode(status), fieldNode(factor)}),
+         rowNode({fieldNode(run, "Go:"), fieldNode(step, "", "generations")}),
+         fieldNode(generations, "Every", "years"), columnNode({fieldNode(ascii), fieldNode(alone)})});
+    EXPECT_EQ(fieldCaption(root, rate), "Rate");
+    EXPECT_EQ(fieldCaption(root, factor), "ready");  // the label's text
+    EXPECT_EQ(fieldCaption(root, step), "Go ... generations");
+    EXPECT_EQ(fieldCaption(root, generations), "Every ... years");
+    EXPECT_EQ(fieldCaption(root, alone), "Alone");  // only a row lends its caption
+    EXPECT_EQ(fieldCaption(root, stray), "Stray");
+}
+
 }  // namespace
 }  // namespace tarnwick

@@ -9,6 +9,7 @@
 #include "platform/text_conversion.h"
 #include "ui/friction_viewer.h"
 #include "ui/result_viewer.h"
+#include "ui/typed_number.h"
 #include "world/exception.h"
 #include "world/globals.h"
 #include "world/log_file.h"
@@ -432,6 +433,8 @@ void TFrictionForm::RunSimulClick() {
         LabelCoalescentSimulStatus->setCaption("Executing Demographic Simulation...");
         updateNumericSettings();
         World.Settings.checkValues();
+        // The step of the series written after the run reads before it.
+        if (writesOutputSeries()) typedInteger(*GenerateBMPEdit1);
         if (World.refuseUnstableDiffusion()) return;
         if (!World.CheckArrivalCellFile()) return;
         GlobalSettings = &World.Settings;
@@ -489,6 +492,14 @@ void TFrictionForm::RunSimulClick() {
     });
 }
 
+bool TFrictionForm::writesOutputSeries() const {
+    for (const TCheckBox* box : {GenerateBMPCheckBox1, GenerateOccupationBitmapCheckBox, GenerateMigrationBMPCheckBox1,
+                                 GenerateDensityAsciiCheckBox, GenerateNumMigrantsAsciiCheckBox,
+                                 GenerateOccupationAsciiCheckBox})
+        if (box->checked()) return true;
+    return false;
+}
+
 void TFrictionForm::writeOutputSeries(int firstLayer, int lastLayer) {
     const int kept = ScaleMaximum;
     if (GenerateBMPCheckBox1->checked()) {
@@ -541,6 +552,9 @@ void TFrictionForm::ButtonSimulGenetdataClick() {
     try {
         updateNumericGeneticSettings();
         World.Settings.checkValues();
+        // The walk reads them as it goes: they read before it starts.
+        typedInteger(*EditRefreshRateCoalescence, 1);
+        if (CheckBoxGeneticBitmap->checked()) typedInteger(*EditEveryGeneration);
         ButtonDrawCoalescentMap->setEnabled(false);
         ButtonMRCAMaps->setEnabled(false);
         LabelCoalescentSimulStatus->setCaption("Simulations are running...");
@@ -618,10 +632,15 @@ void TFrictionForm::OnClickZoomFactorCoalescence() {
     DrawActiveDemes();
 }
 
-void TFrictionForm::OnClickRefreshRate() { strToInt(EditRefreshRateCoalescence->text()); }
+void TFrictionForm::OnClickRefreshRate() {
+    int rate = 0;
+    readTypedInteger(application(), *EditRefreshRateCoalescence, rate, 1);
+}
 
 void TFrictionForm::GenerateDensityBitmapButtonClick() {
     TApplication::BusyScope busy(application());
+    int step = 0;
+    if (writesOutputSeries() && !readTypedInteger(application(), *GenerateBMPEdit1, step)) return;
     writeOutputSeries(ShownLayer, ShownLayer);
 }
 

@@ -186,6 +186,8 @@ public:
     // The bitmap series a run asks for, then the ASCII rasters of the
     // layers from `firstLayer` to `lastLayer`.
     void writeOutputSeries(int firstLayer, int lastLayer);
+    // Whether a box asks for a series (which then reads the step).
+    bool writesOutputSeries() const;
 
     // The World's window.
     void messageBox(const my_string& text, const my_string& caption) override;

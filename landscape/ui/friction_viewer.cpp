@@ -14,6 +14,7 @@
 #include "platform/text_conversion.h"
 #include "ui/friction_form.h"
 #include "ui/result_viewer.h"
+#include "ui/typed_number.h"
 #include "world/cell.h"
 #include "world/log_file.h"
 #include "world/settings.h"
@@ -154,6 +155,9 @@ void TFormFrictionViewer::DrawArrivalTimeMap(int& layer) {
     TBitmap map(cols * z, rows * z);
     ShownValues shown;
     int e = 0;
+    // The least density of the outputs viewer's edit, 1 without it.
+    int least = 1;
+    if (SourceViewer && !readTypedInteger(application(), *SourceViewer->MinDensityArrivalTime, least)) return;
     // EndTime 0: everything reached at once, drawn white.
     auto colourOf = [&](double a) {
         const int v = e > 0 ? static_cast<int>(a) * 250 / e : 0;
@@ -166,8 +170,7 @@ void TFormFrictionViewer::DrawArrivalTimeMap(int& layer) {
                 const cell* here = MainForm.World.WorldMatrix.at(r, c);
                 TColor colour = colours::seaBlue;
                 if (here) {
-                    const int n = strToInt(SourceViewer ? SourceViewer->MinDensityArrivalTime->text() : "1");
-                    const int a = here->getArrivalTime(n, layer);
+                    const int a = here->getArrivalTime(least, layer);
                     // Never reached (-1) is drawn white too, and is no arrival.
                     if (a >= 0) shown.add(a);
                     colour = colourOf(a);

@@ -7,6 +7,7 @@
 #include "platform/colour_scale.h"
 #include "ui/friction_form.h"
 #include "ui/result_viewer.h"
+#include "ui/typed_number.h"
 #include "world/cell.h"
 #include "world/log_file.h"
 #include "world/settings.h"
@@ -80,7 +81,7 @@ void TFrictionForm::WriteGeneticBmpSeries(const int& generation) {
     const int e = World.Settings.getintParameter("EndTime", true);
     if (generation == e) NextGeneticBitmapGeneration = e;
     if (generation != NextGeneticBitmapGeneration || NextGeneticBitmapGeneration < 0) return;
-    const int s = static_cast<int>(std::atof(EditEveryGeneration->text().c_str()));
+    const int s = typedInteger(*EditEveryGeneration);
     logFile << "TIME: " << generation << " Pop " << ShownLayer << std::endl;
     const bool occupation = RadioGroupBackgroundGenetics->itemIndex() == 0;
     const bool grey = RadioGroupColorGenetics->itemIndex() == 0;
@@ -95,7 +96,9 @@ void TFrictionForm::WriteGeneticBmpSeries(const int& generation) {
         WriteGeneticLevelBmpGray(name, generation, density, ShownLayer);
     else
         WriteGeneticLevelBmp(name, generation, density, ShownLayer);
-    NextGeneticBitmapGeneration -= s;
+    // A step below 1 writes no image after this one (and a large negative
+    // one would take the generation out of an int).
+    NextGeneticBitmapGeneration = s < 1 ? -1 : NextGeneticBitmapGeneration - s;
 }
 
 void TFrictionForm::DrawCoalescenceMapOccupation() {

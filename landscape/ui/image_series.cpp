@@ -8,6 +8,7 @@
 #include "platform/platform_error.h"
 #include "ui/friction_form.h"
 #include "ui/result_viewer.h"
+#include "ui/typed_number.h"
 #include "world/cell.h"
 #include "world/import_export_utils.h"
 #include "world/log_file.h"
@@ -20,12 +21,6 @@ namespace {
 bool isFolder(const char* name) {
     struct stat info;
     return stat(name, &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// A step typed as a decimal number, truncated; no number reads 0.
-int stepOf(const std::string& text) {
-    const double value = std::atof(text.c_str());
-    return value >= 2147483647.0 ? 2147483647 : value <= -2147483648.0 ? -2147483647 - 1 : static_cast<int>(value);
 }
 
 // g = 0, s, 2s, ... below e, then e.
@@ -44,7 +39,8 @@ bool TFrictionForm::makeFolder(const char* folder, const char* message) {
     return false;
 }
 
-int TFrictionForm::seriesStep() const { return stepOf(GenerateBMPEdit1->text()); }
+// Below 1, no series is written.
+int TFrictionForm::seriesStep() const { return typedInteger(*GenerateBMPEdit1); }
 
 // Without an outputs viewer the series are drawn in colour.
 bool TFrictionForm::colourSeries() const {

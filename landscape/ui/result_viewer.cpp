@@ -8,6 +8,7 @@
 #include "platform/text_conversion.h"
 #include "ui/friction_form.h"
 #include "ui/friction_viewer.h"
+#include "ui/typed_number.h"
 #include "world/cell.h"
 #include "world/settings.h"
 
@@ -83,11 +84,13 @@ TFormResultViewer::TFormResultViewer(TApplication& application, TFrictionForm& m
         viewer.show();
     };
     ArrivalButton->OnClick = [this] {
+        // A density that does not read opens no viewer.
+        int least = 0;
+        if (!readTypedInteger(this->application(), *MinDensityArrivalTime, least)) return;
         TFormFrictionViewer& viewer = openMapViewer(MainForm, this);
         int layer = MainForm.ShownLayer;
         viewer.DrawArrivalTimeMap(layer);
-        viewer.setCaption("Time of first reach of " + std::to_string(strToInt(MinDensityArrivalTime->text())) +
-                          " people");
+        viewer.setCaption("Time of first reach of " + std::to_string(least) + " people");
         viewer.show();
     };
 }
@@ -204,15 +207,11 @@ void TFormResultViewer::DrawMigrationDirectionCheckClick() {
     AggrFactorLabel->setEnabled(on);
 }
 
-namespace {
-
-// Leading decimal digits after optional blanks and a sign; none give 0.
-int leadingInteger(const std::string& text) { return std::atoi(text.c_str()); }
-
-}  // namespace
-
 void TFormResultViewer::DrawImmigrationArrows() {
-    int a = leadingInteger(AggrFactorEdit->text());
+    int a = 1;
+    // A factor that does not read draws no arrow; below 1 the blocks are
+    // single cells.
+    if (!readTypedInteger(application(), *AggrFactorEdit, a)) return;
     if (a < 1) a = 1;
     const int z = MainForm.MapZoom;
     const int rows = MainForm.World.NumRows, cols = MainForm.World.NumCols, g = MainForm.ShownGeneration;

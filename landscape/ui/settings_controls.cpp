@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/text_conversion.h"
 #include "ui/friction_form.h"
+#include "ui/typed_number.h"
 #include "world/log_file.h"
 #include "world/settings.h"
 
@@ -127,7 +127,7 @@ int TFrictionForm::updateNumericSettings() {
         int code = 0;
         switch (SelDemogModel->itemIndex()) {
         case 0: case 1: case 2: code = SelDemogModel->itemIndex() + (NumLayers == 2 ? 21 : 1); break;
-        case 3: code = strToInt(ModelIDEdit->text()); break;
+        case 3: code = typedInteger(*ModelIDEdit); break;
         default: code = 0;
         }
         s.putInteger("ChosenDemographicModel", code);
@@ -142,9 +142,10 @@ int TFrictionForm::updateNumericSettings() {
             s.put("GrowthRate", settingText(GrowthREditOnePop));
             s.put("MigrationRate", settingText(MigrMaxEditOnePop));
         }
-        s.putInteger("EndTime", strToInt(NbGeneration->text()));
+        // A typed text must be an integer; the settings keep it as typed.
+        typedInteger(*NbGeneration);
         s.put("EndTime", settingText(NbGeneration));
-        s.putInteger("RealBPTime", strToInt(RealTimeBP->text()));
+        typedInteger(*RealTimeBP);
         s.put("RealBPTime", settingText(RealTimeBP));
         s.put("GenerationTime", settingText(GenerationDuration));
         World.Settings.hasLGMVegetation = StaticDynamRadioGroup->itemIndex() == 1 ? 1 : 0;
@@ -207,7 +208,7 @@ int TFrictionForm::updateNumericGeneticSettings() {
         s.put("GeneticFile", EditInputFileNameParFile->text());
         // A typed text must be an integer; an untyped one stays the file's.
         const auto integer = [&](const char* key, const TEdit* edit) {
-            s.putInteger(key, strToInt(edit->text()));
+            typedInteger(*edit);
             s.put(key, settingText(edit));
         };
         integer("NumGeneticSimulations", EditNumSimulations);

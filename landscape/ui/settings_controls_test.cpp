@@ -265,8 +265,11 @@ TEST_F(SettingsControls, DependentControlsFollowTheirHandlers) {
         form->ComboBoxZoomFactorCoalescence->userSelect(index);
         EXPECT_EQ(form->CoalescenceZoom, zoom);
     }
-    EXPECT_EQ(player.play({"set FrictionForm.EditRefreshRateCoalescence 1x"}), 0);
-    EXPECT_EQ(out.str(), "EXCEPTION '1x' is not a valid integer value\n");
+    // A refresh rate that does not read is refused as it is typed.
+    err.str("");
+    EXPECT_EQ(player.play({"set FrictionForm.EditRefreshRateCoalescence 1x"}), 1);
+    EXPECT_EQ(err.str(), "ERROR line 1: The edit 'Refresh every ... generations' holds '1x', which is not a decimal "
+                         "integer of 1 or more\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/text_conversion.h"
 #include "ui/friction_form.h"
+#include "ui/typed_number.h"
 #include "world/cell.h"
 #include "world/log_file.h"
 #include "world/settings.h"
@@ -93,7 +94,8 @@ void TFrictionForm::SelectVostokTimeChange() {
 }
 
 void TFrictionForm::IntermediateVegClick() {
-    const int time = strToInt(DisplTime->text());
+    int time = 0;
+    if (!readTypedInteger(application(), *DisplTime, time)) return;
     if (time < -260000 || time > 0) {
         application().messageBox("Time must be between 0 and -260'000", "ERROR: vostok Time");
         return;

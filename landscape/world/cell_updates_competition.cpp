@@ -1,6 +1,10 @@
 // The cell updates of two populations that admix, grow and emigrate.
 
+#include <sstream>
+#include <string>
+
 #include "world/cell_update_steps.h"
+#include "world/exception.h"
 #include "world/log_file.h"
 #include "world/world.h"
 
@@ -11,6 +15,21 @@ using namespace update_steps;
 namespace {
 
 enum class Member { DensityDependant, SharedCapacity, StochasticMigration, LongDistance };
+
+// The logistic growth overshoots its capacity, up to K (1 + r)^2 / (4 r): at
+// a large rate beyond what a count holds. The run cannot go on with a
+// count cut to the largest int, whose emigrants would be wrong too.
+[[noreturn]] void refuseGrownCount(const cell& c, int layer, float grown) {
+    const char* key = layer == 0 ? "GrowthRate" : "GrowthRate_P2";
+    std::ostringstream text;
+    text << "The demographic model " << GlobalSettings->getintParameter("ChosenDemographicModel", true)
+         << " cannot go on at generation " << CurrentGeneration << ": at the growth rate " << key << " = "
+         << GlobalSettings->getParameter(key, true).c_str() << " the logistic growth takes P" << layer + 1
+         << " in the cell at row " << c.row + 1 << ", column " << c.col + 1 << " (capacity " << c.states[layer].K
+         << ") to " << grown << " individuals, more than a count holds (2147483647): the growth reaches up to K (1 "
+         << "+ r)^2 / (4 r)";
+    throw TException(text.str().c_str(), _FATAL_ERROR);
+}
 
 // The admixture of the two layers of a cell and their growth, the work of a
 // layer-0 call; the counts they leave become the cell's.
@@ -54,6 +73,8 @@ void admixAndGrow(cell& c) {
         };
         const float g0 = logistic(Y0, K0, X0, X1, r0);
         const float g1 = logistic(Y1, K1, X1, X0, r1);
+        if (g0 >= 2147483648.0f) refuseGrownCount(c, 0, g0);
+        if (g1 >= 2147483648.0f) refuseGrownCount(c, 1, g1);
         Y0 = truncatedCount(g0);
         Y1 = truncatedCount(g1);
         s0.growthRemainder = g0 - Y0;

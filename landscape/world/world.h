@@ -312,13 +312,14 @@ public:
     // the common ancestors ("_TotMRCADensity.bmp"), of the coalescences of
     // one tree (0-based numbers, "_NumCoal_sim<s>_chrom<c>.bmp"), and the
     // immigrants of a sample cell in every stored generation
-    // ("_Immigrants_<cell>_P<layer + 1>.nm"), which the sample reader asks
-    // for when ImmigDistrFile is 1. A map that cannot be saved gets a log
-    // line.
+    // ("_Immigrants_<cell>_P<layer + 1>.nm"), which the genetic run writes
+    // for the samples the reader placed when ImmigDistrFile is 1; it gives
+    // the file's name, "" without a cell there. A map that cannot be saved
+    // gets a log line.
     void DrawTotNumCoal();
     void DrawMRCADensity2();
     void DrawNumCoalPerSimulation(const int& simulation, const int& chromosome);
-    void WriteImmigrants(const int& row, const int& col, const int& layer);
+    std::string WriteImmigrants(const int& row, const int& col, const int& layer);
 
     // The per-layer tables for NumLayers layers, every entry "no entry".
     void CreateConversionTables();

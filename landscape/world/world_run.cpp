@@ -112,16 +112,24 @@ void checkDispersalKernels(const TSettings& settings, const DispatchRow& row) {
 // infinite count; capped at the capacity it stays within 0 and the capacity
 // for every rate above -1. The logistic growth of two populations drives a
 // cell above its capacity (or above the capacity the two share) upwards at
-// a rate below 0.
+// a rate below 0. Above, each growth is computed in single precision
+// (about 3.4e38 at most): (r + 1) x for a count x of up to 2^31 stays
+// within it up to r = 1.58e29, the logistic (K - x - a x') r x, whose
+// factors reach 2^32 and 2^31, up to r = 3.7e19.
 void checkGrowthRates(const TSettings& settings, const DispatchRow& row) {
     const std::string model = "the demographic model " + std::to_string(row.model);
     struct Bound {
         double low;
         bool lowIncluded;
-        std::string rule;
+        std::string lowRule;
+        double high;
+        std::string highRule;
     };
     Bound bound;
     std::vector<const char*> keys = {"GrowthRate"};
+    const std::string beyondSingle =
+        " in single precision, which a larger rate takes beyond its range (about 3.4e38) for counts of up to "
+        "2147483647";
     switch (row.update) {
         case Update::FrictionDeterministic:
         case Update::FrictionMultinomial:
@@ -130,14 +138,16 @@ void checkGrowthRates(const TSettings& settings, const DispatchRow& row) {
             bound = {0, true,
                      "0 or more: " + model +
                          " grows a cell towards its carrying capacity without a cap, and below 0 a cell above its "
-                         "capacity grows away from it"};
+                         "capacity grows away from it",
+                     1e29, "at most 1e29: " + model + " computes its growth (r + 1) x / (r x / K + 1)" + beyondSingle};
             break;
         case Update::MMap:
         case Update::MMapLDD:
             bound = {-1, false,
                      "above -1: " + model +
                          " grows a cell towards its carrying capacity, capped at it, and at -1 or below the count "
-                         "becomes undefined or negative"};
+                         "becomes undefined or negative",
+                     1e29, "at most 1e29: " + model + " computes its growth (r + 1) x / (r x / K + 1)" + beyondSingle};
             break;
         case Update::CompetitionDensityDependant:
         case Update::CompetitionSharedCapacity:
@@ -147,14 +157,18 @@ void checkGrowthRates(const TSettings& settings, const DispatchRow& row) {
             bound = {0, true,
                      "0 or more: " + model +
                          " grows each population logistically towards its carrying capacity, and below 0 a cell "
-                         "above its capacity grows away from it"};
+                         "above its capacity grows away from it",
+                     1e19,
+                     "at most 1e19: " + model + " computes its logistic growth (1 + r (K - x - a x') / K) x" +
+                         beyondSingle};
             break;
         default: return;  // no growth
     }
     for (const char* key : keys) {
         if (!settings.parameterExists(key)) continue;  // missing: raised where the growth reads it
         const double r = settings.getdoubleParameter(key, true);
-        if (bound.lowIncluded ? r < bound.low : r <= bound.low) settings.refuseValue(key, bound.rule);
+        if (bound.lowIncluded ? r < bound.low : r <= bound.low) settings.refuseValue(key, bound.lowRule);
+        if (r > bound.high) settings.refuseValue(key, bound.highRule);
     }
 }
 
