@@ -75,8 +75,11 @@ void TDeme::moveLineageTo(const int& rank, cell* target, const int& targetLayer)
 }
 
 void TDeme::moveLineageTo(const int& rank, cell* target, int targetNumber, const int& targetLayer) {
+    sendLineage(lineages.removeAtRank(rank), target, targetNumber, targetLayer);
+}
+
+void TDeme::sendLineage(TNode* node, cell* target, int targetNumber, int targetLayer) {
     --curNumLineages;
-    TNode* node = lineages.removeAtRank(rank);
     int number = targetNumber, layerOfTarget = targetLayer;
     TDeme* destination = CurrentDemeCollection->demeAt(number, layerOfTarget);
     if (destination == nullptr) destination = CurrentDemeCollection->createDemeForCell(number, target, layerOfTarget);

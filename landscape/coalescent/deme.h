@@ -170,6 +170,9 @@ public:
 private:
     void findOwnCounts();
     void findNeighbours();
+    // A lineage already taken out of `lineages` into the deme of target and
+    // targetLayer (made when missing), as moveLineageTo.
+    void sendLineage(TNode* node, cell* target, int targetNumber, int targetLayer);
 
     // The new common ancestor of a and b in the deme (a left, b right),
     // which takes their places in `lineages` through `replace`.

@@ -123,18 +123,22 @@ void TDeme::implementMigration(const int& layerOfEntry, const StoredCounts& coun
     if (t == 0) return;
     int m = n;
     int i = 0, deadDraws = 0;
+    // The lineage of rank i: a migrant leaves the list and the next one
+    // takes its rank.
+    TISimpleChain<TNode>::Pass lineage(lineages);
     while (i < curNumLineages) {
         const int x = d == 0 || curNumLineages > d ? t : m;
         const int r = static_cast<int>(ran3(&seed) * x);
         if (r >= t) {
             ++i;
+            lineage.next();
             deadDraws = 0;
             continue;
         }
         cell* destination = nullptr;
         int destinationNumber = 0;
         int destinationLayer = layerOfEntry;
-        TNode* node = lineages.dataAtRank(i);
+        TNode* node = lineage.node();
         if (r < nP) {
             destination = here;
             destinationNumber = demeNumber;
@@ -182,12 +186,13 @@ void TDeme::implementMigration(const int& layerOfEntry, const StoredCounts& coun
                         << demeNumber << ", Deme " << layerOfEntry << ", at generation " << g
                         << ": the lineage stays\n";
                 ++i;
+                lineage.next();
                 deadDraws = 0;
             }
             continue;
         }
         deadDraws = 0;
-        moveLineageTo(i, destination, destinationNumber, destinationLayer);
+        sendLineage(lineage.take(), destination, destinationNumber, destinationLayer);
         --m;
         --t;
         ++NumMigrationEvents;
@@ -271,7 +276,10 @@ void TDeme::Move_Genes_If_NextSize_Equal_Zero(const int& layerOfEntry) {
 void TDeme::implementMultiOriginMigration(const int& generation, const float& rate, const int& ownPosition) {
     TDemeCollection& demes = *CurrentDemeCollection;
     const int a = demes.numActiveDemes;
-    for (int i = 0; i < curNumLineages; ++i) {
+    // The lineage of rank i; after a move the one that takes its rank is
+    // passed over.
+    TISimpleChain<TNode>::Pass lineage(lineages);
+    for (int i = 0; i < curNumLineages; ++i, lineage.next()) {
         if (static_cast<float>(ran3(&seed)) >= rate) continue;
         int j = static_cast<int>(ran3(&seed) * a);
         for (int redraws = 0; j == ownPosition;) {
@@ -285,9 +293,8 @@ void TDeme::implementMultiOriginMigration(const int& generation, const float& ra
         }
         const DemeEntry entry = demes.activeDemes[j];
         TDeme* target = demes.demeAt(entry.cell, entry.layer);
-        TNode* node = lineages.dataAtRank(i);
-        recordMove(node, entry.cell, generation, entry.layer, false);
-        moveLineageTo(i, target->demeCell, entry.layer);
+        recordMove(lineage.node(), entry.cell, generation, entry.layer, false);
+        sendLineage(lineage.take(), target->demeCell, target->demeCell->demeIndex, entry.layer);
         ++NumMigrationEvents;
     }
 }

@@ -118,6 +118,50 @@ TEST_F(Migration, AMissingNeighboursShareGoesToTheNextOne) {
     EXPECT_EQ(arrived(7), (std::vector<int>{1, 2, 3}));
 }
 
+// The step worked out from its draws for a deme whose cell was occupied a
+// generation back by more than its lineages: each lineage in turn draws
+// among the size left; below the immigrants left it moves, north for the
+// first of them, east for the others, and both counts fall.
+TEST_F(Migration, ManyLineagesMoveAsTheirDrawsSayAndTheOthersKeepTheirOrder) {
+    for (const auto& [k, seed] : {std::pair{200, -5L}, std::pair{350, -23L}, std::pair{60, -71L}}) {
+        SCOPED_TRACE(k);
+        build();
+        TDeme& d = lineages(12, 0, k, 400, 5);
+        density(12, 0, 4, 400);
+        store(StateDB::FromNorth, 12, 0, 5, 60);
+        store(StateDB::FromEast, 12, 0, 5, 40);
+        std::vector<int> north, east, stay;
+        long expected = seed;
+        ran3(&expected);
+        long one = 1;
+        int nN = 60, nE = 40, size = 400;
+        for (int serial = 1; serial <= k; ++serial) {
+            const int r = static_cast<int>(ran3(&one) * size);
+            if (r >= nN + nE) {
+                stay.push_back(serial);
+                continue;
+            }
+            (r < nN ? north : east).push_back(serial);
+            --(r < nN ? nN : nE);
+            --size;
+        }
+        long actual = seed;
+        ran3(&actual);
+        d.implementMigration(0);
+        EXPECT_EQ(arrived(7), north);
+        EXPECT_EQ(arrived(13), east);
+        std::vector<int> left;
+        for (TNode* n : d.lineages) left.push_back(n->serialNumber);
+        EXPECT_EQ(left, stay);
+        EXPECT_EQ(d.curNumLineages, static_cast<int>(stay.size()));
+        EXPECT_EQ(d.lineages.count(), d.curNumLineages);
+        EXPECT_EQ(NumMigrationEvents, k - d.curNumLineages);
+        EXPECT_GT(north.size(), 0u);
+        EXPECT_GT(east.size(), 0u);
+        demes.tree().allocateTips(0);
+    }
+}
+
 TEST_F(Migration, LineagesLeftInAnEmptyCellAreRedistributed) {
     struct Case {
         const char* what;

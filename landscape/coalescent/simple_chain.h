@@ -53,6 +53,47 @@ public:
     // The node at rank, with elementAtRank's rule for other ranks.
     T* dataAtRank(const int& rank) { return elementAtRank(rank)->data; }
 
+    // A pass over the list from its head that can unlink the node it stands
+    // on, the next one then standing in its place, as its rank does: a walk
+    // that takes some of the nodes out costs one step per node, where
+    // looking each up by its rank costs the rank.
+    class Pass {
+    public:
+        explicit Pass(TISimpleChain& chain) : chain(chain), at(chain.head) {}
+        // The node it stands on; null past the tail.
+        T* node() const { return at ? at->data : nullptr; }
+        void next() {
+            if (at == nullptr) return;
+            before = at;
+            at = at->next;
+        }
+        // Unlinks the node it stands on and gives it (null, the node
+        // deleted, when the list owns it); null past the tail.
+        T* take() {
+            Link* gone = at;
+            if (gone == nullptr) return nullptr;
+            at = gone->next;
+            if (before == nullptr)
+                chain.head = at;
+            else
+                before->next = at;
+            if (gone == chain.tail) chain.tail = before;
+            --chain.size;
+            T* node = gone->data;
+            freeLink(gone);
+            if (chain.owning) {
+                delete node;
+                return nullptr;
+            }
+            return node;
+        }
+
+    private:
+        TISimpleChain& chain;
+        Link* before = nullptr;
+        Link* at;
+    };
+
     // Unlinks the node at rank and gives it (null, the node deleted, when the
     // list owns it). A rank outside the list changes nothing and gives null.
     T* removeAtRank(const int& rank) {

@@ -119,6 +119,41 @@ TEST_F(Chain, AssignedNodesInTheirOrderWithoutTheNullOnes) {
     EXPECT_EQ(chain.start(), nullptr);
 }
 
+TEST_F(Chain, APassTakesNodesAsTheirRanksWould) {
+    // Taking at rank i leaves the pass at the node that now has rank i,
+    // as removeAtRank(i) and dataAtRank(i) would.
+    fill(5);
+    TISimpleChain<TNode>::Pass pass(chain);
+    EXPECT_EQ(pass.take(), node(0));
+    EXPECT_EQ(pass.node(), node(1));
+    pass.next();
+    EXPECT_EQ(pass.take(), node(2));
+    EXPECT_EQ(pass.take(), node(3));
+    EXPECT_EQ(pass.node(), node(4));
+    EXPECT_EQ(chain.dataAtRank(1), node(4));
+    EXPECT_EQ(pass.take(), node(4));
+    EXPECT_EQ(pass.node(), nullptr);
+    EXPECT_EQ(pass.take(), nullptr);
+    pass.next();
+    EXPECT_EQ(chain.count(), 1);
+    // The tail moved back with the last node taken.
+    chain.append(node(3));
+    EXPECT_EQ(places(), (std::vector<int>{1, 3}));
+
+    TISimpleChain<TNode>::Pass all(chain);
+    all.take();
+    all.take();
+    EXPECT_EQ(chain.count(), 0);
+    EXPECT_EQ(chain.start(), nullptr);
+    chain.append(node(2));
+    EXPECT_EQ(places(), (std::vector<int>{2}));
+
+    TISimpleChain<TNode> empty;
+    TISimpleChain<TNode>::Pass none(empty);
+    EXPECT_EQ(none.node(), nullptr);
+    EXPECT_EQ(none.take(), nullptr);
+}
+
 TEST_F(Chain, AnOwningChainDeletesWhatItDrops) {
     const int before = NodeCounter;
     {
@@ -126,6 +161,11 @@ TEST_F(Chain, AnOwningChainDeletesWhatItDrops) {
         for (int i = 0; i < 3; ++i) owning.append(new TNode());
         EXPECT_EQ(NodeCounter, before + 3);
         EXPECT_EQ(owning.removeAtRank(1), nullptr);
+        EXPECT_EQ(NodeCounter, before + 2);
+        owning.append(new TNode());
+        TISimpleChain<TNode>::Pass pass(owning);
+        pass.next();
+        EXPECT_EQ(pass.take(), nullptr);
         EXPECT_EQ(NodeCounter, before + 2);
         TNode* first = nullptr;
         TNode* second = nullptr;
