@@ -17,6 +17,7 @@ int NodeCounter = 0;
 int NumLoci = 0;
 
 void (*DiscardUnfinishedSimulation)() = nullptr;
+void (*WritingSimulationFile)(const std::string&) = nullptr;
 
 void coalescentOutOfMemory(const char* line) {
     logFile << line << std::endl;

@@ -5,6 +5,8 @@
 // collection and the gene tree of the one genetic simulation that runs at a
 // time (one thread, no locking).
 
+#include <string>
+
 namespace tarnwick {
 
 class TDemeCollection;
@@ -32,6 +34,10 @@ extern int NumLoci;
 // run while its files are open, so that a program ended for want of memory
 // leaves no half-written simulation.
 extern void (*DiscardUnfinishedSimulation)();
+// Told the name of a file that the genetic simulation in progress is about
+// to write over (the window's genetic bitmaps, which every tree writes
+// again), so that a simulation that fails takes its own back.
+extern void (*WritingSimulationFile)(const std::string& name);
 
 // Ends the program with a non-zero status after writing `line` to the log
 // and to standard error: the genetic simulation cannot go on without the

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -20,13 +21,26 @@ namespace tarnwick {
 namespace {
 
 // The window of the run, which does `during` once the third simulation's
-// first tree is under way.
+// first tree is under way. Its genetic bitmaps, when ticked, are files of
+// bmp/ that name the simulation and the call that wrote them, written as
+// the window writes its own: the run told first.
 struct ThirdSimulationWindow : test_support::RecordingObserver {
     std::function<void()> during;
     bool third = false;
+    std::string simulation;
+    int calls = 0;
     void setGeneticSimulationNumber(const Text& s) override {
         RecordingObserver::setGeneticSimulationNumber(s);
-        third = std::string(s.c_str()) == "3";
+        simulation = s.c_str();
+        third = simulation == "3";
+    }
+    void writeGeneticBmpSeries(int generation) override {
+        RecordingObserver::writeGeneticBmpSeries(generation);
+        if (generation % 10 != 0) return;
+        const std::string name = "bmp/genetic_g" + std::to_string(generation) + ".bmp";
+        if (WritingSimulationFile) WritingSimulationFile(name);
+        std::filesystem::create_directories("bmp");
+        std::ofstream(name) << "simulation " << simulation << ", call " << ++calls << "\n";
     }
     void processMessages() override {
         RecordingObserver::processMessages();
@@ -52,17 +66,22 @@ struct FailedSimulation : ::testing::Test {
         window.coalDist = true;
         window.refreshRate = "1";
     }
-    // Every file of the output folder and its content.
+    // Every file of the output folder and of bmp/ and its content.
     std::map<std::string, std::string> outputs() const {
         std::map<std::string, std::string> files;
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(world.dir / out, error))
             files[entry.path().filename().string()] = world.dir.read(out + entry.path().filename().string());
+        for (const auto& entry : std::filesystem::directory_iterator(world.dir / "bmp", error))
+            files["bmp/" + entry.path().filename().string()] =
+                world.dir.read("bmp/" + entry.path().filename().string());
         return files;
     }
     // The files of a run of `simulations` from the same random sequence.
     std::map<std::string, std::string> runOf(int simulations) {
         std::filesystem::remove_all(world.dir / out);
+        std::filesystem::remove_all(world.dir / "bmp");
+        window.calls = 0;
         world->Settings.mapParameter["NumGeneticSimulations"] = std::to_string(simulations).c_str();
         long seed = -4242;
         ran3(&seed);
@@ -74,35 +93,80 @@ struct FailedSimulation : ::testing::Test {
 
 using Files = std::map<std::string, std::string>;
 
-// A run of two: its files but the maps that sum the whole run up.
-std::map<std::string, std::string> withoutRunMaps(std::map<std::string, std::string> files) {
-    files.erase("square_s_TotMRCADensity.bmp");
-    files.erase("square_s_TotNumCoal.bmp");
-    return files;
+// The same files with the same contents, each named where it differs.
+void expectSameFiles(const Files& actual, const Files& expected) {
+    std::vector<std::string> names, wanted;
+    for (const auto& [name, content] : actual) names.push_back(name);
+    for (const auto& [name, content] : expected) wanted.push_back(name);
+    EXPECT_EQ(names, wanted);
+    for (const auto& [name, content] : expected) {
+        const auto found = actual.find(name);
+        EXPECT_TRUE(found == actual.end() || found->second == content) << name << " differs";
+    }
 }
 
 TEST_F(FailedSimulation, AChromosomeThatNoLongerReadsLeavesTheSimulationsBeforeAsARunOfTwo) {
-    const std::map<std::string, std::string> two = withoutRunMaps(runOf(2));
+    const Files two = runOf(2);
     // 2 projects; per simulation and chromosome a PAUP file, a node table
-    // and a map; the PAUP list, the coalescence times, the 2 tree files.
-    ASSERT_EQ(two.size(), 18u);
+    // and a map; the PAUP list, the coalescence times, the 2 tree files and
+    // the 2 maps of the run.
+    ASSERT_EQ(two.size(), 20u);
     ASSERT_NE(two.at("square_s_true_trees.trees").find("end;\n"), std::string::npos);
     // During the third simulation's first tree its second chromosome stops
     // reading.
     window.during = [&] { world.dir.write("in/g.par", "2\n#chromosome\n1\nDNA 5 0 0.01 0.5\n#chromosome\n1\nDNA x\n"); };
     EXPECT_EQ(runOf(3), Files{});
-    EXPECT_EQ(outputs(), two);
+    expectSameFiles(outputs(), two);
     EXPECT_FALSE(window.during);
     EXPECT_TRUE(world.dir.exists("in/g.par"));
     world.dir.write("in/g.par", Chromosomes);
 }
 
+// Every tree writes the genetic bitmaps again under the same names: the
+// third simulation's first tree writes over those the second gave before
+// the run fails.
+TEST_F(FailedSimulation, TheGeneticBitmapsAreThoseTheSimulationsBeforeGave) {
+    window.geneticBitmap = true;
+    const Files two = runOf(2);
+    ASSERT_NE(two.at("bmp/genetic_g40.bmp").find("simulation 2"), std::string::npos);
+    window.during = [&] { world.dir.write("in/g.par", "2\n#chromosome\n1\nDNA 5 0 0.01 0.5\n#chromosome\n1\nDNA x\n"); };
+    EXPECT_EQ(runOf(3), Files{});
+    world.dir.write("in/g.par", Chromosomes);
+    expectSameFiles(outputs(), two);
+
+    expectSameFiles(runOf(2), two);
+    window.during = [] { coalescentOutOfMemory("TTree: unable to allocate memory"); };
+    EXPECT_EXIT(runOf(3), ::testing::ExitedWithCode(1), "unable to allocate memory");
+    expectSameFiles(outputs(), two);
+}
+
 TEST_F(FailedSimulation, TheEndForWantOfMemoryLeavesTheSimulationsBeforeAsARunOfTwo) {
-    const std::map<std::string, std::string> two = withoutRunMaps(runOf(2));
+    const Files two = runOf(2);
     window.during = [] { coalescentOutOfMemory("TNode::create_LocationVector(): unable to allocate memory"); };
     EXPECT_EXIT(runOf(3), ::testing::ExitedWithCode(1),
                 "ERROR: TNode::create_LocationVector\\(\\): unable to allocate memory");
-    EXPECT_EQ(outputs(), two);
+    expectSameFiles(outputs(), two);
+}
+
+// Two populations: each simulation has its file of lineage proportions.
+struct FailedTwoLayerSimulation : FailedSimulation {
+    void SetUp() override {
+        world.dir.write("in/s.sam", "2\nA 4 0 0.5 0.5\nB 4 1 0.5 0.5\n");
+        world.dir.write("in/g.par", Chromosomes);
+        ASSERT_TRUE(world.make("layers.txt", "SampleFile = in/s.sam\nGeneticFile = in/g.par\nGenotypicData = 0\n"));
+        window.refreshRate = "1";
+    }
+};
+
+TEST_F(FailedTwoLayerSimulation, TheProportionsAreThoseOfTheSimulationsBefore) {
+    const Files two = runOf(2);
+    ASSERT_TRUE(two.count("layers_s_Proportion_1.prop"));
+    ASSERT_TRUE(two.count("layers_s_Proportion_2.prop"));
+    ASSERT_EQ(two.size(), 6u);
+    window.during = [&] { world.dir.write("in/g.par", "2\n#chromosome\n1\nDNA 5 0 0.01 0.5\n#chromosome\n1\nDNA x\n"); };
+    EXPECT_EQ(runOf(3), Files{});
+    world.dir.write("in/g.par", Chromosomes);
+    expectSameFiles(outputs(), two);
 }
 
 }  // namespace

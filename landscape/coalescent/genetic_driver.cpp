@@ -1,11 +1,13 @@
 // The genetic simulations of a simulated world: gene trees, mutations and
 // the files that carry them, under GeneticsOutput/ beside the sample file.
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -90,43 +92,70 @@ void closeTreeFiles(std::ostream& trueTrees, std::ostream& mutTrees, RunningSums
 }
 
 // What a run has written, so that a simulation that fails leaves nothing of
-// its own for a reader to take as data: the files it made are removed, and
-// the files of the whole run are cut back to what the simulations before
-// it wrote, the tree files closed over those. Without a simulation done the
-// run's files go too. Whatever ends the run before finish() (a failed step,
-// an exception, the end of the program for want of memory) discards.
+// its own for a reader to take as data: the files it made are removed (a
+// genetic bitmap it wrote over gets back what the simulations before it
+// gave), and the files of the whole run are cut back to what the
+// simulations before it wrote, the tree files closed over those, the maps
+// of the run drawn over those. Without a simulation done the run's files
+// go too. Whatever ends the run before finish() (a failed step, an
+// exception, the end of the program for want of memory) discards.
 class RunOutput {
 public:
-    RunOutput(RunFiles& files, int totalLoci) : files(files), totalLoci(totalLoci) {
+    RunOutput(World& world, RunFiles& files, int totalLoci, int chromosomes)
+        : world(world), files(files), totalLoci(totalLoci), chromosomes(chromosomes) {
         active = this;
         DiscardUnfinishedSimulation = [] {
             if (active) active->discard();
+        };
+        WritingSimulationFile = [](const std::string& name) {
+            if (active) active->overwriting(name);
         };
     }
     ~RunOutput() {
         discard();
         active = nullptr;
         DiscardUnfinishedSimulation = nullptr;
+        WritingSimulationFile = nullptr;
     }
     RunOutput(const RunOutput&) = delete;
     RunOutput& operator=(const RunOutput&) = delete;
 
     // A file of the whole run, open in `stream`.
     void runFile(std::ofstream& stream, const std::string& name) { kept.push_back({&stream, name, 0}); }
-    // A file of the whole run, written whole before the first simulation.
+    // A file of the whole run, written whole before the first simulation or
+    // after the last.
     void writtenRunFile(const std::string& name) { written.push_back(name); }
     // A file of the simulation under way.
     void made(const std::string& name) { simulationFiles.push_back(name); }
+    // A file the simulation under way is about to write under a name that
+    // every tree writes (the genetic bitmaps): what a finished simulation
+    // gave under it is put aside until this one is whole.
+    void overwriting(const std::string& name) {
+        if (finished || !seriesNames.insert(name).second) return;
+        simulationFiles.push_back(name);
+        if (!givenSeries.count(name)) return;
+        std::error_code error;
+        const std::string aside = name + ".finished";
+        std::filesystem::rename(name, aside, error);
+        if (!error) asides.push_back(name);
+    }
     // The simulation under way is whole: what it wrote stays.
     void simulationDone(const RunningSums& sums) {
         ++done;
         doneSums = sums;
         simulationFiles.clear();
+        std::error_code error;
+        for (const std::string& name : asides) std::filesystem::remove(name + ".finished", error);
+        asides.clear();
+        givenSeries.insert(seriesNames.begin(), seriesNames.end());
+        seriesNames.clear();
         for (Kept& k : kept) {
             k.stream->flush();
             const std::streamoff at = k.stream->tellp();
             k.size = at > 0 ? at : 0;
         }
+        const Table<int>& counts = world.Demes.coalescencesAllSims;
+        doneCoalescences.assign(counts.begin(), counts.end());
     }
     void finish() { finished = true; }
 
@@ -135,6 +164,7 @@ public:
         finished = true;
         std::error_code error;
         for (const std::string& name : simulationFiles) std::filesystem::remove(name, error);
+        for (const std::string& name : asides) std::filesystem::rename(name + ".finished", name, error);
         if (done == 0)
             for (const std::string& name : written) std::filesystem::remove(name, error);
         for (Kept& k : kept) {
@@ -145,10 +175,24 @@ public:
             else
                 std::filesystem::resize_file(k.name, static_cast<std::uintmax_t>(k.size), error);
         }
-        if (done > 0 && files.nexus) {
+        if (done == 0) return;
+        if (files.nexus) {
             std::ofstream trueTrees(files.prefix + "_true_trees.trees", std::ios::app);
             std::ofstream mutTrees(files.prefix + "_mut_trees.trees", std::ios::app);
             closeTreeFiles(trueTrees, mutTrees, doneSums, totalLoci, done);
+        }
+        // The maps of the run over the simulations done: their coalescences
+        // and their common ancestors only. Last, as drawing may need memory
+        // that is not there.
+        try {
+            TDemeCollection& demes = world.Demes;
+            std::copy(doneCoalescences.begin(), doneCoalescences.end(), demes.coalescencesAllSims.begin());
+            for (std::size_t k = static_cast<std::size_t>(done) * chromosomes; k < demes.mrcaLocations.size(); ++k)
+                demes.mrcaLocations[k] = -1;
+            world.DrawTotNumCoal();
+            world.DrawMRCADensity2();
+        } catch (...) {
+            logFile << "The maps of the simulations done could not be drawn" << std::endl;
         }
     }
 
@@ -159,11 +203,18 @@ private:
         std::streamoff size;
     };
     static RunOutput* active;
+    World& world;
     RunFiles& files;
     const int totalLoci;
+    const long chromosomes;
     std::vector<Kept> kept;
     std::vector<std::string> simulationFiles;
     std::vector<std::string> written;
+    // The names every tree writes: those of the simulation under way, those
+    // the simulations done gave, and those whose finished file is aside.
+    std::set<std::string> seriesNames, givenSeries;
+    std::vector<std::string> asides;
+    std::vector<int> doneCoalescences;
     int done = 0;
     RunningSums doneSums;
     bool finished = false;
@@ -392,7 +443,7 @@ bool World::SimulateGeneticData() {
     NumLoci = CurrentNumLoci;
 
     // From here on a failure takes back what the run wrote.
-    RunOutput output(files, totalLoci);
+    RunOutput output(*this, files, totalLoci, chromosomes);
     for (const TDemeCollection::SampledPlace& p : demes.immigrantCells)
         if (const std::string name = WriteImmigrants(p.row, p.column, p.layer); !name.empty())
             output.writtenRunFile(name);
@@ -604,15 +655,21 @@ bool World::SimulateGeneticData() {
         demes.writeSampleBlocks(project, GeneticDataType, demes.genotypic);
         demes.writeStructureSection(project);
         project.close();
+        // The proportions of the simulation's lineages are its own: written
+        // with it, they stay with it.
+        if (NumLayers > 1 && Settings.getintParameter("PropFile", true) == 1) {
+            my_string prefix = P.c_str();
+            int k = s - 1;
+            output.made(P + "_Proportion_" + std::to_string(s) + ".prop");
+            demes.writePropFile(k, prefix);
+        }
         output.simulationDone(sums);
     }
 
+    output.writtenRunFile(P + "_TotNumCoal.bmp");
     DrawTotNumCoal();
+    output.writtenRunFile(P + "_TotMRCADensity.bmp");
     DrawMRCADensity2();
-    if (NumLayers > 1 && Settings.getintParameter("PropFile", true) == 1) {
-        my_string prefix = P.c_str();
-        for (int k = 0; k < Settings.getintParameter("NumGeneticSimulations", true); ++k) demes.writePropFile(k, prefix);
-    }
     if (files.nexus) closeTreeFiles(files.trueTrees, files.mutTrees, sums, totalLoci, NumGeneticSims);
     output.finish();
     files.coal.close();
