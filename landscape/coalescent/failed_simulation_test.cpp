@@ -89,6 +89,8 @@ struct FailedSimulation : ::testing::Test {
     }
     static constexpr const char* Chromosomes =
         "2\n#chromosome\n1\nDNA 5 0 0.01 0.5\n#chromosome\n1\nMICROSAT 2 0 0.01 0 0\n";
+    // The same with a second chromosome that does not read.
+    static constexpr const char* Unreadable = "2\n#chromosome\n1\nDNA 5 0 0.01 0.5\n#chromosome\n1\nDNA x\n";
 };
 
 using Files = std::map<std::string, std::string>;
@@ -114,7 +116,7 @@ TEST_F(FailedSimulation, AChromosomeThatNoLongerReadsLeavesTheSimulationsBeforeA
     ASSERT_NE(two.at("square_s_true_trees.trees").find("end;\n"), std::string::npos);
     // During the third simulation's first tree its second chromosome stops
     // reading.
-    window.during = [&] { world.dir.write("in/g.par", "2\n#chromosome\n1\nDNA 5 0 0.01 0.5\n#chromosome\n1\nDNA x\n"); };
+    window.during = [&] { world.dir.write("in/g.par", Unreadable); };
     EXPECT_EQ(runOf(3), Files{});
     expectSameFiles(outputs(), two);
     EXPECT_FALSE(window.during);
@@ -129,7 +131,7 @@ TEST_F(FailedSimulation, TheGeneticBitmapsAreThoseTheSimulationsBeforeGave) {
     window.geneticBitmap = true;
     const Files two = runOf(2);
     ASSERT_NE(two.at("bmp/genetic_g40.bmp").find("simulation 2"), std::string::npos);
-    window.during = [&] { world.dir.write("in/g.par", "2\n#chromosome\n1\nDNA 5 0 0.01 0.5\n#chromosome\n1\nDNA x\n"); };
+    window.during = [&] { world.dir.write("in/g.par", Unreadable); };
     EXPECT_EQ(runOf(3), Files{});
     world.dir.write("in/g.par", Chromosomes);
     expectSameFiles(outputs(), two);
@@ -163,7 +165,7 @@ TEST_F(FailedTwoLayerSimulation, TheProportionsAreThoseOfTheSimulationsBefore) {
     ASSERT_TRUE(two.count("layers_s_Proportion_1.prop"));
     ASSERT_TRUE(two.count("layers_s_Proportion_2.prop"));
     ASSERT_EQ(two.size(), 6u);
-    window.during = [&] { world.dir.write("in/g.par", "2\n#chromosome\n1\nDNA 5 0 0.01 0.5\n#chromosome\n1\nDNA x\n"); };
+    window.during = [&] { world.dir.write("in/g.par", Unreadable); };
     EXPECT_EQ(runOf(3), Files{});
     world.dir.write("in/g.par", Chromosomes);
     expectSameFiles(outputs(), two);
