@@ -35,12 +35,14 @@ struct TwoCells {
         world.dir.write("genes.par", "1\n#chromosome\n1\nMICROSAT 1 0 0.0005 0 0\n");
         world.dir.write("k_large.txt", "1 400000\n");
         world.dir.write("k_large_list.txt", "1\n0 k_large.txt\n");
-        world.dir.write("pair.asc", "ncols 2\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\nnodata_value -9999\n1 1\n");
+        world.dir.write("pair.asc",
+                        "ncols 2\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\nnodata_value -9999\n1 1\n");
         world.dir.write("pair_sources.txt", "2\nW 400000 0.5 0.5 0 0 0 0 0 0\nE 400000 0.5 1.5 0 0 0 0 0 0\n");
         ready = world.make("island.txt", "Veg2KFile = k_large_list.txt\nPresVegetationFile = pair.asc\n"
                                          "PopDensityFile = pair_sources.txt\nMigrationRate = 0.25\nEndTime = " +
                                              std::to_string(EndTime) +
-                                             "\nSampleFile = samples.sam\nGeneticFile = genes.par\nGenotypicData = 0\n");
+                                             "\nSampleFile = samples.sam\nGeneticFile = genes.par\n"
+                                             "GenotypicData = 0\n");
     }
 };
 

@@ -104,14 +104,16 @@ void TDeme::implementMigration(const int& layerOfEntry, const StoredCounts& coun
     const int n = size;
     if (n == 0) logFile << "migration from an empty deme (no " << demeNumber << " at time " << g << ")\n";
     cell* here = demeCell;
-    int nN = counts.north, nS = counts.south, nE = counts.east, nW = counts.west;
+    // Counted wide: the immigrants of a generation may add up beyond an
+    // int, each count within it.
+    long long nN = counts.north, nS = counts.south, nE = counts.east, nW = counts.west;
     const int d = counts.sizeBefore;
     const int other = 1 - layerOfEntry;
-    int nP = NumLayers > 1 && history ? history->get_migrBetweenDemes(other, layerOfEntry, g) : 0;
+    long long nP = NumLayers > 1 && history ? history->get_migrBetweenDemes(other, layerOfEntry, g) : 0;
     // The long-distance arrivals are used up on a copy, made only when
     // there are any.
     std::vector<MigrantPair> distant;
-    int nL = 0;
+    long long nL = 0;
     if (counts.longDistance && history && layerOfEntry < history->numLayers()) {
         const MigrantPairList& stored = history->layers[layerOfEntry].longDistanceImmigrants(g);
         if (!stored.empty()) {
@@ -119,16 +121,16 @@ void TDeme::implementMigration(const int& layerOfEntry, const StoredCounts& coun
             for (const MigrantPair& p : distant) nL += p.count;
         }
     }
-    int t = nN + nS + nE + nW + nP + nL;
+    long long t = nN + nS + nE + nW + nP + nL;
     if (t == 0) return;
-    int m = n;
+    long long m = n;
     int i = 0, deadDraws = 0;
     // The lineage of rank i: a migrant leaves the list and the next one
     // takes its rank.
     TISimpleChain<TNode>::Pass lineage(lineages);
     while (i < curNumLineages) {
-        const int x = d == 0 || curNumLineages > d ? t : m;
-        const int r = static_cast<int>(ran3(&seed) * x);
+        const long long x = d == 0 || curNumLineages > d ? t : m;
+        const long long r = static_cast<long long>(ran3(&seed) * static_cast<double>(x));
         if (r >= t) {
             ++i;
             lineage.next();
@@ -146,7 +148,7 @@ void TDeme::implementMigration(const int& layerOfEntry, const StoredCounts& coun
             node->currentLayer = other;
             --nP;
         } else if (nL > 0 && r < nP + nL) {
-            int upTo = nP;
+            long long upTo = nP;
             for (MigrantPair& p : distant) {
                 upTo += p.count;
                 if (r < upTo) {
@@ -158,7 +160,7 @@ void TDeme::implementMigration(const int& layerOfEntry, const StoredCounts& coun
             }
             --nL;
         } else {
-            const int b = nP + nL;
+            const long long b = nP + nL;
             int side = -1;
             if (r < b + nN && neighbours[0]) {
                 side = 0;

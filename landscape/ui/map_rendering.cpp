@@ -1,4 +1,5 @@
 // The maps of the stored demography: one square of one colour per cell.
+#include <climits>
 #include <cmath>
 #include <exception>
 #include <string>
@@ -254,14 +255,16 @@ void TFrictionForm::DrawLevelLegend(const int& layer) {
         ScaleMaximum = largestOfGrid(World.WorldMatrix, GridRows, GridCols,
                                      OutputsViewer->DisplayChoiceRadioGroup1->itemIndex(),
                                      World.Settings.getintParameter("EndTime", true), layer);
-    ScaleMaximum += 1;
+    // The largest count is at most the largest int.
+    if (ScaleMaximum < INT_MAX) ScaleMaximum += 1;
     TBitmap legend(50, 500);
     for (int y = 0; y < 500; ++y) {
         legend.pen = TPen{y < 6 ? colours::white : greenRamp(y), 1};
         legend.moveTo(0, y);
         legend.lineTo(50, y);
     }
-    for (int i = 0; i < 10; ++i) legend.textOut(3, 50 * i, std::to_string(ScaleMaximum * i / 10));
+    for (int i = 0; i < 10; ++i)
+        legend.textOut(3, 50 * i, std::to_string(static_cast<long long>(ScaleMaximum) * i / 10));
     showLegend(legend);
 }
 
@@ -270,14 +273,15 @@ void TFrictionForm::DrawLevelLegendGray(const int& layer) {
     if (OutputsViewer)
         ScaleMaximum = largestOfGrid(World.WorldMatrix, GridRows, GridCols,
                                      OutputsViewer->DisplayChoiceRadioGroup1->itemIndex(), CurrentGeneration, layer);
-    ScaleMaximum += 1;
+    if (ScaleMaximum < INT_MAX) ScaleMaximum += 1;
     TBitmap legend(50, 250);
     for (int y = 0; y < 250; ++y) {
         legend.pen = TPen{y < 6 ? colours::beige : rgb(250 - y, 250 - y, 250 - y), 1};
         legend.moveTo(0, y);
         legend.lineTo(50, y);
     }
-    for (int i = 0; i < 10; ++i) legend.textOut(3, 25 * i, std::to_string(ScaleMaximum * i / 10));
+    for (int i = 0; i < 10; ++i)
+        legend.textOut(3, 25 * i, std::to_string(static_cast<long long>(ScaleMaximum) * i / 10));
     showLegend(legend);
 }
 

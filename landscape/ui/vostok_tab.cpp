@@ -15,12 +15,13 @@ namespace {
 
 constexpr int NoData = -9999;
 
-TColor vegetationColour(int v, int maximum) {
+// v is 500 times a capacity, which may be beyond an int.
+TColor vegetationColour(long long v, int maximum) {
     if (v == 0) return colours::darkRed;
     if (v == NoData) return colours::seaBlue;
     // A scale not yet computed divides as 1.
-    const int w = v / (maximum == 0 ? 1 : maximum);
-    return w < 251 ? rgb(0, w, 0) : rgb(w + 6, 250, 0);
+    const long long w = v / (maximum == 0 ? 1 : maximum);
+    return w < 251 ? rgb(0, static_cast<int>(w & 255), 0) : rgb(static_cast<int>((w + 6) & 255), 250, 0);
 }
 
 }  // namespace
@@ -33,14 +34,14 @@ void TFrictionForm::DrawVegetationMap(TImage& image, int zoom, int kind, int lay
                 const cell* here = World.WorldMatrix.at(r, c);
                 TColor colour = colours::seaBlue;
                 if (here) {
-                    int v = 0;
+                    long long v = 0;
                     if (kind == 2) {
                         const bool inside = r < static_cast<int>(World.VostokKMatrix.size()) &&
                                             c < static_cast<int>(World.VostokKMatrix[r].size());
-                        v = 500 * (inside ? World.VostokKMatrix[r][c] : 0);
+                        v = 500LL * (inside ? World.VostokKMatrix[r][c] : 0);
                     } else {
                         const int id = kind == 1 ? here->lgmVegetation : here->presentVegetation;
-                        v = id == NoData ? NoData : 500 * World.vegetationK(layer, id);
+                        v = id == NoData ? NoData : 500LL * World.vegetationK(layer, id);
                     }
                     colour = vegetationColour(v, VegScaleMaximum);
                 }
@@ -72,7 +73,7 @@ void TFrictionForm::DrawVegetationPalette() {
         palette.lineTo(50, y);
     }
     for (int i = 0; i < 10; ++i) {
-        const float label = static_cast<float>(10 * i * VegScaleMaximum) * 0.01f;
+        const float label = static_cast<float>(10.0 * i * VegScaleMaximum) * 0.01f;
         palette.textOut(3, 50 * i, floatText(label));
     }
     VostokPalette->assign(palette);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "support/tarnwick_world.h"
 #include "world/globals.h"
@@ -59,6 +60,36 @@ TEST(Balance, BothFormsAndTheNegativeCountLines) {
               (std::vector<std::string>{
                   "[Error in State::add_BilanMigr_to_N()]: _N_POP<0 when add_BilanMigr_to_N, _N_POP= -3",
                   "  at generation 7 for cell 1;2"}));
+    CurrentGeneration = 0;
+}
+
+// The balance of a generation is counted wide: the emigrants of a full cell
+// and the immigrants of its neighbours may each come near the largest int.
+TEST(Balance, ACountBeyondAnIntIsRefusedAndNoneWraps) {
+    test_support::WorldDirectory dir;
+    cell c;
+    c.row = 4;
+    c.col = 0;
+    State& s = c.states[1];
+    s.K = 2000000000;
+    s._N_POP = 2000000000;
+    s.BilanMigr = 147483647;
+    EXPECT_EQ(s.add_BilanMigr_to_N(c, State::BalanceForm::Add, 1), 2147483647);
+    s.BilanMigr = -2147483647LL - 2147483647LL;
+    EXPECT_EQ(s.add_BilanMigr_to_N(c, State::BalanceForm::Add, 1), 0);
+    EXPECT_NE(dir.log().find("_N_POP= -2147483647\n"), std::string::npos);
+    s._N_POP = 2000000000;
+    CurrentGeneration = 3;
+    for (const auto& [form, balance, count, how] :
+         {std::tuple{State::BalanceForm::Add, 4000000000LL, "6000000000", "its growth and its migrants"},
+          std::tuple{State::BalanceForm::Set, 2147483648LL, "2147483648", "its growth and its diffusion"}}) {
+        s.BilanMigr = balance;
+        EXPECT_EQ(test_support::thrownTarnwickMessage([&] { s.add_BilanMigr_to_N(c, form, 1); }),
+                  std::string("The demographic model cannot go on at generation 3: P2 in the cell at row 5, column 1 "
+                              "(capacity 2000000000) would hold ") +
+                      count + " individuals after " + how + ", more than a count holds (2147483647)");
+        EXPECT_EQ(s._N_POP, 2000000000);
+    }
     CurrentGeneration = 0;
 }
 

@@ -61,9 +61,10 @@ inline bool weighNeighbours(const cell& c, int layer, bool accessible, const flo
 
 // Beverton-Holt growth of the layer's count with the remainder carried from
 // the last generation; the capped form stops at K. With `stochastic` the
-// grown count is a Poisson draw of its mean. Gives the grown count; the
-// caller decides whether it becomes the cell's.
-inline int grow(State& s, bool stochastic, bool capped) {
+// grown count is a Poisson draw of its mean, refused beyond an int. Gives
+// the grown count; the caller decides whether it becomes the cell's.
+inline int grow(cell& c, int layer, bool stochastic, bool capped) {
+    State& s = c.states[layer];
     const float x = s._N_POP + s.growthRemainder;
     int n;
     if (capped && x > s.K) {
@@ -75,7 +76,12 @@ inline int grow(State& s, bool stochastic, bool capped) {
         n = truncatedCount(y);
         s.growthRemainder = y - n;
     }
-    if (stochastic) n = truncatedCount(poidev(static_cast<float>(n), &idum));
+    if (stochastic) {
+        const float drawn = poidev(static_cast<float>(n), &idum);
+        if (drawn >= 2147483648.0f)
+            refuseCount(c, layer, static_cast<long long>(drawn), "the Poisson draw of its growth");
+        n = truncatedCount(drawn);
+    }
     return n;
 }
 
@@ -87,7 +93,8 @@ inline void floorSplitWithCarries(State& s, const Neighbourhood& h, float expect
         if (!h.to[d]) continue;
         // A share lies between 0 and E.
         const float x = h.weight[d] * expected;
-        e[d] = x < 2147483648.0f ? static_cast<int>(x) : INT32_MAX;
+        // Below the largest int, so that the carry's one more still fits.
+        e[d] = x < 2147483648.0f ? static_cast<int>(x) : INT32_MAX - 1;
         applyCarry(*carry[d], e[d], x - e[d]);
     }
 }
@@ -116,10 +123,11 @@ inline void multinomialSplit(const Neighbourhood& h, float expected, int (&e)[Di
 // from east, west, north, then south, so that nobody is sent who does not
 // exist.
 inline void trimToPopulation(int (&e)[Directions], int population) {
-    int excess = e[North] + e[West] + e[South] + e[East] - (population > 0 ? population : 0);
+    long long excess = static_cast<long long>(e[North]) + e[West] + e[South] + e[East];
+    excess -= population > 0 ? population : 0;
     for (int d : {East, West, North, South}) {
         if (excess <= 0) break;
-        const int taken = e[d] < excess ? e[d] : excess;
+        const int taken = e[d] < excess ? e[d] : static_cast<int>(excess);
         e[d] -= taken;
         excess -= taken;
     }
@@ -131,7 +139,7 @@ inline void recordNoEmigrants(cell& c, int layer) { StateDBPtr->recordEmigrants(
 // recorded as their immigrants; `far` more leave the balance (those sent
 // far, which their targets' balances already hold).
 inline bool send(cell& c, int layer, const Neighbourhood& h, const int (&e)[Directions], int far = 0) {
-    c.states[layer].BilanMigr -= e[North] + e[West] + e[South] + e[East] + far;
+    c.states[layer].BilanMigr -= static_cast<long long>(e[North]) + e[West] + e[South] + e[East] + far;
     for (int d = 0; d < Directions; ++d)
         if (h.to[d]) h.to[d]->states[layer].BilanMigr += e[d];
     StateDBPtr->recordEmigrants(CurrentGeneration, &c, layer, e[North], e[South], e[East], e[West]);
@@ -174,7 +182,7 @@ inline bool weighAndGrow(cell& c, int layer, bool accessible, const float* rates
                          Neighbourhood& h, int& n) {
     const bool any = weighNeighbours(c, layer, accessible, rates, h);
     State& s = c.states[layer];
-    n = grow(s, stochastic, capped);
+    n = grow(c, layer, stochastic, capped);
     s._N_POP = n;
     if (!any) recordNoEmigrants(c, layer);
     return any;

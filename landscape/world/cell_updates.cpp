@@ -68,7 +68,7 @@ bool cell::iterateDensity_diffusion(const int& layerOf, bool stochastic) {
     if (s.K <= 0) return false;
     const double size = CellUpdateSettings.cellSize();
     const float D = static_cast<float>(s.F * 1000 / (size * size * 0.000001));
-    const int n = grow(s, stochastic, false);
+    const int n = grow(*this, layer, stochastic, false);
     struct Around {
         cell* c;
         float w;
@@ -86,7 +86,8 @@ bool cell::iterateDensity_diffusion(const int& layerOf, bool stochastic) {
         if (!a.c || a.c->states[layer].K <= 0) continue;
         next += truncatedCount(a.w * D * (static_cast<long long>(a.c->states[layer]._N_POP) - s._N_POP));
     }
-    s.BilanMigr = truncatedCount(static_cast<double>(next));
+    // Whole: a count beyond an int is refused when it is applied.
+    s.BilanMigr = next;
     return false;
 }
 

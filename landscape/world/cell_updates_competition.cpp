@@ -52,8 +52,11 @@ void admixAndGrow(cell& c) {
         s0.addCarryBetweenLayers(x12 - c12, c12, x21 - c21, c21);
         if (c12 > N0) c12 = N0;
         if (c21 > N1) c21 = N1;
-        Y0 = N0 - c12 + c21;
-        Y1 = N1 + c12 - c21;
+        const long long y0 = static_cast<long long>(N0) - c12 + c21, y1 = static_cast<long long>(N1) + c12 - c21;
+        if (y0 > LargestCount) refuseCount(c, 0, y0, "the admixture of the two populations");
+        if (y1 > LargestCount) refuseCount(c, 1, y1, "the admixture of the two populations");
+        Y0 = static_cast<int>(y0);
+        Y1 = static_cast<int>(y1);
         StateDBPtr->recordMixing(CurrentGeneration, c, c12, c21);
     }
     const int K0 = s0.K, K1 = s1.K;

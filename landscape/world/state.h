@@ -5,8 +5,6 @@
 
 namespace tarnwick {
 
-class cell;
-
 // A real number truncated toward zero into a count, held within the int
 // range; not a number gives 0.
 inline int truncatedCount(double x) {
@@ -37,16 +35,30 @@ inline void applyCarry(float& carry, int& count, const float& fraction) {
     }
 }
 
+// The largest count a cell holds: a count beyond it stops the run.
+constexpr long long LargestCount = 2147483647;
+
+class cell;
+
+// A count beyond LargestCount that a generation takes the layer of a cell
+// to: the run cannot go on with it cut, nor with it wrapped. Raises
+// TException naming the model, the generation, the population, the cell,
+// its capacity, the count and what made it (`how`, "its growth and its
+// migrants").
+[[noreturn]] void refuseCount(const cell& owner, int layer, long long count, const char* how);
+
 // One population (layer) in one cell during the generation being computed.
 struct State {
     int32_t _N_POP = 0;
     int32_t K = 0;
     // Friction: a neighbour with 0 < F < 1 receives migrants with weight 1/F.
     float F = 0;
-    // Immigrants minus emigrants of this generation (for the diffusion models
-    // the whole next count), applied by the generation's closing pass.
-    int32_t BilanMigr = 0;
     float growthRemainder = 0;
+    // Immigrants minus emigrants of this generation (for the diffusion models
+    // the whole next count), applied by the generation's closing pass. Held
+    // wide: the immigrants of four neighbours and of long-distance senders
+    // may add up beyond an int, which the closing pass then refuses.
+    int64_t BilanMigr = 0;
     // Fractional admixture migrants (first layer's State only).
     float carryToOtherLayer = 0;
     float carryFromOtherLayer = 0;
@@ -55,12 +67,17 @@ struct State {
 
     enum class BalanceForm { Add, Set };
     // Add: _N_POP += BilanMigr; Set: _N_POP = BilanMigr. The balance becomes
-    // 0; a negative count is logged (naming owner's position) and becomes 0.
-    // Gives the new count.
-    int add_BilanMigr_to_N(const cell& owner, BalanceForm form = BalanceForm::Add) {
-        _N_POP = form == BalanceForm::Add ? _N_POP + BilanMigr : BilanMigr;
+    // 0; a negative count is logged (naming owner's position) and becomes 0;
+    // a count beyond LargestCount is refused (refuseCount, as the layer
+    // `layer` of owner). Gives the new count.
+    int add_BilanMigr_to_N(const cell& owner, BalanceForm form = BalanceForm::Add, int layer = 0) {
+        const long long next = form == BalanceForm::Add ? _N_POP + BilanMigr : BilanMigr;
         BilanMigr = 0;
-        if (_N_POP < 0) return negativeCount(owner);
+        if (next > LargestCount)
+            refuseCount(owner, layer, next,
+                        form == BalanceForm::Add ? "its growth and its migrants" : "its growth and its diffusion");
+        if (next < 0) return negativeCount(owner, next);
+        _N_POP = static_cast<int32_t>(next);
         return _N_POP;
     }
 
@@ -75,7 +92,7 @@ struct State {
 
 private:
     // Logs the negative count, makes it 0 and gives 0.
-    int negativeCount(const cell& owner);
+    int negativeCount(const cell& owner, long long count);
 };
 
 }  // namespace tarnwick

@@ -1,5 +1,7 @@
 #include <cmath>
 #include <new>
+#include <sstream>
+#include <string>
 
 #include "world/cell.h"
 #include "world/exception.h"
@@ -98,13 +100,26 @@ bool World::applyKandFFactors(const int& layer, const char* frictionKey, const c
     const bool capacity = Settings.parameterExists(capacityKey);
     const double frictionFactor = friction ? Settings.getdoubleParameter(frictionKey, false) : 1.0;
     const double capacityFactor = capacity ? Settings.getdoubleParameter(capacityKey, false) : 1.0;
+    const char* cells = coast ? "coastal cells" : "river cells off the coast";
+    if (capacityFactor < 0)
+        Settings.refuseValue(capacityKey, std::string("0 or more: it multiplies the carrying capacity of ") + cells);
     for (cell* c : UsableCells) {
         // A river cell on the coast takes the coast's factors only.
         const bool concerned = coast ? c->isCoast : c->hydro != 0 && !c->isCoast;
         if (!concerned) continue;
         State& s = c->states[layer];
         if (friction) s.F = static_cast<float>(frictionFactor * s.F);
-        if (capacity) s.K = truncatedCount(capacityFactor * s.K);
+        if (!capacity) continue;
+        // A capacity is a count, as in the tables.
+        const double K = capacityFactor * s.K;
+        if (K >= 2147483647.0) {
+            std::ostringstream rule;
+            rule << "a factor that keeps the carrying capacity of the " << cells << " a count of at most 2147483646: "
+                 << "P" << layer + 1 << " in the cell at row " << c->row + 1 << ", column " << c->col + 1
+                 << " (capacity " << s.K << ") would get " << K;
+            Settings.refuseValue(capacityKey, rule.str());
+        }
+        s.K = truncatedCount(K);
     }
     return true;
 }

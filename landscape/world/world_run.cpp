@@ -421,7 +421,7 @@ struct World::Closing {
     StateDB::CountRow individuals;
 
     void operator()(cell& c) const {
-        const int v = c.states[layer].add_BilanMigr_to_N(c, form);
+        const int v = c.states[layer].add_BilanMigr_to_N(c, form, layer);
         if (v > 0) c.colonized = true;
         individuals.set(c, v);
     }
