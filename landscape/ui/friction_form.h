@@ -275,6 +275,9 @@ private:
     std::map<const TEdit*, ShownSetting> shownSettings;
     void showSetting(TEdit* edit, const char* key, const std::string& text);
     std::string settingText(const TEdit* edit) const;
+    // The key's value from the edit: the settings' own text while the edit
+    // shows it, else the text typed, which a refusal names by the edit.
+    void putSetting(const char* key, const TEdit* edit);
     void levelSeries(int layer, int kind);
     bool colourSeries() const;
 };

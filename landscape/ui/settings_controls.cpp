@@ -132,24 +132,24 @@ int TFrictionForm::updateNumericSettings() {
         }
         s.putInteger("ChosenDemographicModel", code);
         if (NumLayers == 2) {
-            s.put("GrowthRate", settingText(GrowthREdit));
-            s.put("MigrationRate", settingText(MigrMaxEdit));
-            s.put("GrowthRate_P2", settingText(EditGrowthRate_Neol));
-            s.put("MigrationRate_P2", settingText(MigrMaxEdit2ndPop));
-            s.put("MigrRate_P2_to_P1", settingText(MigrRateFromNeolEdit));
-            s.put("MigrRate_P1_to_P2", settingText(MigrRateFromMesolEdit));
+            putSetting("GrowthRate", GrowthREdit);
+            putSetting("MigrationRate", MigrMaxEdit);
+            putSetting("GrowthRate_P2", EditGrowthRate_Neol);
+            putSetting("MigrationRate_P2", MigrMaxEdit2ndPop);
+            putSetting("MigrRate_P2_to_P1", MigrRateFromNeolEdit);
+            putSetting("MigrRate_P1_to_P2", MigrRateFromMesolEdit);
         } else {
-            s.put("GrowthRate", settingText(GrowthREditOnePop));
-            s.put("MigrationRate", settingText(MigrMaxEditOnePop));
+            putSetting("GrowthRate", GrowthREditOnePop);
+            putSetting("MigrationRate", MigrMaxEditOnePop);
         }
         // A typed text must be an integer; the settings keep it as typed.
         typedInteger(*NbGeneration);
-        s.put("EndTime", settingText(NbGeneration));
+        putSetting("EndTime", NbGeneration);
         typedInteger(*RealTimeBP);
-        s.put("RealBPTime", settingText(RealTimeBP));
-        s.put("GenerationTime", settingText(GenerationDuration));
+        putSetting("RealBPTime", RealTimeBP);
+        putSetting("GenerationTime", GenerationDuration);
         World.Settings.hasLGMVegetation = StaticDynamRadioGroup->itemIndex() == 1 ? 1 : 0;
-        s.put("DynamicVegetationChangeTime", settingText(DynamicVegetationEdit));
+        putSetting("DynamicVegetationChangeTime", DynamicVegetationEdit);
         s.putInteger("GenerateOutputMigrationBMP", GenerateMigrationBMPCheckBox1->checked());
         s.putInteger("GenerateOutputMDensityBMP", GenerateBMPCheckBox1->checked());
         s.putInteger("GenerateOutputOccupationBMP", GenerateOccupationBitmapCheckBox->checked());
@@ -209,7 +209,7 @@ int TFrictionForm::updateNumericGeneticSettings() {
         // A typed text must be an integer; an untyped one stays the file's.
         const auto integer = [&](const char* key, const TEdit* edit) {
             typedInteger(*edit);
-            s.put(key, settingText(edit));
+            putSetting(key, edit);
         };
         integer("NumGeneticSimulations", EditNumSimulations);
         integer("MaxNumGenerations", EditMaxsimGenCoal);
@@ -238,6 +238,14 @@ void TFrictionForm::showSetting(TEdit* edit, const char* key, const std::string&
 std::string TFrictionForm::settingText(const TEdit* edit) const {
     const auto shown = shownSettings.find(edit);
     return shown != shownSettings.end() && shown->second.shown == edit->text() ? shown->second.value : edit->text();
+}
+
+void TFrictionForm::putSetting(const char* key, const TEdit* edit) {
+    const auto shown = shownSettings.find(edit);
+    if (shown != shownSettings.end() && shown->second.shown == edit->text())
+        World.Settings.mapParameter[key] = shown->second.value.c_str();
+    else
+        World.Settings.putTyped(key, edit->text().c_str(), editCaption(*edit));
 }
 
 void TFrictionForm::SelDemogModelChange() {

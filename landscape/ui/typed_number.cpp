@@ -7,6 +7,8 @@
 
 namespace tarnwick {
 
+std::string editCaption(const TEdit& edit) { return fieldCaption(edit.form().layout(), edit); }
+
 int typedInteger(const TEdit& edit, int least) {
     // Blanks and tabs around the number are dropped, as around a setting.
     const std::string& text = edit.text();
@@ -16,7 +18,7 @@ int typedInteger(const TEdit& edit, int least) {
     if (reads && value >= least) return value;
     const std::string rule = reads || least != INT_MIN ? "a decimal integer of " + std::to_string(least) + " or more"
                                                         : std::string(wholeRule(value));
-    throw TypedNumberRefused("The edit '" + fieldCaption(edit.form().layout(), edit) + "' holds '" + edit.text() +
+    throw TypedNumberRefused("The edit '" + editCaption(edit) + "' holds '" + edit.text() +
                              "', which is not " + rule);
 }
 

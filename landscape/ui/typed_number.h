@@ -20,6 +20,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What the window shows beside the edit, by which messages name it.
+std::string editCaption(const TEdit& edit);
+
 // The caption of the box that refuses a typed number.
 inline const char* const TypedNumberCaption = "ERROR: typed number";
 

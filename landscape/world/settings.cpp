@@ -25,18 +25,27 @@ void TSettings::storeLine(my_string line, const my_string& fileName, int lineNum
     value.trim_blanks();
     if (key.empty() || value.empty()) return;
     mapParameter[key] = value;
-    origins[key] = {fileName, lineNumber, value};
+    origins[key] = {fileName, lineNumber, value, std::string()};
 }
 
 void TSettings::refuseValue(const my_string& key, const std::string& what) const {
     const my_string value = getParameter(key, true);
+    const auto origin = origins.find(key);
+    const bool known = origin != origins.end() && origin->second.value == value;
+    if (known && !origin->second.edit.empty())
+        throw TException(my_string("The edit '") + origin->second.edit.c_str() + "' (" + key + ") holds '" + value +
+                             "', which is not " + what.c_str(),
+                         _FATAL_ERROR);
     my_string text = my_string("The parameter '") + key + "' of the settings file has the value '" + value +
                      "', which is not " + what.c_str();
-    // A value the program wrote since (a typed control) has no line.
-    const auto origin = origins.find(key);
-    if (origin != origins.end() && origin->second.value == value)
-        text += my_string(" (line ") + decimalText(origin->second.line) + " of '" + origin->second.file + "')";
+    // A value the program wrote since has no line.
+    if (known) text += my_string(" (line ") + decimalText(origin->second.line) + " of '" + origin->second.file + "')";
     throw TException(text, _FATAL_ERROR);
+}
+
+void TSettings::putTyped(const my_string& key, const my_string& value, const std::string& edit) {
+    mapParameter[key] = value;
+    origins[key] = {my_string(), 0, value, edit};
 }
 
 void TSettings::readInputFile(const my_string& fileName, const int& rebuild) {

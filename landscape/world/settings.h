@@ -63,8 +63,13 @@ public:
     void checkValues() const;
 
     // Raises TException: the key's value "is not `what`", naming the file
-    // and line the value was read from while the table still holds it.
+    // and line the value was read from while the table still holds it, or
+    // the edit it was typed into (putTyped).
     [[noreturn]] void refuseValue(const my_string& key, const std::string& what) const;
+
+    // A value the user typed into the window's edit of that caption: a
+    // refusal of it names the edit.
+    void putTyped(const my_string& key, const my_string& value, const std::string& edit);
 
     // Sets up LDDKernel (coast false) or LDDKernelCoast as a "GAMMA_2P" of
     // the shape and scale settings of all cells or of the coast.
@@ -75,11 +80,13 @@ private:
     // One line of a settings file into the table, with where it stood.
     void storeLine(my_string line, const my_string& fileName, int lineNumber);
 
-    // Where each key's value was read from, and the value as read.
+    // Where each key's value was read from (a file's line, or an edit),
+    // and the value as read.
     struct Origin {
         my_string file;
         int line = 0;
         my_string value;
+        std::string edit;
     };
     std::map<my_string, Origin> origins;
 };
