@@ -51,16 +51,24 @@ TwoCells& sharedCells() {
     return cells;
 }
 
-// The west cell's deme with its n genes, as the walk finds it at its start.
-TDeme* sampleDeme(test_support::GeneticRun& run, int n) {
+// The west cell's deme with its n genes (the benchmark's argument), as the
+// walk finds it at its start; null, the benchmark skipped, when it cannot be
+// made.
+TDeme* sampleDeme(benchmark::State& state, test_support::GeneticRun& run) {
+    const int n = static_cast<int>(state.range(0));
     TwoCells& cells = sharedCells();
     cells.world.dir.write("samples.sam", "1\nW " + std::to_string(n) + " 0 0.5 0.5\n");
-    if (!cells.ready || !run.setUp()) return nullptr;
-    TDemeCollection& demes = run.demes;
-    CurrentDemeCollection = &demes;
-    HistoryGeneration = EndTime;
-    TDeme* deme = demes.demeAt(demes.sampleDemes[0].cell, demes.sampleDemes[0].layer);
-    if (deme == nullptr || deme->curNumLineages != n) return nullptr;
+    TDeme* deme = nullptr;
+    if (cells.ready && run.setUp()) {
+        TDemeCollection& demes = run.demes;
+        CurrentDemeCollection = &demes;
+        HistoryGeneration = EndTime;
+        deme = demes.demeAt(demes.sampleDemes[0].cell, demes.sampleDemes[0].layer);
+    }
+    if (deme == nullptr || deme->curNumLineages != n) {
+        state.SkipWithError("the world or its sample could not be made");
+        return nullptr;
+    }
     deme->setSize(deme->demeCell->getDensity(EndTime, 0));
     return deme;
 }
@@ -68,11 +76,8 @@ TDeme* sampleDeme(test_support::GeneticRun& run, int n) {
 void MigrationStep(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     test_support::GeneticRun run(*sharedCells().world);
-    TDeme* deme = sampleDeme(run, n);
-    if (deme == nullptr) {
-        state.SkipWithError("the world or its sample could not be made");
-        return;
-    }
+    TDeme* deme = sampleDeme(state, run);
+    if (deme == nullptr) return;
     fixRandomSeed(7);
     long moved = 0;
     for (auto _ : state) {
@@ -89,13 +94,9 @@ void MigrationStep(benchmark::State& state) {
 
 // One draw per lineage and a pass over the deme's list.
 void DrawsAndPass(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
     test_support::GeneticRun run(*sharedCells().world);
-    TDeme* deme = sampleDeme(run, n);
-    if (deme == nullptr) {
-        state.SkipWithError("the world or its sample could not be made");
-        return;
-    }
+    TDeme* deme = sampleDeme(state, run);
+    if (deme == nullptr) return;
     long one = 1;
     for (auto _ : state) {
         TNode* last = nullptr;

@@ -26,8 +26,20 @@ const std::vector<std::string> UpToRun = {"dialog BrowseProjectDialog world.txt"
                                           "click FrictionForm.OpenSettingsBitBtn", "click FrictionForm.LoadData",
                                           "click FrictionForm.RunSimul"};
 
-// A world of the keys (the square world's, changed), its map, its sources
-// and a capacity table of one vegetation type (1) for both populations.
+// The square world's keys for a world of its own map, sources and capacity
+// table, with the changes.
+Keys largeKeys(const Keys& changes) {
+    Keys keys = test_support::squareKeysWith({{"Veg2KFile", "kl.txt"},
+                                              {"PresVegetationFile", "map.asc"},
+                                              {"PopDensityFile", "sources.txt"},
+                                              {"EndTime", "5"},
+                                              {"GenerateOutputMDensityASCII", "1"}});
+    for (const auto& [key, value] : changes) keys[key] = value;
+    return keys;
+}
+
+// A world of the keys (largeKeys), its map, its sources and a capacity
+// table of one vegetation type (1) for both populations.
 struct LargeWorld {
     ScratchDir dir;
     ProgramResult result;
@@ -35,13 +47,7 @@ struct LargeWorld {
                const std::vector<std::string>& script = UpToRun) {
         dir.copyFixture("landscape/genetics/f_list.txt");
         dir.copyFixture("landscape/genetics/f.txt");
-        Keys keys = test_support::squareKeysWith({{"Veg2KFile", "kl.txt"},
-                                                  {"PresVegetationFile", "map.asc"},
-                                                  {"PopDensityFile", "sources.txt"},
-                                                  {"EndTime", "5"},
-                                                  {"GenerateOutputMDensityASCII", "1"}});
-        for (const auto& [key, value] : changes) keys[key] = value;
-        dir.write("world.txt", test_support::settingsText(keys));
+        dir.write("world.txt", test_support::settingsText(largeKeys(changes)));
         dir.write("map.asc", map);
         dir.write("sources.txt", sources);
         dir.write("kl.txt", "1\n0 k.txt\n");
@@ -132,15 +138,9 @@ TEST(CountBounds, ACoastOrRiverFactorBeyondACountIsRefused) {
     const std::string lake = Header5x5 + "1 1 1 1 1\n1 1 1 1 1\n1 1 -9999 1 1\n1 1 1 1 1\n1 1 1 1 1\n";
     const std::string source = "1\nC 20 0.5 0.5 0 0 0 0 0 0\n";
     const auto refused = [](const Keys& keys, const std::string& key, const std::string& rule) {
-        Keys all = test_support::squareKeysWith({{"Veg2KFile", "kl.txt"},
-                                                 {"PresVegetationFile", "map.asc"},
-                                                 {"PopDensityFile", "sources.txt"},
-                                                 {"EndTime", "5"},
-                                                 {"GenerateOutputMDensityASCII", "1"}});
-        for (const auto& [k, value] : keys) all[k] = value;
         return "ERROR line 3: Problem when loading project file: The parameter '" + key +
                "' of the settings file has the value '" + keys.at(key) + "', which is not " + rule + " (line " +
-               std::to_string(test_support::settingsLineOf(all, key)) + " of 'world.txt')\n";
+               std::to_string(test_support::settingsLineOf(largeKeys(keys), key)) + " of 'world.txt')\n";
     };
     struct Case {
         const char* what;
