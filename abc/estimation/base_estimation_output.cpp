@@ -316,6 +316,7 @@ bool TBaseEstimation::positiveDefinite(const Matrix& M) {
     NEWMAT::SymmetricMatrix S(M.Nrows());
     S << M;
     try {
+        // Held, not dropped: the library leaks a result left unassigned.
         NEWMAT::LowerTriangularMatrix L = NEWMAT::Cholesky(S);
     } catch (const RBD_COMMON::BaseException&) {
         return false;
