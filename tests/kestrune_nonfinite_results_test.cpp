@@ -46,13 +46,23 @@ std::string tooManyStatisticsTable(int rows, unsigned seed) {
     return model.table(rows, seed);
 }
 
+// Appended piece by piece: a literal plus a string trips a false overlap
+// warning of the optimiser.
 std::string tenObservedStatistics(double value) {
     std::string names, values;
     for (int i = 1; i <= 10; ++i) {
-        names += (i > 1 ? "\ts" : "s") + std::to_string(i);
-        values += (i > 1 ? "\t" : "") + std::to_string(value);
+        if (i > 1) {
+            names += '\t';
+            values += '\t';
+        }
+        names += 's';
+        names += std::to_string(i);
+        values += std::to_string(value);
     }
-    return names + "\n" + values + "\n";
+    names += '\n';
+    names += values;
+    names += '\n';
+    return names;
 }
 
 bool finite(const std::string& cell) { return std::isfinite(test_support::number(cell)); }
