@@ -32,6 +32,7 @@ void TBaseEstimation::performLinearRegression(bool verbose) {
         throw TException("Regression failed! Matrix seems singular!", _WARNING);
     }
     if (verbose) logfile->write(" done!");
+    checkResidualDegreesOfFreedom();
 }
 
 void TBaseEstimation::readJointDensitySource(TParameters* parameters) {

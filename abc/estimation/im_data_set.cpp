@@ -25,6 +25,7 @@ void TIMDataSet::fillRetainedMatrices(TObsData* distObs, TSimData* distSim, bool
     numSimsUsed = mySimData->fillStatAndParamMatrices(distances.data(), toleranceGiven, tolerance, numRetainedGiven,
                                                       numToRetain, false);
     mySimData->checkEnoughRetained();
+    distancesFinite = mySimData->retainedDistancesFinite(distances.data());
     my_string monomorphic = mySimData->checkIfstatsArePolymorphic();
     if (!monomorphic.empty())
         throw TException("The statistic '" + monomorphic + "' is monomorphic among the retained simulations",

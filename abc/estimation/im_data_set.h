@@ -31,6 +31,8 @@ public:
     double getLogLikelihood(const NEWMAT::ColumnVector& theta) const;
 
     int numRetained() const { return numSimsUsed; }
+    // Every retained simulation's distance was a finite number.
+    bool retainedDistancesFinite() const { return distancesFinite; }
     // The scaled value of parameter param (from 0) in retained simulation
     // sim (from 0), in table order.
     double retainedParam(int sim, int param) const { return paramMatrix(sim + 1, param + 2); }
@@ -40,6 +42,7 @@ private:
     TSimData* mySimData;
     int myObsNum;
     int numSimsUsed = 0;
+    bool distancesFinite = true;
     NEWMAT::ColumnVector obsValues;
     NEWMAT::Matrix paramMatrix;
     NEWMAT::Matrix statMatrix;

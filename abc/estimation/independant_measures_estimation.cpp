@@ -17,6 +17,7 @@ void TIndependantMeasuresEstimation::performEstimations() {
     logfile->write("Independant Realizations Estimation:");
     logfile->write("------------------------------------");
     standardize();
+    estimated = "the whole data set";
     makeRejection();
     preparePosteriorDensityPoints();
     my_string monomorphic = mySimData->checkIfstatsArePolymorphic();
@@ -55,6 +56,7 @@ void TIndependantMeasuresEstimation::makeRejection() {
     }
     mySimData->fillStatAndParamMatrices(sum.data(), thresholdDefined, threshold, retainedDefined, numToRetain, false);
     mySimData->checkEnoughRetained();
+    checkRetainedDistances(sum.data());
     if (writeRetainedSimulations) mySimData->writeRetained(outputPrefix, sum.data(), -1);
 }
 
@@ -87,7 +89,6 @@ void TIndependantMeasuresEstimation::printMarginalDensity(int) {
     std::vector<ColumnVector> replicates(numReplicates());
     for (int z = 0; z < numReplicates(); ++z) {
         myObsData->getObsValuesIntoColumnVector(z, replicates[z]);
-        warnOnZeroDeterminant(kernel);
         double f = checkedDensity(kernel, "observed data set " + my_string(z), kernel.evaluate(replicates[z]));
         if (calcObsPValue != 0) {
             float pValue = pValueOf(f);

@@ -70,6 +70,11 @@ void TIndependantMeasuresMCMCEstimation::prepareDataSets() {
                                                 numToRetain, writeRetainedSimulations, outputPrefix);
     }
     logfile->write(" done!");
+    for (int i = 0; i < myObsData->numObsDataSets; ++i) {
+        estimated = "observed data set " + my_string(i);
+        if (!myDataSets[i]->retainedDistancesFinite()) warnOfInfiniteDistances();
+        checkResidualDegreesOfFreedom(myDataSets[i]->numRetained());
+    }
     prepareDiracPeaks(false);
     logfile->flush("Performing local linear regression in each data set...");
     for (auto& dataSet : myDataSets) dataSet->performLinearRegression();

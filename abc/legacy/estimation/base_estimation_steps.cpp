@@ -28,6 +28,7 @@ void TBaseEstimation::performLinearRegression(bool verbose) {
     fitLinearRegression(mySimData->paramMatrix, mySimData->statMatrix, C, c_zero, CHat, RHat, SigmaS);
     SigmaSInv = SigmaS.i();
     if (verbose) logfile->write(" done!");
+    checkResidualDegreesOfFreedom();
 }
 
 void TBaseEstimation::readJointDensitySource(TParameters*) { jointPosteriorDensityFromMCMC = false; }
