@@ -240,7 +240,9 @@ ColumnVector TBaseEstimation::retainedTheta(int j) const {
     return t;
 }
 
-Matrix TBaseEstimation::calculate_T_j() { return (CHat.t() * SigmaSInv * CHat + SigmaThetaInv).i(); }
+Matrix TBaseEstimation::calculate_T_j() {
+    return invertedOrFault(CHat.t() * SigmaSInv * CHat + SigmaThetaInv, TMatrixFault::peakCovariance);
+}
 
 ColumnVector TBaseEstimation::calculate_v_j(ColumnVector theta_j) {
     ColumnVector v = SigmaThetaInv * theta_j;
@@ -255,7 +257,11 @@ void TBaseEstimation::calculatePosterior(bool verbose) {
     posteriorMatrix = 0.0;
     marginalAreas.ReSize(q);
     v_jDataTerm = CHat.t() * SigmaSInv * (obsValues - c_zero);
-    T_j = calculate_T_j();
+    try {
+        T_j = calculate_T_j();
+    } catch (const TMatrixFault& f) {
+        failMatrix(f);
+    }
     if (verbose) logfile->flush("   - prepare posterior density calculation ...");
     exponents.assign(n, 0.0);
     exponentsInitialized = true;
@@ -458,7 +464,11 @@ float TBaseEstimation::getCommonSurfaceRetainedPosterior(int param) const {
 
 void TBaseEstimation::modelCovariance(Matrix& D, Matrix& D_inv) const {
     D = SigmaS + CHat * SigmaTheta * CHat.t();
-    D_inv = D.i();
+    try {
+        D_inv = invertedOrFault(D, TMatrixFault::modelCovariance);
+    } catch (const TMatrixFault& f) {
+        failMatrix(f);
+    }
 }
 
 double TBaseEstimation::calculateMarginalDensity(const Matrix& D, const Matrix& D_inv, const ColumnVector& stats) {
@@ -497,25 +507,89 @@ void TBaseEstimation::fault(const my_string& what, const my_string& lead, const 
 }
 
 bool TBaseEstimation::tooFewRetainedForStatistics(long retained) const {
-    // The residuals are orthogonal to the numParams + 1 columns of the
-    // design matrix.
-    return (retained < 0 ? numUsedSims() : retained) <= static_cast<long>(numParams()) + mySimData->numStats;
+    return tooFewForStatistics(retained < 0 ? numUsedSims() : retained, numParams(), mySimData->numStats);
 }
-
-namespace {
-
-my_string counted(long n, const char* one, const char* many) { return my_string(n) + " " + (n == 1 ? one : many); }
-
-}  // namespace
 
 my_string TBaseEstimation::degeneracyCause(long retained) const {
     if (!tooFewRetainedForStatistics(retained))
         return "statistics constant or collinear among the retained simulations make it so";
-    return "the " + my_string(retained < 0 ? numUsedSims() : retained) + " retained simulations are too few for " +
-           counted(numParams(), "parameter", "parameters") + " and " +
-           counted(mySimData->numStats, "statistic", "statistics") +
-           " (their residuals leave the covariance of the statistics singular unless " +
-           my_string(static_cast<long>(numParams()) + mySimData->numStats + 1) + " or more are retained)";
+    return tooFewForStatisticsCause(retained < 0 ? numUsedSims() : retained, numParams(), mySimData->numStats);
+}
+
+my_string TBaseEstimation::estimatedNow() const {
+    if (validationFaults)
+        return "the validation simulation numbered " + my_string(validationRow) + " in '" + validationFile + "'";
+    return estimated;
+}
+
+void TBaseEstimation::fitRetainedRegression() {
+    try {
+        fitLinearRegression(mySimData->paramMatrix, mySimData->statMatrix, C, c_zero, CHat, RHat, SigmaS);
+    } catch (const TMatrixFault& f) {
+        failMatrix(f);
+    }
+}
+
+my_string TBaseEstimation::matrixFailure(const TMatrixFault& fault) const {
+    return matrixFailure(fault, mySimData->paramMatrix, mySimData->statMatrix);
+}
+
+my_string TBaseEstimation::matrixFailure(const TMatrixFault& fault, const Matrix& X, const Matrix& S) const {
+    const my_string what = estimatedNow();
+    my_string text;
+    switch (fault.matrix) {
+        case TMatrixFault::parametersOfRetained:
+            text = "The regression of " + what + " failed: the matrix X'X of the parameters of its retained simulations";
+            break;
+        case TMatrixFault::residualCovariance:
+            text = "The regression of " + what + " failed: the covariance SigmaS of the residuals of its statistics";
+            break;
+        case TMatrixFault::modelCovariance:
+            text = "The marginal density of " + what + " failed: the covariance D of the statistics under the model";
+            break;
+        case TMatrixFault::peakCovariance:
+            text = "The posterior of " + what + " failed: the covariance T of its peaks under the regression";
+            break;
+    }
+    text += fault.notPositiveDefinite ? " is not positive definite" : " is singular";
+    TDependence dependence = fault.matrix == TMatrixFault::parametersOfRetained
+                                 ? dependenceOfParameters(X, mySimData->paramNames)
+                                 : dependenceOfStatistics(X, S, mySimData->paramNames, myObsData->obsNameVector);
+    return text + ", since " + dependence.cause + "; " + remedyOf(dependence) + "!";
+}
+
+void TBaseEstimation::failMatrix(const TMatrixFault& fault) const {
+    throw TException(matrixFailure(fault), _FATAL_ERROR);
+}
+
+my_string TBaseEstimation::remedyOf(const TDependence& dependence) const {
+    my_string retainMore;
+    if (retainedDefined && thresholdDefined)
+        retainMore = "retain more simulations ('numRetained', 'tolerance')";
+    else if (retainedDefined)
+        retainMore = "retain more simulations ('numRetained')";
+    else if (thresholdDefined)
+        retainMore = "retain more simulations ('tolerance')";
+    else
+        retainMore = "add simulations to '" + mySimData->simFileName + "'";
+    const bool one = dependence.names.size() == 1;
+    const my_string fromObserved = " from the observed-data file '" + myObsData->obsFileName + "'";
+    switch (dependence.kind) {
+        case TDependence::tooFewForParameters: return retainMore;
+        case TDependence::constantParameters:
+            // Nothing would be left to estimate without them all.
+            if (dependence.names.size() == static_cast<size_t>(numParams())) return retainMore;
+            return retainMore + " or leave " + (one ? "it" : "them") + " out of 'params'";
+        case TDependence::dependentParameters: return "leave one of them out of 'params'";
+        case TDependence::tooFewForStatistics: return retainMore + " or use fewer statistics";
+        case TDependence::constantStatistics:
+            return "remove " + my_string(one ? "it" : "them") + fromObserved + " or " + retainMore;
+        case TDependence::statisticOfParameters: return "remove it" + fromObserved;
+        case TDependence::dependentStatistics: return "remove one of them" + fromObserved;
+        case TDependence::none: break;
+    }
+    if (standardizeStats) return retainMore + " or remove statistics that measure nearly the same";
+    return "standardize the statistics ('standardizeStats') or " + retainMore;
 }
 
 void TBaseEstimation::checkResidualDegreesOfFreedom(long retained) const {

@@ -8,6 +8,7 @@
 
 #include "estimation/joint_posterior_storage.h"
 #include "estimation/marginal_density_kernel.h"
+#include "estimation/matrix_faults.h"
 #include "estimation/obs_data.h"
 #include "estimation/row_faults.h"
 #include "estimation/sim_data.h"
@@ -169,10 +170,14 @@ protected:
 
     // Where the faults of the data set being estimated go: a warning at
     // once, naming it as `estimated` does, or, during a validation run, to
-    // the faults of its file, under the row `validationRow`.
+    // the faults of its file `validationFile`, under the row `validationRow`.
     my_string estimated;
     TRowFaults* validationFaults = nullptr;
     long validationRow = 0;
+    my_string validationFile;
+    // The data set or validation simulation being estimated, as an error
+    // names it.
+    my_string estimatedNow() const;
     // subject, the data set and predicate, joined by blanks, after lead.
     void fault(const my_string& what, const my_string& lead, const my_string& subject,
                const my_string& predicate) const;
@@ -187,6 +192,16 @@ protected:
     // The residual covariance of the statistics is singular whatever the
     // table holds: fewer residual degrees of freedom than statistics.
     bool tooFewRetainedForStatistics(long retained = -1) const;
+    // The fit of the regression on the retained simulations, up to the
+    // covariance of the residuals; a singular X'X ends the run, naming why.
+    void fitRetainedRegression();
+    // The error for a matrix of the regression on the retained simulations
+    // X and S that could not be inverted: the data set, the matrix, what
+    // among the retained simulations makes it so and the setting that
+    // helps. The table's retained simulations unless given.
+    my_string matrixFailure(const TMatrixFault& fault) const;
+    my_string matrixFailure(const TMatrixFault& fault, const NEWMAT::Matrix& X, const NEWMAT::Matrix& S) const;
+    [[noreturn]] void failMatrix(const TMatrixFault& fault) const;
     // A warning when the regression rests on a singular residual covariance.
     void checkResidualDegreesOfFreedom(long retained = -1) const;
     // A warning when some retained simulation's distance is not finite.
@@ -208,6 +223,8 @@ private:
     void readJointDensitySource(TParameters* parameters);
     void readJointPosteriorList(const my_string& list);
     void readDistanceFiles(TParameters* parameters);
+    // What to change so that the dependence goes away.
+    my_string remedyOf(const TDependence& dependence) const;
     void writePosteriorDensityTable(const my_string& name, const NEWMAT::Matrix& densities,
                                     const std::vector<double>& areas);
     // Proposal ranges of the joint-posterior chain: the spread of each

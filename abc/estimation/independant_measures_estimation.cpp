@@ -62,7 +62,7 @@ void TIndependantMeasuresEstimation::makeRejection() {
 
 Matrix TIndependantMeasuresEstimation::calculate_T_j() {
     Matrix A = static_cast<double>(numReplicates()) * (CHat.t() * SigmaSInv * CHat);
-    return (A + SigmaThetaInv).i();
+    return invertedOrFault(A + SigmaThetaInv, TMatrixFault::peakCovariance);
 }
 
 ColumnVector TIndependantMeasuresEstimation::calculate_v_j(ColumnVector theta_j) {

@@ -237,6 +237,7 @@ void TStandardEstimation::performValidation(long n, const long* numbers, long, c
     // the file, also when an error ends the run within it.
     TRowFaults faults;
     validationFaults = &faults;
+    validationFile = name;
     auto warnOfFaults = [&]() {
         validationFaults = nullptr;
         faults.warn(logfile, n, "validation simulations", name);
