@@ -41,6 +41,8 @@ bool recompute_in_logarithms(std::vector<double>& column, const ColumnVector& th
     return std::isfinite(relative_kernel_sums(static_cast<long>(column.size()), weights, form, column));
 }
 
+const char* const narrowerThanFloats = "it is narrower than single precision resolves";
+
 // The characteristics are worked out in single precision: a column whose
 // largest point is this small would reach them as zeros.
 bool underflows(const std::vector<double>& column) {
@@ -238,7 +240,9 @@ ColumnVector TBaseEstimation::retainedTheta(int j) const {
     return t;
 }
 
-Matrix TBaseEstimation::calculate_T_j() { return (CHat.t() * SigmaSInv * CHat + SigmaThetaInv).i(); }
+Matrix TBaseEstimation::calculate_T_j() {
+    return invertedOrFault(CHat.t() * SigmaSInv * CHat + SigmaThetaInv, TMatrixFault::peakCovariance);
+}
 
 ColumnVector TBaseEstimation::calculate_v_j(ColumnVector theta_j) {
     ColumnVector v = SigmaThetaInv * theta_j;
@@ -253,7 +257,11 @@ void TBaseEstimation::calculatePosterior(bool verbose) {
     posteriorMatrix = 0.0;
     marginalAreas.ReSize(q);
     v_jDataTerm = CHat.t() * SigmaSInv * (obsValues - c_zero);
-    T_j = calculate_T_j();
+    try {
+        T_j = calculate_T_j();
+    } catch (const TMatrixFault& f) {
+        failMatrix(f);
+    }
     if (verbose) logfile->flush("   - prepare posterior density calculation ...");
     exponents.assign(n, 0.0);
     exponentsInitialized = true;
@@ -296,23 +304,42 @@ void TBaseEstimation::calculatePosterior(bool verbose) {
         logfile->flush(texts().posteriorDensities + my_string(q) + " parameters ...");
     }
     std::vector<double> column(P);
-    // Parameters whose column had to be recomputed, and whether that worked.
+    // Parameters whose column had to be recomputed, and those that could not
+    // be calculated, with the reason.
     std::vector<std::pair<int, bool>> narrow;
+    std::vector<std::pair<int, const char*>> failed;
+    failedPosteriors.assign(static_cast<std::size_t>(q), false);
     for (int p = 1; p <= q; ++p) {
         double tau = static_cast<float>(T_j(p, p));
+        const char* failure = nullptr;
         std::fill(column.begin(), column.end(), 0.0);
-        for (int j = 0; j < n; ++j) {
-            double mu = kernelMeans[static_cast<size_t>(j) * q + p - 1];
-            double c = kernelWeights[j];
-            for (int k = 0; k < P; ++k) {
-                double d = theta(k + 1) - mu;
-                column[k] += c * std::exp(-d * d / (2.0 * tau));
+        if (!(tau > 0.0) || !std::isfinite(tau)) {
+            failure = "the variance of its peaks under the regression is not a positive number";
+            if (T_j(p, p) > 0.0 && std::isfinite(T_j(p, p))) failure = narrowerThanFloats;
+        } else {
+            for (int j = 0; j < n; ++j) {
+                double mu = kernelMeans[static_cast<size_t>(j) * q + p - 1];
+                double c = kernelWeights[j];
+                for (int k = 0; k < P; ++k) {
+                    double d = theta(k + 1) - mu;
+                    column[k] += c * std::exp(-d * d / (2.0 * tau));
+                }
+            }
+            if (!std::all_of(column.begin(), column.end(), [](double v) { return std::isfinite(v); })) {
+                failure = "it is not a finite number";
+            } else if (underflows(column)) {
+                std::vector<double> means(static_cast<std::size_t>(n));
+                for (int j = 0; j < n; ++j) means[j] = kernelMeans[static_cast<size_t>(j) * q + p - 1];
+                if (recompute_in_logarithms(column, theta, means, kernelWeights, tau))
+                    narrow.push_back({p, true});
+                else
+                    failure = "it is zero everywhere";
             }
         }
-        if (underflows(column)) {
-            std::vector<double> means(static_cast<std::size_t>(n));
-            for (int j = 0; j < n; ++j) means[j] = kernelMeans[static_cast<size_t>(j) * q + p - 1];
-            narrow.push_back({p, recompute_in_logarithms(column, theta, means, kernelWeights, tau)});
+        if (failure) {
+            std::fill(column.begin(), column.end(), std::numeric_limits<double>::quiet_NaN());
+            failedPosteriors[static_cast<std::size_t>(p - 1)] = true;
+            failed.push_back({p, failure});
         }
         for (int k = 0; k < P; ++k) posteriorMatrix(k + 1, p) = column[k];
         marginalAreas(p) = (mySimData->paramMaxima[p - 1] - mySimData->paramMinima[p - 1]) *
@@ -320,6 +347,16 @@ void TBaseEstimation::calculatePosterior(bool verbose) {
     }
     if (verbose) logfile->write(" done!");
     warnOnNarrowDensities(narrow, "posterior");
+    for (const auto& [p, failure] : failed) {
+        // Only a variance below single precision is no fault of the table.
+        my_string why = failure == narrowerThanFloats ? my_string() : "; " + degeneracyCause();
+        fault("The posterior density of '" + mySimData->paramNames[static_cast<std::size_t>(p - 1)] + "' of",
+              my_string("could not be calculated: ") + failure + why + "! Its values are written as nan");
+    }
+}
+
+bool TBaseEstimation::posteriorFailed(int p) const {
+    return static_cast<std::size_t>(p) <= failedPosteriors.size() && failedPosteriors[static_cast<std::size_t>(p - 1)];
 }
 
 double TBaseEstimation::effectiveNumberOfPeaks() const {
@@ -350,13 +387,17 @@ void TBaseEstimation::reportEffectiveNumberOfPeaks(const my_string& what) const 
 
 void TBaseEstimation::warnOnNarrowDensities(const std::vector<std::pair<int, bool>>& narrow, const char* what) const {
     for (const auto& [p, resolved] : narrow) {
-        const my_string& name = mySimData->paramNames[static_cast<std::size_t>(p - 1)];
-        if (resolved)
-            logfile->warning(my_string("The ") + what + " density of '" + name +
-                             "' is narrower than the step of the grid: it is given at the nearest points (more "
-                             "'posteriorDensityPoints' resolve it)");
+        my_string subject =
+            my_string("The ") + what + " density of '" + mySimData->paramNames[static_cast<std::size_t>(p - 1)] + "'";
+        my_string predicate = resolved ? "is narrower than the step of the grid: it is given at the nearest points "
+                                         "(more 'posteriorDensityPoints' resolve it)"
+                                       : "could not be calculated: it is zero everywhere!";
+        // A validation run says it once for its file; a data set of its own
+        // has its section of the log.
+        if (validationFaults)
+            validationFaults->add(validationRow, "", subject + " of", predicate);
         else
-            logfile->warning(my_string("The ") + what + " density of '" + name + "' could not be calculated: it is zero everywhere!");
+            logfile->warning(subject + " " + predicate);
     }
 }
 
@@ -408,6 +449,7 @@ void TBaseEstimation::calculateSmoothedRetainedMatrix() {
 }
 
 float TBaseEstimation::getCommonSurfaceRetainedPosterior(int param) const {
+    if (posteriorFailed(param)) return std::numeric_limits<float>::quiet_NaN();
     double range = mySimData->paramMaxima[param - 1] - mySimData->paramMinima[param - 1];
     double priorArea = range * getScaledArea(retainedMatrix.Column(param));
     double common = 0.0, total = 0.0;
@@ -422,37 +464,147 @@ float TBaseEstimation::getCommonSurfaceRetainedPosterior(int param) const {
 
 void TBaseEstimation::modelCovariance(Matrix& D, Matrix& D_inv) const {
     D = SigmaS + CHat * SigmaTheta * CHat.t();
-    D_inv = D.i();
+    try {
+        D_inv = invertedOrFault(D, TMatrixFault::modelCovariance);
+    } catch (const TMatrixFault& f) {
+        failMatrix(f);
+    }
 }
 
 double TBaseEstimation::calculateMarginalDensity(const Matrix& D, const Matrix& D_inv, const ColumnVector& stats) {
-    TMarginalDensityKernel kernel(D, D_inv, c_zero, CHat, mySimData->paramMatrix, mySimData->numReadSims);
-    warnOnZeroDeterminant(kernel);
-    return kernel.evaluate(stats);
-}
-
-void TBaseEstimation::warnOnZeroDeterminant(const TMarginalDensityKernel& kernel) const {
-    if (kernel.determinantIsZero()) logfile->warning("Problems calculating the marginal density: determinant is zero!");
+    return observedMarginalDensity(estimated, D, D_inv, stats);
 }
 
 double TBaseEstimation::observedMarginalDensity(const my_string& what, const Matrix& D, const Matrix& D_inv,
                                                 const ColumnVector& stats) {
     TMarginalDensityKernel kernel(D, D_inv, c_zero, CHat, mySimData->paramMatrix, mySimData->numReadSims);
-    warnOnZeroDeterminant(kernel);
     return checkedDensity(kernel, what, kernel.evaluate(stats));
 }
 
 double TBaseEstimation::checkedDensity(const TMarginalDensityKernel& kernel, const my_string& what, double f) const {
-    // A Bayes factor taken from such a density is meaningless.
-    const my_string why = "; statistics constant or collinear among the retained simulations make it so!";
+    // A Bayes factor taken from such a density is meaningless. A zero
+    // determinant always leaves the density infinite or no number: one
+    // warning says both.
+    const my_string lead =
+        kernel.determinantIsZero() ? "Problems calculating the marginal density: determinant is zero! " : "";
+    const my_string why = "; " + degeneracyCause() + "!";
     if (const char* fault = kernel.faultOf(f)) {
-        logfile->warning("The marginal density of " + what + " is not a finite number: " + fault + why);
+        this->fault(what, lead, "The marginal density of", my_string("is not a finite number: ") + fault + why);
         return std::isnan(f) ? std::numeric_limits<double>::quiet_NaN() : f;
     }
     if (!kernel.positiveDefinite())
-        logfile->warning("The marginal density of " + what + " cannot be trusted: " +
-                         TMarginalDensityKernel::notPositiveDefinite + why);
+        this->fault(what, lead, "The marginal density of",
+                    my_string("cannot be trusted: ") + TMarginalDensityKernel::notPositiveDefinite + why);
     return f;
+}
+
+void TBaseEstimation::fault(const my_string& what, const my_string& lead, const my_string& subject,
+                            const my_string& predicate) const {
+    if (validationFaults)
+        validationFaults->add(validationRow, lead, subject, predicate);
+    else
+        logfile->warning(lead + subject + " " + what + " " + predicate);
+}
+
+bool TBaseEstimation::tooFewRetainedForStatistics(long retained) const {
+    return tooFewForStatistics(retained < 0 ? numUsedSims() : retained, numParams(), mySimData->numStats);
+}
+
+my_string TBaseEstimation::degeneracyCause(long retained) const {
+    if (!tooFewRetainedForStatistics(retained))
+        return "statistics constant or collinear among the retained simulations make it so";
+    return tooFewForStatisticsCause(retained < 0 ? numUsedSims() : retained, numParams(), mySimData->numStats);
+}
+
+my_string TBaseEstimation::estimatedNow() const {
+    if (validationFaults)
+        return "the validation simulation numbered " + my_string(validationRow) + " in '" + validationFile + "'";
+    return estimated;
+}
+
+void TBaseEstimation::fitRetainedRegression() {
+    try {
+        fitLinearRegression(mySimData->paramMatrix, mySimData->statMatrix, C, c_zero, CHat, RHat, SigmaS);
+    } catch (const TMatrixFault& f) {
+        failMatrix(f);
+    }
+}
+
+my_string TBaseEstimation::matrixFailure(const TMatrixFault& fault) const {
+    return matrixFailure(fault, mySimData->paramMatrix, mySimData->statMatrix);
+}
+
+my_string TBaseEstimation::matrixFailure(const TMatrixFault& fault, const Matrix& X, const Matrix& S) const {
+    const my_string what = estimatedNow();
+    my_string text;
+    switch (fault.matrix) {
+        case TMatrixFault::parametersOfRetained:
+            text = "The regression of " + what + " failed: the matrix X'X of the parameters of its retained simulations";
+            break;
+        case TMatrixFault::residualCovariance:
+            text = "The regression of " + what + " failed: the covariance SigmaS of the residuals of its statistics";
+            break;
+        case TMatrixFault::modelCovariance:
+            text = "The marginal density of " + what + " failed: the covariance D of the statistics under the model";
+            break;
+        case TMatrixFault::peakCovariance:
+            text = "The posterior of " + what + " failed: the covariance T of its peaks under the regression";
+            break;
+    }
+    text += fault.notPositiveDefinite ? " is not positive definite" : " is singular";
+    TDependence dependence = fault.matrix == TMatrixFault::parametersOfRetained
+                                 ? dependenceOfParameters(X, mySimData->paramNames)
+                                 : dependenceOfStatistics(X, S, mySimData->paramNames, myObsData->obsNameVector);
+    return text + ", since " + dependence.cause + "; " + remedyOf(dependence) + "!";
+}
+
+void TBaseEstimation::failMatrix(const TMatrixFault& fault) const {
+    throw TException(matrixFailure(fault), _FATAL_ERROR);
+}
+
+my_string TBaseEstimation::remedyOf(const TDependence& dependence) const {
+    my_string retainMore;
+    if (retainedDefined && thresholdDefined)
+        retainMore = "retain more simulations ('numRetained', 'tolerance')";
+    else if (retainedDefined)
+        retainMore = "retain more simulations ('numRetained')";
+    else if (thresholdDefined)
+        retainMore = "retain more simulations ('tolerance')";
+    else
+        retainMore = "add simulations to '" + mySimData->simFileName + "'";
+    const bool one = dependence.names.size() == 1;
+    const my_string fromObserved = " from the observed-data file '" + myObsData->obsFileName + "'";
+    switch (dependence.kind) {
+        case TDependence::tooFewForParameters: return retainMore;
+        case TDependence::constantParameters:
+            // Nothing would be left to estimate without them all.
+            if (dependence.names.size() == static_cast<size_t>(numParams())) return retainMore;
+            return retainMore + " or leave " + (one ? "it" : "them") + " out of 'params'";
+        case TDependence::dependentParameters: return "leave one of them out of 'params'";
+        case TDependence::tooFewForStatistics: return retainMore + " or use fewer statistics";
+        case TDependence::constantStatistics:
+            return "remove " + my_string(one ? "it" : "them") + fromObserved + " or " + retainMore;
+        case TDependence::statisticOfParameters: return "remove it" + fromObserved;
+        case TDependence::dependentStatistics: return "remove one of them" + fromObserved;
+        case TDependence::none: break;
+    }
+    if (standardizeStats) return retainMore + " or remove statistics that measure nearly the same";
+    return "standardize the statistics ('standardizeStats') or " + retainMore;
+}
+
+void TBaseEstimation::checkResidualDegreesOfFreedom(long retained) const {
+    if (tooFewRetainedForStatistics(retained))
+        fault("The regression of", "cannot be trusted: " + degeneracyCause(retained) + "!");
+}
+
+void TBaseEstimation::checkRetainedDistances(const float* distances) const {
+    if (!mySimData->retainedDistancesFinite(distances)) warnOfInfiniteDistances();
+}
+
+void TBaseEstimation::warnOfInfiniteDistances() const {
+    fault("The distances of the retained simulations to",
+          "exceed the range of single precision: infinite distances do not rank the simulations, and those "
+          "retained among them are the first in the table; rescale the statistics!");
 }
 
 float TBaseEstimation::pValueOf(double f) const {
@@ -469,8 +621,8 @@ void TBaseEstimation::calculateMarginalDensitiesOfRetained(const Matrix& D, cons
     logfile->flush("   - calculating the marginal density for " + my_string(calcObsPValue) +
                    " used sims to get the p-value of the observed data ...");
     fmFromRetained.assign(n, 0.0f);
+    // A zero determinant is said with the observed data set's density.
     TMarginalDensityKernel kernel(D, D_inv, c_zero, CHat, mySimData->paramMatrix, mySimData->numReadSims);
-    warnOnZeroDeterminant(kernel);
     const Matrix& S = mySimData->statMatrix;
     for (int i = 1; i <= calcObsPValue; ++i) fmFromRetained[i - 1] = static_cast<float>(kernel.evaluate(S.Column(i)));
     logfile->write(" done!");

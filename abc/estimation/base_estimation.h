@@ -8,7 +8,9 @@
 
 #include "estimation/joint_posterior_storage.h"
 #include "estimation/marginal_density_kernel.h"
+#include "estimation/matrix_faults.h"
 #include "estimation/obs_data.h"
+#include "estimation/row_faults.h"
 #include "estimation/sim_data.h"
 #include "newmat.h"
 #include "sampling/log.h"
@@ -39,6 +41,10 @@ public:
     void preparePrior(bool verbose);
     void performLinearRegression(bool verbose);
     void calculatePosterior(bool verbose);
+    // The marginal posterior of parameter p (from 1) could not be
+    // calculated for the data set: every value worked out from it is not a
+    // number.
+    bool posteriorFailed(int p) const;
     // The number of retained simulations the posterior rests on in effect:
     // 1 / sum w^2 over the normalised weights w of the peaks.
     double effectiveNumberOfPeaks() const;
@@ -54,7 +60,8 @@ public:
     void warnOnNarrowDensities(const std::vector<std::pair<int, bool>>& narrow, const char* what) const;
     float getCommonSurfaceRetainedPosterior(int param) const;
 
-    // Marginal density of the statistics under the fitted model.
+    // Marginal density of the statistics under the fitted model, checked as
+    // the density of the data set being estimated.
     double calculateMarginalDensity(const NEWMAT::Matrix& D, const NEWMAT::Matrix& D_inv,
                                     const NEWMAT::ColumnVector& stats);
     void calculateMarginalDensitiesOfRetained(const NEWMAT::Matrix& D, const NEWMAT::Matrix& D_inv);
@@ -140,6 +147,8 @@ protected:
     bool standardizeStats = false;
     bool writeSmoothedsimsUsed = false;
     std::vector<float> fmFromRetained;
+    // Per parameter, its marginal posterior could not be calculated.
+    std::vector<bool> failedPosteriors;
 
     // Per retained simulation, worked out once by calculatePosterior and
     // reused by the marginal, joint and sampling passes: the kernel weight
@@ -156,9 +165,48 @@ protected:
     // The covariance of the statistics under the model and its inverse.
     void modelCovariance(NEWMAT::Matrix& D, NEWMAT::Matrix& D_inv) const;
     my_string fileName(const char* what, const my_string& tag) const;
-    void warnOnZeroDeterminant(const TMarginalDensityKernel& kernel) const;
     // The density f as it is written, with a warning when it is not finite.
     double checkedDensity(const TMarginalDensityKernel& kernel, const my_string& what, double f) const;
+
+    // Where the faults of the data set being estimated go: a warning at
+    // once, naming it as `estimated` does, or, during a validation run, to
+    // the faults of its file `validationFile`, under the row `validationRow`.
+    my_string estimated;
+    TRowFaults* validationFaults = nullptr;
+    long validationRow = 0;
+    my_string validationFile;
+    // The data set or validation simulation being estimated, as an error
+    // names it.
+    my_string estimatedNow() const;
+    // subject, the data set and predicate, joined by blanks, after lead.
+    void fault(const my_string& what, const my_string& lead, const my_string& subject,
+               const my_string& predicate) const;
+    void fault(const my_string& subject, const my_string& predicate) const {
+        fault(estimated, "", subject, predicate);
+    }
+    // Why results of the retained simulations come out as no number or
+    // meaningless: too few of them for the statistics, or statistics
+    // constant or collinear among them. `retained` is their number, when it
+    // is not the table's.
+    my_string degeneracyCause(long retained = -1) const;
+    // The residual covariance of the statistics is singular whatever the
+    // table holds: fewer residual degrees of freedom than statistics.
+    bool tooFewRetainedForStatistics(long retained = -1) const;
+    // The fit of the regression on the retained simulations, up to the
+    // covariance of the residuals; a singular X'X ends the run, naming why.
+    void fitRetainedRegression();
+    // The error for a matrix of the regression on the retained simulations
+    // X and S that could not be inverted: the data set, the matrix, what
+    // among the retained simulations makes it so and the setting that
+    // helps. The table's retained simulations unless given.
+    my_string matrixFailure(const TMatrixFault& fault) const;
+    my_string matrixFailure(const TMatrixFault& fault, const NEWMAT::Matrix& X, const NEWMAT::Matrix& S) const;
+    [[noreturn]] void failMatrix(const TMatrixFault& fault) const;
+    // A warning when the regression rests on a singular residual covariance.
+    void checkResidualDegreesOfFreedom(long retained = -1) const;
+    // A warning when some retained simulation's distance is not finite.
+    void checkRetainedDistances(const float* distances) const;
+    void warnOfInfiniteDistances() const;
 
     // Log texts that differ between the builds.
     struct TTexts {
@@ -175,11 +223,16 @@ private:
     void readJointDensitySource(TParameters* parameters);
     void readJointPosteriorList(const my_string& list);
     void readDistanceFiles(TParameters* parameters);
+    // What to change so that the dependence goes away.
+    my_string remedyOf(const TDependence& dependence) const;
     void writePosteriorDensityTable(const my_string& name, const NEWMAT::Matrix& densities,
                                     const std::vector<double>& areas);
     // Proposal ranges of the joint-posterior chain: the spread of each
     // parameter's marginal posterior times sampleMCMCRangeProp.
     std::vector<float> proposalWidths(const TJointPosteriorStorage& storage) const;
+    // Marks the grid failed, with a warning naming the reason.
+    void failJointPosterior(TJointPosteriorStorage& storage, const char* reason) const;
+    static bool positiveDefinite(const NEWMAT::Matrix& M);
     void runMCMCStep(TJointPosteriorStorage& storage, const NEWMAT::Matrix& T_G_inv, const std::vector<float>& width,
                      NEWMAT::ColumnVector& y, float& d_old, long& accepted);
     // The joint-sample chain after its log lines and burn-in: where the

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <limits>
 
 #include "estimation/base_estimation.h"
 #include "estimation/kernel_sums.h"
 #include "estimation/output_file.h"
+#include "newmatap.h"
 #include "sampling/exception.h"
 
 namespace kestrune {
@@ -19,9 +21,12 @@ namespace {
 // 100 x level in single precision, rounded half away from zero.
 int percent(float level) { return static_cast<int>(std::lround(100.0f * level)); }
 
+constexpr float noNumber = std::numeric_limits<float>::quiet_NaN();
+
 }  // namespace
 
 float TBaseEstimation::getPositionofMode(int param) const {
+    if (posteriorFailed(param)) return noNumber;
     int pos = 1;
     double max = 0.0;
     for (int k = 1; k <= posteriorDensityPoints; ++k)
@@ -33,6 +38,7 @@ float TBaseEstimation::getPositionofMode(int param) const {
 }
 
 float TBaseEstimation::getPosteriorMean(int param) const {
+    if (posteriorFailed(param)) return noNumber;
     float weighted = 0.0f, sum = 0.0f;
     for (int k = 1; k <= posteriorDensityPoints; ++k) {
         float d = static_cast<float>(posteriorMatrix(k, param));
@@ -43,6 +49,7 @@ float TBaseEstimation::getPosteriorMean(int param) const {
 }
 
 float TBaseEstimation::getPosteriorquantile(int param, float q) const {
+    if (posteriorFailed(param)) return noNumber;
     float needed = static_cast<float>(getScaledArea(posteriorMatrix.Column(param))) * q;
     float area = 0.0f;
     for (int k = 1; k <= posteriorDensityPoints; ++k) {
@@ -57,6 +64,10 @@ float TBaseEstimation::getPosteriorquantile(int param, float q) const {
 }
 
 void TBaseEstimation::getPosteriorHDIScaled(int param, float level, float* lower, float* upper) const {
+    if (posteriorFailed(param)) {
+        *lower = *upper = noNumber;
+        return;
+    }
     const int P = posteriorDensityPoints;
     auto d = [&](int k) { return static_cast<float>(posteriorMatrix(k, param)); };
     float needed = static_cast<float>(getScaledArea(posteriorMatrix.Column(param))) * level;
@@ -221,6 +232,11 @@ void TBaseEstimation::calculateJointPosterior() {
             storage.prepareSamplingVectors(jointPosteriorDensityPoints, posteriorMatrix);
         else
             storage.prepareSamplingVectors(jointPosteriorDensityPoints);
+        // Peaks without a covariance give no density.
+        if (!positiveDefinite(storage.get_T_j_sub(T_j))) {
+            failJointPosterior(storage, "the covariance of its peaks under the regression is not positive definite");
+            continue;
+        }
         if (jointPosteriorDensityFromMCMC) {
             logfile->write("      - density will be computed from MCMC run generating joint posterior samples.");
             continue;
@@ -265,8 +281,15 @@ void TBaseEstimation::calculateJointPosterior() {
         // underflowing: worked out again in logarithms, relative to the
         // largest position.
         float largest = 0.0f;
-        for (long i = 0; i < positions; ++i) largest = std::max(largest, storage.unit(i).getDensity());
-        if (largest < 1e-30f && n > 0) {
+        bool finite = true;
+        for (long i = 0; i < positions; ++i) {
+            float d = storage.unit(i).getDensity();
+            finite = finite && std::isfinite(d);
+            largest = std::max(largest, d);
+        }
+        if (!finite) {
+            failJointPosterior(storage, "it is not a finite number");
+        } else if (largest < 1e-30f && n > 0) {
             std::vector<double> sums;
             const double top = relative_kernel_sums(positions, kernelWeights, form, sums);
             if (std::isfinite(top)) {
@@ -276,11 +299,29 @@ void TBaseEstimation::calculateJointPosterior() {
                                  " is narrower than the cells of its grid: it is given at the nearest positions (more "
                                  "'jointPosteriorDensityPoints' resolve it)");
             } else {
-                logfile->warning("The joint posterior density of " + storage.getParameterString(",") +
-                                 " could not be calculated: it is zero everywhere!");
+                failJointPosterior(storage, "it is zero everywhere");
             }
         }
     }
+}
+
+void TBaseEstimation::failJointPosterior(TJointPosteriorStorage& storage, const char* reason) const {
+    storage.markFailed();
+    fault("The joint posterior density of " + storage.getParameterString(",") + " of",
+          my_string("could not be calculated: ") + reason + "; " + degeneracyCause() +
+              "! Its densities, highest-density levels and samples are written as nan");
+}
+
+bool TBaseEstimation::positiveDefinite(const Matrix& M) {
+    NEWMAT::SymmetricMatrix S(M.Nrows());
+    S << M;
+    try {
+        // Held, not dropped: the library leaks a result left unassigned.
+        NEWMAT::LowerTriangularMatrix L = NEWMAT::Cholesky(S);
+    } catch (const RBD_COMMON::BaseException&) {
+        return false;
+    }
+    return true;
 }
 
 float TBaseEstimation::getJointPosteriorDensity(const Matrix& T_G_inv, const ColumnVector& y,
@@ -404,10 +445,19 @@ void TBaseEstimation::generateSamplesFromJointPosteriors(const my_string& tag) {
         out << "number";
         for (int p : storage->parameters()) out << '\t' << mySimData->paramNames[p - 1];
         out << '\n';
-        if (samplesWithMCMC)
+        if (storage->failed()) {
+            // As many rows as otherwise, numbered alike, with no numbers.
+            long every = samplesWithMCMC ? sampleMCMCSampling : 1;
+            for (long i = 0; i < numJointSamples; ++i) {
+                out << i * every;
+                for (int a = 0; a < storage->numParams(); ++a) out << "\tnan";
+                out << '\n';
+            }
+        } else if (samplesWithMCMC) {
             runJointSampleMCMC(&out, storage.get());
-        else
+        } else {
             storage->writeApproximatelyRandomSamples(numJointSamples, &out, mySimData.get(), randomGenerator);
+        }
     }
 }
 

@@ -5,7 +5,6 @@
 #include <ctime>
 
 #include "estimation/base_estimation.h"
-#include "estimation/linear_regression.h"
 #include "sampling/exception.h"
 
 namespace kestrune {
@@ -25,13 +24,16 @@ const TBaseEstimation::TTexts& TBaseEstimation::texts() {
 
 void TBaseEstimation::performLinearRegression(bool verbose) {
     if (verbose) logfile->flush("   - performing local linear regression ...");
-    fitLinearRegression(mySimData->paramMatrix, mySimData->statMatrix, C, c_zero, CHat, RHat, SigmaS);
+    fitRetainedRegression();
     try {
-        SigmaSInv = SigmaS.i();
-    } catch (const RBD_COMMON::BaseException&) {
-        throw TException("Regression failed! Matrix seems singular!", _WARNING);
+        SigmaSInv = invertedOrFault(SigmaS, TMatrixFault::residualCovariance);
+    } catch (const TMatrixFault& f) {
+        // The line naming the cause first, then the error this has always
+        // ended with.
+        throw TException(matrixFailure(f) + "\nERROR: Regression failed! Matrix seems singular!", _WARNING);
     }
     if (verbose) logfile->write(" done!");
+    checkResidualDegreesOfFreedom();
 }
 
 void TBaseEstimation::readJointDensitySource(TParameters* parameters) {

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "estimation/linear_regression.h"
-#include "newmatap.h"
+#include "estimation/matrix_faults.h"
 #include "sampling/exception.h"
 
 namespace kestrune {
@@ -25,6 +25,7 @@ void TIMDataSet::fillRetainedMatrices(TObsData* distObs, TSimData* distSim, bool
     numSimsUsed = mySimData->fillStatAndParamMatrices(distances.data(), toleranceGiven, tolerance, numRetainedGiven,
                                                       numToRetain, false);
     mySimData->checkEnoughRetained();
+    distancesFinite = mySimData->retainedDistancesFinite(distances.data());
     my_string monomorphic = mySimData->checkIfstatsArePolymorphic();
     if (!monomorphic.empty())
         throw TException("The statistic '" + monomorphic + "' is monomorphic among the retained simulations",
@@ -36,7 +37,7 @@ void TIMDataSet::fillRetainedMatrices(TObsData* distObs, TSimData* distSim, bool
 
 void TIMDataSet::performLinearRegression() {
     fitLinearRegression(paramMatrix, statMatrix, C, c_zero, CHat, RHat, SigmaS);
-    SigmaSInv = SigmaS.i();
+    SigmaSInv = invertedOrFault(SigmaS, TMatrixFault::residualCovariance);
 }
 
 void TIMDataSet::prepareLikelihoodCalculation(const Matrix& Lambda) {
@@ -44,11 +45,9 @@ void TIMDataSet::prepareLikelihoodCalculation(const Matrix& Lambda) {
     int n = numSimsUsed;
     Matrix CtSinv = CHat.t() * SigmaSInv;
     T_jInv = CtSinv * CHat + Lambda;
-    Matrix T = T_jInv.i();
+    Matrix T = invertedOrFault(T_jInv, TMatrixFault::peakCovariance);
     ColumnVector dataTerm = CtSinv * (obsValues - c_zero);
-    NEWMAT::SymmetricMatrix symmetric(q);
-    symmetric << T_jInv;
-    factorU = NEWMAT::Cholesky(symmetric).t();
+    factorU = upperCholeskyOrFault(T_jInv, TMatrixFault::peakCovariance);
 
     std::vector<double> exponents(n);
     t_j.assign(static_cast<size_t>(n) * q, 0.0);

@@ -23,6 +23,7 @@ public:
     // the retained simulations are copied right away.
     void fillRetainedMatrices(TObsData* distObs, TSimData* distSim, bool toleranceGiven, bool numRetainedGiven,
                               float tolerance, int numToRetain, bool writeRetained, const my_string& prefix);
+    // Both raise a TMatrixFault for a matrix they cannot invert or factor.
     void performLinearRegression();
     // Lambda is the inverse covariance of the Dirac peaks of the prior.
     void prepareLikelihoodCalculation(const NEWMAT::Matrix& Lambda);
@@ -31,15 +32,21 @@ public:
     double getLogLikelihood(const NEWMAT::ColumnVector& theta) const;
 
     int numRetained() const { return numSimsUsed; }
+    // Every retained simulation's distance was a finite number.
+    bool retainedDistancesFinite() const { return distancesFinite; }
     // The scaled value of parameter param (from 0) in retained simulation
     // sim (from 0), in table order.
     double retainedParam(int sim, int param) const { return paramMatrix(sim + 1, param + 2); }
+    // Its design matrix and statistics.
+    const NEWMAT::Matrix& retainedParameters() const { return paramMatrix; }
+    const NEWMAT::Matrix& retainedStatistics() const { return statMatrix; }
 
 private:
     TObsData* myObsData;
     TSimData* mySimData;
     int myObsNum;
     int numSimsUsed = 0;
+    bool distancesFinite = true;
     NEWMAT::ColumnVector obsValues;
     NEWMAT::Matrix paramMatrix;
     NEWMAT::Matrix statMatrix;

@@ -17,6 +17,7 @@ void TIndependantMeasuresEstimation::performEstimations() {
     logfile->write("Independant Realizations Estimation:");
     logfile->write("------------------------------------");
     standardize();
+    estimated = "the whole data set";
     makeRejection();
     preparePosteriorDensityPoints();
     my_string monomorphic = mySimData->checkIfstatsArePolymorphic();
@@ -55,12 +56,13 @@ void TIndependantMeasuresEstimation::makeRejection() {
     }
     mySimData->fillStatAndParamMatrices(sum.data(), thresholdDefined, threshold, retainedDefined, numToRetain, false);
     mySimData->checkEnoughRetained();
+    checkRetainedDistances(sum.data());
     if (writeRetainedSimulations) mySimData->writeRetained(outputPrefix, sum.data(), -1);
 }
 
 Matrix TIndependantMeasuresEstimation::calculate_T_j() {
     Matrix A = static_cast<double>(numReplicates()) * (CHat.t() * SigmaSInv * CHat);
-    return (A + SigmaThetaInv).i();
+    return invertedOrFault(A + SigmaThetaInv, TMatrixFault::peakCovariance);
 }
 
 ColumnVector TIndependantMeasuresEstimation::calculate_v_j(ColumnVector theta_j) {
@@ -87,7 +89,6 @@ void TIndependantMeasuresEstimation::printMarginalDensity(int) {
     std::vector<ColumnVector> replicates(numReplicates());
     for (int z = 0; z < numReplicates(); ++z) {
         myObsData->getObsValuesIntoColumnVector(z, replicates[z]);
-        warnOnZeroDeterminant(kernel);
         double f = checkedDensity(kernel, "observed data set " + my_string(z), kernel.evaluate(replicates[z]));
         if (calcObsPValue != 0) {
             float pValue = pValueOf(f);

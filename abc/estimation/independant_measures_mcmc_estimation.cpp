@@ -70,13 +70,32 @@ void TIndependantMeasuresMCMCEstimation::prepareDataSets() {
                                                 numToRetain, writeRetainedSimulations, outputPrefix);
     }
     logfile->write(" done!");
+    for (int i = 0; i < myObsData->numObsDataSets; ++i) {
+        estimated = "observed data set " + my_string(i);
+        if (!myDataSets[i]->retainedDistancesFinite()) warnOfInfiniteDistances();
+        checkResidualDegreesOfFreedom(myDataSets[i]->numRetained());
+    }
     prepareDiracPeaks(false);
+    // A matrix of a replicate that cannot be inverted ends the run, naming
+    // the replicate and why.
+    auto eachDataSet = [&](auto step) {
+        for (size_t i = 0; i < myDataSets.size(); ++i) {
+            estimated = "observed data set " + my_string(static_cast<int>(i));
+            try {
+                step(*myDataSets[i]);
+            } catch (const TMatrixFault& f) {
+                throw TException(
+                    matrixFailure(f, myDataSets[i]->retainedParameters(), myDataSets[i]->retainedStatistics()),
+                    _FATAL_ERROR);
+            }
+        }
+    };
     logfile->flush("Performing local linear regression in each data set...");
-    for (auto& dataSet : myDataSets) dataSet->performLinearRegression();
+    eachDataSet([](TIMDataSet& dataSet) { dataSet.performLinearRegression(); });
     logfile->write(" done!");
     logfile->flush("Prepare the data sets for the MCMC run...");
     prepareDiracPeaks(false);
-    for (auto& dataSet : myDataSets) dataSet->prepareLikelihoodCalculation(SigmaThetaInv);
+    eachDataSet([&](TIMDataSet& dataSet) { dataSet.prepareLikelihoodCalculation(SigmaThetaInv); });
     logfile->write(" done!");
 }
 

@@ -9,7 +9,8 @@
 namespace kestrune {
 
 void TJointPosteriorStorage::computeHDI() {
-    if (hdiComputed) return;
+    // A failed grid holds no numbers to order.
+    if (hdiComputed || hasFailed) return;
     std::vector<long> order(numSamplingVecs);
     std::iota(order.begin(), order.end(), 0L);
     std::stable_sort(order.begin(), order.end(),

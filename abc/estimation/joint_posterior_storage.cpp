@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 #include "estimation/output_file.h"
@@ -55,7 +56,7 @@ void TJointPosteriorStorage::buildGrid(int numPoints) {
     units.reserve(numSamplingVecs);
     for (long i = 0; i < numSamplingVecs; ++i) units.emplace_back(static_cast<int>(i));
     positions.assign(numSamplingVecs * k, 0.0f);
-    areaComputed = hdiComputed = cumulDistComputed = false;
+    areaComputed = hdiComputed = cumulDistComputed = hasFailed = false;
     cumulDist.clear();
     at = -1;
     t_j_sub.ReSize(k);
@@ -201,6 +202,17 @@ void TJointPosteriorStorage::addSampleToDensity(float weight, const NEWMAT::Colu
     if (i >= 0) units[i].addToDensity(weight);
 }
 
+void TJointPosteriorStorage::markFailed() {
+    const float none = std::numeric_limits<float>::quiet_NaN();
+    for (auto& u : units) {
+        u.setDensity(none);
+        u.setHDI(none);
+    }
+    hasFailed = true;
+    hdiComputed = true;
+    areaComputed = false;
+}
+
 double TJointPosteriorStorage::getArea() {
     if (!areaComputed) {
         area = 0.0;
@@ -225,6 +237,7 @@ const std::vector<double>& TJointPosteriorStorage::cumulativeAreas() {
 }
 
 float TJointPosteriorStorage::getHDIAt(const NEWMAT::ColumnVector* position) {
+    if (hasFailed) return std::numeric_limits<float>::quiet_NaN();
     computeHDI();
     long i = getIndexAt(position);
     return i < 0 ? 1.0f : units[i].getHDI();

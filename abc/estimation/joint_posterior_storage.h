@@ -65,6 +65,10 @@ public:
     // are taken on the same scale.
     double densityLogScale = 0.0;
     const TJointPosteriorUnit& unit(long i) const { return units[i]; }
+    // The densities could not be calculated for the data set: every density
+    // and highest-density level is then no number.
+    void markFailed();
+    bool failed() const { return hasFailed; }
 
     void addSampleToDensity(float weight, const NEWMAT::ColumnVector* position);
     long getIndexAt(const NEWMAT::ColumnVector* position) const;
@@ -90,7 +94,7 @@ private:
     long numSamplingVecs = 0;
     long at = -1;
     int numPosteriorDensityPoints = 0;
-    bool areaComputed = false, hdiComputed = false;
+    bool areaComputed = false, hdiComputed = false, hasFailed = false;
     double area = 0.0;
     std::vector<double> cumulDist;
     bool cumulDistComputed = false;

@@ -1,5 +1,7 @@
 #include "estimation/linear_regression.h"
 
+#include "estimation/matrix_faults.h"
+
 namespace kestrune {
 
 using namespace NEWMAT;
@@ -8,7 +10,7 @@ void fitLinearRegression(const Matrix& X, const Matrix& S, Matrix& C, ColumnVect
                          Matrix& RHat, Matrix& SigmaS) {
     int q = X.Ncols() - 1;
     int n = X.Nrows();
-    Matrix XtXInv = (X.t() * X).i();
+    Matrix XtXInv = invertedOrFault(X.t() * X, TMatrixFault::parametersOfRetained);
     C = S * (X * XtXInv);
     c_zero = C.Column(1);
     CHat = C.Columns(2, q + 1);

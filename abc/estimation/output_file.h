@@ -9,6 +9,8 @@ namespace kestrune {
 
 // Creates or truncates an estimation output file. A file that cannot be
 // created ends the run with an error naming it, so no output is silently lost.
+// A value that is no number is written "nan" whatever its sign bit (the one
+// an invalid operation gives would read "-nan").
 void openOutputFile(std::ofstream& out, const my_string& name);
 
 }  // namespace kestrune

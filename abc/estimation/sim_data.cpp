@@ -419,6 +419,10 @@ void TSimData::fillArrayWithNumbersOfRetainedSims(long* numbers) const {
     std::copy(usedSims.begin(), usedSims.end(), numbers);
 }
 
+bool TSimData::retainedDistancesFinite(const float* distances) const {
+    return std::all_of(usedSims.begin(), usedSims.end(), [&](long s) { return std::isfinite(distances[s]); });
+}
+
 void TSimData::fillArrayWithNumbersOfRandomSims(long* numbers, long n, TRandomGenerator* generator) const {
     for (long e = numReadSims; e >= 1 && n > 0; --e) {
         double r = generator->getRand();

@@ -35,6 +35,8 @@ public:
     void checkEnoughRetained() const;
     my_string checkIfstatsArePolymorphic() const;
     void fillArrayWithNumbersOfRetainedSims(long* numbers) const;
+    // Every retained simulation's distance is a finite number.
+    bool retainedDistancesFinite(const float* distances) const;
     void fillArrayWithNumbersOfRandomSims(long* numbers, long n, TRandomGenerator* generator) const;
     void getStatValuesIntoColumnVector(long sim, NEWMAT::ColumnVector& v) const;
     float getParamValueScaled(long sim, int param) const { return simParams[sim * numParams + param]; }

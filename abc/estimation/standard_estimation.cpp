@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "estimation/output_file.h"
+#include "estimation/row_faults.h"
 #include "sampling/exception.h"
 
 namespace kestrune {
@@ -14,6 +16,8 @@ using NEWMAT::Matrix;
 namespace {
 
 [[noreturn]] void fail(const my_string& message) { throw TException(message, _FATAL_ERROR); }
+
+constexpr float noNumber = std::numeric_limits<float>::quiet_NaN();
 
 }  // namespace
 
@@ -53,6 +57,7 @@ void TStandardEstimation::performEstimations() {
     if (trueParamsAvailable) openAccuracyFiles();
     for (int i = 0; i < myObsData->numObsDataSets; ++i) {
         logfile->write("- performing estimations for observed data set " + my_string(i) + ":");
+        estimated = "observed data set " + my_string(i);
         makeRejection(i, true);
         my_string monomorphic = mySimData->checkIfstatsArePolymorphic();
         if (!monomorphic.empty())
@@ -73,6 +78,7 @@ void TStandardEstimation::makeRejection(int i, bool verbose) {
     else
         mySimData->calculateDistances(myObsData->getObservedValues(i), distances.data(), false);
     fillParamStatsMatricies(distances.data(), verbose);
+    checkRetainedDistances(distances.data());
     if (writeRetainedSimulations) mySimData->writeRetained(outputPrefix, distances.data(), i);
     if (numSimsRetainedValidation > 0) {
         retainedSimNumbers.assign(mySimData->numUsedSims, 0);
@@ -134,6 +140,7 @@ void TStandardEstimation::closeFiles() {
 }
 
 float TStandardEstimation::getquantileOfTrueParam(int p, float t) const {
+    if (posteriorFailed(p)) return noNumber;
     const int G = posteriorDensityPoints;
     auto x = [&](int k) { return thetaParameterScale(p, k); };
     auto P = [&](int k) { return static_cast<float>(posteriorMatrix(k, p)); };
@@ -150,6 +157,7 @@ float TStandardEstimation::getquantileOfTrueParam(int p, float t) const {
 }
 
 float TStandardEstimation::getquantileOfTrueParamScaled(int p, float t) const {
+    if (posteriorFailed(p)) return noNumber;
     const int G = posteriorDensityPoints;
     auto th = [&](int k) { return static_cast<float>(theta(k)); };
     auto P = [&](int k) { return static_cast<float>(posteriorMatrix(k, p)); };
@@ -166,6 +174,7 @@ float TStandardEstimation::getquantileOfTrueParamScaled(int p, float t) const {
 }
 
 float TStandardEstimation::getPosteriorHDIOfTrueParamScaled(int p, float t, int halvings) const {
+    if (posteriorFailed(p)) return noNumber;
     float level = 0.5f, delta = 0.25f;
     for (int i = 0; i < halvings; ++i) {
         float lo, up;
@@ -181,6 +190,7 @@ float TStandardEstimation::getPosteriorHDIOfTrueParamScaled(int p, float t, int 
 }
 
 float TStandardEstimation::getRMISEOfTrueParam(int p, float t) const {
+    if (posteriorFailed(p)) return noNumber;
     float Q = 0.0f;
     for (int k = 1; k <= posteriorDensityPoints; ++k) {
         float d = thetaParameterScale(p, k) - t;
@@ -216,42 +226,62 @@ void TStandardEstimation::performValidation(long n, const long* numbers, long, c
                                             const my_string& progress) {
     logfile->flush(progress + " (0%)");
     std::ofstream out;
-    openOutputFile(out, outputPrefix + tag + ".txt");
+    my_string name = outputPrefix + tag + ".txt";
+    openOutputFile(out, name);
     out << "number\tmarginalDensity";
-    for (const my_string& name : mySimData->paramNames) out << '\t' << name << "\tQuantile\tHPDI";
+    for (const my_string& p : mySimData->paramNames) out << '\t' << p << "\tQuantile\tHPDI";
     out << '\n';
     std::vector<float> distances(mySimData->numReadSims);
     int shown = 0;
-    for (long pos = 0; pos < n; ++pos) {
-        long s = numbers[pos];
-        if (distFromDifferentStats)
-            mySimDataForDistForDist->calculateDistancesLeaveOneOut(s, distances.data(), false);
-        else
-            mySimData->calculateDistancesLeaveOneOut(s, distances.data(), false);
-        fillParamStatsMatricies(distances.data(), false);
-        prepareDiracPeaks(false);
-        preparePrior(false);
-        mySimData->getStatValuesIntoColumnVector(s, obsValues);
-        performLinearRegression(false);
-        calculatePosterior(false);
-        Matrix D, D_inv;
-        modelCovariance(D, D_inv);
-        double f = calculateMarginalDensity(D, D_inv, obsValues);
-        out << s + 1 << '\t' << f;
-        for (int p = 1; p <= numParams(); ++p) {
-            float v = mySimData->getParamValueScaled(s, p - 1);
-            out << '\t' << mySimData->getParamValue(s, p - 1) << '\t' << getquantileOfTrueParamScaled(p, v) << '\t'
-                << getPosteriorHDIOfTrueParamScaled(p, v, 20);
+    // What made values of the file no number is said once per cause, after
+    // the file, also when an error ends the run within it.
+    TRowFaults faults;
+    validationFaults = &faults;
+    validationFile = name;
+    auto warnOfFaults = [&]() {
+        validationFaults = nullptr;
+        faults.warn(logfile, n, "validation simulations", name);
+    };
+    try {
+        for (long pos = 0; pos < n; ++pos) {
+            long s = numbers[pos];
+            validationRow = s + 1;
+            if (distFromDifferentStats)
+                mySimDataForDistForDist->calculateDistancesLeaveOneOut(s, distances.data(), false);
+            else
+                mySimData->calculateDistancesLeaveOneOut(s, distances.data(), false);
+            fillParamStatsMatricies(distances.data(), false);
+            checkRetainedDistances(distances.data());
+            prepareDiracPeaks(false);
+            preparePrior(false);
+            mySimData->getStatValuesIntoColumnVector(s, obsValues);
+            performLinearRegression(false);
+            calculatePosterior(false);
+            Matrix D, D_inv;
+            modelCovariance(D, D_inv);
+            double f = calculateMarginalDensity(D, D_inv, obsValues);
+            out << s + 1 << '\t' << f;
+            for (int p = 1; p <= numParams(); ++p) {
+                float v = mySimData->getParamValueScaled(s, p - 1);
+                out << '\t' << mySimData->getParamValue(s, p - 1) << '\t' << getquantileOfTrueParamScaled(p, v) << '\t'
+                    << getPosteriorHDIOfTrueParamScaled(p, v, 20);
+            }
+            out << '\n';
+            int q = static_cast<int>(static_cast<float>(pos + 1) * 100.0f / static_cast<float>(n));
+            if (q > shown) {
+                shown = q;
+                logfile->overFlush(progress + " (" + my_string(q) + "%)");
+            }
         }
-        out << '\n';
-        int q = static_cast<int>(static_cast<float>(pos + 1) * 100.0f / static_cast<float>(n));
-        if (q > shown) {
-            shown = q;
-            logfile->overFlush(progress + " (" + my_string(q) + "%)");
-        }
+    } catch (...) {
+        out.close();
+        if (!faults.empty()) logfile->newLine();
+        warnOfFaults();
+        throw;
     }
     out.close();
     logfile->overWrite(progress + " done!     ");
+    warnOfFaults();
 }
 
 }  // namespace kestrune

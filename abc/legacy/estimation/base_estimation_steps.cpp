@@ -1,12 +1,13 @@
 // The older build's steps of the estimation base: a singular regression ends
-// the run with the matrix library's own message, joint densities always come
-// from the grid, the chain reports no acceptance rate, and its own log texts.
+// the run with the matrix library's own message (after a line naming the
+// cause), joint densities always come from the grid, the chain reports no
+// acceptance rate, and its own log texts.
 #include <cmath>
 #include <ctime>
 #include <string>
 
 #include "estimation/base_estimation.h"
-#include "estimation/linear_regression.h"
+#include "sampling/exception.h"
 
 namespace kestrune {
 
@@ -25,9 +26,16 @@ const TBaseEstimation::TTexts& TBaseEstimation::texts() {
 
 void TBaseEstimation::performLinearRegression(bool verbose) {
     if (verbose) logfile->flush("   - performing local linear regression ...");
-    fitLinearRegression(mySimData->paramMatrix, mySimData->statMatrix, C, c_zero, CHat, RHat, SigmaS);
-    SigmaSInv = SigmaS.i();
+    fitRetainedRegression();
+    try {
+        SigmaSInv = invertedOrFault(SigmaS, TMatrixFault::residualCovariance);
+    } catch (const TMatrixFault& f) {
+        // The line naming the cause first, then the matrix library's own
+        // message, which this build has always ended with.
+        throw TException(matrixFailure(f) + "\nERROR: " + f.libraryText, _FATAL_ERROR);
+    }
     if (verbose) logfile->write(" done!");
+    checkResidualDegreesOfFreedom();
 }
 
 void TBaseEstimation::readJointDensitySource(TParameters*) { jointPosteriorDensityFromMCMC = false; }

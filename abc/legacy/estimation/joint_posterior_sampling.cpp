@@ -11,6 +11,8 @@
 namespace kestrune {
 
 void TJointPosteriorStorage::computeHDI() {
+    // A failed grid holds no numbers to order.
+    if (hasFailed) return;
     std::vector<long> order(numSamplingVecs);
     std::iota(order.begin(), order.end(), 0L);
     std::stable_sort(order.begin(), order.end(),
