@@ -147,6 +147,43 @@ TEST(SamplingRefusals, ParametersThatAreNoFiniteNumbersAndNamesDefinedTwice) {
         }
 }
 
+TEST(SamplingRefusals, HyperpriorTagsWhoseValueIsNoNumberOrParameter) {
+    // strtod read each of these values as 0 or as a prefix.
+    struct Case {
+        const char* tag;
+        const char* fault;
+    } cases[] = {
+        {"$abc$N", "holds 'abc' between its marks, which is neither a parameter nor a finite number"},
+        {"$$N", "holds '' between its marks, which is neither a parameter nor a finite number"},
+        {"!0x1!N", "holds '0x1' between its marks, which is neither a parameter nor a finite number"},
+        {"#1e400#N", "holds '1e400' between its marks, which is neither a parameter nor a finite number"},
+        {"%nan%N", "holds 'nan' between its marks, which is neither a parameter nor a finite number"},
+        {"@2x@N", "holds '2x' between its marks, which is neither a parameter nor a finite number"},
+    };
+    for (const Build& build : builds) {
+        for (const Case& c : cases) {
+            // An empty line counts; a CRLF line end is no part of the tag.
+            Sampling run = sample(build, defaultModel, fine, {}, {{"sim.tpl", "n N\n\nsize " + std::string(c.tag) + "\r\n"}});
+            EXPECT_EQ(run.result.status, 1) << build.name << " " << c.tag << run.result.out;
+            EXPECT_EQ(run.error(), "The hyperprior tag '" + std::string(c.tag) +
+                                       "' on line 3 of the simulation program input file 'sim.tpl' " + c.fault + "!")
+                << build.name;
+            EXPECT_EQ(run.recordedRows(), -1) << build.name << " " << c.tag;
+        }
+        // A parameter or a number between the marks draws around N; "$N"
+        // without a second mark is text, as in a shell script.
+        Sampling drawn = sample(build, defaultModel, fine, {}, {{"sim.tpl", "n N\nsize $A$N !1e-3!N &A echo $N\n"}});
+        EXPECT_EQ(drawn.result.status, 0) << build.name << drawn.result.out;
+        EXPECT_EQ(drawn.recordedRows(), 2) << build.name;
+        const std::vector<std::string> words = splitLines(drawn.dir->read("sim-temp.tpl"));
+        ASSERT_EQ(words.size(), 2u) << build.name;
+        EXPECT_EQ(words[0], "n 7") << build.name;
+        EXPECT_TRUE(words[1].rfind("size ", 0) == 0 && words[1].size() > 20 &&
+                    words[1].substr(words[1].size() - 8) == " echo $N")
+            << build.name << " " << words[1];
+    }
+}
+
 TEST(SamplingRefusals, StatisticsThatAreNoFiniteNumbersEndTheRun) {
     const std::string file =
         "The file containing the computed summary statistics 'summary_stats_temp.txt' holds the value '";

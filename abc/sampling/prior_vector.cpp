@@ -422,6 +422,47 @@ bool TPriorVector::writeCurValueToFileFromName(const my_string& token, std::ostr
     return true;
 }
 
+// A tag of the forms with a value: c, x, c, name. False when it has no
+// second mark, the name being then the whole token.
+bool TPriorVector::splitHyperpriorTag(const my_string& token, my_string& x, my_string& name) {
+    int p = token.find_first_of(token[0], 1);
+    if (p <= 0) return false;
+    x = token.extract_between(1, p);
+    name = token.extract_after(p);
+    return true;
+}
+
+// The value between the marks: a parameter's current value or a finite
+// decimal number; false for anything else, which strtod would read as 0.
+bool TPriorVector::hyperpriorValue(const my_string& x, double& value) {
+    if (TPrior* prior = getPriorFromName(x)) {
+        value = prior->curValue;
+        return true;
+    }
+    return readNumber(std::string_view(x.c_str()), value) && std::isfinite(value);
+}
+
+std::string TPriorVector::hyperpriorTagFault(const my_string& token) {
+    if (!isHyperprior(token) || token[0] == '&') return "";
+    // Without a second mark ("$N", as in a shell script) the word is no tag
+    // and stays as text.
+    my_string x, name;
+    if (!splitHyperpriorTag(token, x, name) || getPriorFromName(name) == nullptr) return "";
+    double value;
+    if (!hyperpriorValue(x, value))
+        return "holds '" + std::string(shownInMessage(x.c_str()).c_str()) + "' between its marks, which is neither a "
+               "parameter nor a finite number";
+    return "";
+}
+
+void TPriorVector::refuseFaultyHyperpriorTag(const my_string& token, const my_string& templateName, int lineNumber) {
+    const std::string fault = hyperpriorTagFault(token);
+    if (!fault.empty())
+        throw TException("The hyperprior tag '" + shownInMessage(token.c_str()) + "' on line " + my_string(lineNumber) +
+                             " of the simulation program input file '" + templateName + "' " + fault.c_str() + "!",
+                         _FATAL_ERROR);
+}
+
 bool TPriorVector::writeCurValueWithHyperprior(const my_string& token, std::ostream& file) {
     if (token.empty() || !isHyperpriorMark(token[0])) return false;
     char c = token[0];
@@ -431,16 +472,14 @@ bool TPriorVector::writeCurValueWithHyperprior(const my_string& token, std::ostr
         prior->writeHyperPriorBeta(file);
         return true;
     }
-    int p = token.find_first_of(c, 1);
     my_string x, name = token;
-    if (p > 0) {
-        x = token.extract_between(1, p);
-        name = token.extract_after(p);
-    }
+    splitHyperpriorTag(token, x, name);
     TPrior* prior = getPriorFromName(name);
     if (!prior) return false;
-    TPrior* xPrior = getPriorFromName(x);
-    double value = xPrior ? xPrior->curValue : std::strtod(x.c_str(), nullptr);
+    double value;
+    if (!hyperpriorValue(x, value))
+        throw TException("The hyperprior tag '" + shownInMessage(token.c_str()) + "' " + hyperpriorTagFault(token).c_str() + "!",
+                         _FATAL_ERROR);
     switch (c) {
         case '!': prior->writeHyperPriorNormalPositive(value, file); break;
         case '#': prior->writeHyperPriorLognormal(value, file); break;

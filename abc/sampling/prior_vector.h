@@ -63,6 +63,12 @@ public:
     bool isHyperprior(const my_string& token);
     bool writeCurValueToFileFromName(const my_string& token, std::ostream& file);
     bool writeCurValueWithHyperprior(const my_string& token, std::ostream& file);
+    // Why a hyperprior tag cannot be written (a value between its marks that
+    // is neither a parameter nor a finite number), or "" when it can.
+    std::string hyperpriorTagFault(const my_string& token);
+    // The same as the error that ends the run, naming the tag, the line and
+    // the template, before anything is rewritten.
+    void refuseFaultyHyperpriorTag(const my_string& token, const my_string& templateName, int lineNumber);
 
     // Output tables: a tab before every name or value, no line end.
     void writeHeader(std::ostream& file) const;
@@ -81,6 +87,8 @@ public:
     std::vector<TCombinedPrior*> combinedPriors;
 
 private:
+    static bool splitHyperpriorTag(const my_string& token, my_string& x, my_string& name);
+    bool hyperpriorValue(const my_string& x, double& value);
     struct RuleLine {
         my_string first;
         char sign;

@@ -44,13 +44,21 @@ TSimulationProgramInputFileLine::TSimulationProgramInputFileLine(const std::stri
     }
 }
 
+std::vector<std::string> TSimulationProgramInputFileLine::tags() const {
+    std::vector<std::string> found;
+    for (size_t i = 0; i < fragments.size(); ++i)
+        if (isPriorTag[i]) found.push_back(fragments[i]);
+    return found;
+}
+
 void TSimulationProgramInputFileLine::writeLine(std::ostream& file, TPriorVector* priors) const {
     for (size_t i = 0; i < fragments.size(); ++i) {
         if (tagPrior[i])
             tagPrior[i]->writeCurValue(file);
-        else if (isPriorTag[i])
-            priors->writeCurValueToFileFromName(my_string(fragments[i].c_str()), file);
-        else
+        else if (isPriorTag[i]) {
+            // A word with a hyperprior's mark but no second one stays text.
+            if (!priors->writeCurValueToFileFromName(my_string(fragments[i].c_str()), file)) file << fragments[i];
+        } else
             file << fragments[i];
     }
     if (endsWithCarriageReturn) file << '\r';
@@ -65,9 +73,11 @@ TSimulationProgramInputFile::TSimulationProgramInputFile(const my_string& name, 
     if (!file.is_open())
         throw TException("The simulation program input file '" + name + "' could not be read!", _FATAL_ERROR);
     std::string line;
-    while (readWholeLine(file, line)) {
+    for (int lineNumber = 1; readWholeLine(file, line); ++lineNumber) {
         if (withoutLeading(line, TSeparators::white).empty()) continue;
         lines.emplace_back(line, priors);
+        for (const std::string& tag : lines.back().tags())
+            priors->refuseFaultyHyperpriorTag(my_string(tag.c_str()), name, lineNumber);
     }
 }
 

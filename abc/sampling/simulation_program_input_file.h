@@ -18,6 +18,8 @@ public:
 
     // The line with every tag replaced by its current value, and a line end.
     void writeLine(std::ostream& file, TPriorVector* priors) const;
+    // Its tags, in line order.
+    std::vector<std::string> tags() const;
 
 private:
     std::vector<std::string> fragments;

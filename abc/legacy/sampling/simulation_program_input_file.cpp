@@ -25,6 +25,20 @@ bool writeTag(const my_string& token, std::ostream& out, TPriorVector* priors) {
     return true;
 }
 
+// The line of the file that holds the character before the offset; the last
+// line for an offset of -1. Found only for a message: the token reader skips
+// empty lines without a count.
+int lineOfOffset(const my_string& name, std::streamoff offset) {
+    std::ifstream in(name.c_str(), std::ios::binary);
+    int line = 1;
+    for (std::streamoff at = 0; offset < 0 || at < offset; ++at) {
+        const int c = in.get();
+        if (!in.good()) break;
+        if (c == '\n') ++line;
+    }
+    return line;
+}
+
 }  // namespace
 
 TSimulationProgramInputFile::TSimulationProgramInputFile(const my_string& name, TPriorVector* priors)
@@ -41,6 +55,13 @@ void TSimulationProgramInputFile::createNewSimulationProgramInputFile() const {
     my_string token;
     while (in.good() && !in.eof()) {
         int end = token.read_to_delim_plus(in);
+        const int last = token.length() - 1;
+        const my_string tag = last >= 1 && token[last] == '\r' ? token.extract_before(last) : token;
+        if (!priors->hyperpriorTagFault(tag).empty()) {
+            const std::streamoff after = end == my_string::noEndCharacter ? -1 : std::streamoff(in.tellg()) - 1;
+            priors->refuseFaultyHyperpriorTag(tag, simulationProgramInputFilename,
+                                              lineOfOffset(simulationProgramInputFilename, after));
+        }
         if (!writeTag(token, text, priors)) {
             if (token.empty()) continue;
             text << token;
