@@ -51,7 +51,9 @@
 #include "estimation/estimator.h"
 #include "sampling/log.h"
 #include "sampling/parameters.h"
+#include "sampling/number_text.h"
 #include "sampling/random_generator.h"
+#include "sampling/tokenizer.h"
 #include "support/linear_gaussian_model.h"
 
 namespace {
@@ -108,18 +110,37 @@ private:
     double sdValue;
 };
 
+// The fields of a line of one of kestrune's output files.
+std::vector<std::string_view> fieldsOf(const std::string& line) {
+    std::vector<std::string_view> fields;
+    TTokenizer words(line, fieldRules::runsOfWhite);
+    for (std::string_view word; words.next(word);) fields.push_back(word);
+    return fields;
+}
+
+// A field of an output file read whole (nan and inf too, as kestrune writes
+// them); anything else ends the benchmark naming the file and line.
+double numberOf(std::string_view field, const std::filesystem::path& file, int lineNumber) {
+    double value;
+    if (!readNumber(field, value)) {
+        std::fprintf(stderr, "%s: '%.*s' on line %d is no number\n", file.c_str(), static_cast<int>(field.size()),
+                     field.data(), lineNumber);
+        std::exit(1);
+    }
+    return value;
+}
+
 // The rows of one PosteriorCharacteristics file by label.
 std::map<std::string, std::vector<double>> characteristics(const std::filesystem::path& file) {
     std::map<std::string, std::vector<double>> rows;
     std::ifstream in(file);
     std::string line;
     std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string label;
-        fields >> label;
-        double v;
-        while (fields >> v) rows[label].push_back(v);
+    for (int lineNumber = 2; std::getline(in, line); ++lineNumber) {
+        const std::vector<std::string_view> fields = fieldsOf(line);
+        if (fields.empty()) continue;
+        std::vector<double>& row = rows[std::string(fields[0])];
+        for (std::size_t f = 1; f < fields.size(); ++f) row.push_back(numberOf(fields[f], file, lineNumber));
     }
     return rows;
 }
@@ -144,8 +165,12 @@ void readEffectiveNumbers(const std::filesystem::path& log, Result& r) {
     std::ifstream in(log);
     std::string line;
     const std::string lead = "   - the posterior rests on ";
-    while (std::getline(in, line)) {
-        if (line.rfind(lead, 0) == 0) r.effective.push_back(std::stod(line.substr(lead.size())));
+    for (int lineNumber = 1; std::getline(in, line); ++lineNumber) {
+        if (line.rfind(lead, 0) == 0) {
+            const std::string rest = line.substr(lead.size());
+            const std::vector<std::string_view> fields = fieldsOf(rest);
+            r.effective.push_back(numberOf(fields.empty() ? "" : fields[0], log, lineNumber));
+        }
         if (line.rfind("WARNING: The posterior of observed data set ", 0) == 0) ++r.warned;
     }
 }
@@ -157,13 +182,13 @@ void readValidation(const std::filesystem::path& file, Result& r) {
     std::string line;
     std::getline(in, line);
     long inside50 = 0, inside90 = 0, count = 0;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        double number, density;
-        fields >> number >> density;
-        for (int p = 0; p < numParams; ++p) {
-            double value, quantile, hpdi;
-            if (!(fields >> value >> quantile >> hpdi)) break;
+    for (int lineNumber = 2; std::getline(in, line); ++lineNumber) {
+        // The row's number and density, then value, quantile and HPD level
+        // per parameter; a nan quantile (a posterior that failed) counts not.
+        const std::vector<std::string_view> fields = fieldsOf(line);
+        for (std::size_t at = 3; at + 1 < fields.size() && at < 3 + 3 * numParams; at += 3) {
+            const double quantile = numberOf(fields[at], file, lineNumber);
+            if (!std::isfinite(quantile)) continue;
             inside50 += quantile >= 0.25 && quantile <= 0.75;
             inside90 += quantile >= 0.05 && quantile <= 0.95;
             ++count;
@@ -180,11 +205,22 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// The argument as a whole number from 1 to 1e9, or the end of the run naming
+// it.
+long wholeArgument(const char* text, const char* what) {
+    long long value;
+    if (!readInteger(text, value) || value < 1 || value > 1000000000) {
+        std::fprintf(stderr, "%s '%s' is no whole number from 1 to 1000000000\n", what, text);
+        std::exit(2);
+    }
+    return static_cast<long>(value);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    const int sets = argc > 2 ? std::atoi(argv[2]) : 40;
+    const int rows = argc > 1 ? static_cast<int>(wholeArgument(argv[1], "rows")) : 1000000;
+    const int sets = argc > 2 ? static_cast<int>(wholeArgument(argv[2], "data sets")) : 40;
     const char* reportName = argc > 3 ? argv[3] : nullptr;
     const char* base = std::getenv("KESTRUNE_BENCH_DIR");
     std::filesystem::path dir = std::filesystem::path(base ? base : std::filesystem::temp_directory_path().c_str()) /
@@ -199,7 +235,7 @@ int main(int argc, char** argv) {
     for (int a = 7; a < argc; ++a) {
         std::string option = argv[a];
         if (option == "standardizeStats") standardize = true;
-        if (option.rfind("randomValidation=", 0) == 0) validations = std::stol(option.substr(17));
+        if (option.rfind("randomValidation=", 0) == 0) validations = wholeArgument(option.c_str() + 17, "randomValidation");
     }
     double H[numParams][numParams];
     double vv = 0.0;
@@ -286,7 +322,7 @@ int main(int argc, char** argv) {
     std::vector<Setting> settings;
     for (const std::string& kept : list(argc > 4 ? argv[4] : "5000,50000,200000"))
         for (const std::string& width : list(argc > 5 ? argv[5] : "default,0.001,0.01,0.03,0.1"))
-            settings.push_back({width, std::stoi(kept)});
+            settings.push_back({width, static_cast<int>(wholeArgument(kept.c_str(), "retained simulations"))});
 
     auto mean = [](const std::vector<double>& v) {
         double sum = 0;

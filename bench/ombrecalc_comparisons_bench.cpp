@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <numeric>
@@ -28,6 +29,7 @@
 #include "comparisons/diff_inter_pop.h"
 #include "comparisons/mantel.h"
 #include "comparisons/pair_dist_for_tests.h"
+#include "foundation/number_text.h"
 #include "foundation/random_numbers.h"
 #include "samples/population.h"
 #include "support/scratch_dir.h"
@@ -114,7 +116,14 @@ std::vector<double> p_values(const std::string& pairdist) {
         std::istringstream cells(lines[i]);
         std::string c;
         while (std::getline(cells, c, '\t'))
-            if (!c.empty()) p.push_back(std::strtod(c.c_str(), nullptr));
+            if (!c.empty()) {
+                double value;
+                if (ombrecalc::read_real(c, value) != ombrecalc::NumberText::read) {
+                    std::fprintf(stderr, "pairdist.sum: the p-value '%s' is no number\n", c.c_str());
+                    std::abort();
+                }
+                p.push_back(value);
+            }
     }
     return p;
 }
