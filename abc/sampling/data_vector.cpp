@@ -96,14 +96,12 @@ TDataVector::TDataVector(TParameters* parameters, TInputFileVector* inputFiles, 
     readScripts(parameters, true);
     readScripts(parameters, false);
 
-    // Without a summary-statistics program the simulation's own programs
-    // write the statistics file.
+    // The simulated data, now located, and the statistics file as before the
+    // initial simulation.
     std::vector<my_string> written;
-    if (!vecDataObjects.front()->readsFromSimulator()) {
-        if (!simNames.empty())
-            for (const auto& data : vecDataObjects) written.push_back(data->simDataFileName);
-        if (!useSumstatProgram) written.push_back(sumStatsTempFileName);
-    }
+    if (!vecDataObjects.front()->readsFromSimulator() && !simNames.empty())
+        for (const auto& data : vecDataObjects) written.push_back(data->simDataFileName);
+    for (const my_string& file : statisticsWrittenBySimulations(parameters, inputFiles)) written.push_back(file);
     inputFiles->setFilesWrittenBySimulations(written);
 }
 
