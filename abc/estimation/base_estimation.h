@@ -232,7 +232,6 @@ private:
     std::vector<float> proposalWidths(const TJointPosteriorStorage& storage) const;
     // Marks the grid failed, with a warning naming the reason.
     void failJointPosterior(TJointPosteriorStorage& storage, const char* reason) const;
-    static bool positiveDefinite(const NEWMAT::Matrix& M);
     void runMCMCStep(TJointPosteriorStorage& storage, const NEWMAT::Matrix& T_G_inv, const std::vector<float>& width,
                      NEWMAT::ColumnVector& y, float& d_old, long& accepted);
     // The joint-sample chain after its log lines and burn-in: where the

@@ -8,7 +8,6 @@
 #include "estimation/base_estimation.h"
 #include "estimation/kernel_sums.h"
 #include "estimation/output_file.h"
-#include "newmatap.h"
 #include "sampling/exception.h"
 
 namespace kestrune {
@@ -310,18 +309,6 @@ void TBaseEstimation::failJointPosterior(TJointPosteriorStorage& storage, const 
     fault("The joint posterior density of " + storage.getParameterString(",") + " of",
           my_string("could not be calculated: ") + reason + "; " + degeneracyCause() +
               "! Its densities, highest-density levels and samples are written as nan");
-}
-
-bool TBaseEstimation::positiveDefinite(const Matrix& M) {
-    NEWMAT::SymmetricMatrix S(M.Nrows());
-    S << M;
-    try {
-        // Held, not dropped: the library leaks a result left unassigned.
-        NEWMAT::LowerTriangularMatrix L = NEWMAT::Cholesky(S);
-    } catch (const RBD_COMMON::BaseException&) {
-        return false;
-    }
-    return true;
 }
 
 float TBaseEstimation::getJointPosteriorDensity(const Matrix& T_G_inv, const ColumnVector& y,

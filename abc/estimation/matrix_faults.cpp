@@ -27,16 +27,35 @@ Matrix invertedOrFault(const Matrix& M, TMatrixFault::TMatrix which) {
     }
 }
 
-Matrix upperCholeskyOrFault(const Matrix& M, TMatrixFault::TMatrix which) {
+namespace {
+
+// The lower factor L of the symmetric M (L L' = M), or a TMatrixFault.
+NEWMAT::LowerTriangularMatrix lowerCholeskyOrFault(const Matrix& M, TMatrixFault::TMatrix which) {
     NEWMAT::SymmetricMatrix symmetric(M.Nrows());
     symmetric << M;
     try {
+        // Held, not dropped: the library leaks a result left unassigned.
         NEWMAT::LowerTriangularMatrix lower = NEWMAT::Cholesky(symmetric);
-        Matrix upper = lower.t();
-        return upper;
+        return lower;
     } catch (const RBD_COMMON::BaseException&) {
         throw faultOf(which, true);
     }
+}
+
+}  // namespace
+
+Matrix upperCholeskyOrFault(const Matrix& M, TMatrixFault::TMatrix which) {
+    Matrix upper = lowerCholeskyOrFault(M, which).t();
+    return upper;
+}
+
+bool positiveDefinite(const Matrix& M) {
+    try {
+        lowerCholeskyOrFault(M, TMatrixFault::peakCovariance);
+    } catch (const TMatrixFault&) {
+        return false;
+    }
+    return true;
 }
 
 namespace {

@@ -28,6 +28,8 @@ NEWMAT::Matrix invertedOrFault(const NEWMAT::Matrix& M, TMatrixFault::TMatrix wh
 // The upper factor U of the symmetric M (U'U = M), or a TMatrixFault naming
 // `which` when M is not positive definite.
 NEWMAT::Matrix upperCholeskyOrFault(const NEWMAT::Matrix& M, TMatrixFault::TMatrix which);
+// The symmetric M is positive definite (it has a Cholesky factor).
+bool positiveDefinite(const NEWMAT::Matrix& M);
 
 // What among the retained simulations makes a matrix of their regression
 // singular, in the user's terms.

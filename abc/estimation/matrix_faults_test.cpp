@@ -128,6 +128,7 @@ TEST(MatrixFaults, AMatrixThatCannotBeInvertedOrFactoredIsAFaultNamingIt) {
     NEWMAT::Matrix back = U.t() * U;
     EXPECT_NEAR(back(1, 2), 2.0, 1e-15);
     EXPECT_NEAR(back(2, 2), 3.0, 1e-15);
+    EXPECT_TRUE(positiveDefinite(M));
 
     NEWMAT::Matrix singular(2, 2);
     singular << 1.0 << 2.0 << 2.0 << 4.0;
@@ -141,6 +142,7 @@ TEST(MatrixFaults, AMatrixThatCannotBeInvertedOrFactoredIsAFaultNamingIt) {
     }
     NEWMAT::Matrix indefinite(2, 2);
     indefinite << 1.0 << 2.0 << 2.0 << 1.0;
+    EXPECT_FALSE(positiveDefinite(indefinite));
     try {
         upperCholeskyOrFault(indefinite, TMatrixFault::peakCovariance);
         ADD_FAILURE() << "an indefinite matrix factored";
