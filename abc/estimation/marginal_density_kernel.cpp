@@ -19,10 +19,6 @@ constexpr double twoPi = 6.283185307179586;
 const char* const TMarginalDensityKernel::notPositiveDefinite =
     "the covariance of the statistics under the model is not positive definite";
 
-namespace {
-
-}  // namespace
-
 TMarginalDensityKernel::TMarginalDensityKernel(const Matrix& D, const Matrix& D_inv, const ColumnVector& c_zero,
                                                const Matrix& CHat, const Matrix& paramMatrix, long numReadSims)
     : m(D.Nrows()), n(paramMatrix.Nrows()), numReadSims(numReadSims), D_inv(D_inv) {
