@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <utility>
@@ -303,23 +304,31 @@ std::vector<ExternalCase> externalCases() {
     };
 }
 
-TEST(DroppedInput, AClosingBraceInAnExternalFileIsRefusedNamingTheFileAndLine) {
-    const std::string braceMessage =
-        ", line 2: a closing brace in an external file, which holds its block's lines without braces (the data would "
-        "end there, the rest unread)\n";
+// Each case's project run with its external file as `place` puts it there
+// (data/<file>): refused, the message's first line naming the file and
+// ending with `cause`, and nothing written.
+void expectExternalFilesRefused(const std::function<void(const ScratchDir&, const ExternalCase&, const std::string&)>& place,
+                                const std::string& cause) {
     for (const ExternalCase& c : externalCases()) {
         SCOPED_TRACE(c.name);
         ScratchDir dir;
         dir.copyFixture("ombrecalc/omr_run.oms");
         dir.write("ssdefs.txt", "POP_LEVEL ALL_K ALL_H\n");
         dir.write("data/p.omp", c.project);
-        dir.write(std::string("data/") + c.file, c.text);
+        place(dir, c, std::string("data/") + c.file);
         const ProgramResult r = runOn(dir, "data/p.omp");
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(firstLine(r.err), "ombrecalc: data/" + std::string(c.file) + braceMessage);
+        EXPECT_EQ(firstLine(r.err), "ombrecalc: data/" + std::string(c.file) + cause);
         EXPECT_NE(r.err.find("ombrecalc: cannot read the project file 'data/p.omp'\n"), std::string::npos) << r.err;
         EXPECT_EQ(dir.read("out.txt"), "");
     }
+}
+
+TEST(DroppedInput, AClosingBraceInAnExternalFileIsRefusedNamingTheFileAndLine) {
+    expectExternalFilesRefused(
+        [](const ScratchDir& dir, const ExternalCase& c, const std::string& file) { dir.write(file, c.text); },
+        ", line 2: a closing brace in an external file, which holds its block's lines without braces (the data would "
+        "end there, the rest unread)\n");
     // A brace in a comment is no brace: both gene copies count.
     ScratchDir dir;
     dir.copyFixture("ombrecalc/omr_run.oms");
@@ -335,20 +344,9 @@ TEST(DroppedInput, AClosingBraceInAnExternalFileIsRefusedNamingTheFileAndLine) {
 // A folder in place of an external file opens, and gives no line: the
 // block was read as empty, and the run failed later without naming it.
 TEST(DroppedInput, AFolderInPlaceOfAnExternalFileIsRefusedNamingIt) {
-    for (const ExternalCase& c : externalCases()) {
-        SCOPED_TRACE(c.name);
-        ScratchDir dir;
-        dir.copyFixture("ombrecalc/omr_run.oms");
-        dir.write("ssdefs.txt", "POP_LEVEL ALL_K ALL_H\n");
-        dir.write("data/p.omp", c.project);
-        fs::create_directory(dir / (std::string("data/") + c.file));
-        const ProgramResult r = runOn(dir, "data/p.omp");
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(firstLine(r.err), "ombrecalc: data/" + std::string(c.file) +
-                                        ": cannot be read (a folder, or a file whose reading fails)\n");
-        EXPECT_NE(r.err.find("ombrecalc: cannot read the project file 'data/p.omp'\n"), std::string::npos) << r.err;
-        EXPECT_EQ(dir.read("out.txt"), "");
-    }
+    expectExternalFilesRefused(
+        [](const ScratchDir& dir, const ExternalCase&, const std::string& file) { fs::create_directory(dir / file); },
+        ": cannot be read (a folder, or a file whose reading fails)\n");
 }
 
 // ---- a project matrix without some haplotypes ------------------------------
