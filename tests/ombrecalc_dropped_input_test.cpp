@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <utility>
@@ -265,18 +266,20 @@ TEST(DroppedInput, FsMarkTotalKAndPooledHaplotypesAsTheManualSays) {
 
 // ---- closing braces in external files -------------------------------------
 
-TEST(DroppedInput, AClosingBraceInAnExternalFileIsRefusedNamingTheFileAndLine) {
-    const std::string haploid = "[Profile]\nNbSamples=1\nDataType=DNA\nGenotypicData=0\nLocusSeparator=NONE\n[Data]\n";
+const std::string haploid = "[Profile]\nNbSamples=1\nDataType=DNA\nGenotypicData=0\nLocusSeparator=NONE\n[Data]\n";
+
+// A project of each kind of block an EXTERN value can name, and a text of
+// its external file with a closing brace on line 2.
+struct ExternalCase {
+    const char* name;
+    std::string project;
+    const char* file;
+    const char* text;
+};
+
+std::vector<ExternalCase> externalCases() {
     const std::string islands = test_support::readFile(fs::path(TEST_DATA_DIR) / "ombrecalc" / "islands.omp");
-    const std::string braceMessage =
-        ", line 2: a closing brace in an external file, which holds its block's lines without braces (the data would "
-        "end there, the rest unread)\n";
-    struct Case {
-        const char* name;
-        std::string project;
-        const char* file;
-        const char* text;  // the brace on line 2
-    } cases[] = {
+    return {
         {"haploid sample data", haploid + "[[Samples]]\nSampleName=\"north\"\nSampleSize=2\nSampleData=EXTERN \"north.txt\"\n",
          "north.txt", "n1 1 ACGT\n}\nn2 1 ACGA\n"},
         {"a brace after the data of a line",
@@ -299,19 +302,33 @@ TEST(DroppedInput, AClosingBraceInAnExternalFileIsRefusedNamingTheFileAndLine) {
          islands + withText(mantelSection, "DistMatMantel={\n0\n1 0\n2 3 0\n}\n", "DistMatMantel=EXTERN \"y.txt\"\n"),
          "y.txt", "0\n1 0 }\n2 3 0\n"},
     };
-    for (const Case& c : cases) {
+}
+
+// Each case's project run with its external file as `place` puts it there
+// (data/<file>): refused, the message's first line naming the file and
+// ending with `cause`, and nothing written.
+void expectExternalFilesRefused(const std::function<void(const ScratchDir&, const ExternalCase&, const std::string&)>& place,
+                                const std::string& cause) {
+    for (const ExternalCase& c : externalCases()) {
         SCOPED_TRACE(c.name);
         ScratchDir dir;
         dir.copyFixture("ombrecalc/omr_run.oms");
         dir.write("ssdefs.txt", "POP_LEVEL ALL_K ALL_H\n");
         dir.write("data/p.omp", c.project);
-        dir.write(std::string("data/") + c.file, c.text);
+        place(dir, c, std::string("data/") + c.file);
         const ProgramResult r = runOn(dir, "data/p.omp");
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(firstLine(r.err), "ombrecalc: data/" + std::string(c.file) + braceMessage);
+        EXPECT_EQ(firstLine(r.err), "ombrecalc: data/" + std::string(c.file) + cause);
         EXPECT_NE(r.err.find("ombrecalc: cannot read the project file 'data/p.omp'\n"), std::string::npos) << r.err;
         EXPECT_EQ(dir.read("out.txt"), "");
     }
+}
+
+TEST(DroppedInput, AClosingBraceInAnExternalFileIsRefusedNamingTheFileAndLine) {
+    expectExternalFilesRefused(
+        [](const ScratchDir& dir, const ExternalCase& c, const std::string& file) { dir.write(file, c.text); },
+        ", line 2: a closing brace in an external file, which holds its block's lines without braces (the data would "
+        "end there, the rest unread)\n");
     // A brace in a comment is no brace: both gene copies count.
     ScratchDir dir;
     dir.copyFixture("ombrecalc/omr_run.oms");
@@ -322,6 +339,14 @@ TEST(DroppedInput, AClosingBraceInAnExternalFileIsRefusedNamingTheFileAndLine) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(valuesOf(dir.read("out.txt")),
               (std::map<std::string, std::string>{{"K_1", "2"}, {"H_1", "1"}}));
+}
+
+// A folder in place of an external file opens, and gives no line: the
+// block was read as empty, and the run failed later without naming it.
+TEST(DroppedInput, AFolderInPlaceOfAnExternalFileIsRefusedNamingIt) {
+    expectExternalFilesRefused(
+        [](const ScratchDir& dir, const ExternalCase&, const std::string& file) { fs::create_directory(dir / file); },
+        ": cannot be read (a folder, or a file whose reading fails)\n");
 }
 
 // ---- a project matrix without some haplotypes ------------------------------

@@ -16,7 +16,6 @@
 #include "foundation/errors.h"
 #include "foundation/key_value.h"
 #include "foundation/machine_memory.h"
-#include "foundation/number_text.h"
 #include "foundation/tokeniser.h"
 #include "run/settings.h"
 
@@ -40,13 +39,6 @@ int reject(int code, const std::string& message) {
     *_AOS_ << message << "\n";
     if (code >= 0) E.error(ERROR, reader, code);
     return 0;
-}
-
-// The value of a key line as written, without the blanks around it.
-std::string value_text(const my_string& line) {
-    const std::string_view text(line.c_str(), static_cast<std::size_t>(line.length()));
-    const std::size_t equal = text.find('=');
-    return std::string(trimmed_number(equal == std::string_view::npos ? text : text.substr(equal + 1)));
 }
 
 std::string line_text(int n) { return std::to_string(n); }
@@ -147,7 +139,7 @@ int Mantel::NewOpenMantel(std::istream& in, ProfileSettings& profile, int& lineC
             int value = 0;
             // A size beyond the integers is no size either.
             if (!getCount(line, value, "MatrixSize", lineCounter) || value == INT_MAX)
-                return reject(14, "Bad value (\"" + value_text(line) + "\") assigned to MatrixSize on line " + N +
+                return reject(14, "Bad value (\"" + number_text_of(line) + "\") assigned to MatrixSize on line " + N +
                                       ". Aborting reading project.");
             if (value < 3)
                 return reject(15, "\tInvalid value assigned to MatrixSize on line " + N +
@@ -175,7 +167,7 @@ int Mantel::NewOpenMantel(std::istream& in, ProfileSettings& profile, int& lineC
             }
             int value = 0;
             if (!getCount(line, value, "MatrixNumber", lineCounter))
-                return reject(198, "Bad value (\"" + value_text(line) + "\") assigned to MatrixNumber on line " + N +
+                return reject(198, "Bad value (\"" + number_text_of(line) + "\") assigned to MatrixNumber on line " + N +
                                        ". Aborting reading project.");
             if (value < 2 || value > 3)
                 return reject(199, "Invalid value (" + std::to_string(value) + ") assigned to MatrixNumber on line " + N +

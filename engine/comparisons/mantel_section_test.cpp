@@ -176,4 +176,23 @@ TEST(MantelSection, EveryRefusalStopsTheReadWithItsReport) {
     }
 }
 
+// A size or number that does not read is named as the line writes it,
+// without the blanks around it.
+TEST(MantelSection, ARefusedSizeOrNumberIsNamedAsWritten) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    for (Case c : {Case{"MatrixSize= 1e12 \r\n", "Bad value (\"1e12\") assigned to MatrixSize on line 9."},
+                   Case{"MatrixSize=0x3\n", "Bad value (\"0x3\") assigned to MatrixSize on line 9."},
+                   Case{"MatrixSize=3\nMatrixNumber=\ttwo\n",
+                        "Bad value (\"two\") assigned to MatrixNumber on line 10."}}) {
+        SectionRead r;
+        ReportCapture capture;
+        EXPECT_EQ(r.read(std::string("YMatrix=\"fst\"\n") + c.text), 0) << c.text;
+        EXPECT_NE(capture.text().find(std::string(c.message) + " Aborting reading project.\n"), std::string::npos)
+            << capture.text();
+    }
+}
+
 }  // namespace

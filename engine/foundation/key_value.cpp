@@ -28,17 +28,13 @@ void report_bad_value(const char* key, int lineNumber, const char* wanted, std::
     detail(lineNumber) << " : Bad value after keyword '" << key << "' (not " << wanted << ": '" << value << "')\n";
 }
 
-std::string_view number_of(const my_string& text) {
-    return trimmed_number(std::string_view(text.c_str(), static_cast<std::size_t>(text.length())));
-}
-
 template <class Integer>
 int get_integer(const my_string& line, Integer& value, const char* key, int lineNumber, long long low,
                 const char* wanted) {
-    const my_string text = value_text(line);
+    const std::string text = number_text_of(line);
     long long read = 0;
-    if (read_whole(number_of(text), low, std::numeric_limits<Integer>::max(), read) != NumberText::read) {
-        report_bad_value(key, lineNumber, wanted, number_of(text));
+    if (read_whole(text, low, std::numeric_limits<Integer>::max(), read) != NumberText::read) {
+        report_bad_value(key, lineNumber, wanted, text);
         return 0;
     }
     value = static_cast<Integer>(read);
@@ -46,6 +42,11 @@ int get_integer(const my_string& line, Integer& value, const char* key, int line
 }
 
 }  // namespace
+
+std::string number_text_of(const my_string& line) {
+    const my_string text = value_text(line);
+    return std::string(trimmed_number(std::string_view(text.c_str(), static_cast<std::size_t>(text.length()))));
+}
 
 void clearLineAfterPoundSign(my_string& line) {
     int at = line.find_first_of('#');
@@ -61,13 +62,13 @@ int checkForPresenceOfEqualSign(const my_string& line, const char* key, int line
 }
 
 int getValue(const my_string& line, double& value, const char* key, int lineNumber) {
-    const my_string text = value_text(line);
-    switch (read_real(number_of(text), value)) {
+    const std::string text = number_text_of(line);
+    switch (read_real(text, value)) {
         case NumberText::read: return 1;
-        case NumberText::out_of_range: report_bad_value(key, lineNumber, "a finite number", number_of(text)); return 0;
+        case NumberText::out_of_range: report_bad_value(key, lineNumber, "a finite number", text); return 0;
         case NumberText::not_a_number: break;
     }
-    report_bad_value(key, lineNumber, "a number", number_of(text));
+    report_bad_value(key, lineNumber, "a number", text);
     return 0;
 }
 

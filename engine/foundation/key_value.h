@@ -1,6 +1,8 @@
 #ifndef OMBRECALC_KEY_VALUE_H
 #define OMBRECALC_KEY_VALUE_H
 
+#include <string>
+
 #include "foundation/my_string.h"
 
 namespace ombrecalc {
@@ -25,6 +27,9 @@ int getValue(const my_string& line, int& value, const char* key, int lineNumber)
 int getValue(const my_string& line, long& value, const char* key, int lineNumber);
 // A count: a whole number from 0 within the int's range.
 int getCount(const my_string& line, int& value, const char* key, int lineNumber);
+// The text those read: the value after the first equal sign (the whole
+// line without one) without the blanks around it.
+std::string number_text_of(const my_string& line);
 
 // The text after the first equal sign, as it stands. Always 1.
 int getUnQuotedString(const my_string& line, my_string& value, const char* key, int lineNumber);

@@ -151,6 +151,13 @@ TEST(KeyLines, CountsAreWholeNumbersFromZero) {
                    "2147483647: 'x')");
 }
 
+TEST(KeyLines, NumberTextIsTheValueWithoutItsBlanks) {
+    EXPECT_EQ(number_text_of(my_string("MatrixSize = 1e400 \r")), "1e400");
+    EXPECT_EQ(number_text_of(my_string("Key=B=4")), "B=4");
+    EXPECT_EQ(number_text_of(my_string("\t7 ")), "7");
+    EXPECT_EQ(number_text_of(my_string("Key=  ")), "");
+}
+
 TEST(KeyLines, UnquotedString) {
     my_string value;
     EXPECT_EQ(getUnQuotedString(my_string("Title= my \"run\" "), value, "Title", 1), 1);

@@ -180,6 +180,11 @@ bool check_external_file(std::istream& in, const std::string& name, const char* 
             }
         }
     }
+    // A folder opens as a file does, and its first read fails.
+    if (in.bad()) {
+        report_bad_input(name + ": cannot be read (a folder, or a file whose reading fails)");
+        return false;
+    }
     in.clear();
     in.seekg(0);
     return true;

@@ -232,8 +232,9 @@ void report_overlong_line(const char* where, const char* file, int line_number);
 // its block's lines without braces, and a closing brace would end the data
 // at that line with the rest unread. False, reported as for bad input with
 // the file and the line, for a closing brace outside a comment or an
-// overlong line (ERROR 101 from `where` too). The stream is rewound to its
-// start when the file passes.
+// overlong line (ERROR 101 from `where` too); false, reported with the
+// file, for a file that cannot be read (a folder). The stream is rewound to
+// its start when the file passes.
 bool check_external_file(std::istream& in, const std::string& name, const char* where);
 // The next line of a project or data file, counted and cut at its comment.
 // False for an overlong line, reported from `where` with the file named.

@@ -254,7 +254,6 @@ bool DefinitionIdentity::same(long a, long b) const {
 // filed with it under that block and those with missing data there.
 struct DefinitionIdentity::Index {
     using Number = std::uint16_t;
-    long n = 0;
     std::size_t width = 0;
     std::vector<Number> numbers;
     int blocks = 0;
@@ -367,7 +366,6 @@ const DefinitionIdentity::Index* DefinitionIdentity::index() const {
     auto ix = std::make_shared<Index>();
     const long n = size();
     const std::size_t loci = _loci.size();
-    ix->n = n;
     // Every usable locus numbered, then only those with two alleles or more
     // kept, each row moved down in place.
     std::vector<Index::Number>& numbers = ix->numbers;

@@ -571,7 +571,7 @@ int PopulDNA::finish_tamura_nei(const Tally& t) {
     const double p1Sites = ts ? t[pair_GA] : 0, p2Sites = ts ? t[pair_TC] : 0;
     const double qSites = tv ? t[pair_AC] + t[pair_AT] + t[pair_GC] + t[pair_GT] : 0;
     const double L = acgt_sites(t);
-    auto fail = [this, where] {
+    auto fail = [this] {
         E.error(WARNING, where, 176);
         pairDistance = pairDistanceVariance = 0.0;
         return 0;

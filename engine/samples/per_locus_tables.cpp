@@ -317,10 +317,11 @@ void PopGenetics::per_locus_tables(TPhenDB* individuals, const settings& run, bo
                 std::int64_t others = 0;
                 std::size_t e = 0;
                 // Four entries at a time, looked at one by one only when one
-                // of them departs.
+                // of them departs. The four compares are joined by a bitwise
+                // or, without a branch between them.
+                auto differs = [&](std::size_t f) { return static_cast<unsigned>(rows[f][l] != common); };
                 for (; e + 4 <= n; e += 4)
-                    if ((rows[e][l] != common) | (rows[e + 1][l] != common) | (rows[e + 2][l] != common) |
-                        (rows[e + 3][l] != common))
+                    if ((differs(e) | differs(e + 1) | differs(e + 2) | differs(e + 3)) != 0)
                         for (std::size_t f = e; f < e + 4; ++f) depart(table, l, common, f, others);
                 for (; e < n; ++e) depart(table, l, common, e, others);
                 same = allCopies - others;
