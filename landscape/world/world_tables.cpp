@@ -81,7 +81,8 @@ void World::readConversionList(int k) {
     const ListMessages& messages = Messages[k];
     const std::string name = Settings.getParameter(list.setting, true).c_str();
     std::ifstream in(name, std::ios::binary);
-    if (!in) throw TException(namedIn(messages.cannotOpen, name).c_str(), _FATAL_ERROR);
+    // A folder reads as empty and a device may never end.
+    if (!in || regularFileSize(name) < 0) throw TException(namedIn(messages.cannotOpen, name).c_str(), _FATAL_ERROR);
     // A list that cannot be read: its reader's text, then where and why.
     const auto refuse = [&](int line, const std::string& reason) {
         const std::string list = "conversion-table list '" + name + "' of " + ListSettings[k];
