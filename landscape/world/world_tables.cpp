@@ -94,14 +94,7 @@ void World::readConversionList(int k) {
     // The next line that holds anything; false at the end of the file.
     int line = 0;
     std::string text;
-    const auto nextLine = [&] {
-        while (in.good() && in.peek() != std::char_traits<char>::eof()) {
-            ++line;
-            text = readPiece(in, Separators::Line, my_string::max_length);
-            if (!fieldsOf(text).empty()) return true;
-        }
-        return false;
-    };
+    const auto nextLine = [&] { return nextFilledLine(in, text, line, my_string::max_length); };
     int n = 0;
     if (!nextLine()) refuse(0, "is empty: it must begin with its number of entries");
     if (const std::string why = readField(fieldsOf(text)[0], n, "number of entries"); !why.empty()) refuse(line, why);
