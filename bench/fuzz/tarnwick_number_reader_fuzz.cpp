@@ -11,6 +11,7 @@
 #include <string>
 
 #include "world/number_reader.h"
+#include "world/tokeniser.h"
 
 namespace {
 

@@ -170,6 +170,43 @@ void refuseBlockCount(World& world, const my_string& file, int line, int chromos
 
 void logParFileNotRead() { logFile << "\nthe .par file has not been read\n" << std::flush; }
 
+// Every line of the file.
+std::vector<std::string> linesOf(std::istream& in) {
+    std::vector<std::string> lines;
+    for (std::string line; nextLine(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Where the first `chromosomes` chromosomes' count lines are, as
+// readGeneticParams finds them: the line after each line past the first
+// that holds "#chromosome".
+std::vector<std::size_t> countLines(const std::vector<std::string>& lines, int chromosomes) {
+    std::vector<std::size_t> counts;
+    for (std::size_t i = 1; i < lines.size() && static_cast<int>(counts.size()) < chromosomes; ++i)
+        if (lines[i].find("#chromosome") != std::string::npos) counts.push_back(i + 1);
+    return counts;
+}
+
+// The chromosome whose count line is lines[at]: "" when its count and
+// block lines read, else why not, `at` then the line refused (its count
+// line while `blocks` is 0). `loci` sums the loci of the blocks read.
+std::string readChromosomeLines(const std::vector<std::string>& lines, std::size_t& at, int& blocks,
+                                long long& loci) {
+    int count = 0;
+    if (std::string why = at < lines.size() ? blockCountRefusal(lines[at], count) : "the file ends before it";
+        !why.empty())
+        return why;
+    blocks = count;
+    BlockLine block;
+    for (int b = 0; b < count; ++b) {
+        if (std::string why = ++at < lines.size() ? parseBlockLine(lines[at], block) : "the file ends before it";
+            !why.empty())
+            return why;
+        loci += block.loci;
+    }
+    return "";
+}
+
 }  // namespace
 
 int TDemeCollection::readCoalSimParams() {
@@ -336,25 +373,22 @@ int TDemeCollection::countGeneticLoci() {
         logParFileNotRead();
         return 1;
     }
-    std::string line;
+    const std::vector<std::string> lines = linesOf(in);
     int chromosomes = 0;
+    if (lines.empty() || !firstInteger(lines[0], chromosomes, "number of chromosomes").empty()) return 0;
+    const std::vector<std::size_t> counts = countLines(lines, chromosomes);
     // Summed wide: the count of a run stays an int, -1 beyond it.
     long long total = 0;
-    const auto counted = [&] { return total > 2147483647LL ? -1 : static_cast<int>(total); };
-    if (!nextLine(in, line) || !firstInteger(line, chromosomes, "number of chromosomes").empty()) return counted();
-    for (int c = 0; c < chromosomes; ++c) {
+    for (std::size_t at : counts) {
         int blocks = 0;
-        if (!nextLine(in, line) || !nextLine(in, line) || !firstInteger(line, blocks, "number of blocks").empty())
-            return counted();
-        numBlocks = blocks;
-        BlockLine block;
-        for (int b = 0; b < blocks; ++b) {
-            if (!nextLine(in, line) || !parseBlockLine(line, block).empty()) return counted();
-            total += block.loci;
-            if (total > 2147483647LL) return -1;
-        }
+        long long loci = 0;
+        const bool read = readChromosomeLines(lines, at, blocks, loci).empty();
+        if (blocks > 0) numBlocks = blocks;
+        total += loci;
+        if (total > 2147483647LL) return -1;
+        if (!read) break;
     }
-    return counted();
+    return static_cast<int>(total);
 }
 
 double TDemeCollection::readGeneticParams(int c) {
@@ -448,32 +482,19 @@ int TDemeCollection::checkGeneticParams(int chromosomes, long long& largestLoci)
         logParFileNotRead();
         return 0;
     }
-    std::vector<std::string> lines;
-    for (std::string line; nextLine(in, line);) lines.push_back(line);
-    // As readGeneticParams finds them: the lines after the first that hold
-    // "#chromosome", each followed by its count line and its block lines.
-    std::vector<std::size_t> markers;
-    for (std::size_t i = 1; i < lines.size(); ++i)
-        if (lines[i].find("#chromosome") != std::string::npos) markers.push_back(i);
+    const std::vector<std::string> lines = linesOf(in);
+    const std::vector<std::size_t> counts = countLines(lines, chromosomes);
     for (int c = 0; c < chromosomes; ++c) {
-        std::size_t at = c < static_cast<int>(markers.size()) ? markers[c] + 1 : lines.size();
+        std::size_t at = c < static_cast<int>(counts.size()) ? counts[c] : lines.size();
         int blocks = 0;
-        if (const std::string why = at < lines.size() ? blockCountRefusal(lines[at], blocks) : "the file ends before it";
-            !why.empty()) {
-            logParFileNotRead();
-            refuseBlockCount(*world, fileName, static_cast<int>(at + 1), c, why);
-            return c;
-        }
-        BlockLine block;
         long long loci = 0;
-        for (int b = 0; b < blocks; ++b) {
-            const std::string why = ++at < lines.size() ? parseBlockLine(lines[at], block) : "the file ends before it";
-            if (!why.empty()) {
-                logParFileNotRead();
+        if (const std::string why = readChromosomeLines(lines, at, blocks, loci); !why.empty()) {
+            logParFileNotRead();
+            if (blocks == 0)
+                refuseBlockCount(*world, fileName, static_cast<int>(at + 1), c, why);
+            else
                 refuseBlockLine(*world, fileName, static_cast<int>(at + 1), why);
-                return c;
-            }
-            loci += block.loci;
+            return c;
         }
         if (loci > largestLoci) largestLoci = loci;
     }

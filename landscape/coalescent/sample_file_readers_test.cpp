@@ -262,6 +262,11 @@ TEST_F(GeneticFile, ChromosomesAndTheirLoci) {
     EXPECT_EQ(demes.snpMinFrequencies, (TRecRateArray{0.0, 0.1}));
     world.dir.write("genes.par", two);
     EXPECT_EQ(demes.countGeneticLoci(), 15);
+    // Lines before a marker: each chromosome is found by its marker, as it
+    // is read.
+    world.dir.write("genes.par", "2\n\n#chromosome 1\n1\nMICROSAT 10 0 0.0005 0 0\n# the second\n"
+                                 "#chromosome 2\n1\nDNA 3 0 0.001 0.5\n");
+    EXPECT_EQ(demes.countGeneticLoci(), 13);
     // No block at all: a chromosome of no locus is refused.
     EXPECT_EQ(read("1\n#chromosome\n0\n"), -1.0);
     EXPECT_TRUE(demes.dataTypes.empty());

@@ -181,6 +181,8 @@ TEST(ConversionLists, ListsThatDoNotRead) {
         const char* setting;
         std::string content;  // "" for no file
         std::string thrown;
+        // The list's path: a folder reads as empty, a device never ends.
+        std::string path = "list.txt";
     };
     std::string tooLong = "201\n";
     for (int g = 0; g < 201; ++g) tooLong += std::to_string(g) + " t.txt\n";
@@ -206,6 +208,10 @@ TEST(ConversionLists, ListsThatDoNotRead) {
         {"Veg2FFile", "2.0\n\n0 a.txt\n",
          "Problems with adding F values in vector: The conversion-table list 'list.txt' of Veg2FFile announces 2 "
          "entries and holds 1"},
+        {"Veg2KFile", "", "Unable to open the dynamic conversion table Veg2K file '/dev/zero'. Check its name in the "
+         "settings file and retry.", "/dev/zero"},
+        {"Veg2FFile", "", "Unable to open the dynamic conversion table Veg2F file '.'. Check its name in the "
+         "settings file and retry.", "."},
         {"Veg2mFile", "2\n0 a.txt\n0 b.txt\n",
          "Error: the generations in the corresponding table for m are not in "
          "an increasing order!"},
@@ -220,7 +226,7 @@ TEST(ConversionLists, ListsThatDoNotRead) {
         World world;
         world.Settings.mapParameter["Veg2KFile"] = "k_list.txt";
         world.Settings.mapParameter["Veg2K_P2_File"] = "k_list.txt";
-        world.Settings.mapParameter[c.setting] = "list.txt";
+        world.Settings.mapParameter[c.setting] = c.path.c_str();
         NumLayers = 2;
         EXPECT_EQ(test_support::thrownTarnwickMessage([&] { world.LoadDynamicConversionTables(); }), c.thrown)
             << c.setting;

@@ -162,12 +162,10 @@ void refuseTable(WorldObserver* observer, const std::string& text) {
 // The fields of the next line of a table that holds any (reading skips
 // white space, line ends included, before an ID); false at the end.
 bool nextTableLine(std::istream& in, std::vector<std::string>& fields, int& lineNumber) {
-    while (in.good() && in.peek() != std::char_traits<char>::eof()) {
-        ++lineNumber;
-        fields = fieldsOf(readPiece(in, Separators::Line, my_string::max_length));
-        if (!fields.empty()) return true;
-    }
-    return false;
+    std::string text;
+    if (!nextFilledLine(in, text, lineNumber, my_string::max_length)) return false;
+    fields = fieldsOf(text);
+    return true;
 }
 
 // A table file opened for reading; false, with its log line and box, when

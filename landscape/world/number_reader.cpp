@@ -8,8 +8,6 @@ namespace tarnwick {
 
 namespace {
 
-bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 // The characters a decimal number may hold; from_chars would also take
 // "inf", "nan" and (after a leading zero) stop at an 'x', which the check
 // for the end catches too.
@@ -62,44 +60,5 @@ std::string fieldRefusal(const std::string& field, const std::string& text, cons
 }
 
 std::string lineOf(int line, const std::string& what) { return "Line " + std::to_string(line) + " of the " + what; }
-
-std::vector<std::string> fieldsOf(const std::string& line) {
-    std::vector<std::string> fields;
-    std::size_t at = 0;
-    while (at < line.size()) {
-        while (at < line.size() && isBlank(static_cast<unsigned char>(line[at]))) ++at;
-        std::size_t end = at;
-        while (end < line.size() && !isBlank(static_cast<unsigned char>(line[end]))) ++end;
-        if (end > at) fields.push_back(line.substr(at, end - at));
-        at = end;
-    }
-    return fields;
-}
-
-FieldReader::FieldReader(std::istream& in, int line, std::size_t limit)
-    : buffer(in.rdbuf()), limit(limit), atLine(line), fieldLine(line) {}
-
-bool FieldReader::next(std::string& field) {
-    field.clear();
-    if (buffer == nullptr) return false;
-    constexpr int End = std::char_traits<char>::eof();
-    int c = buffer->sgetc();
-    while (c != End && isBlank(c)) {
-        if (c == '\n') ++atLine;
-        c = buffer->snextc();
-    }
-    if (c == End) return false;
-    fieldLine = atLine;
-    bool cut = false;
-    while (c != End && !isBlank(c)) {
-        if (field.size() < limit)
-            field += static_cast<char>(c);
-        else
-            cut = true;
-        c = buffer->snextc();
-    }
-    if (cut) field += "...";
-    return true;
-}
 
 }  // namespace tarnwick

@@ -1,9 +1,7 @@
 #ifndef TARNWICK_NUMBER_READER_H
 #define TARNWICK_NUMBER_READER_H
 
-#include <istream>
 #include <string>
-#include <vector>
 
 namespace tarnwick {
 
@@ -46,31 +44,6 @@ struct UnreadField {
 // The start of a reader's message about one line of a file: "Line <n> of
 // the <what>".
 std::string lineOf(int line, const std::string& what);
-
-// The fields of a line: the texts between blanks, tabs and carriage
-// returns.
-std::vector<std::string> fieldsOf(const std::string& line);
-
-// The white-space separated fields of a stream (blanks, tabs, carriage
-// returns and line feeds separate them), each with the line it stands on.
-// A field longer than `limit` is cut there and ends in "...", so that it
-// never reads as a number.
-class FieldReader {
-public:
-    // `line` is the number of the line the stream is at; the default limit
-    // is longer than any number a file can mean.
-    explicit FieldReader(std::istream& in, int line = 1, std::size_t limit = 400);
-    // The next field; false at the end of the stream.
-    bool next(std::string& field);
-    // The line of the field read last.
-    int line() const { return fieldLine; }
-
-private:
-    std::streambuf* buffer;
-    std::size_t limit;
-    int atLine;
-    int fieldLine;
-};
 
 }  // namespace tarnwick
 

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
-#include <vector>
 
 namespace tarnwick {
 namespace {
@@ -87,29 +85,6 @@ TEST(NumberReader, ARefusalNamesTheFieldAndTheText) {
     float x = 0;
     EXPECT_EQ(readField("1e39", x, "x"), "its x '1e39' is not a finite decimal number within single precision");
     EXPECT_EQ(lineOf(4, "genetic data file 'g.par'"), "Line 4 of the genetic data file 'g.par'");
-}
-
-TEST(NumberReader, FieldsOfALineAndOfAStream) {
-    EXPECT_EQ(fieldsOf(" DNA\t30 0.01\r"), (std::vector<std::string>{"DNA", "30", "0.01"}));
-    EXPECT_EQ(fieldsOf(" \t "), std::vector<std::string>{});
-
-    std::istringstream in("1 2\r\n\n  3\t4\n\n5");
-    FieldReader fields(in, 7);
-    std::vector<std::pair<std::string, int>> read;
-    for (std::string f; fields.next(f);) read.emplace_back(f, fields.line());
-    EXPECT_EQ(read, (std::vector<std::pair<std::string, int>>{{"1", 7}, {"2", 7}, {"3", 9}, {"4", 9}, {"5", 11}}));
-
-    // A field beyond the limit is cut and can no longer read as a number.
-    std::istringstream longer(std::string(30, '1') + " 2");
-    FieldReader cut(longer, 1, 10);
-    std::string f;
-    ASSERT_TRUE(cut.next(f));
-    EXPECT_EQ(f, "1111111111...");
-    double value = 0;
-    EXPECT_FALSE(readWhole(f, value));
-    ASSERT_TRUE(cut.next(f));
-    EXPECT_EQ(f, "2");
-    EXPECT_FALSE(cut.next(f));
 }
 
 }  // namespace

@@ -28,6 +28,8 @@ int peekFolded(std::istream& in) {
     return after == LineFeed ? LineFeed : c;
 }
 
+bool isBlank(int c) { return c == ' ' || c == '\t' || c == CarriageReturn || c == LineFeed; }
+
 void keep(std::string& piece, int c, std::size_t limit) {
     if (piece.size() < limit) piece += static_cast<char>(c);
 }
@@ -92,6 +94,54 @@ std::string readPiece(std::istream& in, Separators rule, std::size_t limit) {
 }
 
 void skipLine(std::istream& in) { in.ignore(std::numeric_limits<std::streamsize>::max(), '\n'); }
+
+std::vector<std::string> fieldsOf(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && isBlank(static_cast<unsigned char>(line[at]))) ++at;
+        std::size_t end = at;
+        while (end < line.size() && !isBlank(static_cast<unsigned char>(line[end]))) ++end;
+        if (end > at) fields.push_back(line.substr(at, end - at));
+        at = end;
+    }
+    return fields;
+}
+
+FieldReader::FieldReader(std::istream& in, int line, std::size_t limit)
+    : buffer(in.rdbuf()), limit(limit), atLine(line), fieldLine(line) {}
+
+bool FieldReader::next(std::string& field) {
+    field.clear();
+    if (buffer == nullptr) return false;
+    constexpr int End = std::char_traits<char>::eof();
+    int c = buffer->sgetc();
+    while (c != End && isBlank(c)) {
+        if (c == '\n') ++atLine;
+        c = buffer->snextc();
+    }
+    if (c == End) return false;
+    fieldLine = atLine;
+    bool cut = false;
+    while (c != End && !isBlank(c)) {
+        if (field.size() < limit)
+            field += static_cast<char>(c);
+        else
+            cut = true;
+        c = buffer->snextc();
+    }
+    if (cut) field += "...";
+    return true;
+}
+
+bool nextFilledLine(std::istream& in, std::string& text, int& line, std::size_t limit) {
+    while (in.good() && in.peek() != std::char_traits<char>::eof()) {
+        ++line;
+        text = readPiece(in, Separators::Line, limit);
+        if (!fieldsOf(text).empty()) return true;
+    }
+    return false;
+}
 
 long long regularFileSize(const std::string& name) {
     std::error_code error;

@@ -5,6 +5,10 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "world/number_reader.h"
 
 namespace tarnwick {
 namespace {
@@ -70,6 +74,41 @@ TEST(Tokeniser, AFailedStreamGivesNothing) {
     std::istringstream in("abc");
     in.setstate(std::ios::failbit);
     EXPECT_EQ(readPiece(in, Separators::Line, 100), "");
+}
+
+TEST(Tokeniser, FieldsOfALineAndOfAStream) {
+    EXPECT_EQ(fieldsOf(" DNA\t30 0.01\r"), (std::vector<std::string>{"DNA", "30", "0.01"}));
+    EXPECT_EQ(fieldsOf(" \t "), std::vector<std::string>{});
+
+    // Lines without a field are passed over and counted.
+    std::istringstream lines("\n \t\r\nK 80\n\n0 k.txt");
+    std::string text;
+    int line = 0;
+    ASSERT_TRUE(nextFilledLine(lines, text, line, 100));
+    EXPECT_EQ(text, "K 80");
+    EXPECT_EQ(line, 3);
+    ASSERT_TRUE(nextFilledLine(lines, text, line, 100));
+    EXPECT_EQ(text, "0 k.txt");
+    EXPECT_EQ(line, 5);
+    EXPECT_FALSE(nextFilledLine(lines, text, line, 100));
+
+    std::istringstream in("1 2\r\n\n  3\t4\n\n5");
+    FieldReader fields(in, 7);
+    std::vector<std::pair<std::string, int>> read;
+    for (std::string f; fields.next(f);) read.emplace_back(f, fields.line());
+    EXPECT_EQ(read, (std::vector<std::pair<std::string, int>>{{"1", 7}, {"2", 7}, {"3", 9}, {"4", 9}, {"5", 11}}));
+
+    // A field beyond the limit is cut and can no longer read as a number.
+    std::istringstream longer(std::string(30, '1') + " 2");
+    FieldReader cut(longer, 1, 10);
+    std::string f;
+    ASSERT_TRUE(cut.next(f));
+    EXPECT_EQ(f, "1111111111...");
+    double value = 0;
+    EXPECT_FALSE(readWhole(f, value));
+    ASSERT_TRUE(cut.next(f));
+    EXPECT_EQ(f, "2");
+    EXPECT_FALSE(cut.next(f));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "world/globals.h"
 #include "world/log_file.h"
 #include "world/number_reader.h"
+#include "world/tokeniser.h"
 #include "world/world.h"
 
 namespace tarnwick {
@@ -83,7 +84,8 @@ bool World::AllocateAndLoadAllVostokData(const int& layer) {
 bool World::load_VostokTimeData() {
     const my_string name = Settings.getParameter("VostokFile", false);
     std::ifstream in(name.c_str(), std::ios::binary);
-    if (!in) {
+    // A folder reads as empty and a device may never end.
+    if (!in || regularFileSize(name.c_str()) < 0) {
         logFile << "ERROR: {World::load_VostokTimeData()} [cannot open Vostok File]" << std::endl;
         return false;
     }
@@ -184,6 +186,11 @@ bool World::LoadSeaLevelData() {
     const my_string name = Settings.getParameter("SeaLevelFile", false);
     std::ifstream in(name.c_str(), std::ios::binary);
     if (!in) return false;
+    if (regularFileSize(name.c_str()) < 0) {
+        logFile << "ERROR: {World::LoadSeaLevelData()} [the sea-level file '" << name
+                << "' is no regular file]" << std::endl;
+        return false;
+    }
     Pairs pairs;
     if (!readPairs(*Observer, in, "World::LoadSeaLevelData()", "sea-level file '" + std::string(name.c_str()) + "'",
                    "level", pairs))

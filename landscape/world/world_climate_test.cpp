@@ -269,5 +269,31 @@ TEST_F(Climate, SeriesThatCannotScaleFailTheBuild) {
     }
 }
 
+// A folder reads as an empty file and a device as one that never ends:
+// neither is a series.
+TEST_F(Climate, SeriesThatAreNoFilesFailTheBuild) {
+    struct Case {
+        const char* key;
+        const char* path;
+        std::string logLine;
+    };
+    const Case cases[] = {
+        {"VostokFile", "/dev/zero", "ERROR: {World::load_VostokTimeData()} [cannot open Vostok File]"},
+        {"VostokFile", ".", "ERROR: {World::load_VostokTimeData()} [cannot open Vostok File]"},
+        {"SeaLevelFile", "/dev/zero",
+         "ERROR: {World::LoadSeaLevelData()} [the sea-level file '/dev/zero' is no regular file]"},
+        {"SeaLevelFile", ".", "ERROR: {World::LoadSeaLevelData()} [the sea-level file '.' is no regular file]"},
+    };
+    for (const Case& c : cases) {
+        test_support::WorldDirectory here;
+        here.fixtureFiles("climate");
+        writeSettings(here, {c.key}, std::string(c.key) + " = " + c.path + "\n");
+        World other;
+        EXPECT_FALSE(test_support::buildWorld(other)) << c.key << " " << c.path;
+        EXPECT_TRUE(hasLine(here.logLines(), c.logLine)) << c.key << " " << c.path;
+        EXPECT_EQ(here.log().find("Duration of BuildWorld function"), std::string::npos) << c.key << " " << c.path;
+    }
+}
+
 }  // namespace
 }  // namespace tarnwick

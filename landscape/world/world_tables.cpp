@@ -81,7 +81,8 @@ void World::readConversionList(int k) {
     const ListMessages& messages = Messages[k];
     const std::string name = Settings.getParameter(list.setting, true).c_str();
     std::ifstream in(name, std::ios::binary);
-    if (!in) throw TException(namedIn(messages.cannotOpen, name).c_str(), _FATAL_ERROR);
+    // A folder reads as empty and a device may never end.
+    if (!in || regularFileSize(name) < 0) throw TException(namedIn(messages.cannotOpen, name).c_str(), _FATAL_ERROR);
     // A list that cannot be read: its reader's text, then where and why.
     const auto refuse = [&](int line, const std::string& reason) {
         const std::string list = "conversion-table list '" + name + "' of " + ListSettings[k];
@@ -93,14 +94,7 @@ void World::readConversionList(int k) {
     // The next line that holds anything; false at the end of the file.
     int line = 0;
     std::string text;
-    const auto nextLine = [&] {
-        while (in.good() && in.peek() != std::char_traits<char>::eof()) {
-            ++line;
-            text = readPiece(in, Separators::Line, my_string::max_length);
-            if (!fieldsOf(text).empty()) return true;
-        }
-        return false;
-    };
+    const auto nextLine = [&] { return nextFilledLine(in, text, line, my_string::max_length); };
     int n = 0;
     if (!nextLine()) refuse(0, "is empty: it must begin with its number of entries");
     if (const std::string why = readField(fieldsOf(text)[0], n, "number of entries"); !why.empty()) refuse(line, why);
