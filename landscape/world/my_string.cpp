@@ -1,7 +1,6 @@
 #include "world/my_string.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <istream>
 #include <new>
@@ -192,14 +191,6 @@ void my_string::extract_path() {
     size = lastSeparator(buffer, size) + 1;
     buffer[size] = '\0';
 }
-
-int my_string::toInt() const {
-    int value = std::atoi(buffer);
-    if (value == 0 && !contains('0')) return -1;
-    return value;
-}
-
-double my_string::toDouble() const { return std::strtod(buffer, nullptr); }
 
 void my_string::read_to_delim(std::istream& in) {
     std::string piece = readPiece(in, Separators::Token, max_length);

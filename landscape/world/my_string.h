@@ -58,11 +58,6 @@ public:
     // backslash; empty when there is neither.
     void extract_path();
 
-    // atoi of the text, but -1 when that gives 0 and the text has no '0'.
-    int toInt() const;
-    // strtod of the text; what follows the number does not matter.
-    double toDouble() const;
-
     // Stream readers; each empties the string first and keeps at most
     // max_length characters of what it reads (see tokeniser.h for the
     // separators of each).

@@ -106,15 +106,6 @@ TEST(TarnwickString, InPlaceEdits) {
     }
 }
 
-TEST(TarnwickString, Conversions) {
-    EXPECT_EQ(my_string("0").toInt(), 0);
-    EXPECT_EQ(my_string("abc").toInt(), -1);
-    EXPECT_EQ(my_string("x0").toInt(), 0);
-    EXPECT_EQ(my_string("12ab").toInt(), 12);
-    EXPECT_EQ(my_string("1e-3").toDouble(), 0.001);
-    EXPECT_EQ(my_string("2.5kg").toDouble(), 2.5);
-}
-
 TEST(TarnwickString, Readers) {
     std::istringstream in("ab cd\n  key = v  \nncols 7\nlast");
     my_string s;
