@@ -247,9 +247,79 @@ TEST(SamplingRefusals, AStaleStatisticsFileIsNotReadForTheInitialSimulation) {
         EXPECT_EQ(run.result.status, 1) << build.name << run.result.out;
         EXPECT_EQ(run.error(),
                   "The file containing the computed summary statistics 'summary_stats_temp.txt' could not "
-                  "be opened!")
+                  "be opened in the initial simulation!")
             << build.name;
         EXPECT_FALSE(run.dir->exists("summary_stats_temp.txt")) << build.name;
+    }
+}
+
+TEST(SamplingRefusals, AChildThatEndsWellButWritesNothingIsNamedBySimulation) {
+    // The summary-statistics program writes nothing for simulated data that
+    // say "nostats", and still exits with 0.
+    const std::map<std::string, std::string> silent = {
+        {"stats.sh", "#!/bin/sh\ngrep -q nostats \"$1\" && exit 0\ncp \"$1\" \"$2\"\n"}};
+    struct Case {
+        std::vector<std::string> setup;
+        std::map<std::string, std::string> files;
+        std::string runs;
+        const char* simulation;
+        int rows;
+    } cases[] = {
+        {direct, {}, "1\t2\t3\n1\t2\t3\nexit 0\n", "simulation 1", 1},
+        {direct, {}, "1\t2\t3\nexit 0\n", "simulation 0", 0},
+        {throughStatistics, silent, "1\t2\t3\n1\t2\t3\nnostats\n", "simulation 1", 1},
+        {throughStatistics, silent, "nostats\n", "the initial simulation", -1},
+    };
+    for (const Build& build : builds)
+        for (const Case& c : cases) {
+            Sampling run = sample(build, defaultModel, c.runs, c.setup, c.files);
+            EXPECT_EQ(run.result.status, 1) << build.name << "\n" << c.runs << run.result.out;
+            EXPECT_EQ(run.error(), "The file containing the computed summary statistics 'summary_stats_temp.txt' could "
+                                   "not be opened in " +
+                                       std::string(c.simulation) + "!")
+                << build.name << "\n" << c.runs;
+            EXPECT_EQ(run.recordedRows(), c.rows) << build.name << "\n" << c.runs;
+        }
+}
+
+TEST(SamplingRefusals, StatisticsUnderOtherColumnsThanTheInitialOnesEndTheSampling) {
+    // The simulator writes the header of headers.txt's line for each run (the
+    // initial one first), as a program whose output depends on its data: a
+    // sample that falls away renumbers the others.
+    const std::string simulatorWithHeaders =
+        "#!/bin/sh\n"
+        "n=$(cat count 2>/dev/null || echo 0); n=$((n + 1)); echo $n > count\n"
+        "header=$(sed -n \"${n}p\" headers.txt)\n"
+        "printf '%s\\n1\\t2\\t3\\n' \"$header\" > \"$1\"\n";
+    const std::string usual = "s_a\ts_b\tunused";
+    struct Case {
+        std::string later;
+        std::string fault;
+    } cases[] = {
+        {"s_b\ts_a\tunused", "names column 1 's_b' in simulation 1 where the initial simulation named it 's_a'"},
+        {"s_a\ts_b", "has no column 3 in simulation 1 where the initial simulation named it 'unused'"},
+        {usual + "\textra", "has a column 4 'extra' in simulation 1 that the initial simulation did not have"},
+    };
+    for (const Build& build : builds)
+        for (const Case& c : cases) {
+            Sampling run = sample(build, defaultModel, fine, {"nbSims=3"},
+                                  {{"sim.sh", simulatorWithHeaders},
+                                   {"headers.txt", usual + "\n" + usual + "\n" + c.later + "\n" + usual + "\n"}});
+            EXPECT_EQ(run.result.status, 1) << build.name << "\n" << c.later << run.result.out;
+            EXPECT_EQ(run.error(),
+                      "The file containing the computed summary statistics 'summary_stats_temp.txt' " + c.fault + "!")
+                << build.name << "\n" << c.later;
+            // Simulation 0 stays recorded; nothing after the one that differs runs.
+            EXPECT_EQ(run.recordedRows(), 1) << build.name << "\n" << c.later;
+            EXPECT_EQ(run.dir->read("count"), "3\n") << build.name;
+        }
+    // The same names however separated are the same columns.
+    for (const Build& build : builds) {
+        Sampling run = sample(build, defaultModel, fine, {},
+                              {{"sim.sh", simulatorWithHeaders},
+                               {"headers.txt", usual + "\ns_a  s_b unused\n" + usual + "\t\n"}});
+        EXPECT_EQ(run.result.status, 0) << build.name << run.result.out;
+        EXPECT_EQ(run.recordedRows(), 2) << build.name;
     }
 }
 
