@@ -5,8 +5,10 @@
 // fresh directory.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -181,6 +183,47 @@ TEST(SamplingRefusals, HyperpriorTagsWhoseValueIsNoNumberOrParameter) {
         EXPECT_TRUE(words[1].rfind("size ", 0) == 0 && words[1].size() > 20 &&
                     words[1].substr(words[1].size() - 8) == " echo $N")
             << build.name << " " << words[1];
+    }
+}
+
+TEST(SamplingRefusals, HyperpriorDrawsThatAreNoFiniteNumbersEndTheRun) {
+    const std::string model = std::string(defaultModel) + "[PARAMETERS]\n0 M unif -5 -5\n0 Z unif 0 0\n0 B unif 400 400\n";
+    const std::string tpl = "The hyperprior tag '";
+    const std::string where = "' on line 2 of the simulation program input file 'sim.tpl' ";
+    struct Case {
+        const char* tag;
+        std::string error;
+    } cases[] = {
+        // A log-normal of mean -5, or 0, has no value.
+        {"#0.5#M", "cannot draw a log-normal value around the value -5 of 'M', which is not above 0"},
+        {"#0.5#Z", "cannot draw a log-normal value around the value 0 of 'Z', which is not above 0"},
+        // 10 to the 400th, and a positive normal draw beyond single precision.
+        {"@0.1@B", "drew inf around the value 400 of 'B', which is not a finite number"},
+        {"!1e308!theta", "drew inf around the value 3.5 of 'theta', which is not a finite number"},
+        {"!1e308!A", "drew inf around the value 0.5 of 'A', which is not a finite number"},
+    };
+    for (const Build& build : builds)
+        for (const Case& c : cases) {
+            Sampling run = sample(build, model, fine, {}, {{"sim.tpl", "n N\nsize " + std::string(c.tag) + " 1\n"}});
+            EXPECT_EQ(run.result.status, 1) << build.name << " " << c.tag << run.result.out;
+            EXPECT_EQ(run.error(), tpl + c.tag + where + c.error + "!") << build.name;
+            EXPECT_EQ(run.recordedRows(), -1) << build.name << " " << c.tag;
+        }
+    // Around a positive value the same tags draw numbers.
+    for (const Build& build : builds) {
+        Sampling run = sample(build, model, fine, {}, {{"sim.tpl", "n N\nsize #0.5#A @0.1@A !1!theta\n"}});
+        EXPECT_EQ(run.result.status, 0) << build.name << run.result.out;
+        EXPECT_EQ(run.recordedRows(), 2) << build.name;
+        const std::vector<std::string> lines = splitLines(run.dir->read("sim-temp.tpl"));
+        ASSERT_EQ(lines.size(), 2u) << build.name;
+        std::istringstream words(lines[1]);
+        std::string size;
+        double value;
+        words >> size;
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(words >> value) << build.name << " " << lines[1];
+            EXPECT_TRUE(std::isfinite(value) && value > 0) << build.name << " " << lines[1];
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "sampling/equation.h"
@@ -414,8 +415,8 @@ bool TPriorVector::isHyperprior(const my_string& token) {
     return isPrior(token.extract_after(token.find_last_of(token[0])));
 }
 
-bool TPriorVector::writeCurValueToFileFromName(const my_string& token, std::ostream& file) {
-    if (writeCurValueWithHyperprior(token, file)) return true;
+bool TPriorVector::writeCurValueToFileFromName(const my_string& token, std::ostream& file, const TTagPlace& place) {
+    if (writeCurValueWithHyperprior(token, file, place)) return true;
     TPrior* prior = getPriorFromName(token);
     if (!prior) return false;
     prior->writeCurValue(file);
@@ -463,30 +464,41 @@ void TPriorVector::refuseFaultyHyperpriorTag(const my_string& token, const my_st
                          _FATAL_ERROR);
 }
 
-bool TPriorVector::writeCurValueWithHyperprior(const my_string& token, std::ostream& file) {
+namespace {
+
+my_string numberText(double value) {
+    std::ostringstream text;
+    text << value;
+    return my_string(text.str().c_str());
+}
+
+}  // namespace
+
+bool TPriorVector::writeCurValueWithHyperprior(const my_string& token, std::ostream& file, const TTagPlace& place) {
     if (token.empty() || !isHyperpriorMark(token[0])) return false;
     char c = token[0];
-    if (c == '&') {
-        TPrior* prior = getPriorFromName(token.extract_after(0));
-        if (!prior) return false;
-        prior->writeHyperPriorBeta(file);
-        return true;
-    }
-    my_string x, name = token;
-    splitHyperpriorTag(token, x, name);
+    my_string x, name = c == '&' ? token.extract_after(0) : token;
+    if (c != '&') splitHyperpriorTag(token, x, name);
     TPrior* prior = getPriorFromName(name);
     if (!prior) return false;
-    double value;
-    if (!hyperpriorValue(x, value))
+    double value = 0.0;
+    if (c != '&' && !hyperpriorValue(x, value))
         throw TException("The hyperprior tag '" + shownInMessage(token.c_str()) + "' " + hyperpriorTagFault(token).c_str() + "!",
                          _FATAL_ERROR);
-    switch (c) {
-        case '!': prior->writeHyperPriorNormalPositive(value, file); break;
-        case '#': prior->writeHyperPriorLognormal(value, file); break;
-        case '$': prior->writeHyperPriorNormal(value, file); break;
-        case '%': prior->writeHyperPriorGamma(value, file); break;
-        default: prior->writeHyperPriorLognormalParametersInLog10Scale(value, file); break;
-    }
+    // What the simulation program reads must be a number: a draw beyond the
+    // doubles (10 to the 400th) or of no value (a log-normal around -5)
+    // would reach it as inf or nan.
+    auto refused = [&](const my_string& fault) {
+        my_string where = place ? " " + place() : my_string();
+        return TException("The hyperprior tag '" + shownInMessage(token.c_str()) + "'" + where + " " + fault + "!",
+                          _FATAL_ERROR);
+    };
+    const my_string around = "around the value " + numberText(prior->curValue) + " of '" + name + "'";
+    if (c == '#' && !(prior->curValue > 0.0))
+        throw refused("cannot draw a log-normal value " + around + ", which is not above 0");
+    double drawn = prior->drawHyperPrior(c, value);
+    if (!std::isfinite(drawn)) throw refused("drew " + numberText(drawn) + " " + around + ", which is not a finite number");
+    prior->writeValue(drawn, file);
     return true;
 }
 
