@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -279,6 +280,29 @@ TEST(SamplingRefusals, ACalibratedSamplerNamesTheSimulationByItsPart) {
                       "the value 'nan', which is not a finite number, in column 's_b' in " +
                           std::string(c.simulation) + "!")
                 << build.name << " " << c.line;
+        }
+}
+
+TEST(SamplingRefusals, AnMcmcProposalThatIsNoFiniteNumberNamesRangeProp) {
+    std::string runs;
+    for (int i = 1; i <= 20; ++i) runs += std::to_string(i % 3) + "\t" + std::to_string(i % 2) + "\t3\n";
+    const std::string model = "[PARAMETERS]\n0 A unif 0 1\n1 N unif 7 7\n";
+    // In single precision, as the sampler keeps it, 1e50 is infinite.
+    for (const char* rangeProp : {"1e50", "1e39"})
+        for (const Build& build : builds) {
+            Sampling run = sample(build, model, runs,
+                                  {"samplerType=MCMC", "numCaliSims=4", "tolerance=0.5",
+                                   std::string("rangeProp=") + rangeProp, "startupLength=2", "nbSims=5",
+                                   "mcmcsampling=1"});
+            EXPECT_EQ(run.result.status, 1) << build.name << run.result.out;
+            const std::string error = run.error();
+            EXPECT_TRUE(std::regex_match(
+                error, std::regex("The MCMC proposal for the parameter 'A' around [0-9.e-]+ is -?nan, not a finite "
+                                  "number: its proposal width inf \\('rangeProp' times the standard deviation of "
+                                  "its retained calibration simulations\\) is too large!")))
+                << build.name << " " << error;
+            // No chain row holds a proposal.
+            EXPECT_LE(run.recordedRows(), 0) << build.name;
         }
 }
 

@@ -260,6 +260,21 @@ void TPriorVector::getNewValues() {
     throw rulesNeverHeld(*broken);
 }
 
+namespace {
+
+// A proposal that is no number would reach the simulation program and every
+// row of the chain; its width comes from 'rangeProp'.
+void refuseUnboundedProposal(const TSimplePrior& p, double from, double v) {
+    if (std::isfinite(v)) return;
+    std::ostringstream text;
+    text << "The MCMC proposal for the parameter '" << p.getName() << "' around " << from << " is " << v
+         << ", not a finite number: its proposal width " << p.mcmcStep
+         << " ('rangeProp' times the standard deviation of its retained calibration simulations) is too large!";
+    throw TException(my_string(text.str().c_str()), _FATAL_ERROR);
+}
+
+}  // namespace
+
 void TPriorVector::proposeAroundStart(const std::vector<double>& start) {
     for (size_t i = 0; i < simplePriors.size(); ++i) {
         TSimplePrior* p = simplePriors[i];
@@ -267,6 +282,7 @@ void TPriorVector::proposeAroundStart(const std::vector<double>& start) {
         double v = start[i] + randomGenerator->getRand(0.0, w) - w / 2.0;
         if (v < p->lowerLimit) v = 2.0 * p->lowerLimit - v;
         if (v > p->upperLimit) v = 2.0 * p->upperLimit - v;
+        refuseUnboundedProposal(*p, start[i], v);
         p->curValue = v;  // whole-vector proposals are not rounded
     }
 }
@@ -304,6 +320,7 @@ void TPriorVector::getNewValuesMcmc(const int& priorNumber) {
     double v = p->curValue + randomGenerator->getRand(0.0, w) - w / 2.0;
     if (v < lo) v = 2.0 * lo - v;
     if (v > hi) v = 2.0 * hi - v;
+    refuseUnboundedProposal(*p, p->curValue, v);
     p->setCurValue(v);
     updateCombinedParameters();
 }
