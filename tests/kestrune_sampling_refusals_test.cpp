@@ -306,6 +306,54 @@ TEST(SamplingRefusals, AnMcmcProposalThatIsNoFiniteNumberNamesRangeProp) {
         }
 }
 
+TEST(SamplingRefusals, LinearCombinationFilesWhoseCombinationsAreNoNumbers) {
+    const std::string of = " of the Linear-Combination-File 'lc.txt'!";
+    const std::vector<std::string> boxCox = {"linearCombName=lc.txt", "doBoxCox=1"};
+    struct Case {
+        std::vector<std::string> setup;
+        std::string file, error;
+    } cases[] = {
+        {{"linearCombName=lc.txt"}, "s_a 0 1 1\ns_b 0 1 nan\n",
+         "The value 'nan' in column 4 on line 2" + of.substr(0, of.size() - 1) + " is not a finite number!"},
+        {{"linearCombName=lc.txt"}, "s_a -inf 1 1\n",
+         "The value '-inf' in column 2 on line 1" + of.substr(0, of.size() - 1) + " is not a finite number!"},
+        {boxCox, "s_a 1e400 0 1 1 0 1 1\n",
+         "The value '1e400' in column 2 on line 1" + of.substr(0, of.size() - 1) + " is not a finite number!"},
+        {boxCox, "s_a 5 5 1 1 0 1 1\n", "The maximum 5 is not above the minimum 5 on line 1" + of},
+        {boxCox, "s_a 5 0 1 0 0 1 1\n", "The geometric mean 0 is not above 0 on line 1" + of},
+        {boxCox, "s_a 5 0 1 1 0 0 1\n", "SD of zero in the Linear-Combination-File 'lc.txt'!"},
+    };
+    const std::vector<std::string> mcmc = {"samplerType=MCMC", "numCaliSims=4", "tolerance=0.5", "rangeProp=1",
+                                           "startupLength=2", "nbSims=5"};
+    for (const Build& build : builds)
+        for (const Case& c : cases) {
+            Sampling standard = sample(build, defaultModel, fine, c.setup, {{"lc.txt", c.file}});
+            EXPECT_EQ(standard.result.status, 1) << build.name << "\n" << c.file << standard.result.out;
+            EXPECT_EQ(standard.error(), c.error) << build.name << "\n" << c.file;
+            // A calibrating sampler names the file, not a cause further on.
+            std::vector<std::string> setup = c.setup;
+            setup.insert(setup.end(), mcmc.begin(), mcmc.end());
+            Sampling calibrated = sample(build, defaultModel, fine + fine + fine, setup, {{"lc.txt", c.file}});
+            EXPECT_EQ(calibrated.error(), c.error) << build.name << "\n" << c.file;
+        }
+    // Lambda 0 is the logarithm: finite distances (and, in kestrune's table,
+    // combinations), log(1.5) for s_a = 1 between 0 and 2.
+    for (const Build& build : builds) {
+        Sampling run = sample(build, defaultModel, "1\t2\t3\n1\t2\t3\n1\t2\t3\n",
+                              {"linearCombName=lc.txt", "doBoxCox=1", "addDistanceToOutputfile=1"},
+                              {{"lc.txt", "s_a 2 0 0 1 0 1 1\n"}});
+        EXPECT_EQ(run.result.status, 0) << build.name << run.result.out;
+        std::vector<test_support::Row> rows = test_support::splitTable(run.dir->read("run_sampling1.txt"));
+        ASSERT_EQ(rows.size(), 3u) << build.name;
+        for (size_t column = 0; column < rows[0].size(); ++column) {
+            if (rows[0][column] != "Distance" && rows[0][column] != "LinearCombination_0") continue;
+            for (size_t r = 1; r < rows.size(); ++r)
+                EXPECT_EQ(rows[r][column], rows[0][column] == "Distance" ? "0" : "0.405465")
+                    << build.name << " " << rows[0][column];
+        }
+    }
+}
+
 TEST(SamplingRefusals, AStaleStatisticsFileIsNotReadForTheInitialSimulation) {
     for (const Build& build : builds) {
         // The simulator writes nothing; the file is what an earlier run left.
