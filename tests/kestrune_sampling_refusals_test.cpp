@@ -354,6 +354,35 @@ TEST(SamplingRefusals, LinearCombinationFilesWhoseCombinationsAreNoNumbers) {
     }
 }
 
+TEST(SamplingRefusals, CalibrationTablesWithCellsThatAreNoFiniteNumbers) {
+    const std::vector<std::string> chain = {"numCaliSims=4", "tolerance=0.5", "rangeProp=1", "startupLength=2",
+                                            "nbSims=5"};
+    struct Sampler {
+        std::vector<std::string> setup;
+    } samplers[] = {
+        {{"samplerType=MCMC", "calName=cal.txt"}},
+        {{"samplerType=PMC", "calName=cal.txt", "numInterations=1", "sampleSize=4"}},
+        {{"samplerType=SuffStatMCMC", "calname=cal.txt", "suffStatBlocksFile=blocks.txt", "mcmcSampling=1"}},
+    };
+    const std::map<std::string, std::string> blocks = {{"blocks.txt", "A lc.txt\n"}, {"lc.txt", "s_a 0 1 1\n"}};
+    for (const char* value : {"nan", "-inf", "1e400"})
+        for (const Sampler& sampler : samplers)
+            for (const Build& build : builds) {
+                std::map<std::string, std::string> files = blocks;
+                files["cal.txt"] = "N\tA\ts_a\ts_b\n7\t0.5\t1\t2\n7\t0.5\t1\t" + std::string(value) +
+                                   "\n7\t0.5\t1\t3\n7\t0.5\t2\t2\n";
+                std::vector<std::string> setup = sampler.setup;
+                setup.insert(setup.end(), chain.begin(), chain.end());
+                Sampling run = sample(build, defaultModel, fine + fine, setup, files);
+                EXPECT_EQ(run.result.status, 1) << build.name << " " << sampler.setup[0] << run.result.out;
+                EXPECT_EQ(run.error(), "The value '" + std::string(value) +
+                                           "' in column 's_b' on line 3 of the calibration file 'cal.txt' is not a "
+                                           "finite number!")
+                    << build.name << " " << sampler.setup[0];
+                EXPECT_LE(run.recordedRows(), 0) << build.name << " " << sampler.setup[0];
+            }
+}
+
 TEST(SamplingRefusals, AStaleStatisticsFileIsNotReadForTheInitialSimulation) {
     for (const Build& build : builds) {
         // The simulator writes nothing; the file is what an earlier run left.
