@@ -159,12 +159,13 @@ void TData::readInitialFromVector(const my_string& simFilename) {
     simDataInput.assign(static_cast<size_t>(numSimData), 0.0);
     for (int i = 0; i < numObsData; ++i) {
         my_string number = obsDataName[static_cast<size_t>(i)].extract_after('_');
-        int n = number.toInt();
-        if (n < 1 || n > numSimData)
+        long long n;
+        if (!readInteger(std::string_view(number.c_str(), static_cast<size_t>(number.length())), n) || n < 1 ||
+            n > numSimData)
             throw TException("Column name 'Stat_" + number + "' in the file containing the computed summary statistics '" +
                                  simFilename + "' missing!",
                              _FATAL_ERROR);
-        simDataColumn[static_cast<size_t>(i)] = n - 1;
+        simDataColumn[static_cast<size_t>(i)] = static_cast<int>(n - 1);
     }
     markColumnsInUse();
     readSimDataVector(initialSimulation);

@@ -1,7 +1,7 @@
 #include "sampling/prior_vector.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -24,17 +24,18 @@ constexpr long maxRuleAttempts = 1000000;
 
 TException fatal(const my_string& message) { return TException(message, _FATAL_ERROR); }
 
-// The integer flag at the start of a parameters or complex-parameter line;
-// false when the line does not start with one. `rest` is what follows it,
-// without the blanks and tabs after it.
+// The integer flag at the start of a parameters or complex-parameter line,
+// its first field, written as any integer may be (1, 1.0, 1e0); false when
+// that field is no integer. `rest` is what follows it, without the blanks
+// and tabs after it.
 bool readFlag(const std::string& line, long& flag, std::string_view& rest) {
-    const char* s = line.c_str();
-    char* end = nullptr;
-    errno = 0;
-    flag = std::strtol(s, &end, 10);
-    if (end == s || errno == ERANGE) return false;
-    rest = withoutLeading(std::string_view(end, static_cast<size_t>(line.c_str() + line.size() - end)),
-                          TSeparators::blanksAndTabs);
+    std::string_view text = withoutLeading(line, TSeparators::blanksAndTabs);
+    size_t end = text.find_first_of(" \t\r");
+    if (end == std::string_view::npos) end = text.size();
+    long long value;
+    if (!readInteger(text.substr(0, end), value) || value < LONG_MIN || value > LONG_MAX) return false;
+    flag = static_cast<long>(value);
+    rest = withoutLeading(text.substr(end), TSeparators::blanksAndTabs);
     return true;
 }
 
