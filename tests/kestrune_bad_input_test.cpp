@@ -274,8 +274,8 @@ TEST_F(KestruneBadInput, AChildThatWritesNothingEndsTheRunInsteadOfRepeatingTheL
         // The summary-statistics script still creates its (empty) file.
         {{"simulationProgram=./sim_fails.sh", "simParam=x", "simInputName=run.par"},
          "The simulation program './sim_fails.sh' exited with status 1 in simulation 1, and its results could not be "
-         "read: the file containing the computed summary statistics 'stats_out.txt' holds no value for column 's_a' in "
-         "simulation 1!"},
+         "read: the file containing the computed summary statistics 'stats_out.txt' holds no value for column "
+         "'s_a'!"},
         {{"sumStatProgram=./stats_fails.sh", "simInputName=run.par", "simParam=-i#SIMINPUTNAME0#-n#SIMNUM"},
          "The summary-statistics program './stats_fails.sh' exited with status 1 in simulation 1, and its results "
          "could "

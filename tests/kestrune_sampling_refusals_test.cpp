@@ -5,8 +5,11 @@
 // fresh directory.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -184,6 +187,47 @@ TEST(SamplingRefusals, HyperpriorTagsWhoseValueIsNoNumberOrParameter) {
     }
 }
 
+TEST(SamplingRefusals, HyperpriorDrawsThatAreNoFiniteNumbersEndTheRun) {
+    const std::string model = std::string(defaultModel) + "[PARAMETERS]\n0 M unif -5 -5\n0 Z unif 0 0\n0 B unif 400 400\n";
+    const std::string tpl = "The hyperprior tag '";
+    const std::string where = "' on line 2 of the simulation program input file 'sim.tpl' ";
+    struct Case {
+        const char* tag;
+        std::string error;
+    } cases[] = {
+        // A log-normal of mean -5, or 0, has no value.
+        {"#0.5#M", "cannot draw a log-normal value around the value -5 of 'M', which is not above 0"},
+        {"#0.5#Z", "cannot draw a log-normal value around the value 0 of 'Z', which is not above 0"},
+        // 10 to the 400th, and a positive normal draw beyond single precision.
+        {"@0.1@B", "drew inf around the value 400 of 'B', which is not a finite number"},
+        {"!1e308!theta", "drew inf around the value 3.5 of 'theta', which is not a finite number"},
+        {"!1e308!A", "drew inf around the value 0.5 of 'A', which is not a finite number"},
+    };
+    for (const Build& build : builds)
+        for (const Case& c : cases) {
+            Sampling run = sample(build, model, fine, {}, {{"sim.tpl", "n N\nsize " + std::string(c.tag) + " 1\n"}});
+            EXPECT_EQ(run.result.status, 1) << build.name << " " << c.tag << run.result.out;
+            EXPECT_EQ(run.error(), tpl + c.tag + where + c.error + "!") << build.name;
+            EXPECT_EQ(run.recordedRows(), -1) << build.name << " " << c.tag;
+        }
+    // Around a positive value the same tags draw numbers.
+    for (const Build& build : builds) {
+        Sampling run = sample(build, model, fine, {}, {{"sim.tpl", "n N\nsize #0.5#A @0.1@A !1!theta\n"}});
+        EXPECT_EQ(run.result.status, 0) << build.name << run.result.out;
+        EXPECT_EQ(run.recordedRows(), 2) << build.name;
+        const std::vector<std::string> lines = splitLines(run.dir->read("sim-temp.tpl"));
+        ASSERT_EQ(lines.size(), 2u) << build.name;
+        std::istringstream words(lines[1]);
+        std::string size;
+        double value;
+        words >> size;
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(words >> value) << build.name << " " << lines[1];
+            EXPECT_TRUE(std::isfinite(value) && value > 0) << build.name << " " << lines[1];
+        }
+    }
+}
+
 TEST(SamplingRefusals, StatisticsThatAreNoFiniteNumbersEndTheRun) {
     const std::string file =
         "The file containing the computed summary statistics 'summary_stats_temp.txt' holds the value '";
@@ -239,6 +283,106 @@ TEST(SamplingRefusals, ACalibratedSamplerNamesTheSimulationByItsPart) {
         }
 }
 
+TEST(SamplingRefusals, AnMcmcProposalThatIsNoFiniteNumberNamesRangeProp) {
+    std::string runs;
+    for (int i = 1; i <= 20; ++i) runs += std::to_string(i % 3) + "\t" + std::to_string(i % 2) + "\t3\n";
+    const std::string model = "[PARAMETERS]\n0 A unif 0 1\n1 N unif 7 7\n";
+    // In single precision, as the sampler keeps it, 1e50 is infinite.
+    for (const char* rangeProp : {"1e50", "1e39"})
+        for (const Build& build : builds) {
+            Sampling run = sample(build, model, runs,
+                                  {"samplerType=MCMC", "numCaliSims=4", "tolerance=0.5",
+                                   std::string("rangeProp=") + rangeProp, "startupLength=2", "nbSims=5",
+                                   "mcmcsampling=1"});
+            EXPECT_EQ(run.result.status, 1) << build.name << run.result.out;
+            const std::string error = run.error();
+            EXPECT_TRUE(std::regex_match(
+                error, std::regex("The MCMC proposal for the parameter 'A' around [0-9.e-]+ is -?nan, not a finite "
+                                  "number: its proposal width inf \\('rangeProp' times the standard deviation of "
+                                  "its retained calibration simulations\\) is too large!")))
+                << build.name << " " << error;
+            // No chain row holds a proposal.
+            EXPECT_LE(run.recordedRows(), 0) << build.name;
+        }
+}
+
+TEST(SamplingRefusals, LinearCombinationFilesWhoseCombinationsAreNoNumbers) {
+    const std::string of = " of the Linear-Combination-File 'lc.txt'!";
+    const std::vector<std::string> boxCox = {"linearCombName=lc.txt", "doBoxCox=1"};
+    struct Case {
+        std::vector<std::string> setup;
+        std::string file, error;
+    } cases[] = {
+        {{"linearCombName=lc.txt"}, "s_a 0 1 1\ns_b 0 1 nan\n",
+         "The value 'nan' in column 4 on line 2" + of.substr(0, of.size() - 1) + " is not a finite number!"},
+        {{"linearCombName=lc.txt"}, "s_a -inf 1 1\n",
+         "The value '-inf' in column 2 on line 1" + of.substr(0, of.size() - 1) + " is not a finite number!"},
+        {boxCox, "s_a 1e400 0 1 1 0 1 1\n",
+         "The value '1e400' in column 2 on line 1" + of.substr(0, of.size() - 1) + " is not a finite number!"},
+        {boxCox, "s_a 5 5 1 1 0 1 1\n", "The maximum 5 is not above the minimum 5 on line 1" + of},
+        {boxCox, "s_a 5 0 1 0 0 1 1\n", "The geometric mean 0 is not above 0 on line 1" + of},
+        {boxCox, "s_a 5 0 1 1 0 0 1\n", "SD of zero in the Linear-Combination-File 'lc.txt'!"},
+    };
+    const std::vector<std::string> mcmc = {"samplerType=MCMC", "numCaliSims=4", "tolerance=0.5", "rangeProp=1",
+                                           "startupLength=2", "nbSims=5"};
+    for (const Build& build : builds)
+        for (const Case& c : cases) {
+            Sampling standard = sample(build, defaultModel, fine, c.setup, {{"lc.txt", c.file}});
+            EXPECT_EQ(standard.result.status, 1) << build.name << "\n" << c.file << standard.result.out;
+            EXPECT_EQ(standard.error(), c.error) << build.name << "\n" << c.file;
+            // A calibrating sampler names the file, not a cause further on.
+            std::vector<std::string> setup = c.setup;
+            setup.insert(setup.end(), mcmc.begin(), mcmc.end());
+            Sampling calibrated = sample(build, defaultModel, fine + fine + fine, setup, {{"lc.txt", c.file}});
+            EXPECT_EQ(calibrated.error(), c.error) << build.name << "\n" << c.file;
+        }
+    // Lambda 0 is the logarithm: finite distances (and, in kestrune's table,
+    // combinations), log(1.5) for s_a = 1 between 0 and 2.
+    for (const Build& build : builds) {
+        Sampling run = sample(build, defaultModel, "1\t2\t3\n1\t2\t3\n1\t2\t3\n",
+                              {"linearCombName=lc.txt", "doBoxCox=1", "addDistanceToOutputfile=1"},
+                              {{"lc.txt", "s_a 2 0 0 1 0 1 1\n"}});
+        EXPECT_EQ(run.result.status, 0) << build.name << run.result.out;
+        std::vector<test_support::Row> rows = test_support::splitTable(run.dir->read("run_sampling1.txt"));
+        ASSERT_EQ(rows.size(), 3u) << build.name;
+        for (size_t column = 0; column < rows[0].size(); ++column) {
+            if (rows[0][column] != "Distance" && rows[0][column] != "LinearCombination_0") continue;
+            for (size_t r = 1; r < rows.size(); ++r)
+                EXPECT_EQ(rows[r][column], rows[0][column] == "Distance" ? "0" : "0.405465")
+                    << build.name << " " << rows[0][column];
+        }
+    }
+}
+
+TEST(SamplingRefusals, CalibrationTablesWithCellsThatAreNoFiniteNumbers) {
+    const std::vector<std::string> chain = {"numCaliSims=4", "tolerance=0.5", "rangeProp=1", "startupLength=2",
+                                            "nbSims=5"};
+    struct Sampler {
+        std::vector<std::string> setup;
+    } samplers[] = {
+        {{"samplerType=MCMC", "calName=cal.txt"}},
+        {{"samplerType=PMC", "calName=cal.txt", "numInterations=1", "sampleSize=4"}},
+        {{"samplerType=SuffStatMCMC", "calname=cal.txt", "suffStatBlocksFile=blocks.txt", "mcmcSampling=1"}},
+    };
+    const std::map<std::string, std::string> blocks = {{"blocks.txt", "A lc.txt\n"}, {"lc.txt", "s_a 0 1 1\n"}};
+    for (const char* value : {"nan", "-inf", "1e400"})
+        for (const Sampler& sampler : samplers)
+            for (const Build& build : builds) {
+                std::map<std::string, std::string> files = blocks;
+                files["cal.txt"] = "N\tA\ts_a\ts_b\n7\t0.5\t1\t2\n7\t0.5\t1\t" + std::string(value) +
+                                   "\n7\t0.5\t1\t3\n7\t0.5\t2\t2\n";
+                std::vector<std::string> setup = sampler.setup;
+                setup.insert(setup.end(), chain.begin(), chain.end());
+                Sampling run = sample(build, defaultModel, fine + fine, setup, files);
+                EXPECT_EQ(run.result.status, 1) << build.name << " " << sampler.setup[0] << run.result.out;
+                EXPECT_EQ(run.error(), "The value '" + std::string(value) +
+                                           "' in column 's_b' on line 3 of the calibration file 'cal.txt' is not a "
+                                           "finite number!")
+                    << build.name << " " << sampler.setup[0];
+                EXPECT_LE(run.recordedRows(), 0) << build.name << " " << sampler.setup[0];
+            }
+}
+
 TEST(SamplingRefusals, AStaleStatisticsFileIsNotReadForTheInitialSimulation) {
     for (const Build& build : builds) {
         // The simulator writes nothing; the file is what an earlier run left.
@@ -247,9 +391,79 @@ TEST(SamplingRefusals, AStaleStatisticsFileIsNotReadForTheInitialSimulation) {
         EXPECT_EQ(run.result.status, 1) << build.name << run.result.out;
         EXPECT_EQ(run.error(),
                   "The file containing the computed summary statistics 'summary_stats_temp.txt' could not "
-                  "be opened!")
+                  "be opened in the initial simulation!")
             << build.name;
         EXPECT_FALSE(run.dir->exists("summary_stats_temp.txt")) << build.name;
+    }
+}
+
+TEST(SamplingRefusals, AChildThatEndsWellButWritesNothingIsNamedBySimulation) {
+    // The summary-statistics program writes nothing for simulated data that
+    // say "nostats", and still exits with 0.
+    const std::map<std::string, std::string> silent = {
+        {"stats.sh", "#!/bin/sh\ngrep -q nostats \"$1\" && exit 0\ncp \"$1\" \"$2\"\n"}};
+    struct Case {
+        std::vector<std::string> setup;
+        std::map<std::string, std::string> files;
+        std::string runs;
+        const char* simulation;
+        int rows;
+    } cases[] = {
+        {direct, {}, "1\t2\t3\n1\t2\t3\nexit 0\n", "simulation 1", 1},
+        {direct, {}, "1\t2\t3\nexit 0\n", "simulation 0", 0},
+        {throughStatistics, silent, "1\t2\t3\n1\t2\t3\nnostats\n", "simulation 1", 1},
+        {throughStatistics, silent, "nostats\n", "the initial simulation", -1},
+    };
+    for (const Build& build : builds)
+        for (const Case& c : cases) {
+            Sampling run = sample(build, defaultModel, c.runs, c.setup, c.files);
+            EXPECT_EQ(run.result.status, 1) << build.name << "\n" << c.runs << run.result.out;
+            EXPECT_EQ(run.error(), "The file containing the computed summary statistics 'summary_stats_temp.txt' could "
+                                   "not be opened in " +
+                                       std::string(c.simulation) + "!")
+                << build.name << "\n" << c.runs;
+            EXPECT_EQ(run.recordedRows(), c.rows) << build.name << "\n" << c.runs;
+        }
+}
+
+TEST(SamplingRefusals, StatisticsUnderOtherColumnsThanTheInitialOnesEndTheSampling) {
+    // The simulator writes the header of headers.txt's line for each run (the
+    // initial one first), as a program whose output depends on its data: a
+    // sample that falls away renumbers the others.
+    const std::string simulatorWithHeaders =
+        "#!/bin/sh\n"
+        "n=$(cat count 2>/dev/null || echo 0); n=$((n + 1)); echo $n > count\n"
+        "header=$(sed -n \"${n}p\" headers.txt)\n"
+        "printf '%s\\n1\\t2\\t3\\n' \"$header\" > \"$1\"\n";
+    const std::string usual = "s_a\ts_b\tunused";
+    struct Case {
+        std::string later;
+        std::string fault;
+    } cases[] = {
+        {"s_b\ts_a\tunused", "names column 1 's_b' in simulation 1 where the initial simulation named it 's_a'"},
+        {"s_a\ts_b", "has no column 3 in simulation 1 where the initial simulation named it 'unused'"},
+        {usual + "\textra", "has a column 4 'extra' in simulation 1 that the initial simulation did not have"},
+    };
+    for (const Build& build : builds)
+        for (const Case& c : cases) {
+            Sampling run = sample(build, defaultModel, fine, {"nbSims=3"},
+                                  {{"sim.sh", simulatorWithHeaders},
+                                   {"headers.txt", usual + "\n" + usual + "\n" + c.later + "\n" + usual + "\n"}});
+            EXPECT_EQ(run.result.status, 1) << build.name << "\n" << c.later << run.result.out;
+            EXPECT_EQ(run.error(),
+                      "The file containing the computed summary statistics 'summary_stats_temp.txt' " + c.fault + "!")
+                << build.name << "\n" << c.later;
+            // Simulation 0 stays recorded; nothing after the one that differs runs.
+            EXPECT_EQ(run.recordedRows(), 1) << build.name << "\n" << c.later;
+            EXPECT_EQ(run.dir->read("count"), "3\n") << build.name;
+        }
+    // The same names however separated are the same columns.
+    for (const Build& build : builds) {
+        Sampling run = sample(build, defaultModel, fine, {},
+                              {{"sim.sh", simulatorWithHeaders},
+                               {"headers.txt", usual + "\ns_a  s_b unused\n" + usual + "\t\n"}});
+        EXPECT_EQ(run.result.status, 0) << build.name << run.result.out;
+        EXPECT_EQ(run.recordedRows(), 2) << build.name;
     }
 }
 

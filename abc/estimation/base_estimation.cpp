@@ -7,6 +7,7 @@
 #include <iomanip>
 #include <limits>
 #include <sstream>
+#include <string_view>
 
 #include "estimation/kernel_sums.h"
 #include "estimation/linear_regression.h"
@@ -15,6 +16,8 @@
 #include "newmatap.h"
 #include "sampling/exception.h"
 #include "sampling/machine_memory.h"
+#include "sampling/number_text.h"
+#include "sampling/tokenizer.h"
 
 namespace kestrune {
 
@@ -139,6 +142,19 @@ void TBaseEstimation::readSettings(TParameters* parameters) {
     }
 }
 
+namespace {
+
+// A column of the list 'jointPosteriors': a whole integer of 1 or more,
+// blanks and tabs around it allowed; 0 for anything else ("2x", "2.9").
+int jointPosteriorColumn(const my_string& text) {
+    long long column;
+    std::string_view view(text.c_str(), static_cast<size_t>(text.length()));
+    if (!readInteger(trimmed(view, TSeparators::blanksAndTabs), column) || column < 1 || column > INT_MAX) return 0;
+    return static_cast<int>(column);
+}
+
+}  // namespace
+
 void TBaseEstimation::readJointPosteriorList(const my_string& list) {
     my_string groups = list;
     while (!groups.empty()) {
@@ -151,12 +167,13 @@ void TBaseEstimation::readJointPosteriorList(const my_string& list) {
             my_string item = group.extract_sub_str(',');
             if (!group.empty()) group.remove(0, 1);
             int first, last;
-            if (!item.contains('-') && item.toInt() > 0) {
-                first = last = item.toInt();
+            if (!item.contains('-')) {
+                first = last = jointPosteriorColumn(item);
+                if (first == 0) fail("Problem reading the joint posterior string!");
             } else {
                 int dash = item.find_first_of('-');
-                first = (dash < 0 ? item : item.extract_before(dash)).toInt();
-                last = dash < 0 ? 0 : item.extract_after(dash).toInt();
+                first = jointPosteriorColumn(item.extract_before(dash));
+                last = jointPosteriorColumn(item.extract_after(dash));
                 if (!(first > 0 && first < last)) fail("Problem reading the joint posterior string!");
             }
             for (int col = first; col <= last; ++col) {

@@ -63,6 +63,7 @@ TSimData::TSimData(const my_string& fileName, const my_string& params, long maxR
     long bound = maxReadSims;
     if (reader.fileSize() >= 0 && numColumns > 0)
         bound = std::min<long>(bound, static_cast<long>(reader.fileSize() / (2 * numColumns)) + 1);
+    const TTableCells cells("simulation file '" + simFileName + "'", TTableCells::Precision::single);
     try {
         simParams.reserve(static_cast<size_t>(std::max(0L, bound)) * numParams);
         simStats.reserve(static_cast<size_t>(std::max(0L, bound)) * numStats);
@@ -76,7 +77,7 @@ TSimData::TSimData(const my_string& fileName, const my_string& params, long maxR
             simStats.resize(simStats.size() + numStats);
             ++numReadSims;
             readDataLine(line, lineNumber, simParams.data() + simParams.size() - numParams,
-                         simStats.data() + simStats.size() - numStats);
+                         simStats.data() + simStats.size() - numStats, cells);
         }
     } catch (const std::bad_alloc&) {
         fail("Not able to allocate enough memory! Are you really going to read in " + my_string(maxReadSims) +
@@ -140,7 +141,8 @@ void TSimData::parseParamString(my_string paramString) {
     }
 }
 
-void TSimData::readDataLine(std::string_view line, long lineNumber, float* params, float* stats) {
+void TSimData::readDataLine(std::string_view line, long lineNumber, float* params, float* stats,
+                            const TTableCells& cells) {
     TTokenizer fields(line, fieldRules::singleSeparatorUntilEmpty);
     std::string_view field;
     int col = 0;
@@ -167,21 +169,12 @@ void TSimData::readDataLine(std::string_view line, long lineNumber, float* param
         auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), number);
         float value;
         if (ec == std::errc() && fields.takeFieldEndingAt(end)) {
-            value = static_cast<float>(number);
             field = rest.substr(0, static_cast<size_t>(end - rest.data()));
+            value = static_cast<float>(cells.checked(number, field, columnNames[col], lineNumber));
         } else {
             if (!fields.next(field)) break;
-            double read;
-            if (!readNumber(field, read))
-                fail("Column '" + columnNames[col] + "' holds no number on line " + my_string(lineNumber) +
-                     " of the simulation file '" + simFileName + "'!");
-            value = static_cast<float>(read);
+            value = static_cast<float>(cells.read(field, columnNames[col], lineNumber));
         }
-        // One nan or infinity would spoil every posterior and density.
-        if (!std::isfinite(value))
-            fail("The value '" + shownInMessage(field) + "' in column '" + columnNames[col] + "' on line " +
-                 my_string(lineNumber) + " of the simulation file '" + simFileName +
-                 "' is not a finite number within single precision!");
         if (target >= 0)
             stats[target] = value;
         else

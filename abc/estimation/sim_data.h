@@ -8,6 +8,7 @@
 #include "sampling/log.h"
 #include "sampling/my_string.h"
 #include "sampling/random_generator.h"
+#include "sampling/table_cells.h"
 
 namespace kestrune {
 
@@ -81,7 +82,7 @@ private:
     void readHeader(std::string_view line);
     void parseParamString(my_string paramString);
     // lineNumber: the line's own number in the file, for the messages.
-    void readDataLine(std::string_view line, long lineNumber, float* params, float* stats);
+    void readDataLine(std::string_view line, long lineNumber, float* params, float* stats, const TTableCells& cells);
     void computeStatMeansAndSDs();
     void checkObservedRange(const float* obsValues);
     void useSimulations(std::vector<long> sims);

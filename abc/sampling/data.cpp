@@ -12,8 +12,11 @@ namespace kestrune {
 
 namespace {
 
-TException cannotOpenStatistics(const my_string& file) {
-    return TException("The file containing the computed summary statistics '" + file + "' could not be opened!",
+// A child that ended with status 0 and wrote nothing leaves only this
+// error: it names the simulation.
+TException cannotOpenStatistics(const my_string& file, const my_string& simulation) {
+    return TException("The file containing the computed summary statistics '" + file + "' could not be opened in " +
+                          simulation + "!",
                       _FATAL_ERROR);
 }
 
@@ -117,7 +120,7 @@ void TData::readInitialSimData(const my_string& simFilename) {
     }
     logFile->flush("- reading simulated datafile '" + simFilename + "' ...");
     std::ifstream file(simFilename.c_str());
-    if (!file.is_open()) throw cannotOpenStatistics(simFilename);
+    if (!file.is_open()) throw cannotOpenStatistics(simFilename, initialSimulation);
     std::string line;
     readWholeLine(file, line);
     simDataName = splitFields(line, fieldRules::runsOfWhite);
@@ -156,12 +159,13 @@ void TData::readInitialFromVector(const my_string& simFilename) {
     simDataInput.assign(static_cast<size_t>(numSimData), 0.0);
     for (int i = 0; i < numObsData; ++i) {
         my_string number = obsDataName[static_cast<size_t>(i)].extract_after('_');
-        int n = number.toInt();
-        if (n < 1 || n > numSimData)
+        long long n;
+        if (!readInteger(std::string_view(number.c_str(), static_cast<size_t>(number.length())), n) || n < 1 ||
+            n > numSimData)
             throw TException("Column name 'Stat_" + number + "' in the file containing the computed summary statistics '" +
                                  simFilename + "' missing!",
                              _FATAL_ERROR);
-        simDataColumn[static_cast<size_t>(i)] = n - 1;
+        simDataColumn[static_cast<size_t>(i)] = static_cast<int>(n - 1);
     }
     markColumnsInUse();
     readSimDataVector(initialSimulation);
@@ -185,11 +189,37 @@ void TData::readSimData(const my_string& simFilename, const my_string& simulatio
         return;
     }
     std::ifstream file(simFilename.c_str());
-    if (!file.is_open()) throw cannotOpenStatistics(simFilename);
-    std::string line;
+    if (!file.is_open()) throw cannotOpenStatistics(simFilename, simulation);
+    std::string header, line;
+    readWholeLine(file, header);
     readWholeLine(file, line);
-    readWholeLine(file, line);
+    // An empty file is told by the values it lacks.
+    if (!withoutLeading(header, TSeparators::white).empty() || !withoutLeading(line, TSeparators::white).empty())
+        refuseOtherColumns(header, simFilename, simulation);
     readSimDataLine(line, simFilename, simulation);
+}
+
+void TData::refuseOtherColumns(const std::string& header, const my_string& simFilename,
+                               const my_string& simulation) const {
+    // The values are read by position: under other names they would be
+    // recorded as the initial simulation's statistics.
+    std::vector<std::string> names = splitFields(header, fieldRules::runsOfWhite);
+    if (names == simDataName) return;
+    size_t j = 0;
+    while (j < names.size() && j < simDataName.size() && names[j] == simDataName[j]) ++j;
+    const my_string file = "The file containing the computed summary statistics '" + simFilename + "' ";
+    const my_string column = my_string(static_cast<int>(j + 1));
+    my_string fault;
+    if (j < names.size() && j < simDataName.size())
+        fault = file + "names column " + column + " '" + shownInMessage(names[j]) + "' in " + simulation +
+                " where the initial simulation named it '" + my_string(simDataName[j].c_str()) + "'!";
+    else if (j < simDataName.size())
+        fault = file + "has no column " + column + " in " + simulation + " where the initial simulation named it '" +
+                my_string(simDataName[j].c_str()) + "'!";
+    else
+        fault = file + "has a column " + column + " '" + shownInMessage(names[j]) + "' in " + simulation +
+                " that the initial simulation did not have!";
+    throw TException(fault, _FATAL_ERROR);
 }
 
 void TData::readSimDataLine(const std::string& line, const my_string& simFilename, const my_string& simulation) {

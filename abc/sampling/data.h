@@ -46,9 +46,9 @@ public:
 
     // First reading: matches every observed name to a column.
     void readInitialSimData(const my_string& simFilename);
-    // Every later reading, by position. `simulation` names the simulation
-    // ("simulation 3") in the errors of a values line that cannot be read.
-    // A statistic in use must be a finite number.
+    // Every later reading, by position, under the columns of the first.
+    // `simulation` names the simulation ("simulation 3") in the errors of a
+    // file that cannot be read. A statistic in use must be a finite number.
     void readSimData(const my_string& simFilename, const my_string& simulation);
 
     // The statistics come from the built-in simulator's vector, not a file.
@@ -92,6 +92,9 @@ private:
     void readInitialFromVector(const my_string& simFilename);
     void markColumnsInUse();
     void readSimDataLine(const std::string& line, const my_string& simFilename, const my_string& simulation);
+    // A later statistics file must name the initial simulation's columns.
+    void refuseOtherColumns(const std::string& header, const my_string& simFilename,
+                            const my_string& simulation) const;
     void readSimDataVector(const my_string& simulation);
 };
 

@@ -84,16 +84,40 @@ TEST_F(DataTest, ColumnsAreMatchedByNameThenReadByPosition) {
     dir.write("stats.txt", "a b\tc a\r\n1 2 3 4\n");
     data->readInitialSimData(name("stats.txt"));
     EXPECT_EQ(simulated(*data), "\t3\t1");  // a is the first of the two a columns
-    dir.write("stats.txt", "x y z w\n10 20 30 40\n");
+    // The same names, however separated.
+    dir.write("stats.txt", "a\tb c\t\ta\n10 20 30 40\n");
     data->readSimData(name("stats.txt"), my_string("simulation 1"));
     EXPECT_EQ(simulated(*data), "\t30\t10");
 
     data->saveOldValues();
-    dir.write("stats.txt", "x\n5 6 7\n");
+    dir.write("stats.txt", "a b c a\n5 6 7\n");
     data->readSimData(name("stats.txt"), my_string("simulation 2"));
     EXPECT_EQ(simulated(*data), "\t7\t5");
     data->resetOldValues();
     EXPECT_EQ(simulated(*data), "\t30\t10");
+}
+
+TEST_F(DataTest, LaterColumnsMustBeTheInitialOnes) {
+    auto data = observed("c a\n0 0\n");
+    dir.write("stats.txt", "a b c d\n1 2 3 4\n");
+    data->readInitialSimData(name("stats.txt"));
+    const std::string file = "The file containing the computed summary statistics '" + path("stats.txt") + "' ";
+    struct Case {
+        const char* header;
+        std::string message;
+    } cases[] = {
+        {"a b x d", file + "names column 3 'x' in simulation 4 where the initial simulation named it 'c'!"},
+        {"b a c d", file + "names column 1 'b' in simulation 4 where the initial simulation named it 'a'!"},
+        {"a b c", file + "has no column 4 in simulation 4 where the initial simulation named it 'd'!"},
+        {"", file + "has no column 1 in simulation 4 where the initial simulation named it 'a'!"},
+        {"a b c d e", file + "has a column 5 'e' in simulation 4 that the initial simulation did not have!"},
+    };
+    for (const Case& c : cases) {
+        dir.write("stats.txt", std::string(c.header) + "\n5 6 7 8\n");
+        EXPECT_EQ(thrownMessage([&] { data->readSimData(name("stats.txt"), my_string("simulation 4")); }), c.message)
+            << c.header;
+        EXPECT_EQ(simulated(*data), "\t3\t1") << c.header;
+    }
 }
 
 TEST_F(DataTest, MissingColumn) {
@@ -103,7 +127,8 @@ TEST_F(DataTest, MissingColumn) {
               "Column name 'q' in the file containing the computed summary statistics '" + path("stats.txt") +
                   "' missing!");
     EXPECT_EQ(thrownMessage([&] { data->readInitialSimData(name("absent.txt")); }),
-              "The file containing the computed summary statistics '" + path("absent.txt") + "' could not be opened!");
+              "The file containing the computed summary statistics '" + path("absent.txt") +
+                  "' could not be opened in the initial simulation!");
 }
 
 TEST_F(DataTest, ValuesLines) {
@@ -123,7 +148,7 @@ TEST_F(DataTest, ValuesLines) {
         {"1 2 1.7976931348623157e308 4", "\t1\t2\t1.79769e+308"},
     };
     for (const Case& c : good) {
-        dir.write("stats.txt", "header\n" + c.line + "\n");
+        dir.write("stats.txt", "a b c d\n" + c.line + "\n");
         data->readSimData(name("stats.txt"), my_string("simulation 5"));
         EXPECT_EQ(simulated(*data), c.values) << c.line;
     }
@@ -132,22 +157,23 @@ TEST_F(DataTest, ValuesLines) {
     struct Bad {
         std::string content, message;
     } bad[] = {
-        {"header\n", "holds no value for column 'a' in simulation 9!"},
-        {"header\n\n", "holds no value for column 'a' in simulation 9!"},
-        {"header\n1 2\n", "holds no value for column 'c' in simulation 9!"},
-        {"header\n1 x 3\n", "holds no number in column 'b' in simulation 9!"},
-        {"header\n1 12abc 3\n", "holds no number in column 'b' in simulation 9!"},
-        {"header\n1 2 3 - \n", "holds no number in column 'd' in simulation 9!"},
-        {"header\n0x10 2 3\n", "holds no number in column 'a' in simulation 9!"},
+        {"", "holds no value for column 'a' in simulation 9!"},
+        {"a b c d\n", "holds no value for column 'a' in simulation 9!"},
+        {"a b c d\n\n", "holds no value for column 'a' in simulation 9!"},
+        {"a b c d\n1 2\n", "holds no value for column 'c' in simulation 9!"},
+        {"a b c d\n1 x 3\n", "holds no number in column 'b' in simulation 9!"},
+        {"a b c d\n1 12abc 3\n", "holds no number in column 'b' in simulation 9!"},
+        {"a b c d\n1 2 3 - \n", "holds no number in column 'd' in simulation 9!"},
+        {"a b c d\n0x10 2 3\n", "holds no number in column 'a' in simulation 9!"},
         // A statistic in use must be a finite number.
-        {"header\nnan 2 3\n", "holds the value 'nan', which is not a finite number, in column 'a' in simulation 9!"},
-        {"header\n1 -NaN 3\n", "holds the value '-NaN', which is not a finite number, in column 'b' in simulation 9!"},
-        {"header\n1 2 inf\n", "holds the value 'inf', which is not a finite number, in column 'c' in simulation 9!"},
-        {"header\n-Infinity 2 3\n",
+        {"a b c d\nnan 2 3\n", "holds the value 'nan', which is not a finite number, in column 'a' in simulation 9!"},
+        {"a b c d\n1 -NaN 3\n", "holds the value '-NaN', which is not a finite number, in column 'b' in simulation 9!"},
+        {"a b c d\n1 2 inf\n", "holds the value 'inf', which is not a finite number, in column 'c' in simulation 9!"},
+        {"a b c d\n-Infinity 2 3\n",
          "holds the value '-Infinity', which is not a finite number, in column 'a' in simulation 9!"},
-        {"header\n1 1e400 3\n",
+        {"a b c d\n1 1e400 3\n",
          "holds the value '1e400', which is not a finite number, in column 'b' in simulation 9!"},
-        {"header\n1 2 -1e999\n",
+        {"a b c d\n1 2 -1e999\n",
          "holds the value '-1e999', which is not a finite number, in column 'c' in simulation 9!"},
     };
     for (const Bad& b : bad) {
@@ -158,7 +184,7 @@ TEST_F(DataTest, ValuesLines) {
     }
     std::filesystem::remove(dir / "stats.txt");
     EXPECT_EQ(thrownMessage([&] { data->readSimData(name("stats.txt"), my_string("simulation 9")); }),
-              "The file containing the computed summary statistics '" + file + "' could not be opened!");
+              "The file containing the computed summary statistics '" + file + "' could not be opened in simulation 9!");
 }
 
 TEST_F(DataTest, LinesAreReadWhole) {

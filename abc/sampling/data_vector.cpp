@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -25,29 +26,43 @@ constexpr int inputNameTagLength = 12;
 
 using VisitedDirectories = std::set<std::pair<dev_t, ino_t>>;
 
-std::string locateBelow(const std::string& file, const std::string& dir, VisitedDirectories& visited) {
+bool notBefore(const timespec& a, const timespec& b) {
+    return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec >= b.tv_nsec);
+}
+
+struct Matches {
+    std::vector<std::string> written, older;
+};
+
+void locateBelow(const std::string& file, const std::string& dir, const std::string& shown, const timespec& since,
+                 VisitedDirectories& visited, Matches& found) {
     struct stat info;
-    if (stat(dir.c_str(), &info) != 0) return std::string();
+    if (stat(dir.c_str(), &info) != 0) return;
     // Links back to a directory already searched cannot make the search loop.
-    if (!visited.insert({info.st_dev, info.st_ino}).second) return std::string();
+    if (!visited.insert({info.st_dev, info.st_ino}).second) return;
     DIR* listing = opendir(dir.c_str());
-    if (!listing) return std::string();
-    std::string result;
+    if (!listing) return;
     while (dirent* entry = readdir(listing)) {
         std::string name = entry->d_name;
+        std::string path = dir + "/" + name;
         if (name == file) {
-            result = file;
-            break;
+            struct stat entryInfo;
+            if (stat(path.c_str(), &entryInfo) == 0 && !S_ISDIR(entryInfo.st_mode)) {
+                (notBefore(entryInfo.st_mtim, since) ? found.written : found.older).push_back(shown + name);
+                continue;
+            }
         }
         if (name.find('.') != std::string::npos) continue;
-        std::string below = locateBelow(file, dir + "/" + name, visited);
-        if (!below.empty()) {
-            result = name + "/" + below;
-            break;
-        }
+        locateBelow(file, path, shown + name + "/", since, visited, found);
     }
     closedir(listing);
-    return result;
+}
+
+my_string quotedList(const std::vector<my_string>& names) {
+    my_string list;
+    for (size_t i = 0; i < names.size(); ++i)
+        list += my_string(i == 0 ? "'" : i + 1 == names.size() ? " and '" : ", '") + names[i] + "'";
+    return list;
 }
 
 }  // namespace
@@ -75,12 +90,34 @@ std::vector<my_string> TDataVector::statisticsWrittenBySimulations(TParameters* 
     return {statisticsFileName(parameters)};
 }
 
-my_string TDataVector::locateFileRecursively(const my_string& file, const my_string& dir) {
+std::vector<my_string> TDataVector::locateFilesWrittenSince(const my_string& file, const my_string& dir,
+                                                             const timespec& since, std::vector<my_string>* older) {
     VisitedDirectories visited;
-    return my_string(locateBelow(file.c_str(), dir.c_str(), visited).c_str());
+    Matches found;
+    locateBelow(file.c_str(), dir.c_str(), "", since, visited, found);
+    std::vector<my_string> written;
+    for (const std::string& path : found.written) written.emplace_back(path.c_str());
+    if (older)
+        for (const std::string& path : found.older) older->emplace_back(path.c_str());
+    return written;
 }
 
-TDataVector::TDataVector(TParameters* parameters, TInputFileVector* inputFiles, TLog* logFile)
+timespec TDataVector::fileSystemTime() {
+    char name[] = ".kestrune-start-XXXXXX";
+    int descriptor = mkstemp(name);
+    timespec now{};
+    struct stat info;
+    if (descriptor >= 0 && fstat(descriptor, &info) == 0) now = info.st_mtim;
+    if (descriptor >= 0) {
+        close(descriptor);
+        unlink(name);
+    }
+    if (now.tv_sec == 0 && now.tv_nsec == 0) clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now;
+}
+
+TDataVector::TDataVector(TParameters* parameters, TInputFileVector* inputFiles, TLog* logFile,
+                         const timespec& initialStart)
     : logFile(logFile), inputFiles(inputFiles) {
     sumStatsTempFileName = statisticsFileName(parameters);
     stdLinearCombForDist = parameters->getdoubleParameter("stdLinearCombForDist", false) != 0.0;
@@ -90,7 +127,7 @@ TDataVector::TDataVector(TParameters* parameters, TInputFileVector* inputFiles, 
     std::vector<my_string> obsNames = splitList(parameters->getParameter("obsName"), ';');
     if (obsNames.empty()) throw TException("No observed data file is given in 'obsName'!", _FATAL_ERROR);
     std::vector<my_string> simNames = simulatedDataNames(parameters, obsNames.size());
-    createDataObjects(obsNames, simNames);
+    createDataObjects(obsNames, simNames, initialStart);
     readSumStatPrograms(parameters, simNames.size());
     summarizeDataObjects();
     readScripts(parameters, true);
@@ -123,30 +160,43 @@ std::vector<my_string> TDataVector::simulatedDataNames(TParameters* parameters, 
     return names;
 }
 
-void TDataVector::createDataObjects(const std::vector<my_string>& obsNames, const std::vector<my_string>& simNames) {
+void TDataVector::createDataObjects(const std::vector<my_string>& obsNames, const std::vector<my_string>& simNames,
+                                    const timespec& initialStart) {
     if (statisticsFromInternalGlm(simNames, inputFiles)) {
         NEWMAT::ColumnVector* statistics = inputFiles->group(0).getSimulationProgram()->getPointerToData();
         vecDataObjects.push_back(std::make_unique<TData>(obsNames[0], statistics, logFile));
     } else if (!simNames.empty()) {
         for (size_t i = 0; i < obsNames.size(); ++i)
             vecDataObjects.push_back(std::make_unique<TData>(obsNames[i], simNames[i], logFile));
-        locateSimulatedData();
+        locateSimulatedData(initialStart);
     } else {
         for (const my_string& name : obsNames) vecDataObjects.push_back(std::make_unique<TData>(name, logFile));
     }
     numDataObjects = static_cast<int>(vecDataObjects.size());
 }
 
-void TDataVector::locateSimulatedData() {
+void TDataVector::locateSimulatedData(const timespec& initialStart) {
+    // Only a file that the initial simulation wrote is the simulated data: it
+    // is removed before every later simulation, and a user's file of the same
+    // name elsewhere below the working folder must not be.
     for (auto& data : vecDataObjects) {
         my_string name = data->simDataFileName;
-        my_string found = locateFileRecursively(name, ".");
-        if (found.empty())
-            throw explained(
-                TException("The file containing the simulated data '" + name + "' has not been found!", _FATAL_ERROR),
-                TFailedRun(), TData::initialSimulation);
-        logFile->write("  - file '" + name + "' is located in directory '" + found + "'");
-        data->simDataFileName = found;
+        std::vector<my_string> older;
+        std::vector<my_string> written = locateFilesWrittenSince(name, ".", initialStart, &older);
+        my_string fault;
+        if (written.empty() && older.empty())
+            fault = "The file containing the simulated data '" + name + "' has not been found!";
+        else if (written.empty())
+            fault = "The file containing the simulated data '" + name +
+                    "' has not been written by the initial simulation: " + quotedList(older) +
+                    (older.size() == 1 ? " is older than the run!" : " are older than the run!");
+        else if (written.size() > 1)
+            fault = "The initial simulation wrote more than one file containing the simulated data '" + name +
+                    "': " + quotedList(written) + "; which one to read cannot be told!";
+        if (!fault.empty())
+            throw explained(TException(fault, _FATAL_ERROR), TFailedRun(), TData::initialSimulation);
+        logFile->write("  - file '" + name + "' is located in directory '" + written.front() + "'");
+        data->simDataFileName = written.front();
     }
 }
 

@@ -1,6 +1,7 @@
 #ifndef KESTRUNE_DATA_VECTOR_H
 #define KESTRUNE_DATA_VECTOR_H
 
+#include <ctime>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -23,8 +24,10 @@ public:
     static constexpr const char* defaultSumStatFile = "summary_stats_temp.txt";
 
     // Built after the initial simulation, whose simulated-data files it
-    // locates.
-    TDataVector(TParameters* parameters, TInputFileVector* inputFiles, TLog* logFile);
+    // locates among the files written since `initialStart` (see
+    // fileSystemTime); the default, the epoch, takes every file.
+    TDataVector(TParameters* parameters, TInputFileVector* inputFiles, TLog* logFile,
+                const timespec& initialStart = timespec{});
     TDataVector(const TDataVector&) = delete;
     TDataVector& operator=(const TDataVector&) = delete;
 
@@ -45,9 +48,17 @@ public:
     void calculateSumStats(int simnum);
     void calculateSumStats(int simnum, const my_string& simulation);
 
-    // The path of a file below a directory (depth first, in listing order,
-    // never into names with a dot, each directory visited once), or empty.
-    static my_string locateFileRecursively(const my_string& file, const my_string& dir);
+    // The paths of the files of that name below a directory that were last
+    // written at or after `since` (depth first, in listing order, never into
+    // names with a dot, each directory visited once). Folders of that name
+    // are no match. `older` receives the matches written before `since`.
+    static std::vector<my_string> locateFilesWrittenSince(const my_string& file, const my_string& dir,
+                                                          const timespec& since, std::vector<my_string>* older = nullptr);
+    // The time the file system stamps on a file written now in the working
+    // folder: a file made and removed at once, so that its coarse clock (or
+    // a file server's) is the one compared. The clock when no file can be
+    // made there.
+    static timespec fileSystemTime();
 
     double calculateDistance();
     double calculateDistance(const double* values);
@@ -86,8 +97,9 @@ private:
     bool launchScriptBeforeSS = false;
 
     std::vector<my_string> simulatedDataNames(TParameters* parameters, size_t numObsFiles);
-    void createDataObjects(const std::vector<my_string>& obsNames, const std::vector<my_string>& simNames);
-    void locateSimulatedData();
+    void createDataObjects(const std::vector<my_string>& obsNames, const std::vector<my_string>& simNames,
+                           const timespec& initialStart);
+    void locateSimulatedData(const timespec& initialStart);
     void readSumStatPrograms(TParameters* parameters, size_t numSimNames);
     void readScripts(TParameters* parameters, bool before);
     void summarizeDataObjects();

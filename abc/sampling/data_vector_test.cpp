@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/scratch_dir.h"
 #include "support/thrown_message.h"
@@ -180,7 +182,8 @@ TEST_F(DataVectorTest, FilesOfTheSimulationAreRemovedBeforeEachRunButTheBuiltInS
         groups->performSimulations(0);
         EXPECT_FALSE(dir.exists("summary_stats_temp.txt"));
         EXPECT_EQ(thrownMessage([&] { outside->calculateSumStats(0); }),
-                  "The file containing the computed summary statistics 'summary_stats_temp.txt' could not be opened!");
+                  "The file containing the computed summary statistics 'summary_stats_temp.txt' could not be opened in "
+                  "simulation 0!");
     }
 
     // The built-in simulator rewrites its statistics file in place.
@@ -241,21 +244,45 @@ TEST_F(DataVectorTest, LocatingTheSimulatedData) {
     dir.write("tree/one/two/target.arp", "");
     dir.write("tree/dotted.d/other.arp", "");
     dir.write("tree/top.arp", "");
+    dir.write("tree/folder.arp/inside", "");
     my_string root(path("tree").c_str());
-    EXPECT_EQ(TDataVector::locateFileRecursively("top.arp", root), "top.arp");
-    EXPECT_EQ(TDataVector::locateFileRecursively("target.arp", root), "one/two/target.arp");
-    EXPECT_EQ(TDataVector::locateFileRecursively("other.arp", root), "");
-    EXPECT_EQ(TDataVector::locateFileRecursively("absent.arp", root), "");
-    EXPECT_EQ(TDataVector::locateFileRecursively("x", my_string(path("missing").c_str())), "");
+    const timespec any{};
+    using Found = std::vector<my_string>;
+    EXPECT_EQ(TDataVector::locateFilesWrittenSince("top.arp", root, any), Found{"top.arp"});
+    EXPECT_EQ(TDataVector::locateFilesWrittenSince("target.arp", root, any), Found{"one/two/target.arp"});
+    EXPECT_EQ(TDataVector::locateFilesWrittenSince("other.arp", root, any), Found{});
+    EXPECT_EQ(TDataVector::locateFilesWrittenSince("absent.arp", root, any), Found{});
+    EXPECT_EQ(TDataVector::locateFilesWrittenSince("folder.arp", root, any), Found{});
+    EXPECT_EQ(TDataVector::locateFilesWrittenSince("x", my_string(path("missing").c_str()), any), Found{});
+
+    // Every match counts, and only those written since the time given; the
+    // others are told apart.
+    dir.write("tree/one/top.arp", "");
+    for (const char* file : {"tree/top.arp", "tree/one/top.arp"})
+        std::filesystem::last_write_time(dir / file,
+                                         std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    const timespec start = [&] {
+        InDirectory inside(dir.path());
+        return TDataVector::fileSystemTime();
+    }();
+    EXPECT_EQ(TDataVector::locateFilesWrittenSince("top.arp", root, any).size(), 2u);
+    Found older;
+    EXPECT_EQ(TDataVector::locateFilesWrittenSince("top.arp", root, start, &older), Found{});
+    EXPECT_EQ(older.size(), 2u);
+    dir.write("tree/one/top.arp", "now");
+    older.clear();
+    EXPECT_EQ(TDataVector::locateFilesWrittenSince("top.arp", root, start, &older), Found{"one/top.arp"});
+    EXPECT_EQ(older, Found{"top.arp"});
 
     // Links back to parent folders do not make the search loop.
     std::filesystem::create_directory_symlink("..", dir / "tree/one/up");
     std::filesystem::create_directory_symlink(dir / "tree", dir / "tree/one/two/root");
-    EXPECT_EQ(TDataVector::locateFileRecursively("absent.arp", root), "");
-    EXPECT_EQ(TDataVector::locateFileRecursively("target.arp", root), "one/two/target.arp");
+    EXPECT_EQ(TDataVector::locateFilesWrittenSince("absent.arp", root, any), Found{});
+    EXPECT_EQ(TDataVector::locateFilesWrittenSince("target.arp", root, any), Found{"one/two/target.arp"});
     std::filesystem::create_directory_symlink(dir / "tree/one/two", dir / "tree/link");
-    std::string found = TDataVector::locateFileRecursively("target.arp", root).c_str();
-    EXPECT_TRUE(found == "one/two/target.arp" || found == "link/target.arp") << found;
+    Found found = TDataVector::locateFilesWrittenSince("target.arp", root, any);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_TRUE(found[0] == "one/two/target.arp" || found[0] == "link/target.arp") << found[0];
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "sampling/glm.h"
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -109,7 +110,17 @@ void TGLM::readDefinitions(const my_string& fileName) {
 }
 
 int TGLM::execute(const my_string* arguments, int n) {
-    for (int i = 0; i < numParams && i + 2 < n; ++i) P.element(i) = arguments[i + 2].toDouble();
+    for (int i = 0; i < numParams && i + 2 < n; ++i) {
+        // A literal argument must be a number, not one taken for 0.
+        const my_string& argument = arguments[i + 2];
+        double value;
+        if (!readNumber(std::string_view(argument.c_str(), static_cast<size_t>(argument.length())), value) ||
+            !std::isfinite(value))
+            throw TException("The INTERNALGLM program received '" + shownInMessage(argument.c_str()) +
+                                 "' as the value of its parameter " + my_string(i + 1) + ", which is not a finite number!",
+                             _FATAL_ERROR);
+        P.element(i) = value;
+    }
     for (int i = 0; i < numStats; ++i) e.element(i) = randomGenerator->getNormalRandom(0.0, 1.0);
     e = A * e;
     s = C * P + c0 + e;

@@ -53,8 +53,9 @@ my_string selectedTemplate(const my_string& argument, const std::vector<TSimulat
             throw TException("No simulation program input file specified, but requested as argument!", _FATAL_ERROR);
         return templates.front().newSimulationProgramInputFilename;
     }
-    int k = selector.toInt();
-    if (k < 0 || k >= static_cast<int>(templates.size()))
+    long long k;
+    if (!readInteger(std::string_view(selector.c_str(), static_cast<size_t>(selector.length())), k) || k < 0 ||
+        k >= static_cast<long long>(templates.size()))
         throw TException("Simulation program input file " + selector + " specified, but requested as argument!",
                          _FATAL_ERROR);
     return templates[static_cast<size_t>(k)].newSimulationProgramInputFilename;

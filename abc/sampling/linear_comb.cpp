@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "sampling/exception.h"
@@ -12,6 +13,15 @@
 
 namespace kestrune {
 
+namespace {
+
+my_string numberText(double value) {
+    std::ostringstream text;
+    text << value;
+    return my_string(text.str().c_str());
+}
+
+}  // namespace
 
 TLinearComb::TLinearComb(const my_string& linearCombFileName, const std::vector<my_string>& names)
     : namesInInputFiles(names), LinearCombFileName(linearCombFileName) {
@@ -26,13 +36,15 @@ std::vector<TLinearComb::Line> TLinearComb::readLines(int numFixed, bool checkSd
     std::vector<Line> lines;
     std::string text;
     int lineNumber = 0;
-    // Every field after the name must be a number, else it would count 0.
+    // Every field after the name must be a finite number, else it would
+    // count 0 or spoil every combination.
     auto number = [&](const std::string& field, size_t column) {
         double value;
-        if (!readNumber(field, value))
+        bool read = readNumber(field, value);
+        if (!read || !std::isfinite(value))
             throw TException("The value '" + shownInMessage(field) + "' in column " + my_string(static_cast<int>(column)) +
                                  " on line " + my_string(lineNumber) + " of the Linear-Combination-File '" +
-                                 LinearCombFileName + "' is not a number!",
+                                 LinearCombFileName + (read ? "' is not a finite number!" : "' is not a number!"),
                              _FATAL_ERROR);
         return value;
     };
@@ -47,6 +59,7 @@ std::vector<TLinearComb::Line> TLinearComb::readLines(int numFixed, bool checkSd
                                  LinearCombFileName + "' holds too few fields!",
                              _FATAL_ERROR);
         Line line;
+        line.number = lineNumber;
         line.name = fields[0].c_str();
         for (int f = 1; f <= numFixed; ++f)
             line.fixed.push_back(number(fields[static_cast<size_t>(f)], static_cast<size_t>(f) + 1));
@@ -88,6 +101,7 @@ void TLinearComb::setUpRows(const std::vector<Line>& lines) {
         for (const Line& line : lines) {
             if (line.name != namesInInputFiles[static_cast<size_t>(j)]) continue;
             statIsUsed[static_cast<size_t>(j)] = static_cast<int>(pca.size());
+            rowLineNumber.push_back(line.number);
             pca.push_back(line.coefficients);
             takeFixedFields(line);
         }
@@ -105,6 +119,30 @@ void TLinearComb::setUpRows(const std::vector<Line>& lines) {
 }
 
 void TLinearComb::readLinearCombFile() { setUpRows(readLines(2, true)); }
+
+TException TLinearComb::fileError(const my_string& fault) const {
+    return TException(fault + " of the Linear-Combination-File '" + LinearCombFileName + "'!", _FATAL_ERROR);
+}
+
+void TLinearComb::refuseObservedCombinationsThatAreNoNumbers(const std::vector<double>& obsData) const {
+    for (int c = 0; c < numLinearComb; ++c) {
+        if (std::isfinite(obsPCA[static_cast<size_t>(c)])) continue;
+        // The statistic whose term is no number (a value outside the range
+        // where its Box-Cox transformation is defined).
+        for (int i = 0; i < numStats; ++i) {
+            int k = statIsUsed[static_cast<size_t>(i)];
+            if (k < 0 || std::isfinite(obs[static_cast<size_t>(i)])) continue;
+            std::ostringstream value;
+            value << obsData[static_cast<size_t>(i)];
+            throw fileError("The observed value " + my_string(value.str().c_str()) + " of the statistic '" +
+                            namesInInputFiles[static_cast<size_t>(i)] +
+                            "' has no Box-Cox transformation with the parameters on line " +
+                            my_string(rowLineNumber[static_cast<size_t>(k)]));
+        }
+        throw fileError("The observed 'LinearCombination_" + my_string(c) + "' is " +
+                        numberText(obsPCA[static_cast<size_t>(c)]) + ", not a finite number, with the coefficients");
+    }
+}
 
 my_string TLinearComb::getFirstMissingStat() const {
     for (const my_string& name : statNamesVector) {
@@ -136,6 +174,7 @@ void TLinearComb::calcObsLinearComb(const std::vector<double>& obsData) {
     for (int i = 0; i < numStats; ++i)
         if (statIsUsed[static_cast<size_t>(i)] >= 0) obs[static_cast<size_t>(i)] = obsData[static_cast<size_t>(i)];
     for (int c = 0; c < numLinearComb; ++c) obsPCA[static_cast<size_t>(c)] = getPCA(c, obs.data());
+    refuseObservedCombinationsThatAreNoNumbers(obsData);
 }
 
 void TLinearComb::calcSimDataPCA(const std::vector<double*>& simData) {
@@ -161,7 +200,22 @@ TLinearCombBoxCox::TLinearCombBoxCox(const my_string& linearCombFileName, const 
     TLinearCombBoxCox::readLinearCombFile();
 }
 
-void TLinearCombBoxCox::readLinearCombFile() { setUpRows(readLines(6, false)); }
+void TLinearCombBoxCox::readLinearCombFile() {
+    std::vector<Line> lines = readLines(6, false);
+    // Parameters for which the transformation divides by zero or has no
+    // value anywhere; a lambda of 0 has its limit.
+    for (const Line& line : lines) {
+        const my_string where = " on line " + my_string(line.number);
+        const double lineMax = line.fixed[0], lineMin = line.fixed[1], lineGm = line.fixed[3], lineSd = line.fixed[5];
+        if (!(lineMax > lineMin))
+            throw fileError("The maximum " + numberText(lineMax) + " is not above the minimum " + numberText(lineMin) +
+                            where);
+        if (!(lineGm > 0.0)) throw fileError("The geometric mean " + numberText(lineGm) + " is not above 0" + where);
+        if (lineSd == 0.0) throw TException("SD of zero in the Linear-Combination-File '" + LinearCombFileName + "'!",
+                                            _FATAL_ERROR);
+    }
+    setUpRows(lines);
+}
 
 void TLinearCombBoxCox::takeFixedFields(const Line& line) {
     max.push_back(line.fixed[0]);
@@ -175,6 +229,7 @@ void TLinearCombBoxCox::takeFixedFields(const Line& line) {
 double TLinearCombBoxCox::transform(double value, int row) const {
     size_t k = static_cast<size_t>(row);
     double shifted = (value - min[k]) / (max[k] - min[k]) + 1.0;
+    if (lambda[k] == 0.0) return gm[k] * std::log(shifted);
     return (std::pow(shifted, lambda[k]) - 1.0) / (std::pow(gm[k], lambda[k] - 1.0) * lambda[k]);
 }
 
@@ -185,6 +240,7 @@ void TLinearCombBoxCox::calcObsLinearComb(const std::vector<double>& obsData) {
         if (k >= 0) obs[static_cast<size_t>(i)] = transform(obsData[static_cast<size_t>(i)], k);
     }
     for (int c = 0; c < numLinearComb; ++c) obsPCA[static_cast<size_t>(c)] = getPCA(c, obs.data());
+    refuseObservedCombinationsThatAreNoNumbers(obsData);
 }
 
 void TLinearCombBoxCox::calcSimDataPCA(const double* simData) {

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <vector>
 
+#include "sampling/exception.h"
 #include "sampling/my_string.h"
 
 namespace kestrune {
@@ -45,6 +46,7 @@ protected:
 
     // One line of the file as read.
     struct Line {
+        int number = 0;  // in the file
         my_string name;
         std::vector<double> fixed;  // the numbers before the coefficients
         std::vector<double> coefficients;
@@ -52,6 +54,10 @@ protected:
     std::vector<Line> readLines(int numFixed, bool checkSd);
     // Rows in the order of the run statistics, from the lines that name one.
     void setUpRows(const std::vector<Line>& lines);
+    // Each observed combination must be a finite number, or every distance
+    // would be none.
+    void refuseObservedCombinationsThatAreNoNumbers(const std::vector<double>& obsData) const;
+    TException fileError(const my_string& fault) const;
     virtual void takeFixedFields(const Line& line);
 
     std::vector<my_string> statNamesVector;
@@ -62,6 +68,7 @@ protected:
     my_string LinearCombFileName;
     std::vector<std::vector<double>> pca;
     std::vector<int> statIsUsed;
+    std::vector<int> rowLineNumber;  // row -> its line in the file
     mutable std::vector<double> scratch;
 };
 
@@ -77,6 +84,8 @@ public:
     void calcSimDataPCA(const std::vector<double*>& simData) override;
     void calcSimDataPCA(const double* simData) override;
 
+    // The Box-Cox transformation of a value with the parameters of a row; a
+    // lambda of 0 is taken as its limit, gm times the logarithm.
     double transform(double value, int row) const;
 
 protected:

@@ -100,7 +100,7 @@ TEST_F(LinearCombTest, FileErrors) {
 
 TEST_F(LinearCombTest, BoxCox) {
     // name max min lambda gm mean sd coefficient
-    auto lc = boxCox("a 10 2 1 1 0 1 1\nc 4 0 0.5 2 0.1 0 1\n");  // the second line's SD of 0 is accepted
+    auto lc = boxCox("a 10 2 1 1 0 1 1\nc 4 0 0.5 2 0.1 -1 1\n");  // a negative SD is accepted
     auto* bc = dynamic_cast<TLinearCombBoxCox*>(lc.get());
     ASSERT_NE(bc, nullptr);
     EXPECT_DOUBLE_EQ(bc->transform(2, 0), 0.0);   // min maps to 0
@@ -118,6 +118,54 @@ TEST_F(LinearCombTest, BoxCox) {
     EXPECT_EQ(single->simPCA[0], first);
     EXPECT_EQ(row[0], 10);  // the caller's values stay untransformed
     EXPECT_DOUBLE_EQ(first, (1.0 - 0.25) * 3 / 2);
+
+    // A lambda of 0 is the limit of the transformation: gm times the
+    // logarithm, near what a lambda of 1e-6 gives.
+    auto logarithm = boxCox("a 4 0 0 2 0 1 1\n");
+    auto* log = dynamic_cast<TLinearCombBoxCox*>(logarithm.get());
+    EXPECT_DOUBLE_EQ(log->transform(2, 0), 2 * std::log(1.5));
+    auto near = boxCox("a 4 0 1e-6 2 0 1 1\n");
+    EXPECT_NEAR(dynamic_cast<TLinearCombBoxCox*>(near.get())->transform(2, 0), 2 * std::log(1.5), 1e-6);
+    logarithm->calcObsLinearComb({2, 0, 0});
+    EXPECT_DOUBLE_EQ(logarithm->obsPCA[0], 2 * std::log(1.5));
+}
+
+TEST_F(LinearCombTest, ValuesForWhichNoCombinationIsANumberAreRefused) {
+    const std::string file = (dir / "lc.txt").string();
+    const std::string of = " of the Linear-Combination-File '" + file + "'!";
+    struct Case {
+        bool boxCox;
+        std::string text, message;
+    } cases[] = {
+        {false, "a nan 1 1\n", "The value 'nan' in column 2 on line 1 of the Linear-Combination-File '" + file +
+                                    "' is not a finite number!"},
+        {false, "a 0 inf 1\n", "The value 'inf' in column 3 on line 1 of the Linear-Combination-File '" + file +
+                                    "' is not a finite number!"},
+        {false, "a 0 1 1\n// x\nb 0 1 -1e400\n", "The value '-1e400' in column 4 on line 3 of the "
+                                                  "Linear-Combination-File '" + file + "' is not a finite number!"},
+        {true, "a 10 2 NaN 1 0 1 1\n", "The value 'NaN' in column 4 on line 1 of the Linear-Combination-File '" +
+                                           file + "' is not a finite number!"},
+        {true, "a 10 2 1 1 0 1 1\nb 2 2 1 1 0 1 1\n", "The maximum 2 is not above the minimum 2 on line 2" + of},
+        {true, "a 2 10 1 1 0 1 1\n", "The maximum 2 is not above the minimum 10 on line 1" + of},
+        {true, "a 10 2 1 0 0 1 1\n", "The geometric mean 0 is not above 0 on line 1" + of},
+        {true, "a 10 2 1 -2 0 1 1\n", "The geometric mean -2 is not above 0 on line 1" + of},
+        {true, "a 10 2 1 1 0 0 1\n", "SD of zero in the Linear-Combination-File '" + file + "'!"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(thrownMessage([&] { c.boxCox ? boxCox(c.text) : plain(c.text); }), c.message) << c.text;
+
+    // An observed value outside the range where its transformation is
+    // defined: shifted below 0 with a lambda of 0.5 or 0.
+    for (const char* text : {"a 10 2 0.5 1 0 1 1\n", "a 10 2 0 1 0 1 1\n"}) {
+        auto lc = boxCox(text);
+        EXPECT_EQ(thrownMessage([&] { lc->calcObsLinearComb({-10, 0, 0}); }),
+                  "The observed value -10 of the statistic 'a' has no Box-Cox transformation with the parameters on "
+                  "line 1" + of)
+            << text;
+    }
+    auto huge = plain("a 0 1e-300 1e300\n");
+    EXPECT_EQ(thrownMessage([&] { huge->calcObsLinearComb({1e300, 0, 0}); }),
+              "The observed 'LinearCombination_0' is inf, not a finite number, with the coefficients" + of);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "sampling/my_string.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -267,18 +265,6 @@ int my_string::read_line(std::istream& is) {
     assign(line.data(), static_cast<int>(line.size()));
     return 1;
 }
-
-int my_string::toInt() const {
-    // As atoi reads, but a number beyond int is no number rather than
-    // undefined.
-    errno = 0;
-    long value = std::strtol(_data, nullptr, 10);
-    if (errno == ERANGE || value < INT_MIN || value > INT_MAX) return -1;
-    if (value == 0 && !contains('0')) return -1;
-    return static_cast<int>(value);
-}
-
-double my_string::toDouble() const { return std::atof(_data); }
 
 namespace {
 

@@ -88,9 +88,6 @@ public:
     int read_to_delim_plus(std::istream& is);
     static constexpr int noEndCharacter = -1;
 
-    int toInt() const;
-    double toDouble() const;
-
 private:
     char* _data;
     int _nb_char;

@@ -47,15 +47,6 @@ TEST(MyString, NumbersBecomeCompleteText) {
     EXPECT_EQ(text(s), "7");
 }
 
-TEST(MyString, ToIntAndToDouble) {
-    struct Case { const char* in; int expected; };
-    for (Case c : {Case{"12", 12}, Case{"0", 0}, Case{"abc", -1}, Case{"", -1}, Case{"x0", 0}, Case{" -4x", -4}})
-        EXPECT_EQ(my_string(c.in).toInt(), c.expected) << c.in;
-    EXPECT_DOUBLE_EQ(my_string("1e3").toDouble(), 1000.0);
-    EXPECT_DOUBLE_EQ(my_string("12abc").toDouble(), 12.0);
-    EXPECT_DOUBLE_EQ(my_string("abc").toDouble(), 0.0);
-}
-
 TEST(MyString, SearchAndExtraction) {
     my_string name("run.1.par");
     EXPECT_EQ(text(name.get_file_extension()), ".par");

@@ -40,51 +40,61 @@ void TPrior::writeValue(const double& value, std::ostream& file) const {
         file << value;
 }
 
-void TPrior::writeHyperPriorNormal(const double& sd, std::ostream& file) {
-    writeValue(randomGenerator->getNormalRandom(curValue, sd), file);
+double TPrior::drawHyperPrior(char mark, double x) {
+    switch (mark) {
+        case '!':
+            for (long attempt = 0; attempt < maxTruncatedDrawAttempts; ++attempt) {
+                float value = static_cast<float>(randomGenerator->getNormalRandom(curValue, x));
+                if (value > 0.0f) return value;
+            }
+            throw TException("Hyperprior '" + name + "': no positive value in " + my_string(maxTruncatedDrawAttempts) +
+                                 " draws!",
+                             _FATAL_ERROR);
+        case '#': {
+            if (x <= 0.0)
+                throw TException("Hyperprior '" + name + "': stdev of the log normal distribution <=0!", _FATAL_ERROR);
+            double q = std::log(x * x / (curValue * curValue) + 1.0);
+            return std::exp(randomGenerator->getNormalRandom(std::log(curValue) - q / 2.0, std::sqrt(q)));
+        }
+        case '$': return randomGenerator->getNormalRandom(curValue, x);
+        case '%': return randomGenerator->getGammaRand(x, x / curValue);
+        case '&': {
+            if (curValue < 0.001) return 0.0;
+            if (curValue > 1.0)
+                throw TException("Hyperprior '" + name + "': mean of the beta distribution > 1!", _FATAL_ERROR);
+            double a = 199.0 * curValue + 0.5;
+            double b = (1.0 - curValue) * a / curValue;
+            return randomGenerator->getBetaRandom(a, b);
+        }
+        case '@':
+            if (x <= 0.0)
+                throw TException(
+                    "Hyperprior '" + name + "': stdev of the log normal distribution with parameters in log scale <=0!",
+                    _FATAL_ERROR);
+            return std::pow(10.0, randomGenerator->getNormalRandom(curValue, x));
+        default: throw TException("Hyperprior '" + name + "': unknown mark '" + my_string(mark) + "'!", _FATAL_ERROR);
+    }
 }
 
+void TPrior::writeHyperPriorNormal(const double& sd, std::ostream& file) { writeValue(drawHyperPrior('$', sd), file); }
+
 void TPrior::writeHyperPriorNormalPositive(const double& sd, std::ostream& file) {
-    for (long attempt = 0; attempt < maxTruncatedDrawAttempts; ++attempt) {
-        float value = static_cast<float>(randomGenerator->getNormalRandom(curValue, sd));
-        if (value > 0.0f) {
-            writeValue(value, file);
-            return;
-        }
-    }
-    throw TException("Hyperprior '" + name + "': no positive value in " + my_string(maxTruncatedDrawAttempts) +
-                         " draws!",
-                     _FATAL_ERROR);
+    writeValue(drawHyperPrior('!', sd), file);
 }
 
 void TPrior::writeHyperPriorLognormal(const double& sd, std::ostream& file) {
-    if (sd <= 0.0)
-        throw TException("Hyperprior '" + name + "': stdev of the log normal distribution <=0!", _FATAL_ERROR);
-    double q = std::log(sd * sd / (curValue * curValue) + 1.0);
-    writeValue(std::exp(randomGenerator->getNormalRandom(std::log(curValue) - q / 2.0, std::sqrt(q))), file);
+    writeValue(drawHyperPrior('#', sd), file);
 }
 
 void TPrior::writeHyperPriorLognormalParametersInLog10Scale(const double& sd, std::ostream& file) {
-    if (sd <= 0.0)
-        throw TException("Hyperprior '" + name + "': stdev of the log normal distribution with parameters in log scale <=0!",
-                         _FATAL_ERROR);
-    writeValue(std::pow(10.0, randomGenerator->getNormalRandom(curValue, sd)), file);
+    writeValue(drawHyperPrior('@', sd), file);
 }
 
 void TPrior::writeHyperPriorGamma(const double& shape, std::ostream& file) {
-    writeValue(randomGenerator->getGammaRand(shape, shape / curValue), file);
+    writeValue(drawHyperPrior('%', shape), file);
 }
 
-void TPrior::writeHyperPriorBeta(std::ostream& file) {
-    if (curValue < 0.001) {
-        writeValue(0.0, file);
-        return;
-    }
-    if (curValue > 1.0) throw TException("Hyperprior '" + name + "': mean of the beta distribution > 1!", _FATAL_ERROR);
-    double a = 199.0 * curValue + 0.5;
-    double b = (1.0 - curValue) * a / curValue;
-    writeValue(randomGenerator->getBetaRandom(a, b), file);
-}
+void TPrior::writeHyperPriorBeta(std::ostream& file) { writeValue(drawHyperPrior('&', 0.0), file); }
 
 TSimplePrior::TSimplePrior(TRandomGenerator* randomGenerator, const my_string& name, double min, double max, bool isInt)
     : TPrior(randomGenerator, name, isInt), mcmcStep(0.0), upperLimit(max), lowerLimit(min) {

@@ -26,6 +26,10 @@ public:
     void writeValue(const double& value, std::ostream& file) const;
     void writeCurValue(std::ostream& file) const { writeValue(curValue, file); }
 
+    // A value drawn around curValue by the hyperprior of a template tag's
+    // mark: '!', '#', '$', '%' and '@' with their value x, '&' without.
+    double drawHyperPrior(char mark, double x);
+
     // Values drawn around curValue and written with writeValue.
     void writeHyperPriorNormalPositive(const double& sd, std::ostream& file);
     void writeHyperPriorLognormal(const double& sd, std::ostream& file);

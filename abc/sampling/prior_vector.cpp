@@ -1,11 +1,12 @@
 #include "sampling/prior_vector.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "sampling/equation.h"
@@ -23,17 +24,18 @@ constexpr long maxRuleAttempts = 1000000;
 
 TException fatal(const my_string& message) { return TException(message, _FATAL_ERROR); }
 
-// The integer flag at the start of a parameters or complex-parameter line;
-// false when the line does not start with one. `rest` is what follows it,
-// without the blanks and tabs after it.
+// The integer flag at the start of a parameters or complex-parameter line,
+// its first field, written as any integer may be (1, 1.0, 1e0); false when
+// that field is no integer. `rest` is what follows it, without the blanks
+// and tabs after it.
 bool readFlag(const std::string& line, long& flag, std::string_view& rest) {
-    const char* s = line.c_str();
-    char* end = nullptr;
-    errno = 0;
-    flag = std::strtol(s, &end, 10);
-    if (end == s || errno == ERANGE) return false;
-    rest = withoutLeading(std::string_view(end, static_cast<size_t>(line.c_str() + line.size() - end)),
-                          TSeparators::blanksAndTabs);
+    std::string_view text = withoutLeading(line, TSeparators::blanksAndTabs);
+    size_t end = text.find_first_of(" \t\r");
+    if (end == std::string_view::npos) end = text.size();
+    long long value;
+    if (!readInteger(text.substr(0, end), value) || value < LONG_MIN || value > LONG_MAX) return false;
+    flag = static_cast<long>(value);
+    rest = withoutLeading(text.substr(end), TSeparators::blanksAndTabs);
     return true;
 }
 
@@ -259,6 +261,21 @@ void TPriorVector::getNewValues() {
     throw rulesNeverHeld(*broken);
 }
 
+namespace {
+
+// A proposal that is no number would reach the simulation program and every
+// row of the chain; its width comes from 'rangeProp'.
+void refuseUnboundedProposal(const TSimplePrior& p, double from, double v) {
+    if (std::isfinite(v)) return;
+    std::ostringstream text;
+    text << "The MCMC proposal for the parameter '" << p.getName() << "' around " << from << " is " << v
+         << ", not a finite number: its proposal width " << p.mcmcStep
+         << " ('rangeProp' times the standard deviation of its retained calibration simulations) is too large!";
+    throw TException(my_string(text.str().c_str()), _FATAL_ERROR);
+}
+
+}  // namespace
+
 void TPriorVector::proposeAroundStart(const std::vector<double>& start) {
     for (size_t i = 0; i < simplePriors.size(); ++i) {
         TSimplePrior* p = simplePriors[i];
@@ -266,6 +283,7 @@ void TPriorVector::proposeAroundStart(const std::vector<double>& start) {
         double v = start[i] + randomGenerator->getRand(0.0, w) - w / 2.0;
         if (v < p->lowerLimit) v = 2.0 * p->lowerLimit - v;
         if (v > p->upperLimit) v = 2.0 * p->upperLimit - v;
+        refuseUnboundedProposal(*p, start[i], v);
         p->curValue = v;  // whole-vector proposals are not rounded
     }
 }
@@ -303,6 +321,7 @@ void TPriorVector::getNewValuesMcmc(const int& priorNumber) {
     double v = p->curValue + randomGenerator->getRand(0.0, w) - w / 2.0;
     if (v < lo) v = 2.0 * lo - v;
     if (v > hi) v = 2.0 * hi - v;
+    refuseUnboundedProposal(*p, p->curValue, v);
     p->setCurValue(v);
     updateCombinedParameters();
 }
@@ -414,8 +433,8 @@ bool TPriorVector::isHyperprior(const my_string& token) {
     return isPrior(token.extract_after(token.find_last_of(token[0])));
 }
 
-bool TPriorVector::writeCurValueToFileFromName(const my_string& token, std::ostream& file) {
-    if (writeCurValueWithHyperprior(token, file)) return true;
+bool TPriorVector::writeCurValueToFileFromName(const my_string& token, std::ostream& file, const TTagPlace& place) {
+    if (writeCurValueWithHyperprior(token, file, place)) return true;
     TPrior* prior = getPriorFromName(token);
     if (!prior) return false;
     prior->writeCurValue(file);
@@ -463,30 +482,41 @@ void TPriorVector::refuseFaultyHyperpriorTag(const my_string& token, const my_st
                          _FATAL_ERROR);
 }
 
-bool TPriorVector::writeCurValueWithHyperprior(const my_string& token, std::ostream& file) {
+namespace {
+
+my_string numberText(double value) {
+    std::ostringstream text;
+    text << value;
+    return my_string(text.str().c_str());
+}
+
+}  // namespace
+
+bool TPriorVector::writeCurValueWithHyperprior(const my_string& token, std::ostream& file, const TTagPlace& place) {
     if (token.empty() || !isHyperpriorMark(token[0])) return false;
     char c = token[0];
-    if (c == '&') {
-        TPrior* prior = getPriorFromName(token.extract_after(0));
-        if (!prior) return false;
-        prior->writeHyperPriorBeta(file);
-        return true;
-    }
-    my_string x, name = token;
-    splitHyperpriorTag(token, x, name);
+    my_string x, name = c == '&' ? token.extract_after(0) : token;
+    if (c != '&') splitHyperpriorTag(token, x, name);
     TPrior* prior = getPriorFromName(name);
     if (!prior) return false;
-    double value;
-    if (!hyperpriorValue(x, value))
+    double value = 0.0;
+    if (c != '&' && !hyperpriorValue(x, value))
         throw TException("The hyperprior tag '" + shownInMessage(token.c_str()) + "' " + hyperpriorTagFault(token).c_str() + "!",
                          _FATAL_ERROR);
-    switch (c) {
-        case '!': prior->writeHyperPriorNormalPositive(value, file); break;
-        case '#': prior->writeHyperPriorLognormal(value, file); break;
-        case '$': prior->writeHyperPriorNormal(value, file); break;
-        case '%': prior->writeHyperPriorGamma(value, file); break;
-        default: prior->writeHyperPriorLognormalParametersInLog10Scale(value, file); break;
-    }
+    // What the simulation program reads must be a number: a draw beyond the
+    // doubles (10 to the 400th) or of no value (a log-normal around -5)
+    // would reach it as inf or nan.
+    auto refused = [&](const my_string& fault) {
+        my_string where = place ? " " + place() : my_string();
+        return TException("The hyperprior tag '" + shownInMessage(token.c_str()) + "'" + where + " " + fault + "!",
+                          _FATAL_ERROR);
+    };
+    const my_string around = "around the value " + numberText(prior->curValue) + " of '" + name + "'";
+    if (c == '#' && !(prior->curValue > 0.0))
+        throw refused("cannot draw a log-normal value " + around + ", which is not above 0");
+    double drawn = prior->drawHyperPrior(c, value);
+    if (!std::isfinite(drawn)) throw refused("drew " + numberText(drawn) + " " + around + ", which is not a finite number");
+    prior->writeValue(drawn, file);
     return true;
 }
 

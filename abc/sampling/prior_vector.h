@@ -1,6 +1,7 @@
 #ifndef KESTRUNE_PRIOR_VECTOR_H
 #define KESTRUNE_PRIOR_VECTOR_H
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -61,8 +62,13 @@ public:
     // Template tags: parameter names and hyperprior tags.
     bool isPriorTag(const my_string& token);
     bool isHyperprior(const my_string& token);
-    bool writeCurValueToFileFromName(const my_string& token, std::ostream& file);
-    bool writeCurValueWithHyperprior(const my_string& token, std::ostream& file);
+    // `place` tells where a tag stands ("on line 3 of the simulation program
+    // input file 'sim.par'"), asked only for an error: a hyperprior draw
+    // that is no finite number, or a log-normal draw around a value that is
+    // not above 0, ends the run naming the tag, its place and the value.
+    using TTagPlace = std::function<my_string()>;
+    bool writeCurValueToFileFromName(const my_string& token, std::ostream& file, const TTagPlace& place = {});
+    bool writeCurValueWithHyperprior(const my_string& token, std::ostream& file, const TTagPlace& place = {});
     // Why a hyperprior tag cannot be written (a value between its marks that
     // is neither a parameter nor a finite number), or "" when it can.
     std::string hyperpriorTagFault(const my_string& token);

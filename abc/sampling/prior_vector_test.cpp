@@ -323,6 +323,21 @@ TEST_F(PriorVectorTest, SingleParameterProposalsRespectTheRules) {
     }
 }
 
+TEST_F(PriorVectorTest, ProposalsThatAreNoFiniteNumbersAreRefused) {
+    auto priors = model("[PARAMETERS]\n0 A unif 0 10\n0 B unif 0 10\n");
+    priors->setSimplePriorValue(0, 2.0);
+    priors->setSimplePriorValue(1, 3.0);
+    priors->simplePriors[1]->mcmcStep = INFINITY;
+    const std::string whole = thrownMessage([&] { priors->getNewValuesMcmc(); });
+    const std::string single = thrownMessage([&] { priors->getNewValuesMcmc(1); });
+    for (const std::string& message : {whole, single}) {
+        EXPECT_EQ(message.find("The MCMC proposal for the parameter 'B' around 3 is "), 0u) << message;
+        EXPECT_NE(message.find("its proposal width inf ('rangeProp' times"), std::string::npos) << message;
+    }
+    // Nothing of the refused proposal stays.
+    EXPECT_EQ(priors->getValue("B"), 3.0);
+}
+
 TEST_F(PriorVectorTest, VectorsHandedIn) {
     auto priors = model("[PARAMETERS]\n0 B unif 0 10\n0 A unif 0 4\n[RULES]\nA < B\n[COMPLEX PARAMETERS]\n0 S = A + B\n");
     double good[] = {5, 1};

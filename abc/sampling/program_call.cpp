@@ -41,6 +41,12 @@ TException afterFailedRun(const TException& error, const TFailedRun& failed, con
     // The reason goes on after the program, which a long path must not push
     // beyond the longest message.
     std::string reason = error.getMessage().c_str();
+    // The simulation is named once, before the reason.
+    const std::string again = " in " + std::string(simulation.c_str()) + "!";
+    if (reason.size() > again.size() && reason.compare(reason.size() - again.size(), again.size(), again) == 0) {
+        reason.resize(reason.size() - again.size());
+        reason.push_back('!');
+    }
     if (reason.size() > 2000) reason = reason.substr(0, 2000) + "...";
     if (reason.size() > 1 && std::isupper(static_cast<unsigned char>(reason[0])) &&
         std::islower(static_cast<unsigned char>(reason[1])))

@@ -33,6 +33,8 @@ TSim::TSim(TParameters* gotParameters, TLog* logFile, TRandomGenerator* randomGe
     if (childOutput.isOpen()) inputFiles->setOutputFile(childOutput.get());
     logFile->write("- Initialization:");
     logFile->write("  - create first input file and initialize ....");
+    // The simulated data are what the initial simulation writes from here on.
+    const timespec initialStart = TDataVector::fileSystemTime();
     inputFiles->createNewInputFiles(-1);
     inputFiles->priors->saveOldValues();
     // A statistics file left by an earlier run must not pass for this one's.
@@ -40,7 +42,7 @@ TSim::TSim(TParameters* gotParameters, TLog* logFile, TRandomGenerator* randomGe
         TDataVector::statisticsWrittenBySimulations(gotParameters, inputFiles.get()));
     inputFiles->performSimulations(-1);
 
-    myData = std::make_unique<TDataVector>(gotParameters, inputFiles.get(), logFile);
+    myData = std::make_unique<TDataVector>(gotParameters, inputFiles.get(), logFile, initialStart);
     if (childOutput.isOpen()) myData->setOutputFile(childOutput.get());
     myData->initializeDataObjects();
 

@@ -8,6 +8,7 @@
 #include "sampling/exception.h"
 #include "sampling/machine_memory.h"
 #include "sampling/number_text.h"
+#include "sampling/table_cells.h"
 #include "sampling/text_lines.h"
 #include "sampling/tokenizer.h"
 
@@ -372,6 +373,7 @@ void TSimDatabase::readFile(const my_string& fileName) {
     std::vector<int> statColumn(static_cast<size_t>(numStats));
     myDataObject->matchColumns(columns, static_cast<int>(columns.size()), statColumn.data());
 
+    const TTableCells cells("calibration file '" + fileName + "'", TTableCells::Precision::twofold);
     int lineNumber = 1;
     for (int i = 0; i < num_sims; ++i) {
         std::vector<std::string> values;
@@ -383,15 +385,10 @@ void TSimDatabase::readFile(const my_string& fileName) {
         } while (values.empty());
         if (values.size() > columns.size()) throw tooManyValues(fileName, lineNumber);
         values.resize(columns.size());
-        // A missing value or one that is no number would be taken for 0.
+        // A missing value or one that is no number would be taken for 0, one
+        // that is not finite would spoil every variance and distance.
         auto cell = [&](int column) {
-            double value;
-            const std::string& text = values[static_cast<size_t>(column)];
-            if (!readNumber(text, value))
-                throw error("The value '" + shownInMessage(text) + "' in column '" + columns[static_cast<size_t>(column)] +
-                            "' on line " + my_string(lineNumber) + " of the calibration file '" + fileName +
-                            "' is not a number!");
-            return value;
+            return cells.read(values[static_cast<size_t>(column)], columns[static_cast<size_t>(column)], lineNumber);
         };
         for (int k = 0; k < numPriors; ++k) priors[index(i, k, numPriors)] = cell(priorColumn[static_cast<size_t>(k)]);
         for (int k = 0; k < numStats; ++k) data[index(i, k, numStats)] = cell(statColumn[static_cast<size_t>(k)]);

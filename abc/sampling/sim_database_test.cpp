@@ -245,7 +245,7 @@ TEST_F(SimDatabaseTest, ReadingCalibrationFiles) {
         return table;
     };
     // Any column order, and columns the run does not use.
-    auto table = readRows("  s2\textra\ta\ts1\tb\n6\tword\t4\t5\t3\n  8 0 -1.5e1 nan 1E2\n\n", 2);
+    auto table = readRows("  s2\textra\ta\ts1\tb\n6\tword\t4\t5\t3\n  8 0 -1.5e1 7e-1 1E2\n\n", 2);
     EXPECT_EQ(table->getPriorValue(0, 0), 3);
     EXPECT_EQ(table->getPriorValue(0, 1), 4);
     EXPECT_EQ(table->getStatValue(0, 0), 5);
@@ -253,10 +253,12 @@ TEST_F(SimDatabaseTest, ReadingCalibrationFiles) {
     EXPECT_EQ(table->getStatValue(1, 1), 8);
     EXPECT_EQ(table->getPriorValue(1, 1), -15);
     EXPECT_EQ(table->getPriorValue(1, 0), 100);
-    EXPECT_TRUE(std::isnan(table->getStatValue(1, 0)));
+    EXPECT_EQ(table->getStatValue(1, 0), 0.7);
     // A column the run does not use may hold a short line's missing values.
     EXPECT_EQ(readRows("a b s1 s2 extra\n1 2 3 4\n", 1)->getStatValue(0, 1), 4);
     EXPECT_EQ(readRows("b a s1 s2\n1 2 3 4\n5 6 7 8\n9 9 9 9\n", 2)->getPriorValue(1, 1), 6) << "later lines ignored";
+    // The table keeps doubles; a column the run does not use may hold anything.
+    EXPECT_EQ(readRows("a b s1 s2 extra\n1 2 1e39 4 nan\n", 1)->getStatValue(0, 0), 1e39);
 
     struct Case {
         std::string text;
@@ -270,11 +272,20 @@ TEST_F(SimDatabaseTest, ReadingCalibrationFiles) {
         {"b a s1 s2\n1 2 3 4\n1 2 3 4 5\n", 2,
          "Line 3 of the calibration file '" + setup.path("c.txt") + "' holds more values than its header has columns!"},
         {"b a s1 s2\n1 2 3 4\n\n1 2 x 4\n", 2,
-         "The value 'x' in column 's1' on line 4 of the calibration file '" + setup.path("c.txt") + "' is not a number!"},
-        {"b a s1 s2\n1 2 3\n", 1,
-         "The value '' in column 's2' on line 2 of the calibration file '" + setup.path("c.txt") + "' is not a number!"},
+         "Column 's1' holds no number on line 4 of the calibration file '" + setup.path("c.txt") + "'!"},
+        {"b a s1 s2\n1 2 3\n", 1, "Column 's2' holds no number on line 2 of the calibration file '" + setup.path("c.txt") + "'!"},
         {"b a s1 s2\n1 2abc 3 4\n", 1,
-         "The value '2abc' in column 'a' on line 2 of the calibration file '" + setup.path("c.txt") + "' is not a number!"},
+         "Column 'a' holds no number on line 2 of the calibration file '" + setup.path("c.txt") + "'!"},
+        // Numbers, but none that a variance or distance could use.
+        {"b a s1 s2\n1 2 nan 4\n", 1,
+         "The value 'nan' in column 's1' on line 2 of the calibration file '" + setup.path("c.txt") +
+             "' is not a finite number!"},
+        {"b a s1 s2\n1 2 3 4\n-INF 2 3 4\n", 2,
+         "The value '-INF' in column 'b' on line 3 of the calibration file '" + setup.path("c.txt") +
+             "' is not a finite number!"},
+        {"b a s1 s2\n1 2 3 1e400\n", 1,
+         "The value '1e400' in column 's2' on line 2 of the calibration file '" + setup.path("c.txt") +
+             "' is not a finite number!"},
     };
     for (const Case& c : cases) EXPECT_EQ(thrownMessage([&] { readRows(c.text, c.rows); }), c.message);
     EXPECT_EQ(thrownMessage([&] {

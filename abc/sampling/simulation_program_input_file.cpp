@@ -9,7 +9,9 @@
 
 namespace kestrune {
 
-TSimulationProgramInputFileLine::TSimulationProgramInputFileLine(const std::string& text, TPriorVector* priors) {
+TSimulationProgramInputFileLine::TSimulationProgramInputFileLine(const std::string& text, int lineNumber,
+                                                                 TPriorVector* priors)
+    : lineNumber(lineNumber) {
     std::string line = text;
     if (!line.empty() && line.back() == '\r') {
         line.pop_back();
@@ -51,13 +53,18 @@ std::vector<std::string> TSimulationProgramInputFileLine::tags() const {
     return found;
 }
 
-void TSimulationProgramInputFileLine::writeLine(std::ostream& file, TPriorVector* priors) const {
+void TSimulationProgramInputFileLine::writeLine(std::ostream& file, TPriorVector* priors,
+                                                const my_string& templateName) const {
+    const TPriorVector::TTagPlace place = [&] {
+        return "on line " + my_string(lineNumber) + " of the simulation program input file '" + templateName + "'";
+    };
     for (size_t i = 0; i < fragments.size(); ++i) {
         if (tagPrior[i])
             tagPrior[i]->writeCurValue(file);
         else if (isPriorTag[i]) {
             // A word with a hyperprior's mark but no second one stays text.
-            if (!priors->writeCurValueToFileFromName(my_string(fragments[i].c_str()), file)) file << fragments[i];
+            if (!priors->writeCurValueToFileFromName(my_string(fragments[i].c_str()), file, place))
+                file << fragments[i];
         } else
             file << fragments[i];
     }
@@ -75,7 +82,7 @@ TSimulationProgramInputFile::TSimulationProgramInputFile(const my_string& name, 
     std::string line;
     for (int lineNumber = 1; readWholeLine(file, line); ++lineNumber) {
         if (withoutLeading(line, TSeparators::white).empty()) continue;
-        lines.emplace_back(line, priors);
+        lines.emplace_back(line, lineNumber, priors);
         for (const std::string& tag : lines.back().tags())
             priors->refuseFaultyHyperpriorTag(my_string(tag.c_str()), name, lineNumber);
     }
@@ -83,7 +90,8 @@ TSimulationProgramInputFile::TSimulationProgramInputFile(const my_string& name, 
 
 void TSimulationProgramInputFile::createNewSimulationProgramInputFile() const {
     std::ostringstream text;
-    for (const TSimulationProgramInputFileLine& line : lines) line.writeLine(text, priors);
+    for (const TSimulationProgramInputFileLine& line : lines)
+        line.writeLine(text, priors, simulationProgramInputFilename);
     RewriteResult result = rewriteFile(newSimulationProgramInputFilename.c_str(), text.str());
     if (result == RewriteResult::cannotOpen)
         throw TException("Unable to open '" + newSimulationProgramInputFilename + "' for writing!", _FATAL_ERROR);

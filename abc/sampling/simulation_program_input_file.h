@@ -14,10 +14,11 @@ namespace kestrune {
 // parameter or are a hyperprior tag).
 class TSimulationProgramInputFileLine {
 public:
-    TSimulationProgramInputFileLine(const std::string& line, TPriorVector* priors);
+    TSimulationProgramInputFileLine(const std::string& line, int lineNumber, TPriorVector* priors);
 
-    // The line with every tag replaced by its current value, and a line end.
-    void writeLine(std::ostream& file, TPriorVector* priors) const;
+    // The line with every tag replaced by its current value, and a line end;
+    // errors of a hyperprior draw name the line of the template.
+    void writeLine(std::ostream& file, TPriorVector* priors, const my_string& templateName) const;
     // Its tags, in line order.
     std::vector<std::string> tags() const;
 
@@ -28,6 +29,7 @@ private:
     // each time and stay looked up by name.
     std::vector<TPrior*> tagPrior;
     bool endsWithCarriageReturn = false;
+    int lineNumber;
 };
 
 // A template input file of the simulation program, read once; before each

@@ -38,10 +38,6 @@ sed -e 's/tarnwick-temp\.txt/observed.txt/' tarnwick.script > observed.script
 "$ombrecalc" GeneticsOutput/observed_samples_1.omp tarnwick.obs 0 1 run_silent
 cat tarnwick.obs
 
-# kestrune looks for the simulated data's file when it starts and removes it
-# before every simulation: an empty one stands in until the first.
-: > GeneticsOutput/tarnwick-temp_samples_1.omp
-
 echo "=== kestrune tarnwick.input ($sims simulations)"
 "$kestrune" tarnwick.input "simulationProgram=$tarnwick" "sumStatProgram=$ombrecalc" "nbSims=$sims"
 echo "=== kestrune estimation.input ($retained retained)"

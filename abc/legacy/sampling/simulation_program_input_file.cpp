@@ -16,11 +16,11 @@ namespace {
 // Writes the value of a parameter name or hyperprior tag; a tag that ends a
 // line with CRLF line ends carries the carriage return, which is written
 // after the value.
-bool writeTag(const my_string& token, std::ostream& out, TPriorVector* priors) {
-    if (priors->writeCurValueToFileFromName(token, out)) return true;
+bool writeTag(const my_string& token, std::ostream& out, TPriorVector* priors, const TPriorVector::TTagPlace& place) {
+    if (priors->writeCurValueToFileFromName(token, out, place)) return true;
     int last = token.length() - 1;
     if (last < 1 || token[last] != '\r') return false;
-    if (!priors->writeCurValueToFileFromName(token.extract_before(last), out)) return false;
+    if (!priors->writeCurValueToFileFromName(token.extract_before(last), out, place)) return false;
     out << '\r';
     return true;
 }
@@ -57,12 +57,19 @@ void TSimulationProgramInputFile::createNewSimulationProgramInputFile() const {
         int end = token.read_to_delim_plus(in);
         const int last = token.length() - 1;
         const my_string tag = last >= 1 && token[last] == '\r' ? token.extract_before(last) : token;
-        if (!priors->hyperpriorTagFault(tag).empty()) {
+        // The line is counted only for an error, the stream still just after
+        // the token.
+        auto line = [&] {
             const std::streamoff after = end == my_string::noEndCharacter ? -1 : std::streamoff(in.tellg()) - 1;
-            priors->refuseFaultyHyperpriorTag(tag, simulationProgramInputFilename,
-                                              lineOfOffset(simulationProgramInputFilename, after));
-        }
-        if (!writeTag(token, text, priors)) {
+            return lineOfOffset(simulationProgramInputFilename, after);
+        };
+        const TPriorVector::TTagPlace place = [&] {
+            return "on line " + my_string(line()) + " of the simulation program input file '" +
+                   simulationProgramInputFilename + "'";
+        };
+        if (!priors->hyperpriorTagFault(tag).empty())
+            priors->refuseFaultyHyperpriorTag(tag, simulationProgramInputFilename, line());
+        if (!writeTag(token, text, priors, place)) {
             if (token.empty()) continue;
             text << token;
         }
