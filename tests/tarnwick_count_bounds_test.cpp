@@ -80,7 +80,7 @@ TEST(CountBounds, ACountBeyondAnIntStopsTheRunAtItsGeneration) {
         std::string map, sources, capacity, message;
     };
     const Keys twoLayers = {{"DoublePopulationMode", "1"},  {"ChosenDemographicModel", "21"},
-                            {"Veg2K_P2_File", "kl.txt"},    {"GrowthRate_P2", "0.5"},
+                            {"Veg2K_P2_File", "kl.txt"},    {"Veg2F_P2_File", "f_list.txt"}, {"GrowthRate_P2", "0.5"},
                             {"MigrationRate_P2", "0.2"},    {"MigrRate_P2_to_P1", "1"},
                             {"MigrRate_P1_to_P2", "0"}};
     const std::vector<Case> cases = {

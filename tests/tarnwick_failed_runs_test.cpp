@@ -34,6 +34,8 @@ struct FailedRuns : ::testing::Test {
         dir.write("s.sam", "2\nA 8 0 2.5 2.5\nB 6 0 0.5 1.5\n");
         dir.write("g.par", "1\n#chromosome\n1\nDNA 30 0 0.01 0.6\n");
         dir.write("p.col", "1\nA 0 2.5 2.5 0\n");
+        // A place on the map of two cells (layers.asc).
+        dir.write("l.col", "1\nA 0 0.5 0.5 0\n");
     }
     // The world of `fixture` with the genetic keys, then `more` lines (a
     // key given again takes the later value), replayed by `script`.
@@ -123,7 +125,8 @@ TEST_F(FailedRuns, ARunRefusedBeforeItsFirstSimulationWritesNoFile) {
          "square.txt",
          "ERROR line 10: ****ERROR:{World::SimulateGeneticData()} [Chromosome 2 of the genetic data file 'g.par' cannot "
          "be read!]"},
-        {"two layers without PropFile", "", "2\nA 4 0 0.5 0.5\nB 4 1 0.5 0.5\n", "", "layers_without_PropFile.txt",
+        {"two layers without PropFile", "ArrivalCellFile = l.col\n", "2\nA 4 0 0.5 0.5\nB 4 1 0.5 0.5\n", "",
+         "layers_without_PropFile.txt",
          "ERROR line 10: The parameter 'PropFile' is not defined in the inputfile!"},
         {"a sample beyond the machine's memory", "", "2\nA 8 0 2.5 2.5\nB " + genes + " 0 0.5 1.5\n", "", "square.txt",
          "ERROR line 10: ****ERROR:{World::SimulateGeneticData()} [The sample file 's.sam' asks for " +
@@ -204,8 +207,9 @@ TEST_F(FailedRuns, AFailedBuildOrRunNamesTheFileAtFault) {
          "ERROR line 4: The arrival-cell file '/dev/null' of ArrivalCellFile cannot be read: it is missing, a folder "
          "or a device\n"},
         {"a place in a layer the world lacks", "ArrivalCellFile = bad.col\n", UpToRun,
-         "ERROR line 4: The arrival times of the places of 'bad.col' (ArrivalCellFile) were not all written: see the "
-         "log pelterra2_win.log\n"},
+         "ERROR line 4: The arrival times of the places of 'bad.col' (ArrivalCellFile) were not all written: the "
+         "place A on line 2 of 'bad.col' lies in layer 1, which the world does not have (see the log "
+         "pelterra2_win.log)\n"},
     };
     dir.write("bad.col", "1\nA 1 2.5 2.5 0\n");
     for (const Case& c : cases) {

@@ -39,7 +39,7 @@ ProgramResult typedRun(const ScratchDir& dir, const Keys& changes, const Lines& 
 
 const Keys TwoLayers = {{"DoublePopulationMode", "1"}, {"ChosenDemographicModel", "21"}, {"GrowthRate_P2", "0.5"},
                         {"MigrationRate_P2", "0.1"},   {"MigrRate_P1_to_P2", "0"},       {"MigrRate_P2_to_P1", "0"},
-                        {"Veg2K_P2_File", "k_list.txt"}};
+                        {"Veg2K_P2_File", "k_list.txt"}, {"Veg2F_P2_File", "f_list.txt"}};
 
 TEST(TypedRates, ARefusedValueIsNamedByTheEditItWasTypedInto) {
     const std::string run = "Problem when simulating world: ";

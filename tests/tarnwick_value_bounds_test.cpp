@@ -160,7 +160,7 @@ TEST(ValueBounds, AGrowthRateBeyondItsModelsBoundIsRefused) {
     const Keys cappedMinus1000 = with(MMapModel, {{"GrowthRate", "-1000"}});
     const Keys twoLayers = {{"DoublePopulationMode", "1"}, {"ChosenDemographicModel", "21"}, {"GrowthRate_P2", "-0.5"},
                             {"MigrationRate_P2", "0.1"},   {"MigrRate_P1_to_P2", "0"},       {"MigrRate_P2_to_P1", "0"},
-                            {"Veg2K_P2_File", "k_list.txt"}};
+                            {"Veg2K_P2_File", "k_list.txt"}, {"Veg2F_P2_File", "f_list.txt"}};
     Files mmapDense = MMapFiles;
     mmapDense["square_sources.txt"] = "1\nC 30 2.5 2.5 0 0 0 0 0 0\n";
     // Above, the growth leaves single precision: (r + 1) x beyond 3.4e38
@@ -219,7 +219,7 @@ TEST(ValueBounds, AGrowthRateBeyondItsModelsBoundIsRefused) {
 TEST(ValueBounds, ALogisticGrowthBeyondWhatACountHoldsStopsTheRun) {
     const Keys twoLayers = {{"DoublePopulationMode", "1"}, {"ChosenDemographicModel", "21"}, {"GrowthRate_P2", "0.5"},
                             {"MigrationRate_P2", "0.1"},   {"MigrRate_P1_to_P2", "0"},       {"MigrRate_P2_to_P1", "0"},
-                            {"Veg2K_P2_File", "k_list.txt"}};
+                            {"Veg2K_P2_File", "k_list.txt"}, {"Veg2F_P2_File", "f_list.txt"}};
     // The source (20, the capacity) sends 4 emigrants, one to each
     // neighbour, whose single individual then grows to 1 + r 19 / 20; the
     // north neighbour comes first.
@@ -280,8 +280,10 @@ TEST(ValueBounds, FrictionsTheDiffusionSchemeCannotUseAreRefused) {
     expectRefused(
         {
             {"a negative friction", Diffusion, wide({{"f.txt", "5 -0.5 open\n"}}), 5, start + "has the friction -0.5" + needs},
-            {"a vegetation type without a friction", Diffusion, wide({{"f.txt", "1 0.5 open\n2 0.5 open\n"}}), 5,
-             start + "has the friction -1" + needs},
+            {"a vegetation type without a friction", Diffusion, wide({{"f.txt", "1 0.5 open\n2 0.5 open\n"}}), 3,
+             "The conversion table 'f.txt' of Veg2FFile gives no friction to the vegetation 5 of the world's cells, "
+             "whose carrying capacity is above 0 (FrictionChoice 0 takes the friction from it): a cell without one "
+             "receives no migrant"},
             {"a friction beyond the bound", Diffusion, wide({{"f.txt", "5 4 open\n"}}), 5,
              "The diffusion model 78 cannot work on this world: with a cell size of 100000.000000 and a friction up to "
              "4.000000 its diffusion coefficient is 0.400000, and D x 10/3 must not exceed 1"},
@@ -314,8 +316,11 @@ TEST(ValueBounds, TheRequiredGeneticSettingsAreRefusedWhenLeftOut) {
         cases.push_back({key, {{key, ""}}, {}, 6,
                          "The parameter '" + std::string(key) + "' is not defined in the inputfile!"});
     }
-    cases.push_back({"an empty NumGeneticSimulations", {{"NumGeneticSimulations", " "}}, {}, 6,
-                     "The parameter 'NumGeneticSimulations' is not defined in the inputfile!"});
+    cases.push_back({"an empty NumGeneticSimulations", {{"NumGeneticSimulations", " "}}, {}, 2,
+                     "Problem when loading project file: The parameter 'NumGeneticSimulations' of the settings file "
+                     "has no value (line " +
+                         std::to_string(lineIn({{"NumGeneticSimulations", " "}}, "NumGeneticSimulations")) +
+                         " of 'world.txt'): give it one, or leave the line out"});
     expectRefused(cases);
     // A value typed into the window does not stand for the missing key.
     std::vector<std::string> typed = WholeRun;

@@ -133,8 +133,10 @@ public:
     // The readers of the sample file and the genetic data file
     // (sample_file_readers.cpp).
     // Places every usable sample of SampleFile: 1 when read, 0 when the file
-    // cannot be opened or read, a size is odd with genotypic data, or the
-    // user declines to go on without the samples that cannot be used. With
+    // cannot be opened or read (or holds fewer or more samples than its
+    // first line announces), a size is odd with genotypic data, or the user
+    // declines to go on without the samples that cannot be used (off the
+    // map, in the sea, in a layer the world lacks, never colonised). With
     // ImmigDistrFile 1, the places of the samples placed go to
     // immigrantCells, whose files the run writes.
     int readCoalSimParams();

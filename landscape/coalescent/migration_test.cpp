@@ -262,7 +262,7 @@ TEST_F(Migration, LongDistanceImmigrantsTakeLineagesToTheirSources) {
 }
 
 TEST_F(Migration, TheOtherLayer) {
-    build("DoublePopulationMode = 1\nVeg2K_P2_File = k_list.txt\n");
+    build("DoublePopulationMode = 1\nVeg2K_P2_File = k_list.txt\nVeg2F_P2_File = f_list.txt\n");
     ASSERT_EQ(NumLayers, 2);
     TDeme& d = lineages(12, 0, 2, 10, 5);
     world->StateDataBase->setMigrBetweenDemes(5, number(12), 1, 0, 2);

@@ -280,12 +280,25 @@ int TDemeCollection::readCoalSimParams() {
         }
     };
     std::string everyUnusable;
+    bool allRead = static_cast<int>(lines.size()) == count;
     for (const std::string& text : lines) {
         SampleLine s;
-        if (!parseSampleLine(text, s).empty() || (genotypicData != 0 && s.size % 2 != 0)) break;
+        if (!parseSampleLine(text, s).empty() || (genotypicData != 0 && s.size % 2 != 0)) {
+            allRead = false;
+            break;
+        }
         const Use use = placeOf(s).use;
         if (use != Use::Usable) everyUnusable += (everyUnusable.empty() ? "" : "; ") + reasonOf(s, use);
     }
+    // A sample past the count would be left out unseen (a line the loop
+    // below refuses comes first).
+    for (int lineNumber = count + 2; allRead && nextLine(in, line); ++lineNumber)
+        if (!fieldsOf(line).empty()) {
+            logSampleFileError(*world, fileName, lineNumber,
+                               "holds a sample beyond the " + std::to_string(count) +
+                                   " that the file announces on its first line");
+            return 0;
+        }
     // The question, once a reading; false when the user declines.
     const auto goOnWithout = [&]() {
         if (asked) return true;
@@ -324,12 +337,14 @@ int TDemeCollection::readCoalSimParams() {
         }
         const Place p = placeOf(s);
         if (p.use != Use::Usable) unusable.push_back(reasonOf(s, p.use));
+        // A sample off the map (x and y swapped, say) is as unusable as one
+        // in the sea: the user decides.
+        if (p.use != Use::Usable && !goOnWithout()) return 0;
         if (p.use == Use::Outside) {
             logFile << " ERROR: {TDemeCollection::readCoalSimParams()} [the population '" << name
                     << "' is out of World coordinates!]" << std::endl;
             continue;
         }
-        if (p.use != Use::Usable && !goOnWithout()) return 0;
         if (p.use == Use::NoLayer) {
             logFile << "ERROR:{DemeCollection::readCoalSimParams()}:[the no of deme # " << name << " does not exist!]"
                     << std::endl;

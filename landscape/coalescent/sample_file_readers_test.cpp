@@ -104,11 +104,19 @@ TEST_F(Readers, SampleFiles) {
          Placed{{2, 0, {2}}}},
         {"an odd size with genotypic data, before the coordinates", "2\nG 2 0 0.5 0.5\nO 3 0 9 9\n",
          "GenotypicData = 1\n", true, 0, oddLog, {oddBox}, Placed{{2, 0, {2}}}},
-        {"outside the world: no sample left is refused", "2\nX 2 0 0.5 -0.1\nG 2 0 2.01 2.5\n", "", true, 0,
+        {"outside the world: asked, and no sample left is refused", "2\nX 2 0 0.5 -0.1\nG 2 0 2.01 2.5\n", "",
+         true, 0,
          " ERROR: {TDemeCollection::readCoalSimParams()} [the population 'X' is out of World coordinates!]\n"
          " ERROR: {TDemeCollection::readCoalSimParams()} [the population 'G' is out of World coordinates!]\n" +
              refusalLog(NoneOutside),
-         {refusalBox(NoneOutside)}, Placed{}},
+         {question("X outside the world; G outside the world"), refusalBox(NoneOutside)}, Placed{}},
+        {"outside the world: Cancel ends the reading", "2\nG 2 0 0.5 0.5\nX 2 0 2.5 0.5\n", "", false, 0,
+         refusalLog("The genetic simulation was stopped: samples of 'samples.sam' cannot be used (X outside the "
+                    "world)"),
+         {question("X outside the world"),
+          refusalBox("The genetic simulation was stopped: samples of 'samples.sam' cannot be used (X outside the "
+                     "world)")},
+         Placed{{2, 0, {2}}}},
         {"layers that do not exist: asked, then skipped", "3\nL1 2 1 0.5 0.5\nLm 2 -1 0.5 0.5\nG 2 0 0.5 0.5\n", "",
          true, 1,
          "ERROR:{DemeCollection::readCoalSimParams()}:[the no of deme # L1 does not exist!]\n"
@@ -139,6 +147,13 @@ TEST_F(Readers, SampleFiles) {
         {"a blank line counts as a sample line", "1\n\nG 2 0 0.5 0.5\n", "", true, 0,
          refusalLog(sampleLine(2, "its name is missing")), {refusalBox(sampleLine(2, "its name is missing"))},
          Placed{}},
+        {"more lines than announced", "1\nG 2 0 0.5 0.5\n\t\nH 2 0 0.5 0.5\n\n", "", true, 0,
+         refusalLog("line 4 of the sample file 'samples.sam' holds a sample beyond the 1 that the file announces on "
+                    "its first line"),
+         {refusalBox("line 4 of the sample file 'samples.sam' holds a sample beyond the 1 that the file announces on "
+                     "its first line")},
+         Placed{}},
+        {"blank lines after the samples", "1\nG 2 0 0.5 0.5\n\n  \n", "", true, 1, "", {}, Placed{{2, 0, {2}}}},
         {"fewer lines than announced", "3\nG 2 0 0.5 0.5\n", "", true, 0,
          refusalLog("line 3 of the sample file 'samples.sam' is missing: the "
          "file announces 3 samples"),

@@ -463,10 +463,12 @@ void TFrictionForm::RunSimulClick() {
             logFile << "Mean number of migrants interdeme : " << World.GetMeanInterdemeMigrants() << std::endl;
             logFile << "Mean cohabitation time : " << World.GetMeanCohabitationTime() << std::endl;
         }
-        if (!World.ReadAndWriteArrivalCell())
+        if (std::string why; !World.ReadAndWriteArrivalCell(&why))
             application().reportError("The arrival times of the places of '" +
                                           std::string(World.Settings.getParameter("ArrivalCellFile", true).c_str()) +
-                                          "' (ArrivalCellFile) were not all written: see the log " + LogFileName,
+                                          "' (ArrivalCellFile) were not all written: " +
+                                          (why.empty() ? std::string() : why + " (") + "see the log " + LogFileName +
+                                          (why.empty() ? "" : ")"),
                                       "ERROR: arrival cells");
         ShownGeneration = LastGeneration = CurrentGeneration;
         if (OutputsViewer) {

@@ -167,6 +167,12 @@ public:
     // far by chooseLDDTarget with targetMode; those without a target are
     // lost, and the neighbours' numbers are trimmed to leave room for them.
     bool iterateDensity_competition_LDD(const int& layer, int targetMode);
+    // Raises, as the layer-0 call of iterateDensity_competition_LDD would,
+    // when the admixture or the growth of this generation takes a count of
+    // the cell beyond an int; changes nothing. Asked of every cell before
+    // the generation sends anybody far, so that such a run stops before
+    // the far emigrants of the cells before it are drawn.
+    void refuseUnfitCompetitionGrowth();
 
 private:
     int stored(int series, int generation, int layer) const;

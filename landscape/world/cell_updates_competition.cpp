@@ -32,17 +32,17 @@ enum class Member { DensityDependant, SharedCapacity, StochasticMigration, LongD
 }
 
 // The admixture of the two layers of a cell and their growth, the work of a
-// layer-0 call; the counts they leave become the cell's.
-template <bool competes>
-void admixAndGrow(cell& c) {
-    State& s0 = c.states[0];
-    State& s1 = c.states[1];
+// layer-0 call, on s0 and s1 (the cell's states, or in a `dry` run copies
+// of them, with nothing logged or recorded); the counts they leave become
+// theirs. A count beyond an int is refused as the run would.
+template <bool competes, bool dry = false>
+void admixAndGrow(cell& c, State& s0, State& s1) {
     const int N0 = s0._N_POP, N1 = s1._N_POP;
     int Y0 = N0, Y1 = N1;
     if (N0 > 0 && N1 > 0) {
         const double sum = static_cast<double>(N0) + N1;
         const float p = static_cast<float>(2.0 * N0 * N1 / (sum * sum));
-        if (p < 0 || p > 0.5f)
+        if (!dry && (p < 0 || p > 0.5f))
             logFile << "ERROR:[cell::iterateDensity_competition_density_dependant]: Probality of intermariage has a "
                        "wrong value: "
                     << p << ", new_density_P0: " << N0 << ", new_density_P1: " << N1 << std::endl;
@@ -57,7 +57,7 @@ void admixAndGrow(cell& c) {
         if (y1 > LargestCount) refuseCount(c, 1, y1, "the admixture of the two populations");
         Y0 = static_cast<int>(y0);
         Y1 = static_cast<int>(y1);
-        StateDBPtr->recordMixing(CurrentGeneration, c, c12, c21);
+        if (!dry) StateDBPtr->recordMixing(CurrentGeneration, c, c12, c21);
     }
     const int K0 = s0.K, K1 = s1.K;
     if (K0 != 0 || K1 != 0) {
@@ -102,7 +102,7 @@ bool competition(cell& c, int layer, int targetMode) {
     else
         m = layer == 0 ? CellUpdateSettings.migrationRate() : CellUpdateSettings.migrationRateP2();
     const float* rate = rates.toward;
-    if (layer == 0) admixAndGrow<member != Member::DensityDependant>(c);
+    if (layer == 0) admixAndGrow<member != Member::DensityDependant>(c, c.states[0], c.states[1]);
     const int Q = s._N_POP;
     Neighbourhood h;
     if (!weighNeighbours(c, layer, false, byMMap ? rate : nullptr, h)) {
@@ -147,6 +147,15 @@ bool cell::iterateDensity_competition_stochastic_migration(const int& layer) {
 
 bool cell::iterateDensity_competition_LDD(const int& layer, int targetMode) {
     return competition<Member::LongDistance>(*this, layer, targetMode);
+}
+
+void cell::refuseUnfitCompetitionGrowth() {
+    // As the layer-0 pass of the m-map members meets the cell: populated in
+    // either layer, with a capacity above 0 in layer 0.
+    if (states[0]._N_POP <= 0 && states[1]._N_POP <= 0) return;
+    if (states[0].K <= 0) return;
+    State s0 = states[0], s1 = states[1];
+    admixAndGrow<true, true>(*this, s0, s1);
 }
 
 }  // namespace tarnwick

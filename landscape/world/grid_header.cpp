@@ -1,6 +1,8 @@
 #include "world/grid_header.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "world/log_file.h"
 #include "world/my_string.h"
@@ -13,19 +15,28 @@ int NoDataValue = -9999;
 
 namespace {
 
-// Header line `line`: a keyword (not compared), its value, and whatever
-// follows on the line. The value is the next word of the line and must read
-// whole; the first that does not is kept in `unread`.
-template <class Number>
-bool readHeaderLine(std::istream& in, int line, const char* field, Number& value, UnreadField& unread) {
-    my_string keyword;
-    in >> keyword;
-    const std::string text = readPiece(in, Separators::Word, my_string::max_length);
-    skipLine(in);
-    const std::string reason = readField(text, value, field);
-    if (reason.empty()) return true;
-    if (unread.reason.empty()) unread = {line, reason};
-    return false;
+// The six header lines, each known by its keyword: the number of columns
+// and rows, the lower-left corner (or the centre of the lower-left cell),
+// the cell size and the nodata value.
+enum Slot { Cols, Rows, X, Y, Size, NoData, Slots };
+
+struct Keyword {
+    const char* name;
+    Slot slot;
+    bool centre;
+};
+
+constexpr Keyword Keywords[] = {{"ncols", Cols, false},      {"nrows", Rows, false},     {"xllcorner", X, false},
+                                {"xllcenter", X, true},      {"yllcorner", Y, false},    {"yllcenter", Y, true},
+                                {"cellsize", Size, false},   {"nodata_value", NoData, false}};
+
+const char* const KnownKeywords = "ncols, nrows, xllcorner or xllcenter, yllcorner or yllcenter, cellsize and "
+                                  "nodata_value";
+
+std::string lowerCase(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
 }
 
 }  // namespace
@@ -35,18 +46,58 @@ bool TGridHeader::readGridHeader(std::istream& in, bool first, UnreadField* unre
     const int oldCols = ncols, oldRows = nrows;
     const double oldX = xllcorner, oldY = yllcorner, oldSize = cellsize;
 
+    // Each line: a keyword (in any letter case), then its value after blanks
+    // or tabs; the rest of the line is not read. The six come in any order,
+    // each once.
     UnreadField why;
-    bool read = readHeaderLine(in, 1, "ncols", ncols, why);
-    read = readHeaderLine(in, 2, "nrows", nrows, why) && read;
-    read = readHeaderLine(in, 3, "xllcorner", xllcorner, why) && read;
-    read = readHeaderLine(in, 4, "yllcorner", yllcorner, why) && read;
-    read = readHeaderLine(in, 5, "cellsize", cellsize, why) && read;
-    read = readHeaderLine(in, 6, "nodata_value", NoDataValue, why) && read;
-    if (!read) {
+    const auto refuse = [&](int line, const std::string& reason) {
+        if (why.reason.empty()) why = {line, reason};
+    };
+    int lineOfSlot[Slots] = {};
+    bool centre[Slots] = {};
+    double x = xllcorner, y = yllcorner;
+    for (int line = 1; line <= Slots; ++line) {
+        const std::vector<std::string> fields = fieldsOf(readPiece(in, Separators::Line, my_string::max_length));
+        if (fields.empty()) {
+            refuse(line, "it holds no header keyword (a map begins with the six lines " + std::string(KnownKeywords) +
+                             ", each with its value)");
+            continue;
+        }
+        const std::string word = lowerCase(fields[0]);
+        const Keyword* keyword = nullptr;
+        for (const Keyword& k : Keywords)
+            if (word == k.name) keyword = &k;
+        if (keyword == nullptr) {
+            refuse(line, "its keyword '" + fields[0] + "' is none of " + KnownKeywords);
+            continue;
+        }
+        if (lineOfSlot[keyword->slot] != 0) {
+            refuse(line, "its keyword '" + fields[0] + "' gives what line " +
+                             std::to_string(lineOfSlot[keyword->slot]) + " gave already");
+            continue;
+        }
+        lineOfSlot[keyword->slot] = line;
+        centre[keyword->slot] = keyword->centre;
+        const std::string text = fields.size() > 1 ? fields[1] : std::string();
+        std::string reason;
+        switch (keyword->slot) {
+            case Cols: reason = readField(text, ncols, keyword->name); break;
+            case Rows: reason = readField(text, nrows, keyword->name); break;
+            case X: reason = readField(text, x, keyword->name); break;
+            case Y: reason = readField(text, y, keyword->name); break;
+            case Size: reason = readField(text, cellsize, keyword->name); break;
+            default: reason = readField(text, NoDataValue, keyword->name); break;
+        }
+        if (!reason.empty()) refuse(line, reason);
+    }
+    if (!why.reason.empty()) {
         logFile << "      ERROR: line " << why.line << " of a map header: " << why.reason << std::endl;
         if (unread) *unread = why;
         return false;
     }
+    // A centre is half a cell inside the corner.
+    xllcorner = centre[X] ? x - cellsize / 2 : x;
+    yllcorner = centre[Y] ? y - cellsize / 2 : y;
 
     if (!first) {
         const char* difference = nullptr;

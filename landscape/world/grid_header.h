@@ -12,7 +12,7 @@ namespace tarnwick {
 extern int NoDataValue;
 
 // The six header lines of an ASCII-grid map: the size and position of the
-// grid. The lines are known by their order; their keywords are not compared.
+// grid. Each line is known by its keyword, in any order and letter case.
 class TGridHeader {
 public:
     double cellsize = 0;
@@ -21,13 +21,17 @@ public:
     double xmax = 0, ymax = 0;
     int nrows = 0, ncols = 0;
 
-    // Reads the six lines into the header and NoDataValue: each value is
-    // the word after the line's keyword and must read whole (readWhole).
-    // Unless `first`, compares ncols, nrows, xllcorner, yllcorner and
-    // cellsize exactly with the values held before and logs the first
-    // difference. False for a stream already failed, a value that does not
-    // read (logged, and given in `unread` when asked for), or a difference
-    // (the header then holds the new values).
+    // Reads the six lines into the header and NoDataValue: ncols, nrows,
+    // xllcorner or xllcenter, yllcorner or yllcenter, cellsize and
+    // nodata_value, each once, followed after blanks or tabs by its value,
+    // which must read whole (readWhole); the rest of a line is not read. A
+    // centre lies half a cell inside the corner kept. Unless `first`,
+    // compares ncols, nrows, xllcorner, yllcorner and cellsize exactly with
+    // the values held before and logs the first difference. False for a
+    // stream already failed, a line without a known keyword, a keyword given
+    // twice or a value that does not read (logged, and given in `unread`
+    // when asked for), or a difference (the header then holds the new
+    // values).
     bool readGridHeader(std::istream& in, bool first, UnreadField* unread = nullptr);
 
     // Why a grid of this header cannot be built from a file of that many

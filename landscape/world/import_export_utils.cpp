@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <fstream>
+#include <map>
 
 #include "world/cell.h"
 #include "world/state_db.h"
@@ -75,6 +76,17 @@ bool ImportExportUtils::readMap(CellGrid& grid, TSettings& settings, const MapRu
             }
             if (cell* here = grid.at(r, c)) store(*here, value);
         }
+    // A value beyond the grid means a header that does not describe the map
+    // (a wrong ncols shifts every row).
+    if (fields.next(text)) {
+        const std::string reason = lineOf(fields.line(), "map '" + name + "' of " + rules.setting) + ": its value '" +
+                                   text + "' lies beyond the " + std::to_string(header.ncols) + " x " +
+                                   std::to_string(header.nrows) + " values its header announces";
+        if (rules.raised) throw TException((std::string(rules.raised) + ": " + reason).c_str(), _FATAL_ERROR);
+        logFile << rules.cannotRead << std::endl;
+        if (observer) observer->messageBox(reason.c_str(), "ERROR: reading input maps");
+        return false;
+    }
     return true;
 }
 
@@ -190,17 +202,26 @@ bool refuseTableLine(WorldObserver* observer, const TableMessages& messages, con
 // Opens the table and hands each line that holds anything, its ID read
 // whole, to take(id, fields, why), which gives false to end the table and
 // sets `why` to refuse the line. False when the file cannot be opened or a
-// line is refused.
+// line is refused, a line taken whose ID an earlier one gave included.
 template <class Take>
 bool readTableLines(WorldObserver* observer, const std::string& name, const TableMessages& messages, Take take) {
     std::ifstream in;
     if (!openTable(observer, in, name, messages)) return false;
     std::vector<std::string> fields;
     int line = 0;
+    // The line of each ID listed: an ID given twice is a slip whose second
+    // value would pass unseen.
+    std::map<int, int> lineOfId;
     while (nextTableLine(in, fields, line)) {
         int id = 0;
         std::string why = readField(fields[0], id, "vegetation ID");
         const bool goOn = why.empty() && take(id, fields, why);
+        if (goOn && id >= 0 && id <= MaxTableId) {
+            const auto [at, added] = lineOfId.emplace(id, line);
+            if (!added)
+                why = "its vegetation ID " + std::to_string(id) + " is given on line " + std::to_string(at->second) +
+                      " already";
+        }
         if (!why.empty()) return refuseTableLine(observer, messages, name, line, why);
         if (!goOn) break;
     }
@@ -213,10 +234,13 @@ bool readTableLines(WorldObserver* observer, const std::string& name, const Tabl
 
 // The friction and migration readers: `Values` numbers after the ID, then a
 // description; a line that ends before its description ends the table (its
-// numbers unstored). Out-of-table IDs are skipped with their warning.
+// numbers unstored). Out-of-table IDs are skipped with their warning. With
+// `rates`, every value stored is a share of the cell's individuals, within
+// [0, 1].
 template <int Values, class Store>
 bool readValueTable(WorldObserver* observer, const my_string& fileName, const TableMessages& messages,
-                    std::size_t tableSize, const std::array<const char*, Values>& valueNames, Store store) {
+                    std::size_t tableSize, const std::array<const char*, Values>& valueNames, bool rates,
+                    Store store) {
     return readTableLines(observer, fileName.c_str(), messages,
                           [&](int id, const std::vector<std::string>& fields, std::string& why) {
                               std::array<float, Values> values{};
@@ -224,6 +248,11 @@ bool readValueTable(WorldObserver* observer, const my_string& fileName, const Ta
                                    ++v)
                                   why = readField(fields[v + 1], values[v], valueNames[v]);
                               if (!why.empty() || static_cast<int>(fields.size()) <= Values + 1) return false;
+                              for (int v = 0; rates && v < Values; ++v)
+                                  if (!(values[v] >= 0 && values[v] <= 1)) {
+                                      why = fieldRefusal(valueNames[v], fields[v + 1], "within [0, 1]");
+                                      return false;
+                                  }
                               if (inTable(id, tableSize, messages)) store(id, values);
                               return true;
                           });
@@ -256,7 +285,7 @@ bool ImportExportUtils::readConversionTable_for_K(const my_string& fileName, std
 }
 
 bool ImportExportUtils::readConversionTable_for_F(const my_string& fileName, std::vector<float>& table) {
-    return readValueTable<1>(observer, fileName, FMessages, table.size(), {"friction"},
+    return readValueTable<1>(observer, fileName, FMessages, table.size(), {"friction"}, false,
                              [&](int id, const std::array<float, 1>& v) { table[id] = v[0]; });
 }
 
@@ -265,7 +294,7 @@ bool ImportExportUtils::readConversionTable_for_m(const my_string& fileName,
     return readValueTable<4>(observer, fileName, MMessages, table.size(),
                              {"migration rate towards the north", "migration rate towards the east",
                               "migration rate towards the south", "migration rate towards the west"},
-                             [&](int id, const std::array<float, 4>& v) { table[id] = v; });
+                             true, [&](int id, const std::array<float, 4>& v) { table[id] = v; });
 }
 
 bool ImportExportUtils::loadPopulationSources(TSettings& settings) {

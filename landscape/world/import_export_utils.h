@@ -52,9 +52,11 @@ public:
     // does not list keep their entries. A carrying-capacity line needs
     // nothing after its value and stores its integer part; a friction line
     // (one value) and a migration line (four: north, east, south, west) need
-    // a description after their values. An ID outside 0 .. 10000 fails a
-    // carrying-capacity table and is skipped with a warning elsewhere. False,
-    // with a log line, when the file cannot be opened or read.
+    // a description after their values; the migration rates lie within
+    // [0, 1]. An ID outside 0 .. 10000 fails a carrying-capacity table and
+    // is skipped with a warning elsewhere. False, with a log line (and a box
+    // naming the line and the field), when the file cannot be opened or
+    // read, or a line is refused.
     bool readConversionTable_for_K(const my_string& fileName, std::vector<int>& table);
     bool readConversionTable_for_F(const my_string& fileName, std::vector<float>& table);
     bool readConversionTable_for_m(const my_string& fileName, std::vector<std::array<float, 4>>& table);

@@ -49,6 +49,11 @@ std::string headerLog(int line, const std::string& refusal) {
     return "      ERROR: line " + std::to_string(line) + " of a map header: " + refusal;
 }
 
+const std::string Known =
+    "is none of ncols, nrows, xllcorner or xllcenter, yllcorner or yllcenter, cellsize and nodata_value";
+const std::string UnknownCellsize = "its keyword 'cellsiz' " + Known;
+const std::string UnknownOne = "its keyword '1' " + Known;
+
 struct BadMap {
     const char* name;
     Reader reader;
@@ -78,6 +83,12 @@ TEST(BadMaps, EachReaderReactsAsItsRowSays) {
         h + "1 2 3\n4 0x5 6\n",
         h + "1 2 3\n4 1e39 6\n",
         header("3.0", "2e0", "0", "0", "8.333333333333e-3", "-9.999e3") + "1 2 3\n4 5e0 6.0\n",
+        "NROWS 2\nyllcorner 0\nNcols 3\nnodata_value -1\nxllcorner 0\ncellsize 0.008333333333333\n" + Values,
+        "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsiz 0.008333333333333\nnodata_value -9999\n" + Values,
+        "ncols 3\nnrows 2\nxllcorner 0\nxllcenter 0\ncellsize 0.008333333333333\nnodata_value -9999\n" + Values,
+        "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 0.008333333333333\n1 2 3\n" + Values,
+        h + "1 2 3\n4 5 6 7\n",
+        h + "1 2 3\n4 5 6\n\n0\n",
     };
     const BadMap cases[] = {
         {"columns differ", &ImportExportUtils::readPresentVegetation, "PresVegetationFile", cases_content[0].c_str(),
@@ -91,9 +102,28 @@ TEST(BadMaps, EachReaderReactsAsItsRowSays) {
          "      ERROR: the lower left y coordinate is not equal among all input maps}", headerBox("HydroFile")},
         {"cell size off in the last decimal", &ImportExportUtils::readMMap, "mMapFile", cases_content[4].c_str(),
          "false", "      ERROR: the cell size is not equal among all input maps}", headerBox("mMapFile")},
-        {"a tab after a keyword misreads", &ImportExportUtils::readRoughnessTopo, "RoughnessTopoFile",
-         cases_content[5].c_str(), "false", headerLog(1, "its ncols is missing"),
-         headerLineBox("RoughnessTopoFile", 1, "its ncols is missing")},
+        {"a tab after a keyword reads as a blank", &ImportExportUtils::readRoughnessTopo, "RoughnessTopoFile",
+         cases_content[5].c_str(), "true", "", ""},
+        {"keywords in another order and letter case", &ImportExportUtils::readLGMVegetation, "LGMVegetationFile",
+         cases_content[16].c_str(), "true", "", ""},
+        {"an unknown keyword", &ImportExportUtils::readHydro, "HydroFile", cases_content[17].c_str(), "false",
+         headerLog(5, UnknownCellsize), headerLineBox("HydroFile", 5, UnknownCellsize)},
+        {"a corner given twice", &ImportExportUtils::readPresentVegetation, "PresVegetationFile",
+         cases_content[18].c_str(), "false", headerLog(4, "its keyword 'xllcenter' gives what line 3 gave already"),
+         headerLineBox("PresVegetationFile", 4, "its keyword 'xllcenter' gives what line 3 gave already")},
+        {"a header of five lines", &ImportExportUtils::readPresentVegetation, "PresVegetationFile",
+         cases_content[19].c_str(), "false", headerLog(6, UnknownOne),
+         headerLineBox("PresVegetationFile", 6, UnknownOne)},
+        {"a value beyond the grid", &ImportExportUtils::readPresentVegetation, "PresVegetationFile",
+         cases_content[20].c_str(), "false",
+         " ERROR: {ImportExportUtils::readPresentVegetation(...)} [unable to read Present Vegetation file",
+         "Line 8 of the map 'map.asc' of PresVegetationFile: its value '7' lies beyond the 3 x 2 values its header "
+         "announces"},
+        {"a value beyond the grid after a blank line", &ImportExportUtils::readAltitudeTopo, "AltitudeTopoFile",
+         cases_content[21].c_str(),
+         "Cannot read the altitude topo file: Line 10 of the map 'map.asc' of AltitudeTopoFile: its value '0' lies "
+         "beyond the 3 x 2 values its header announces",
+         "", ""},
         {"a column count with a fraction", &ImportExportUtils::readLGMVegetation, "LGMVegetationFile",
          cases_content[10].c_str(), "false", headerLog(1, "its ncols '3.5' is not " + IntegerRule),
          headerLineBox("LGMVegetationFile", 1, "its ncols '3.5' is not " + IntegerRule)},
@@ -186,9 +216,9 @@ TEST(MapReaders, ValuesGoIntoTheirFields) {
     dir.write("s.txt", test_support::worldSettings("veg.asc", 1,
                                               "AltitudeTopoFile=alt.asc\nRoughnessTopoFile=rough.asc\n"
                                               "LGMVegetationFile=lgm.asc\nHydroFile=hydro.asc\nmMapFile=mmap.asc\n"));
-    // Values need not follow the rows; what comes after them is ignored.
+    // Values need not follow the rows.
     dir.write("mmap.asc", "ncols 2\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\nnodata_value -9999\n21\n22 23\t24 "
-                          "99 98\n");
+                          "\n\n");
     World world;
     ASSERT_TRUE(test_support::buildUpToNeighbours(world, "s.txt"));
     cell& a = *world.WorldMatrix(0, 0);
@@ -218,8 +248,9 @@ TEST(MapReaders, AHydrologyMapOfNodataOnlyMarksNoRiver) {
     EXPECT_EQ(NoDataValue, 0);
 }
 
-TEST(GridHeader, KeywordsAreKnownByTheirOrder) {
-    std::istringstream in("NCOLS 7 trailing words\r\nrows\t 5\nx 1.5\ny -2\nsize 0.5\nmissing -1\n");
+TEST(GridHeader, KeywordsAreKnownByTheirNamesAndACentreIsHalfACellIn) {
+    std::istringstream in(
+        "NCOLS 7 trailing words\r\nnrows\t 5\nxllcorner 1.5\nyllcorner -2\ncellsize 0.5\nnodata_value -1\n");
     TGridHeader h;
     NoDataValue = -9999;
     ASSERT_TRUE(h.readGridHeader(in, true));
@@ -231,6 +262,15 @@ TEST(GridHeader, KeywordsAreKnownByTheirOrder) {
     EXPECT_EQ(h.xmax, 5.0);
     EXPECT_EQ(h.ymax, 0.5);
     EXPECT_EQ(NoDataValue, -1);
+    // The centre of the lower-left cell, the cell size after it.
+    std::istringstream centred("yllcenter -1.75\nXLLCENTER 1.75\nnodata_value -9999\nnrows 5\nncols 7\ncellsize 0.5\n");
+    TGridHeader c;
+    ASSERT_TRUE(c.readGridHeader(centred, true));
+    EXPECT_EQ(c.xllcorner, 1.5);
+    EXPECT_EQ(c.yllcorner, -2);
+    EXPECT_EQ(c.xmax, 5.0);
+    EXPECT_EQ(c.ymax, 0.5);
+    EXPECT_EQ(NoDataValue, -9999);
     std::istringstream failed("ncols 3\n");
     failed.setstate(std::ios::failbit);
     EXPECT_FALSE(h.readGridHeader(failed, false));

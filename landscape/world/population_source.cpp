@@ -20,11 +20,21 @@ struct Field {
     int line;
 };
 
+// A field that begins with '#' starts a comment that runs to the end of its
+// line ("1 # one source").
 std::vector<Field> sourceFields(std::istream& in) {
     std::vector<Field> fields;
     // Names are kept to the length of a text.
     FieldReader reader(in, 1, my_string::max_length - 3);
-    for (std::string text; reader.next(text);) fields.push_back({text, reader.line()});
+    int commentLine = 0;
+    for (std::string text; reader.next(text);) {
+        if (reader.line() == commentLine) continue;
+        if (text[0] == '#') {
+            commentLine = reader.line();
+            continue;
+        }
+        fields.push_back({text, reader.line()});
+    }
     return fields;
 }
 
@@ -121,6 +131,15 @@ int PopulationVector::readPopVector(const my_string& fileName, TSettings& settin
     if (static_cast<std::size_t>(count) > held) {
         refusal = "The population source file '" + name + "' announces " + std::to_string(count) +
                   " sources and holds the ten fields of " + std::to_string(held);
+        logFile << "ERROR{PopulationVector::readPopVector}: " << refusal << std::endl;
+        return 0;
+    }
+    // A source past the count would never be placed.
+    if (fields.size() > 1 + 10 * static_cast<std::size_t>(count)) {
+        const Field& extra = fields[1 + 10 * static_cast<std::size_t>(count)];
+        refusal = "Line " + std::to_string(extra.line) + " of the population source file '" + name + "' holds '" +
+                  extra.text + "' beyond the ten fields of the " + std::to_string(count) +
+                  " sources that the file announces";
         logFile << "ERROR{PopulationVector::readPopVector}: " << refusal << std::endl;
         return 0;
     }

@@ -55,8 +55,10 @@ public:
     // sources, or 0 when the file cannot be opened, its count is below 1 or a
     // source fails its checks (EndTime and, for bottlenecks with several
     // first-layer sources, TauValue are read from the settings). Every field
-    // must read whole (an integer may be written as an integral real) and
-    // the file must hold the sources it announces; a refusal leaves its
+    // must read whole (an integer may be written as an integral real), a
+    // field that begins with '#' starts a comment to the end of its line, and
+    // the file must hold the sources it announces, no fewer and no more; a
+    // refusal leaves its
     // reason, naming the file and the line, in `refusal`. Ends the program
     // with status 1 when the array cannot be had.
     int readPopVector(const my_string& fileName, TSettings& settings);

@@ -71,7 +71,7 @@ TEST_F(Sources, TheLogLineOfEachSource) {
 }
 
 TEST_F(Sources, SortedByAnExchangeSort) {
-    build(std::string("DoublePopulationMode = 1\nVeg2K_P2_File = k_list.txt\n"));
+    build(std::string("DoublePopulationMode = 1\nVeg2K_P2_File = k_list.txt\nVeg2F_P2_File = f_list.txt\n"));
     // Times 1, 1, 0: the exchange with the last leaves y before x.
     ASSERT_TRUE(load("3\nx 1 1.5 0.5 0 0 0 0 1 1\ny 1 1.5 0.5 0 0 0 0 1 1\nz 1 1.5 0.5 0 0 0 0 0 0\n"));
     EXPECT_EQ(source(0).name, "z");
@@ -105,7 +105,7 @@ TEST_F(Sources, ALaterSourceInTheSameCellReplacesTheEarlier) {
 }
 
 TEST_F(Sources, SecondLayerSources) {
-    build("DoublePopulationMode = 1\nVeg2K_P2_File = k_list.txt\n");
+    build("DoublePopulationMode = 1\nVeg2K_P2_File = k_list.txt\nVeg2F_P2_File = f_list.txt\n");
     // At time 0 straight into the second layer; later, up to what the first
     // layer of the cell holds.
     ASSERT_TRUE(load("3\nA 7 1.5 0.5 0 0 0 0 0 0\nB 5 0.5 0.5 0 0 0 0 1 0\nC 20 1.5 0.5 0 0 0 0 1 2\n"));

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "world/exception.h"
 #include "world/number_reader.h"
@@ -15,14 +16,26 @@ int NumLayers = 1;
 int PreviousNumLayers = 0;
 bool UseEfficientLattice = false;
 
-void TSettings::storeLine(my_string line, const my_string& fileName, int lineNumber) {
+namespace {
+
+// A line of a settings file as key and value, comment cut and both trimmed;
+// both empty for a line that holds nothing.
+void splitLine(my_string line, my_string& key, my_string& value) {
     if (line.contains('#')) line = line.extract_before('#');
     line.trim_blanks();
+    key = value = my_string();
     if (line.empty()) return;
-    my_string key = line.extract_before('=');
-    my_string value = line.extract_after('=');
+    key = line.extract_before('=');
+    value = line.extract_after('=');
     key.trim_blanks();
     value.trim_blanks();
+}
+
+}  // namespace
+
+void TSettings::storeLine(my_string line, const my_string& fileName, int lineNumber) {
+    my_string key, value;
+    splitLine(line, key, value);
     if (key.empty() || value.empty()) return;
     mapParameter[key] = value;
     origins[key] = {fileName, lineNumber, value, std::string()};
@@ -44,8 +57,12 @@ void TSettings::refuseValue(const my_string& key, const std::string& what) const
 }
 
 void TSettings::putTyped(const my_string& key, const my_string& value, const std::string& edit) {
-    mapParameter[key] = value;
-    origins[key] = {my_string(), 0, value, edit};
+    // Blanks and tabs around a typed value are dropped, as around a value of
+    // the file.
+    my_string trimmed = value;
+    trimmed.trim_blanks();
+    mapParameter[key] = trimmed;
+    origins[key] = {my_string(), 0, trimmed, edit};
 }
 
 void TSettings::readInputFile(const my_string& fileName, const int& rebuild) {
@@ -54,11 +71,24 @@ void TSettings::readInputFile(const my_string& fileName, const int& rebuild) {
     std::ifstream in(fileName.c_str(), std::ios::binary);
     if (!in || regularFileSize(fileName.c_str()) < 0)
         throw TException(my_string("Inputfile '") + fileName + "' could not be opened!", _FATAL_ERROR);
-    for (int lineNumber = 1; in.good(); ++lineNumber) {
-        my_string line;
-        line.read_line(in);
-        storeLine(line, fileName, lineNumber);
+    std::vector<my_string> lines;
+    while (in.good()) {
+        lines.emplace_back();
+        lines.back().read_line(in);
     }
+    // A key left without its value would leave an earlier value (of this
+    // file or of one read before) in force unseen: refused before anything
+    // is stored.
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        my_string key, value;
+        splitLine(lines[k], key, value);
+        if (!key.empty() && value.empty())
+            throw TException(my_string("The parameter '") + key + "' of the settings file has no value (line " +
+                                 decimalText(static_cast<int>(k) + 1) + " of '" + fileName +
+                                 "'): give it one, or leave the line out",
+                             _FATAL_ERROR);
+    }
+    for (std::size_t k = 0; k < lines.size(); ++k) storeLine(lines[k], fileName, static_cast<int>(k) + 1);
     hasLGMVegetation = parameterExists("LGMVegetationFile") ? 1 : 0;
     if (rebuild != 0 && PreviousNumLayers > 0) PreviousNumLayers = NumLayers;
     NumLayers = getintParameter("DoublePopulationMode", true) == 1 ? 2 : 1;
@@ -118,6 +148,11 @@ void TSettings::checkValues() const {
     checkRange("MaxNumGenerations", 1, Largest);
     checkRange("TauValue", 0, Largest);
     checkRange("AncestralSize", 0, Largest);
+    // Any other value would be run as diploid data and written as such.
+    if (parameterExists("GenotypicData")) {
+        const int genotypic = getintParameter("GenotypicData", true);
+        if (genotypic != 0 && genotypic != 1) refuseValue("GenotypicData", "0 (haploid data) or 1 (diploid data)");
+    }
     // The calendar of the run, RealBPTime plus EndTime generations, is
     // counted in int years.
     if (parameterExists("EndTime") && parameterExists("GenerationTime") && parameterExists("RealBPTime")) {

@@ -42,7 +42,6 @@ TEST(Settings, LinesKeysAndValues) {
     const LineCase cases[] = {
         {"comment after a value", "EndTime = 5000   # generations\n", "EndTime", Ask::Text, true, "5000"},
         {"a value holding '='", "Title=a=b\n", "Title", Ask::Text, true, "a=b"},
-        {"an empty value", "EndTime=\n", "EndTime", Ask::Text, true, missingEndTime},
         {"the later line wins", "EndTime=1\nEndTime=2\n", "EndTime", Ask::Int, true, "2"},
         {"a line without '='", "EndTime 5000\n", "EndTime", Ask::Int, true, missingEndTime},
         {"... is its own key", "EndTime 5000\n", "EndTime 5000", Ask::Text, true, "EndTime 5000"},
@@ -106,12 +105,30 @@ TEST(Settings, LinesKeysAndValues) {
 }
 
 TEST(Settings, LinesThatStoreNothing) {
-    for (const char* line : {"EndTime=\n", "=5000\n", "   \t \n", "# only a comment\n", "  # = x\n"}) {
+    for (const char* line : {"=5000\n", "   \t \n", "# only a comment\n", "  # = x\n"}) {
         test_support::WorldDirectory dir;
         dir.write("s.txt", Base + line);
         TSettings s;
         s.readInputFile("s.txt", 0);
         EXPECT_EQ(s.mapParameter.size(), 3u) << line;
+    }
+}
+
+// A key without its value would leave the value before it in force: the
+// file is refused, naming the key and the line, before anything is stored.
+TEST(Settings, AKeyWithoutItsValueIsRefused) {
+    const std::pair<const char*, int> cases[] = {
+        {"EndTime=\n", 4}, {"EndTime = 40\nEndTime =   # none\n", 5}, {"EndTime =\t\r\n", 4}};
+    for (const auto& [lines, line] : cases) {
+        test_support::WorldDirectory dir;
+        dir.write("s.txt", Base + lines);
+        TSettings s;
+        s.mapParameter["Kept"] = "1";
+        EXPECT_EQ(thrownTarnwickMessage([&] { s.readInputFile("s.txt", 0); }),
+                  "The parameter 'EndTime' of the settings file has no value (line " + std::to_string(line) +
+                      " of 's.txt'): give it one, or leave the line out")
+            << lines;
+        EXPECT_EQ(s.mapParameter.size(), 1u) << lines;
     }
 }
 

@@ -136,6 +136,12 @@ public:
     // Reads the tables the settings now name into each layer's Veg2K, and
     // Veg2F and Veg2m when named; every read is tried, true when all read.
     bool LoadConversionTables();
+    // After the nodata removal: a carrying-capacity table that lists not
+    // every vegetation of the usable cells, or a friction table (FrictionChoice
+    // 0 or 2) that lists not every one of them with a capacity above 0, is
+    // named with the vegetation values it lacks, in the log and a box, and
+    // true is returned.
+    bool refuseTablesWithoutValues();
 
     // Friction, coasts and rivers (world_friction.cpp). Checks the friction
     // settings (TException for an inconsistency), then sets every cell's F
@@ -252,14 +258,15 @@ public:
     // northing, an easting and a number not used. Written to the text of
     // the setting before its first ".col" (or its folder, without one, or
     // with one at its start) followed by "_output.txt": "TIMES OF ARRIVAL",
-    // then "name : arrival" a place on the map. A place off the map is
-    // logged and skipped. False, with a log line and the lines before kept,
-    // for a layer that does not exist, a place on a removed cell, or fewer
-    // place lines than the count, and with a message box naming the line
-    // and the field too for a count or a place line whose fields do not read
-    // whole (readWhole); true otherwise, also when the file cannot be opened
-    // (with a log line) or the output cannot be created.
-    bool ReadAndWriteArrivalCell();
+    // then "name : arrival" a place. False, with a log line, the lines
+    // before kept and the reason (naming the place and its line) in `why`
+    // when asked for, at a place off the map, in a layer that does not
+    // exist or on a removed cell, and for fewer or more place lines than the
+    // count; with a message box naming the line and the field too for a
+    // count or a place line whose fields do not read whole (readWhole); true
+    // otherwise, also when the file cannot be opened (with a log line) or
+    // the output cannot be created.
+    bool ReadAndWriteArrivalCell(std::string* why = nullptr);
     // Before a run: false, with the reason in a box, when ArrivalCellFile
     // names no file that can be read (missing, a folder, a device).
     bool CheckArrivalCellFile();
@@ -350,6 +357,14 @@ public:
     // the box says so and true is returned. A run checks the frictions of
     // its climate steps and table switches itself.
     bool refuseUnstableDiffusion();
+    // A model that shares migrants by friction weights (every model but
+    // diffusion) where a cell with a capacity has a friction that is not
+    // strictly between 0 and 1, or that takes its rates from the m-map's
+    // tables without mMapFile, without the layer's table, or where a cell
+    // with a capacity has an m-map value the table gives no rates: logs and
+    // shows "The demographic model <m> <when>: <problem>" and gives true. A
+    // run asks at its start and at every climate step or table switch.
+    bool refuseUnusableMigration(const std::string& when);
 
 private:
     enum class TableKind { K, F, M };

@@ -48,7 +48,8 @@ bool World::BuildWorld() {
     CreateConversionTables();
     StateDataBase.reset(new StateDB(this, NumRows, NumCols));
     if (!AllocateCells() || !ReadInputMaps() || !LoadDynamicConversionTables() || !LoadConversionTables() ||
-        !RemoveNoDataCells() || !CreateCellHistories() || !LinkNeighbours() || !AssignIsCoastToCells())
+        !RemoveNoDataCells() || refuseTablesWithoutValues() || !CreateCellHistories() || !LinkNeighbours() ||
+        !AssignIsCoastToCells())
         return false;
     if (Settings.parameterExists("CoastAdaptationDuration") && !BeginCoastAdaptation()) return false;
     for (int layer = 0; layer < NumLayers; ++layer)

@@ -43,7 +43,7 @@ std::string source(const std::string& fields) { return "1\nS1 " + fields + "\n";
 
 const std::string MapsCaption = "messageBox [ERROR: reading input maps] ";
 const std::string Header = "ncols 2\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\nnodata_value -9999\n";
-const std::string TwoLayers = "DoublePopulationMode = 1\nVeg2K_P2_File = k_list.txt\n";
+const std::string TwoLayers = "DoublePopulationMode = 1\nVeg2K_P2_File = k_list.txt\nVeg2F_P2_File = f_list.txt\n";
 
 TEST(Faults, EachFaultGivesItsResultAndSaysSo) {
     std::string longList = "201\n";

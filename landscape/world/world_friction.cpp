@@ -11,8 +11,8 @@ namespace tarnwick {
 
 namespace {
 
-// The first inconsistency of the friction settings, or null.
-const char* frictionSettingsProblem(const TSettings& s) {
+// The first inconsistency of the friction settings of the layer, or null.
+const char* frictionSettingsProblem(const TSettings& s, int layer) {
     const bool choice = s.parameterExists("FrictionChoice");
     const bool roughness = s.parameterExists("RoughnessTopoFile");
     const bool table = s.parameterExists("Veg2FFile");
@@ -31,13 +31,20 @@ const char* frictionSettingsProblem(const TSettings& s) {
         return "FrictionChoice=2 has been defined in the settings file so that RoughnessTopoFile AND Veg2FFile needs "
                "to be defined, but at least one of the latter is not defined";
     if (c < 0 || c > 2) return "The value for FrictionChoice is not allowed. It should be 0, 1 or 2";
+    // Without its own table the second population would have no friction
+    // anywhere, and never move.
+    if (layer == 1 && c != 1 && !s.parameterExists("Veg2F_P2_File"))
+        return c == 0 ? "FrictionChoice=0 has been defined in the settings file so that Veg2F_P2_File needs to be "
+                        "defined for the second population, but the latter is not"
+                      : "FrictionChoice=2 has been defined in the settings file so that Veg2F_P2_File needs to be "
+                        "defined for the second population, but the latter is not";
     return nullptr;
 }
 
 }  // namespace
 
 bool World::computeInitialFNonStochastic(const int& layer) {
-    if (const char* problem = frictionSettingsProblem(Settings)) throw TException(problem, _FATAL_ERROR);
+    if (const char* problem = frictionSettingsProblem(Settings, layer)) throw TException(problem, _FATAL_ERROR);
     if (!Settings.parameterExists("FrictionChoice")) {
         for (cell* c : UsableCells) c->states[layer].F = 0.5f;
         return true;

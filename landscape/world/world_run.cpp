@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -273,6 +274,114 @@ std::string diffusionProblem(const World& world, FrictionOf frictionOf) {
 
 }  // namespace
 
+namespace {
+
+bool takesMMapRates(Update u) {
+    return u == Update::MMap || u == Update::MMapLDD || u == Update::CompetitionStochasticMigration ||
+           u == Update::CompetitionLDD;
+}
+
+// Where the frictions of a layer come from, for a message.
+std::string frictionOrigin(const TSettings& s, int layer) {
+    const auto named = [&](const char* key) {
+        std::string text = "'";
+        text += s.getParameter(key, false).c_str();
+        text += "' of ";
+        return text + key;
+    };
+    const char* table = layer == 0 ? "Veg2FFile" : "Veg2F_P2_File";
+    std::string origin;
+    if (!s.parameterExists("FrictionChoice"))
+        origin = "0.5 in every cell (no FrictionChoice)";
+    else
+        switch (s.getintParameter("FrictionChoice", false)) {
+            case 0: origin = "the friction table " + named(table); break;
+            case 1: origin = "the roughness map " + named("RoughnessTopoFile"); break;
+            default:
+                origin = "the mean of the roughness map " + named("RoughnessTopoFile") + " and the friction table " +
+                         named(table);
+        }
+    for (const char* factor : {"CoastFrictionChangeFactor", "RiverFrictionChangeFactor"})
+        if (s.parameterExists(factor)) origin += std::string(", times ") + factor + " where it applies";
+    return origin;
+}
+
+// Why a model that shares migrants by friction weights, or takes its rates
+// from the m-map's tables, cannot move them as it should: "" when it can.
+// A neighbour whose friction is not strictly between 0 and 1 receives no
+// migrant, and a cell whose m-map value has no rates in the table sends
+// none: either would wall the population in, unseen.
+std::string migrationProblem(const World& world, const DispatchRow& row) {
+    if (row.update == Update::Unknown || row.update == Update::Diffusion) return "";
+    const TSettings& s = world.Settings;
+    const bool lgm = s.hasLGMVegetation != 0;
+    const auto at = [](const cell& c) {
+        return "row " + std::to_string(c.row + 1) + ", column " + std::to_string(c.col + 1);
+    };
+    for (int layer = 0; layer < NumLayers; ++layer) {
+        const std::string population = NumLayers > 1 ? "P" + std::to_string(layer + 1) + " " : std::string();
+        if (takesMMapRates(row.update)) {
+            const char* table = layer == 0 ? "Veg2mFile" : "Veg2m_P2_File";
+            const std::string takes = "it takes the migration rates of " +
+                                      (population.empty() ? std::string("a cell") : population + "in a cell") +
+                                      " from the table of its m-map value";
+            if (!s.parameterExists("mMapFile")) return takes + ", but mMapFile is not given";
+            if (!s.parameterExists(table)) return takes + ", but " + table + " is not given";
+            std::set<int> missing;
+            const cell* first = nullptr;
+            for (const cell* c : world.UsableCells)
+                if (c->states[layer].K > 0 && world.vegetationM(layer, c->mMapId)[0] < 0) {
+                    missing.insert(c->mMapId);
+                    if (!first) first = c;
+                }
+            if (first) {
+                std::string ids;
+                for (int id : missing) ids += (ids.empty() ? "" : ", ") + std::to_string(id);
+                return takes + ", and the migration table '" + s.getParameter(table, true).c_str() + "' of " + table +
+                       " gives no rates to the m-map values " + ids + " of cells with a capacity (the first at " +
+                       at(*first) + ")";
+            }
+        }
+        // The frictions that stop migrants, one example cell each.
+        struct Stop {
+            int vegetation;
+            float friction;
+            const cell* first;
+        };
+        std::vector<Stop> stops;
+        for (const cell* c : world.UsableCells) {
+            const State& st = c->states[layer];
+            if (st.K <= 0 || (st.F > 0 && st.F < 1)) continue;
+            const int v = lgm ? c->lgmVegetation : c->presentVegetation;
+            bool known = false;
+            for (const Stop& stop : stops) known = known || (stop.vegetation == v && stop.friction == st.F);
+            if (!known && stops.size() < 5) stops.push_back({v, st.F, c});
+        }
+        if (stops.empty()) continue;
+        std::string cells;
+        for (const Stop& stop : stops)
+            cells += (cells.empty() ? "" : "; ") + numberText(stop.friction) + " in cells of the vegetation " +
+                     std::to_string(stop.vegetation) + " (the first at " + at(*stop.first) + ")";
+        return "a cell whose friction is not strictly between 0 and 1 receives no migrant, and " +
+               (population.empty() ? std::string("the friction is ") : population + "has the friction ") + cells +
+               ", from " + frictionOrigin(s, layer);
+    }
+    return "";
+}
+
+}  // namespace
+
+bool World::refuseUnusableMigration(const std::string& when) {
+    if (!Settings.parameterExists("ChosenDemographicModel")) return false;
+    const int model = Settings.getintParameter("ChosenDemographicModel", true);
+    const std::string problem = migrationProblem(*this, dispatchRow(model));
+    if (problem.empty()) return false;
+    const std::string text = "The demographic model " + std::to_string(model) + " " + when + ": " + problem;
+    logFile << "ERROR{World::SimulateWorld}: " << text << std::endl;
+    Observer->messageBox(text.c_str(), "ERROR: demographic model ID ");
+    return true;
+}
+
 bool World::refuseDiffusion(const std::string& when, const std::string& problem) {
     if (problem.empty()) return false;
     const std::string text =
@@ -324,6 +433,7 @@ bool World::SimulateWorld(float& seconds) {
         if (refuseOnOneLayer(model, "World::SimulateWorld")) return false;
         checkGrowthRates(Settings, dispatchRow(model));
         checkDispersalKernels(Settings, dispatchRow(model));
+        if (refuseUnusableMigration("cannot work on this world")) return false;
     }
     // Generation 0 of this run is stored before the loop starts counting:
     // a further run must not write it over the last run's last generation.
@@ -366,6 +476,8 @@ bool World::SimulateWorld(float& seconds) {
     const bool diffusion = isDiffusion(Settings.getintParameter("ChosenDemographicModel", true));
     if (diffusion && Settings.hasLGMVegetation && refuseDiffusionNow("cannot start with the climate of its first generation"))
         return false;
+    if (Settings.hasLGMVegetation && refuseUnusableMigration("cannot start with the climate of its first generation"))
+        return false;
 
     while (Settings.getintParameter("EndTime", true) > CurrentGeneration) {
         ++CurrentGeneration;
@@ -384,6 +496,8 @@ bool World::SimulateWorld(float& seconds) {
         changed = changed || position != before;
         if (diffusion && changed &&
             refuseDiffusionNow("cannot go on at generation " + std::to_string(CurrentGeneration)))
+            return false;
+        if (changed && refuseUnusableMigration("cannot go on at generation " + std::to_string(CurrentGeneration)))
             return false;
         if (Settings.parameterExists("CoastAdaptationDuration") && !coastAdapted) {
             sinceCoastAdaptation += Settings.getintParameter("GenerationTime", true);
@@ -488,6 +602,12 @@ bool World::IterateCells() {
     const bool coast = row.alongCoast, rivers = row.alongRivers;
     const int mode = row.targetMode;
     const UpdateWhen populated = UpdateWhen::LayerPopulated, either = UpdateWhen::EitherLayerPopulated;
+    // The far emigrants of a cell grown to hundreds of millions are drawn
+    // one by one: a generation whose growth takes a later cell beyond a
+    // count stops before it draws them. The growth draws nothing, and no
+    // update of the pass changes another cell's counts.
+    if (row.update == Update::CompetitionLDD)
+        for (cell* c : UsableCells) c->refuseUnfitCompetitionGrowth();
     std::optional<StateDB::Pass> far;
     if (sendsFar(row.update)) far.emplace(*StateDataBase);
     // A pass of a competing model: every layer's closing in the last one

@@ -223,7 +223,7 @@ TEST_F(HandRun, CoastAdaptationEndsAtTheStartOfGenerationFour) {
 TEST(TwoLayers, ALaterSourceSplitsOffTheFirstLayer) {
     test_support::WorldDirectory dir;
     dir.fixtureFiles("run_2x2");
-    dir.append("settings.txt", "DoublePopulationMode = 1\nVeg2K_P2_File = k_list.txt\n");
+    dir.append("settings.txt", "DoublePopulationMode = 1\nVeg2K_P2_File = k_list.txt\nVeg2F_P2_File = f_list.txt\n");
     // S2 into the north-east cell at the end of generation 1, which then
     // holds 2 of the first layer; S3 into the south-east cell at 2, empty.
     dir.write("sources.txt", "3\nS1 12 1.5 0.5 0 0 0 0 0 0\nS3 4 0.5 1.5 0 0 0 0 1 2\nS2 5 1.5 1.5 0 0 0 0 1 1\n");

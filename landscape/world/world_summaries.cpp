@@ -1,4 +1,5 @@
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -109,7 +110,7 @@ std::string readPlace(const std::string& line, Place& p) {
 
 }  // namespace
 
-bool World::ReadAndWriteArrivalCell() {
+bool World::ReadAndWriteArrivalCell(std::string* why) {
     const std::string file = Settings.getParameter("ArrivalCellFile", true).c_str();
     Settings.getintParameter("EndTime", true);
     std::ofstream out(arrivalOutputName(file), std::ios::binary | std::ios::trunc);
@@ -119,13 +120,20 @@ bool World::ReadAndWriteArrivalCell() {
         logFile << "\nthe .col file has not been read\n";
         return true;
     }
+    // The list stops at a place it cannot give: its log line, and why, for
+    // the caller to report.
+    const auto stop = [&](const std::string& logLine, const std::string& reason) {
+        logFile << logLine << std::endl;
+        if (why) *why = reason;
+        return false;
+    };
+    const auto where = [&](int line) { return "line " + std::to_string(line) + " of '" + file + "'"; };
     // A line that does not read: in the log and in a box, naming the file
     // and the line.
     const auto refuse = [&](int line, const std::string& reason) {
         const std::string text = lineOf(line, "arrival-cell file '" + file + "'") + ": " + reason;
-        logFile << " ERROR: {World::ReadAndWriteArrivalCell()} [" << text << "]" << std::endl;
         Observer->messageBox(text.c_str(), "ERROR: arrival-cell file");
-        return false;
+        return stop(" ERROR: {World::ReadAndWriteArrivalCell()} [" + text + "]", text);
     };
     const std::vector<std::string> first = fieldsOf(readPiece(in, Separators::Line, my_string::max_length));
     int count = 0;
@@ -134,35 +142,49 @@ bool World::ReadAndWriteArrivalCell() {
         return refuse(1, why);
     if (count < 0) return refuse(1, fieldRefusal("number of places", first[0], "0 or more"));
     const TGridHeader& header = Settings.gridHeader;
+    int line = 1;
     for (int k = 0; k < count; ++k) {
         if (in.peek() == std::char_traits<char>::eof()) {
-            logFile << " ERROR: {World::ReadAndWriteArrivalCell()} [the file '" << file << "' announces " << count
-                    << " places but holds " << k << "]" << std::endl;
-            return false;
+            const std::string reason =
+                "the file '" + file + "' announces " + std::to_string(count) + " places but holds " + std::to_string(k);
+            return stop(" ERROR: {World::ReadAndWriteArrivalCell()} [" + reason + "]", reason);
         }
+        // A line a place.
+        const std::string text = readPiece(in, Separators::Line, my_string::max_length);
+        ++line;
         Place p;
-        if (const std::string why = readPlace(readPiece(in, Separators::Line, my_string::max_length), p);
-            !why.empty())
-            return refuse(k + 2, why + " (a place line holds a name, a layer, a northing, an easting and a number)");
+        if (const std::string unread = readPlace(text, p); !unread.empty())
+            return refuse(line, unread + " (a place line holds a name, a layer, a northing, an easting and a number)");
+        // A place off the map (x and y swapped, say) would be left out unseen.
         if (!header.contains(p.x, p.y)) {
-            logFile << " ERROR: {TDemeCollection::ReadAndWriteArrivalCell()} [the cell '" << p.name
-                    << "' is out of World coordinates!]" << std::endl;
-            continue;
+            std::ostringstream reason;
+            reason << "the place " << p.name << " on " << where(line) << " lies outside the world (easting " << p.x
+                   << ", northing " << p.y << "; the map covers eastings " << header.xllcorner << " to " << header.xmax
+                   << " and northings " << header.yllcorner << " to " << header.ymax << ")";
+            return stop(" ERROR: {TDemeCollection::ReadAndWriteArrivalCell()} [the cell '" + p.name +
+                            "' is out of World coordinates!]",
+                        reason.str());
         }
-        if (p.layer < 0 || p.layer > NumLayers - 1) {
-            logFile << "ERROR:{DemeCollection::ReadAndWriteArrivalCell()}:[the no of deme # " << p.name
-                    << " does not exist!]" << std::endl;
-            return false;
-        }
+        if (p.layer < 0 || p.layer > NumLayers - 1)
+            return stop("ERROR:{DemeCollection::ReadAndWriteArrivalCell()}:[the no of deme # " + p.name +
+                            " does not exist!]",
+                        "the place " + p.name + " on " + where(line) + " lies in layer " + std::to_string(p.layer) +
+                            ", which the world does not have");
         int row, col;
         header.placeOf(p.x, p.y, row, col);
         const cell* here = WorldMatrix.at(row, col);
-        if (here == nullptr) {
-            logFile << "ERROR:{DemeCollection::ReadAndWriteArrivalCell()}:[the cell named " << p.name
-                    << "' falls on a uninstanciated cell!]" << std::endl;
-            return false;
-        }
+        if (here == nullptr)
+            return stop("ERROR:{DemeCollection::ReadAndWriteArrivalCell()}:[the cell named " + p.name +
+                            "' falls on a uninstanciated cell!]",
+                        "the place " + p.name + " on " + where(line) + " lies on no cell of the world (row " +
+                            std::to_string(row + 1) + ", column " + std::to_string(col + 1) + ")");
         out << p.name << " : " << here->getArrivalTime(p.layer) << "\n";
+    }
+    // A place past the count would be left out unseen.
+    if (std::string text; nextFilledLine(in, text, line, my_string::max_length)) {
+        const std::string reason = where(line) + " holds a place beyond the " + std::to_string(count) +
+                                   " that the file announces on its first line";
+        return stop(" ERROR: {World::ReadAndWriteArrivalCell()} [" + reason + "]", reason);
     }
     return true;
 }

@@ -31,8 +31,11 @@ struct Summaries : ::testing::Test {
     bool arrivals(const std::string& name, const std::string& content) {
         dir.write(name, content);
         world.Settings.mapParameter["ArrivalCellFile"] = name.c_str();
-        return world.ReadAndWriteArrivalCell();
+        why.clear();
+        return world.ReadAndWriteArrivalCell(&why);
     }
+    // Why the last arrivals stopped.
+    std::string why;
 };
 
 TEST_F(Summaries, ColonisationDatesAndMigrantsOfTheWorkedRun) {
@@ -67,7 +70,6 @@ TEST_F(Summaries, ArrivalTimesOfListedPlaces) {
 
 TEST_F(Summaries, APlaceNeverReachedArrivesAtMinusOne) {
     run("MigrationRate = 0\n");
-    EXPECT_TRUE(arrivals("run.col", "1\nA 0 46.5e-1 0.5 0\n"));  // off the map
     EXPECT_TRUE(arrivals("run.col", "1\nB 0 0.5 1.5 0\n"));
     EXPECT_EQ(dir.read("run_output.txt"), "TIMES OF ARRIVAL\nB : -1\n");
 }
@@ -79,20 +81,29 @@ TEST_F(Summaries, ArrivalCellFileProblems) {
         bool result;
         std::string output;  // after the title line
         std::string logLine;
+        std::string why = "";  // the reason given back, when checked
     };
     const std::string OffMap = " ERROR: {TDemeCollection::ReadAndWriteArrivalCell()} [the cell 'X' is out of World "
                                "coordinates!]";
+    const std::string Outside = "the place X on line 3 of 'places.col' lies outside the world (easting ";
+    const std::string Span = "; the map covers eastings 0 to 2 and northings 0 to 2)";
     const Case cases[] = {
-        {"west of the map", "2\nX 0 1.5 -0.1 0\nA 0 1.5 0.5 0\n", true, "A : 0\n", OffMap},
-        {"east of the map", "2\nX 0 1.5 2.1 0\nA 0 1.5 0.5 0\n", true, "A : 0\n", OffMap},
-        {"south of the map", "2\nX 0 -1 0.5 0\nA 0 1.5 0.5 0\n", true, "A : 0\n", OffMap},
-        {"north of the map", "2\nX 0 2.5 0.5 0\nA 0 1.5 0.5 0\n", true, "A : 0\n", OffMap},
+        {"west of the map", "2\nA 0 1.5 0.5 0\nX 0 1.5 -0.1 0\n", false, "A : 0\n", OffMap,
+         Outside + "-0.1, northing 1.5" + Span},
+        {"east of the map", "2\nA 0 1.5 0.5 0\nX 0 1.5 2.1 0\n", false, "A : 0\n", OffMap,
+         Outside + "2.1, northing 1.5" + Span},
+        {"south of the map", "2\nA 0 1.5 0.5 0\nX 0 -1 0.5 0\n", false, "A : 0\n", OffMap,
+         Outside + "0.5, northing -1" + Span},
+        {"north of the map", "3\nA 0 1.5 0.5 0\nX 0 2.5 0.5 0\nB 0 0.5 1.5 0\n", false, "A : 0\n", OffMap,
+         Outside + "0.5, northing 2.5" + Span},
         {"a layer that does not exist", "3\nA 0 1.5 0.5 0\nX 1 1.5 0.5 0\nB 0 0.5 1.5 0\n", false, "A : 0\n",
-         "ERROR:{DemeCollection::ReadAndWriteArrivalCell()}:[the no of deme # X does not exist!]"},
+         "ERROR:{DemeCollection::ReadAndWriteArrivalCell()}:[the no of deme # X does not exist!]",
+         "the place X on line 3 of 'places.col' lies in layer 1, which the world does not have"},
         {"a negative layer", "2\nA 0 1.5 0.5 0\nX -1 1.5 0.5 0\n", false, "A : 0\n",
          "ERROR:{DemeCollection::ReadAndWriteArrivalCell()}:[the no of deme # X does not exist!]"},
         {"a removed cell", "2\nA 0 1.5 0.5 0\nX 0 0.5 0.5 0\n", false, "A : 0\n",
-         "ERROR:{DemeCollection::ReadAndWriteArrivalCell()}:[the cell named X' falls on a uninstanciated cell!]"},
+         "ERROR:{DemeCollection::ReadAndWriteArrivalCell()}:[the cell named X' falls on a uninstanciated cell!]",
+         "the place X on line 3 of 'places.col' lies on no cell of the world (row 2, column 1)"},
         {"four fields", "2\nA 0 1.5 0.5 0\nX 0 1.5 0.5\nB 0 0.5 1.5 0\n", false, "A : 0\n",
          " ERROR: {World::ReadAndWriteArrivalCell()} [Line 3 of the arrival-cell file 'places.col': its fifth number "
          "is missing (a place line holds a name, a layer, a northing, an easting and a number)]"},
@@ -114,7 +125,11 @@ TEST_F(Summaries, ArrivalCellFileProblems) {
         {"no count", "places\nA 0 1.5 0.5 0\n", false, "",
          " ERROR: {World::ReadAndWriteArrivalCell()} [Line 1 of the arrival-cell file 'places.col': its number of "
          "places 'places' is not a decimal integer within an int]"},
-        {"lines after the count are not read", "1\nA 0 1.5 0.5 0\nX 5 1.5 0.5 0\n", true, "A : 0\n", ""},
+        {"a place beyond the count", "1\nA 0 1.5 0.5 0\n\nX 5 1.5 0.5 0\n", false, "A : 0\n",
+         " ERROR: {World::ReadAndWriteArrivalCell()} [line 4 of 'places.col' holds a place beyond the 1 that the file "
+         "announces on its first line]",
+         "line 4 of 'places.col' holds a place beyond the 1 that the file announces on its first line"},
+        {"blank lines after the places", "1\nA 0 1.5 0.5 0\n\n \t\n", true, "A : 0\n", ""},
     };
     dir.write("present.asc", "ncols 2\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\nnodata_value -9999\n1 2\n"
                              "-9999 1\n");
@@ -124,6 +139,9 @@ TEST_F(Summaries, ArrivalCellFileProblems) {
         EXPECT_EQ(dir.read("places_output.txt"), "TIMES OF ARRIVAL\n" + c.output) << c.what;
         if (!c.logLine.empty()) {
             EXPECT_TRUE(hasLine(dir.logLines(), c.logLine)) << c.what;
+        }
+        if (!c.why.empty()) {
+            EXPECT_EQ(why, c.why) << c.what;
         }
     }
     // A file that cannot be opened still gives the title and true.
@@ -142,7 +160,8 @@ TEST_F(Summaries, ArrivalCellFileProblems) {
 const std::string TwoLayerSources =
     "4\nS1 10 1.5 0.5 0 0 0 0 0 0\nS2 10 1.5 0.5 0 0 0 0 1 0\nS3 10 1.5 1.5 0 0 0 0 0 0\nS4 30 1.5 1.5 0 0 0 0 1 0\n";
 const std::string TwoLayerSettings =
-    "DoublePopulationMode = 1\nVeg2K_P2_File = k_list.txt\nMigrationRate = 0\nMigrationRate_P2 = 0\n"
+    "DoublePopulationMode = 1\nVeg2K_P2_File = k_list.txt\nVeg2F_P2_File = f_list.txt\nMigrationRate = 0\n"
+    "MigrationRate_P2 = 0\n"
     "GrowthRate = 0\nGrowthRate_P2 = 0\nMigrRate_P1_to_P2 = 1\nMigrRate_P2_to_P1 = 1\n";
 
 struct TwoLayerSummaries : Summaries {

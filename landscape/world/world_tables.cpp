@@ -1,8 +1,11 @@
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
+#include "world/cell.h"
 #include "world/exception.h"
+#include "world/log_file.h"
 #include "world/number_reader.h"
 #include "world/tokeniser.h"
 #include "world/world.h"
@@ -113,6 +116,10 @@ void World::readConversionList(int k) {
             refuse(line, why);
         list.files[e] = readPiece(words, Separators::Word, my_string::max_length).c_str();
     }
+    // An entry past the count would never be switched in.
+    if (nextLine())
+        refuse(line,
+               "it holds an entry beyond the " + std::to_string(n) + " that the list announces on its first line");
     for (int e = 1; e < n; ++e)
         if (list.generations[e] <= list.generations[e - 1]) throw TException(messages.notIncreasing, _FATAL_ERROR);
     Settings.mapParameter[list.setting] = n > 0 ? list.files[0] : my_string();
@@ -135,6 +142,63 @@ bool World::readConversionTable(TableKind kind, int layer) {
         case TableKind::F: return IOUtils.readConversionTable_for_F(file, Veg2F[layer]);
         default: return IOUtils.readConversionTable_for_m(file, Veg2m[layer]);
     }
+}
+
+namespace {
+
+// The IDs of a set as a list for a message: "5", "5, 7", at most ten.
+std::string idList(const std::set<int>& ids) {
+    std::string text;
+    int shown = 0;
+    for (int id : ids) {
+        if (shown++ == 10) return text + ", ...";
+        text += (text.empty() ? "" : ", ") + std::to_string(id);
+    }
+    return text;
+}
+
+}  // namespace
+
+bool World::refuseTablesWithoutValues() {
+    const bool lgm = Settings.hasLGMVegetation != 0;
+    const int choice = Settings.parameterExists("FrictionChoice") ? Settings.getintParameter("FrictionChoice", false)
+                                                                  : -1;
+    const bool frictionFromTable = choice == 0 || choice == 2;
+    // The vegetation each cell takes its values from: its LGM vegetation
+    // with an LGM map, and there the present one too (the climate moves
+    // between them) where it is not the present map's nodata value.
+    std::set<int> vegetation;
+    for (const cell* c : UsableCells) {
+        vegetation.insert(lgm ? c->lgmVegetation : c->presentVegetation);
+        if (lgm && c->presentVegetation != IOUtils.noData.presentVegetation) vegetation.insert(c->presentVegetation);
+    }
+    for (int layer = 0; layer < NumLayers && layer < conversionTableLayers(); ++layer) {
+        const char* kKey = ListSettings[3 * layer];
+        const char* fKey = ListSettings[3 * layer + 1];
+        std::set<int> noCapacity, noFriction;
+        for (int id : vegetation) {
+            const int K = vegetationK(layer, id);
+            if (K < 0) noCapacity.insert(id);
+            // A friction matters where individuals can live.
+            if (K > 0 && frictionFromTable && Settings.parameterExists(fKey) && vegetationF(layer, id) == -1.0f)
+                noFriction.insert(id);
+        }
+        std::string text;
+        if (!noCapacity.empty())
+            text = std::string("The conversion table '") + Settings.getParameter(kKey, true).c_str() + "' of " + kKey +
+                   " gives no carrying capacity to the vegetation " + idList(noCapacity) +
+                   " of the world's cells: list every vegetation of the map (a capacity of 0 where nobody lives)";
+        else if (!noFriction.empty())
+            text = std::string("The conversion table '") + Settings.getParameter(fKey, true).c_str() + "' of " + fKey +
+                   " gives no friction to the vegetation " + idList(noFriction) +
+                   " of the world's cells, whose carrying capacity is above 0 (FrictionChoice " +
+                   std::to_string(choice) + " takes the friction from it): a cell without one receives no migrant";
+        if (text.empty()) continue;
+        logFile << "ERROR{World::BuildWorld}: " << text << std::endl;
+        Observer->messageBox(text.c_str(), "ERROR: conversion table");
+        return true;
+    }
+    return false;
 }
 
 bool World::LoadConversionTables() {
