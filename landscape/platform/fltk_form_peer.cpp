@@ -175,7 +175,12 @@ std::string FltkFormPeer::geometry(const std::string& formName) const {
 
 void FltkFormPeer::closing(Fl_Widget*, void* data) {
     auto* peer = static_cast<FltkFormPeer*>(data);
-    peer->form.application().handled([&] { peer->form.close(); });
+    TApplication& app = peer->form.application();
+    // Escape closes a viewer; typed in the main window, where it is easily
+    // typed into an edit, it closes nothing. Its close button ends the
+    // application (TApplication::quit).
+    if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape && app.mainForm() == &peer->form) return;
+    app.handled([&] { peer->form.close(); });
 }
 
 FltkControlPeer& FltkFormPeer::adopt(TControl& control, Fl_Widget* widget) {

@@ -104,7 +104,7 @@ void FltkToolkit::cursorChanged() {
 
 void FltkToolkit::run() {
     flushDirty();
-    while (Fl::first_window()) Fl::wait(1e20);
+    while (Fl::first_window() && !(app && app->ended())) Fl::wait(1e20);
 }
 
 }  // namespace tarnwick

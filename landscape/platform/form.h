@@ -25,8 +25,8 @@ public:
 
 // A window: its caption, its controls (owned, in creation order) and
 // whether it is shown. Closing it fires OnClose and hides it; it is not
-// destroyed. A form belongs to the application, which gives it to the
-// window toolkit when one runs.
+// destroyed (closing the main form ends the application). A form belongs
+// to the application, which gives it to the window toolkit when one runs.
 class TForm {
 public:
     TForm(TApplication& application, std::string caption, int width, int height);
@@ -40,7 +40,8 @@ public:
     bool visible() const { return isVisible; }
     void show();
     void hide();
-    // Asks the form to close: OnClose, then hidden.
+    // Asks the form to close: OnClose, then hidden; the application's main
+    // form ends the application (TApplication::quit).
     void close();
     // Brings a shown form to the front.
     void setFocus();
