@@ -122,7 +122,7 @@ TEST_F(Viewers, AfterTheGeneticSimulationTheOutputsViewerShowsTheGenerationItsLa
         EXPECT_EQ(d["FrictionForm.ShownGeneration"], std::to_string(s.generation));
         EXPECT_EQ(d["OutputsViewer.DisplSimulTime.Caption"], std::to_string(25 * s.generation));
         const auto cells = raster("ascii/density_g" + std::to_string(s.generation) + ".asc");
-        const int maximum = std::stoi(d["FrictionForm.ScaleMaximum"]);
+        const int maximum = std::stoi(d["FrictionForm.LegendMaximum"]);
         std::vector<std::vector<Rgb>> colours(5, std::vector<Rgb>(5));
         for (int r = 0; r < 5; ++r)
             for (int c = 0; c < 5; ++c) colours[r][c] = cells[r][c] < 0 ? Rgb{0, 0, 255} : levelColour(cells[r][c], maximum);

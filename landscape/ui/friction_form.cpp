@@ -414,6 +414,7 @@ void TFrictionForm::LoadDataClick() {
 }
 
 void TFrictionForm::FillGridLists() {
+    forgetLargestValues();
     GridRows = World.NumRows;
     GridCols = World.NumCols;
     ShownGeneration = 0;
@@ -433,6 +434,7 @@ void TFrictionForm::RunSimulClick() {
         LabelCoalescentSimulStatus->setCaption("Executing Demographic Simulation...");
         updateNumericSettings();
         World.Settings.checkValues();
+        forgetLargestValues();
         // The step of the series written after the run reads before it.
         if (writesOutputSeries()) typedInteger(*GenerateBMPEdit1);
         if (World.refuseUnstableDiffusion()) return;
@@ -736,6 +738,7 @@ void TFrictionForm::describeMembers(PropertyList& properties) const {
     number("ShownGeneration", ShownGeneration);
     number("LastGeneration", LastGeneration);
     number("ScaleMaximum", ScaleMaximum);
+    number("LegendMaximum", LegendMaximum);
     number("ActiveCellRow", ActiveCellRow);
     number("ActiveCellCol", ActiveCellCol);
     number("CoalescenceRefreshRate", CoalescenceRefreshRate);
