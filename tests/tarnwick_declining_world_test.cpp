@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/fixed_font.h"
 #include "support/scratch_dir.h"
 #include "support/tarnwick_display.h"
 
@@ -20,24 +19,12 @@ namespace {
 
 using namespace test_support;
 
-// The number written at (x, y) in the legend's font, read glyph by glyph
-// (black on white); -1 when no digit stands there.
+// The number written at (x, y) in the legend's font; -1 when none stands
+// there.
 long long numberAt(const Picture& legend, int x, int y) {
-    long long value = -1;
-    for (int left = x; left + tarnwick::fixed_font::CellWidth <= legend.width; left += tarnwick::fixed_font::CellWidth) {
-        int digit = -1;
-        for (char c = '0'; c <= '9' && digit < 0; ++c) {
-            bool same = true;
-            for (int gy = 0; gy < tarnwick::fixed_font::CellHeight && same; ++gy)
-                for (int gx = 0; gx < tarnwick::fixed_font::CellWidth && same; ++gx)
-                    same = legend.at(left + gx, y + gy) ==
-                           (tarnwick::fixed_font::pixelSet(c, gx, gy) ? 0x000000u : 0xFFFFFFu);
-            if (same) digit = c - '0';
-        }
-        if (digit < 0) break;
-        value = (value < 0 ? 0 : value * 10) + digit;
-    }
-    return value;
+    const std::string text = textAt(legend, x, y);
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return -1;
+    return std::stoll(text);
 }
 
 // A legend as the viewer draws it: a ramp of `rows` lines, the top one for

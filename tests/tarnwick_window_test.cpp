@@ -324,7 +324,7 @@ TEST_F(Window, ViewerShowsTheMapLegendAndCellAndSavesThem) {
     auto d1 = dump("d1.txt");
     EXPECT_EQ(d1["FrictionForm.LegendMaximum"], "13");
     EXPECT_EQ(d1["FrictionForm.ScaleMaximum"], "11");
-    EXPECT_EQ(d1["OutputsViewer.SelRow_y.Caption"], "2");
+    EXPECT_EQ(d1["OutputsViewer.SelRow_y.Caption"], "0");  // the north row
     EXPECT_EQ(d1["OutputsViewer.SelCol_x.Caption"], "1");
     EXPECT_EQ(d1["OutputsViewer.CellDensity.Caption"], "8");
     // 40 of 100 over 3 generations: generation 1, 25 years, 25 - 75.

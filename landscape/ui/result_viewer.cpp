@@ -140,7 +140,9 @@ void TFormResultViewer::ImmZoomFactChange() {
 void TFormResultViewer::OutputImageMouseMove(int x, int y) {
     CellCol = x / MainForm.MapZoom;
     CellRow = y / MainForm.MapZoom;
-    SelRow_y->setCaption(std::to_string(MainForm.GridRows - CellRow));
+    // Rows from 0 at the north, as the ASCII rasters hold them and the
+    // active cell's combo box lists them.
+    SelRow_y->setCaption(std::to_string(CellRow));
     SelCol_x->setCaption(std::to_string(CellCol));
     const cell* here = CellCol < MainForm.GridCols && CellRow < MainForm.GridRows
                            ? MainForm.World.WorldMatrix.at(CellRow, CellCol)

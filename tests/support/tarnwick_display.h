@@ -20,6 +20,7 @@
 
 #include <unistd.h>
 
+#include "platform/fixed_font.h"
 #include "support/program_run.h"
 #include "support/scratch_dir.h"
 
@@ -166,6 +167,29 @@ inline bool contains(const Picture& big, const Picture& small) {
             if (same) return true;
         }
     return false;
+}
+
+// The text written at (x, y) of a picture in the bitmaps' font, black on
+// white, read glyph by glyph up to the first cell that holds none (or the
+// picture's edge); blanks at its end left out.
+inline std::string textAt(const Picture& picture, int x, int y) {
+    namespace font = tarnwick::fixed_font;
+    std::string text;
+    for (int left = x; left + font::CellWidth <= picture.width && y + font::CellHeight <= picture.height;
+         left += font::CellWidth) {
+        char found = 0;
+        for (char c = ' '; c <= '~' && !found; ++c) {
+            bool same = true;
+            for (int gy = 0; gy < font::CellHeight && same; ++gy)
+                for (int gx = 0; gx < font::CellWidth && same; ++gx)
+                    same = picture.at(left + gx, y + gy) == (font::pixelSet(c, gx, gy) ? 0x000000u : 0xFFFFFFu);
+            if (same) found = c;
+        }
+        if (!found) break;
+        text += found;
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
 }
 
 // One line of the `layout` command: a widget's rectangle in its window.
