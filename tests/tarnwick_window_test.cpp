@@ -888,7 +888,10 @@ TEST_F(Window, AnotherEndTimeReadsNothingBeyondTheStoredHistory) {
     EXPECT_EQ(d["FrictionForm.ScaleMaximum"], "1");  // the legend's maximum at generation 6 is 0, + 1
     const std::vector<std::vector<Rgb>> white(2, std::vector<Rgb>(2, Rgb{255, 255, 255}));
     EXPECT_EQ(dir.read("bmp/density_g6.bmp"), bmpOfCells(white, 4));
-    EXPECT_EQ(dir.read("arrival.bmp"), bmpOfCells(white, 4));
+    // EndTime 0: the north-west cell, reached at the start, is white; the
+    // others, not reached by then, take the colour of the cells never reached.
+    const Rgb never{255, 160, 0};
+    EXPECT_EQ(dir.read("arrival.bmp"), bmpOfCells({{Rgb{255, 255, 255}, never}, {never, never}}, 4));
 }
 
 TEST_F(Window, WithoutADisplayTheWindowNamesTheScriptOption) {
