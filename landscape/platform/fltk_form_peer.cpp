@@ -10,6 +10,7 @@
 #include <FL/Fl_Input_Choice.H>
 #include <FL/Fl_Progress.H>
 #include <FL/Fl_Scroll.H>
+#include <FL/Fl_Scrollbar.H>
 #include <FL/Fl_Slider.H>
 #include <FL/Fl_Tabs.H>
 #include <FL/fl_draw.H>
@@ -123,12 +124,53 @@ void FltkFormPeer::relayoutIfStale() {
     relayout();
 }
 
-std::vector<LayoutRect> FltkFormPeer::shownControls() const {
-    std::vector<LayoutRect> shown;
-    for (const ListedWidget& l : listed)
-        if (l.kind != "Group" && l.kind != "Scroll" && l.widget->visible_r())
-            shown.push_back({window->x() + l.widget->x(), window->y() + l.widget->y(), l.widget->w(), l.widget->h()});
-    return shown;
+std::vector<OpenControl> FltkFormPeer::openControls() const {
+    std::vector<OpenControl> open;
+    auto add = [&](LayoutRect r, bool keep) {
+        if (r.w <= 0 || r.h <= 0) return;
+        r.x += window->x();
+        r.y += window->y();
+        open.push_back({r, keep});
+    };
+    for (const ListedWidget& l : listed) {
+        if (l.kind == "Group" || !l.widget->visible_r()) continue;
+        if (l.kind == "Scroll") {
+            for (const LayoutRect& bar : scrollBars(l.widget)) add(bar, false);
+            continue;
+        }
+        const TControl* control = form.find(l.name);
+        const bool keep = control && std::find(form.keepInSight.begin(), form.keepInSight.end(), control) !=
+                                         form.keepInSight.end();
+        add(visiblePart(l), keep);
+    }
+    return open;
+}
+
+LayoutRect FltkFormPeer::rectOf(const ListedWidget& l) const {
+    const Fl_Widget* w = l.widget;
+    // The tabs' widget holds the sheets: its own part is the row of tabs.
+    return {w->x(), w->y(), w->w(), l.kind == "Tabs" ? tabBand : w->h()};
+}
+
+LayoutRect FltkFormPeer::visiblePart(const ListedWidget& l) const {
+    LayoutRect r = rectOf(l);
+    auto cut = [&](int x, int y, int w, int h) {
+        const int x0 = std::max(r.x, x), y0 = std::max(r.y, y);
+        const int x1 = std::min(r.x + r.w, x + w), y1 = std::min(r.y + r.h, y + h);
+        r = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    };
+    for (const Fl_Widget* p = l.widget->parent(); p && p != window.get(); p = p->parent())
+        if (dynamic_cast<const Fl_Scroll*>(p)) cut(p->x(), p->y(), p->w(), p->h());
+    cut(0, 0, window->w(), window->h());
+    return r;
+}
+
+std::vector<LayoutRect> FltkFormPeer::scrollBars(const Fl_Widget* widget) {
+    std::vector<LayoutRect> bars;
+    if (const auto* scroll = dynamic_cast<const Fl_Scroll*>(widget))
+        for (const Fl_Scrollbar* bar : {&scroll->scrollbar, &scroll->hscrollbar})
+            if (bar->visible()) bars.push_back({bar->x(), bar->y(), bar->w(), bar->h()});
+    return bars;
 }
 
 std::string FltkFormPeer::geometry(const std::string& formName) const {
@@ -164,10 +206,16 @@ std::string FltkFormPeer::geometry(const std::string& formName) const {
                 break;
             }
         }
+        const LayoutRect r = rectOf(l);
         out += formName + "." + l.name + " kind=" + l.kind + " sheet=" + std::to_string(l.sheet) +
-               " x=" + std::to_string(x) + " y=" + std::to_string(y) + " w=" + std::to_string(wd->w()) +
-               " h=" + std::to_string(wd->h()) + " shown=" + (wd->visible_r() ? "1" : "0") +
-               " text=" + std::to_string(text) + " room=" + std::to_string(room) + " scroll=" + scroll + "\n";
+               " x=" + std::to_string(x) + " y=" + std::to_string(y) + " w=" + std::to_string(r.w) +
+               " h=" + std::to_string(r.h) + " shown=" + (wd->visible_r() ? "1" : "0") +
+               " text=" + std::to_string(text) + " room=" + std::to_string(room) + " scroll=" + scroll;
+        // A scroll area's shown bars.
+        for (const LayoutRect& bar : scrollBars(wd))
+            out += std::string(bar.w > bar.h ? " hbar=" : " vbar=") + std::to_string(bar.x) + "," +
+                   std::to_string(bar.y) + "," + std::to_string(bar.w) + "," + std::to_string(bar.h);
+        out += "\n";
     }
     for (const std::string& e : errors) out += formName + " error " + e + "\n";
     return out;
@@ -389,6 +437,7 @@ Fl_Widget* FltkFormPeer::build(LayoutNode& n, int sheet, int windowW, int window
         tabs->end();
         tabs->resizable(tabs->child(0));
         adopt(*n.control, tabs);
+        list(n.control->name(), "Tabs", tabs, -1, -1);
         return tabs;
     }
     case K::Frame:

@@ -8,6 +8,7 @@
 
 #include "platform/form.h"
 #include "platform/form_layout.h"
+#include "platform/window_placement.h"
 
 class Fl_Double_Window;
 class Fl_Group;
@@ -49,8 +50,9 @@ public:
     void visibilityChanged() { layoutStale = true; }
     void relayoutIfStale();
 
-    // The rectangles, in screen coordinates, of the shown controls.
-    std::vector<LayoutRect> shownControls() const;
+    // The visible parts, in screen coordinates, of the shown controls,
+    // scroll bars and row of tabs.
+    std::vector<OpenControl> openControls() const;
 
     // One line per widget: window coordinates, shown, the label's width and
     // the room it has, the scroll area it sits in; then the layout's errors.
@@ -82,6 +84,11 @@ private:
     static void closing(Fl_Widget*, void* data);
 
     FltkControlPeer& adopt(TControl& control, Fl_Widget* widget);
+    // A listed widget's rectangle in the window; the part of it its scroll
+    // areas and the window show; the shown bars of a scroll area.
+    LayoutRect rectOf(const ListedWidget& l) const;
+    LayoutRect visiblePart(const ListedWidget& l) const;
+    static std::vector<LayoutRect> scrollBars(const Fl_Widget* widget);
     void list(const std::string& name, const std::string& kind, Fl_Widget* widget, int sheet, int inset);
     static bool holdsFill(const LayoutNode& n);
 
@@ -113,7 +120,8 @@ private:
     void workArea(int& x, int& y, int& w, int& h) const;
 
     // Without a window manager nobody moves a window: a new one opens beside
-    // the one it was opened from, covering as little of it as it can.
+    // the one it was opened from, where it covers the fewest controls of
+    // the windows open (TForm::keepInSight never, where it can).
     void placeBesideOpener();
 
     // Makes the node's widgets; returns the widget that grows with the

@@ -65,16 +65,16 @@ Fl_Window* FltkToolkit::windowOf(const TForm& form) const {
     return found == peers.end() ? nullptr : found->second->window.get();
 }
 
-std::vector<LayoutRect> FltkToolkit::shownControls(const TForm& form) const {
+std::vector<OpenControl> FltkToolkit::openControls(const TForm& form) const {
     auto found = peers.find(const_cast<TForm*>(&form));
-    return found == peers.end() || !found->second->window->shown() ? std::vector<LayoutRect>{}
-                                                                  : found->second->shownControls();
+    return found == peers.end() || !found->second->window->shown() ? std::vector<OpenControl>{}
+                                                                  : found->second->openControls();
 }
 
-std::vector<LayoutRect> FltkToolkit::shownControls() const {
-    std::vector<LayoutRect> all;
+std::vector<OpenControl> FltkToolkit::openControls() const {
+    std::vector<OpenControl> all;
     for (const auto& [form, peer] : peers) {
-        const std::vector<LayoutRect> some = shownControls(*form);
+        const std::vector<OpenControl> some = openControls(*form);
         all.insert(all.end(), some.begin(), some.end());
     }
     return all;

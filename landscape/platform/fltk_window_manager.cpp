@@ -56,26 +56,14 @@ void FltkFormPeer::placeBesideOpener() {
     if (!beside || !beside->shown() || FltkToolkit::windowManagerRuns()) return;
     int wx, wy, ww, wh;
     workArea(wx, wy, ww, wh);
-    // As the toolkit keeps a window's frame on the screen: 1 px at the
-    // sides and below, 20 above.
-    const int left = 1, top = 20, frameW = 2, frameH = 21;
-    const LayoutRect openerFrame{beside->x() - left, beside->y() - top, beside->w() + frameW, beside->h() + frameH};
-    LayoutRect content = openerFrame;
-    const std::vector<LayoutRect> openerControls = toolkit.shownControls(*opener);
-    if (!openerControls.empty()) {
-        int x0 = openerControls[0].x, y0 = openerControls[0].y, x1 = x0, y1 = y0;
-        for (const LayoutRect& r : openerControls) {
-            x0 = std::min(x0, r.x);
-            y0 = std::min(y0, r.y);
-            x1 = std::max(x1, r.x + r.w);
-            y1 = std::max(y1, r.y + r.h);
-        }
-        content = {x0, y0, x1 - x0, y1 - y0};
-    }
-    const LayoutRect at = placeBeside(openerFrame, content, window->w() + frameW, window->h() + frameH,
-                                      minWidth + frameW, minHeight + frameH, LayoutRect{wx, wy, ww, wh},
-                                      toolkit.shownControls());
-    window->resize(at.x + left, at.y + top, at.w - frameW, at.h - frameH);
+    // The toolkit keeps room for a frame on the screen around a window, 1 px
+    // at the sides and below, 20 above: the window goes where it is put
+    // only inside that.
+    const int left = 1, top = 20, right = 1, bottom = 1;
+    const LayoutRect reach{wx + left, wy + top, ww - left - right, wh - top - bottom};
+    const LayoutRect at = placeNewWindow(LayoutRect{beside->x(), beside->y(), beside->w(), beside->h()}, window->w(),
+                                         window->h(), minWidth, minHeight, reach, toolkit.openControls());
+    window->resize(at.x, at.y, at.w, at.h);
 }
 
 }  // namespace tarnwick

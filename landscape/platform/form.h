@@ -50,6 +50,9 @@ public:
     // The form whose action opened this one, if any: a window opens beside
     // its opener.
     const TForm* openedBy = nullptr;
+    // Controls a window opened later leaves in sight wherever it can: the
+    // buttons that open the windows and run the work.
+    std::vector<const TControl*> keepInSight;
 
     template <class Control, class... Args>
     Control& add(TControl* parent, std::string name, Args&&... args) {

@@ -59,6 +59,8 @@ TFrictionForm::TFrictionForm(TApplication& application)
                                                          MigrRateFromNeolLabel, EditTauvalue, Editancestralsize})
         c->setEnabled(false);
     OnClose = [this] { CoalescenceBitmap.reset(); };
+    // The viewers open where they leave the workflow's buttons in reach.
+    keepInSight = {LoadData, RunSimul};
     FrictionForm = this;
 }
 

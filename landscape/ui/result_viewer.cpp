@@ -53,6 +53,9 @@ TFormResultViewer::TFormResultViewer(TApplication& application, TFrictionForm& m
     ArrivalButton = &add<TButton>(nullptr, "ArrivalButton", "Arrival time");
     MinDensityArrivalTime = &add<TEdit>(nullptr, "MinDensityArrivalTime", "1");
     for (TButton* b : {CarrCapButton, FrictionButton, ArrivalButton}) b->guardedWhileBusy = true;
+    // The map viewers open where they leave the buttons that open them in
+    // reach.
+    keepInSight = {CarrCapButton, FrictionButton, ArrivalButton};
     SaveBMPDialog = &addDialog("SaveBMPDialog", true, "BMP files (*.bmp)|*.bmp|All Files (*.*)|*.*", "bmp",
                                "Save image to bmp");
 

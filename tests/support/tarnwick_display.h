@@ -197,6 +197,8 @@ struct Placed {
     std::string name, kind, scroll;
     int sheet = -1, x = 0, y = 0, w = 0, h = 0, text = 0, room = 0;
     bool shown = false;
+    // A scroll area's shown bars, in window coordinates: x, y, w, h.
+    std::vector<std::vector<int>> bars;
 };
 
 struct Geometry {
@@ -242,6 +244,13 @@ inline Geometry readGeometry(const std::string& text) {
             if (key == "text") p.text = std::stoi(value);
             if (key == "room") p.room = std::stoi(value);
             if (key == "shown") p.shown = value == "1";
+            if (key == "vbar" || key == "hbar") {
+                std::vector<int> bar(4);
+                char comma;
+                std::istringstream area(value);
+                area >> bar[0] >> comma >> bar[1] >> comma >> bar[2] >> comma >> bar[3];
+                p.bars.push_back(bar);
+            }
             if (key == "screenx") g.screenX = std::stoi(value);
             if (key == "screeny") g.screenY = std::stoi(value);
             if (key == "minw") g.minWidth = std::stoi(value);
