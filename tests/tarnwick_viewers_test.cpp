@@ -195,14 +195,15 @@ TEST_F(Viewers, ANewViewerOpensBesideItsOpenerInsideTheScreen) {
 
 // What a window's controls are on the screen for a window opened over
 // them: the part of each shown control its scroll areas show, the shown
-// scroll bars (the row of tabs is a control of its own); the buttons that
-// open the windows and run the work are to be kept in sight.
+// scroll bars; the buttons that open the windows and run the work, and the
+// main window's row of tabs, are to be kept in sight.
 struct ScreenControl {
     Box box;
     bool keep;
 };
 std::vector<ScreenControl> screenControls(const Geometry& g) {
-    const std::vector<std::string> keep = {"LoadData", "RunSimul", "CarrCapButton", "FrictionButton", "ArrivalButton"};
+    const std::vector<std::string> keep = {"LoadData", "RunSimul", "PageControl1", "CarrCapButton", "FrictionButton",
+                                           "ArrivalButton"};
     std::vector<ScreenControl> controls;
     for (const Placed& p : g.widgets) {
         if (!p.shown || p.kind == "Group") continue;
@@ -223,7 +224,8 @@ std::vector<ScreenControl> screenControls(const Geometry& g) {
 
 // Without a window manager a viewer opens where it covers the fewest
 // controls of the windows open before it, never one of the buttons that
-// open the windows and run the work while another place exists, and takes
+// open the windows and run the work (nor the tabs of the main window's
+// sheets) while another place exists, and takes
 // its least size only when no place of its full size is free. The outputs
 // viewer, then three map viewers, on a small screen and a large one.
 TEST_F(Viewers, WithoutAWindowManagerAViewerOpensWhereItCoversTheFewestControls) {

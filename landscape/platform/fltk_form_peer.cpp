@@ -147,9 +147,18 @@ std::vector<OpenControl> FltkFormPeer::openControls() const {
 }
 
 LayoutRect FltkFormPeer::rectOf(const ListedWidget& l) const {
-    const Fl_Widget* w = l.widget;
-    // The tabs' widget holds the sheets: its own part is the row of tabs.
-    return {w->x(), w->y(), w->w(), l.kind == "Tabs" ? tabBand : w->h()};
+    Fl_Widget* w = l.widget;
+    if (l.kind != "Tabs") return {w->x(), w->y(), w->w(), w->h()};
+    // The tabs' widget holds the sheets: its own part is its row of tabs,
+    // as far as the last tab reaches.
+    auto* tabs = static_cast<Fl_Tabs*>(w);
+    int right = tabs->x();
+    for (int x = tabs->x() + tabs->w() - 1; x > tabs->x(); --x)
+        if (tabs->which(x, tabs->y() + tabBand / 2)) {
+            right = x + 1;
+            break;
+        }
+    return {tabs->x(), tabs->y(), right - tabs->x(), tabBand};
 }
 
 LayoutRect FltkFormPeer::visiblePart(const ListedWidget& l) const {

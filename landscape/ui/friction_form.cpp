@@ -59,8 +59,9 @@ TFrictionForm::TFrictionForm(TApplication& application)
                                                          MigrRateFromNeolLabel, EditTauvalue, Editancestralsize})
         c->setEnabled(false);
     OnClose = [this] { CoalescenceBitmap.reset(); };
-    // The viewers open where they leave the workflow's buttons in reach.
-    keepInSight = {LoadData, RunSimul};
+    // The viewers open where they leave the workflow's buttons and the
+    // tabs of its sheets in reach.
+    keepInSight = {LoadData, RunSimul, PageControl1};
     FrictionForm = this;
 }
 
