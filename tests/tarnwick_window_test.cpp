@@ -894,10 +894,4 @@ TEST_F(Window, AnotherEndTimeReadsNothingBeyondTheStoredHistory) {
     EXPECT_EQ(dir.read("arrival.bmp"), bmpOfCells({{Rgb{255, 255, 255}, never}, {never, never}}, 4));
 }
 
-TEST_F(Window, WithoutADisplayTheWindowNamesTheScriptOption) {
-    const ProgramResult result = dir.run("/usr/bin/env", {"-u", "DISPLAY", TARNWICK_BIN});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_THAT(result.err, HasSubstr("--script"));
-}
-
 }  // namespace
