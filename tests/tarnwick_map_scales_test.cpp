@@ -130,12 +130,20 @@ TEST_F(ViewerScales, CellsNeverReachedHaveTheirOwnColourNamedOnTheScale) {
 // same row in the charts' combo box.
 TEST_F(ViewerScales, TheViewerTheChartsAndTheRastersNumberRowsAlike) {
     const auto cell = [](int r, int c) { return std::to_string(4 * c + 2) + " " + std::to_string(4 * r + 2); };
+    // Built a piece at a time: the optimiser misreads a short literal's sum
+    // as overlapping copies.
+    const auto dumpFile = [](std::size_t k) {
+        std::string name = "dump";
+        name += std::to_string(k);
+        name += ".txt";
+        return name;
+    };
     const std::vector<std::pair<int, int>> cells = {{0, 0}, {1, 0}, {0, 1}, {3, 6}};
     std::vector<std::string> lines;
     for (std::size_t k = 0; k < cells.size(); ++k) {
         const std::string at = cell(cells[k].first, cells[k].second);
         lines.insert(lines.end(), {"mouse OutputsViewer.OutputImage " + at + " move", "mouse OutputsViewer.OutputImage " + at + " left",
-                                   "dump d" + std::to_string(k) + ".txt"});
+                                   "dump " + dumpFile(k)});
     }
     const ProgramResult run = play(lines);
     ASSERT_EQ(run.status, 0) << run.err;
@@ -144,7 +152,7 @@ TEST_F(ViewerScales, TheViewerTheChartsAndTheRastersNumberRowsAlike) {
     for (std::size_t k = 0; k < cells.size(); ++k) {
         const auto [r, c] = cells[k];
         SCOPED_TRACE("row " + std::to_string(r) + ", column " + std::to_string(c));
-        auto d = dumpValues(dir.read("d" + std::to_string(k) + ".txt"));
+        auto d = dumpValues(dir.read(dumpFile(k)));
         EXPECT_EQ(d["OutputsViewer.SelRow_y.Caption"], std::to_string(r));
         EXPECT_EQ(d["OutputsViewer.SelCol_x.Caption"], std::to_string(c));
         EXPECT_EQ(d["OutputsViewer.CellDensity.Caption"], std::to_string(densities[r][c]));
