@@ -1,6 +1,7 @@
 // Tarnwick --script as a sampler runs it: many runs of one script started
 // together each draw their own simulation; file names are taken from the
-// working directory; a refused command line leaves the log alone.
+// working directory; a refused command line leaves the log alone; without
+// a display the window names the way to run without it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -111,6 +112,15 @@ TEST(TarnwickScriptRuns, ARefusedCommandLineLeavesTheLogAlone) {
     r = dir.run(TARNWICK_BIN, {"--script"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(dir.read("pelterra2_win.log"), "an earlier run\n");
+}
+
+// Without a display the window cannot open: the message names the way to
+// run without it.
+TEST(TarnwickScriptRuns, WithoutADisplayTheWindowNamesTheScriptOption) {
+    ScratchDir dir;
+    const ProgramResult result = dir.run("/usr/bin/env", {"-u", "DISPLAY", TARNWICK_BIN});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("--script"), std::string::npos) << result.err;
 }
 
 }  // namespace

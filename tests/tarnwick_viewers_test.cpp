@@ -9,6 +9,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -122,7 +123,7 @@ TEST_F(Viewers, AfterTheGeneticSimulationTheOutputsViewerShowsTheGenerationItsLa
         EXPECT_EQ(d["FrictionForm.ShownGeneration"], std::to_string(s.generation));
         EXPECT_EQ(d["OutputsViewer.DisplSimulTime.Caption"], std::to_string(25 * s.generation));
         const auto cells = raster("ascii/density_g" + std::to_string(s.generation) + ".asc");
-        const int maximum = std::stoi(d["FrictionForm.ScaleMaximum"]);
+        const int maximum = std::stoi(d["FrictionForm.LegendMaximum"]);
         std::vector<std::vector<Rgb>> colours(5, std::vector<Rgb>(5));
         for (int r = 0; r < 5; ++r)
             for (int c = 0; c < 5; ++c) colours[r][c] = cells[r][c] < 0 ? Rgb{0, 0, 255} : levelColour(cells[r][c], maximum);
@@ -188,6 +189,106 @@ TEST_F(Viewers, ANewViewerOpensBesideItsOpenerInsideTheScreen) {
             EXPECT_THAT(covered(outputs, main0), ::testing::IsEmpty());
             EXPECT_THAT(covered(map, main1), ::testing::IsEmpty());
             EXPECT_THAT(covered(map, outputs1), ::testing::IsEmpty());
+        }
+    }
+}
+
+// What a window's controls are on the screen for a window opened over
+// them: the part of each shown control its scroll areas show, the shown
+// scroll bars; the buttons that open the windows and run the work, and the
+// main window's row of tabs, are to be kept in sight.
+struct ScreenControl {
+    Box box;
+    bool keep;
+};
+std::vector<ScreenControl> screenControls(const Geometry& g) {
+    const std::vector<std::string> keep = {"LoadData", "RunSimul", "PageControl1", "CarrCapButton", "FrictionButton",
+                                           "ArrivalButton"};
+    std::vector<ScreenControl> controls;
+    for (const Placed& p : g.widgets) {
+        if (!p.shown || p.kind == "Group") continue;
+        if (p.kind == "Scroll") {
+            for (const auto& bar : p.bars)
+                controls.push_back({{g.screenX + bar[0], g.screenY + bar[1], g.screenX + bar[0] + bar[2],
+                                     g.screenY + bar[1] + bar[3]},
+                                    false});
+            continue;
+        }
+        const Box seen = reachOf(g, p).visible;
+        if (seen.empty()) continue;
+        controls.push_back({{g.screenX + seen.x0, g.screenY + seen.y0, g.screenX + seen.x1, g.screenY + seen.y1},
+                            std::find(keep.begin(), keep.end(), p.name) != keep.end()});
+    }
+    return controls;
+}
+
+// Without a window manager a viewer opens where it covers the fewest
+// controls of the windows open before it, never one of the buttons that
+// open the windows and run the work (nor the tabs of the main window's
+// sheets) while another place exists, and takes
+// its least size only when no place of its full size is free. The outputs
+// viewer, then three map viewers, on a small screen and a large one.
+TEST_F(Viewers, WithoutAWindowManagerAViewerOpensWhereItCoversTheFewestControls) {
+    std::vector<std::string> steps = {"dialog BrowseProjectDialog square.txt", "click FrictionForm.OpenSettingsBitBtn",
+                                      "click FrictionForm.LoadData", "layout FrictionForm main0.txt",
+                                      "layout OutputsViewer outputs0.txt", "click FrictionForm.RunSimul"};
+    for (int k = 1; k <= 3; ++k)
+        steps.insert(steps.end(), {"click OutputsViewer.CarrCapButton", "layout FrictionForm main" + std::to_string(k) + ".txt",
+                                   "layout OutputsViewer outputs" + std::to_string(k) + ".txt",
+                                   "layout MapViewer" + std::to_string(k) + " map" + std::to_string(k) + ".txt"});
+    for (const char* screen : {"1024x768", "1280x1024"}) {
+        SCOPED_TRACE(screen);
+        const ProgramResult shown = show(steps, {}, screen);
+        ASSERT_EQ(shown.status, 0) << shown.err;
+        struct Opening {
+            std::string window;
+            std::vector<std::string> before;
+        };
+        const std::vector<Opening> openings = {{"outputs0.txt", {"main0.txt"}},
+                                               {"map1.txt", {"main1.txt", "outputs1.txt"}},
+                                               {"map2.txt", {"main2.txt", "outputs2.txt", "map1.txt"}},
+                                               {"map3.txt", {"main3.txt", "outputs3.txt", "map1.txt", "map2.txt"}}};
+        for (const Opening& opening : openings) {
+            SCOPED_TRACE(opening.window);
+            const Geometry g = readGeometry(dir.read(opening.window));
+            ASSERT_FALSE(g.manager);
+            std::vector<ScreenControl> open;
+            for (const std::string& before : opening.before) {
+                const std::vector<ScreenControl> some = screenControls(readGeometry(dir.read(before)));
+                open.insert(open.end(), some.begin(), some.end());
+            }
+            auto count = [&](const Box& at, bool kept) {
+                int n = 0;
+                for (const ScreenControl& c : open)
+                    if (c.keep == kept && !cut(at, c.box).empty()) ++n;
+                return n;
+            };
+            const Box at = screenBox(g);
+            EXPECT_TRUE(inside(at, workArea(g)));
+            EXPECT_GE(g.width, g.minWidth);
+            EXPECT_GE(g.height, g.minHeight);
+            // Every place of its least size, 2 px apart, where the toolkit
+            // lets a window be without a manager: 20 px below the screen's
+            // top, 1 px inside its other edges.
+            int fewest = -1;
+            bool keepable = false;
+            const Box work = workArea(g);
+            for (int y = work.y0 + 20; y + g.minHeight <= work.y1 - 1; y += 2)
+                for (int x = work.x0 + 1; x + g.minWidth <= work.x1 - 1; x += 2) {
+                    const Box p{x, y, x + g.minWidth, y + g.minHeight};
+                    if (count(p, true) > 0) continue;
+                    keepable = true;
+                    const int n = count(p, false);
+                    if (fewest < 0 || n < fewest) fewest = n;
+                }
+            ASSERT_TRUE(keepable);
+            EXPECT_EQ(count(at, true), 0) << "over a button that opens the windows or runs the work";
+            const int covered = count(at, false);
+            EXPECT_LE(covered, fewest) << "at " << at.x0 << "," << at.y0;
+            if (covered > 0) {
+                EXPECT_EQ(g.width, g.minWidth);
+                EXPECT_EQ(g.height, g.minHeight);
+            }
         }
     }
 }

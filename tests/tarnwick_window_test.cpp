@@ -314,14 +314,17 @@ TEST_F(Window, ViewerShowsTheMapLegendAndCellAndSavesThem) {
                                                 "dialog SaveBMPDialog legend.bmp", "click OutputsViewer.SaveLegendButton",
                                                 "select OutputsViewer.DisplayChoiceRadioGroup1 2", "dump d3.txt"});
     ASSERT_EQ(result.status, 0) << result.err;
-    // The legend's maximum: 10 at EndTime, + 1; the screen map of
-    // generation 3 at zoom 4.
+    // The screen's legend covers every generation the viewer shows: 12 at
+    // generations 0 and 1, + 1 (the files' maximum stays 10 at EndTime, + 1);
+    // the screen map of generation 3 at zoom 4.
     std::vector<std::vector<Rgb>> colour(2, std::vector<Rgb>(2));
     for (int r = 0; r < 2; ++r)
-        for (int c = 0; c < 2; ++c) colour[r][c] = levelColour(handDensities[3][r][c], 11);
+        for (int c = 0; c < 2; ++c) colour[r][c] = levelColour(handDensities[3][r][c], 13);
     EXPECT_EQ(dir.read("map.bmp"), bmpOfCells(colour, 4));
     auto d1 = dump("d1.txt");
-    EXPECT_EQ(d1["OutputsViewer.SelRow_y.Caption"], "2");
+    EXPECT_EQ(d1["FrictionForm.LegendMaximum"], "13");
+    EXPECT_EQ(d1["FrictionForm.ScaleMaximum"], "11");
+    EXPECT_EQ(d1["OutputsViewer.SelRow_y.Caption"], "0");  // the north row
     EXPECT_EQ(d1["OutputsViewer.SelCol_x.Caption"], "1");
     EXPECT_EQ(d1["OutputsViewer.CellDensity.Caption"], "8");
     // 40 of 100 over 3 generations: generation 1, 25 years, 25 - 75.
@@ -334,8 +337,9 @@ TEST_F(Window, ViewerShowsTheMapLegendAndCellAndSavesThem) {
     EXPECT_EQ(d2["OutputsViewer.OutputImage.Width"], "4");
     EXPECT_EQ(d2["OutputsViewer.SelRow_y.Caption"], "1");
     EXPECT_EQ(d2["OutputsViewer.CellDensity.Caption"], "1");
+    // Generation 1's 12 in its own colour, not wrapped past the legend's top.
     for (int r = 0; r < 2; ++r)
-        for (int c = 0; c < 2; ++c) colour[r][c] = levelColour(handDensities[1][r][c], 11);
+        for (int c = 0; c < 2; ++c) colour[r][c] = levelColour(handDensities[1][r][c], 13);
     EXPECT_EQ(dir.read("saved.bmp"), bmpOfCells(colour, 2));
     EXPECT_EQ(dir.read("legend.bmp").size(), 54u + 152u * 500u);
     // Occupation: one layer, black where people live; its legend.
@@ -806,12 +810,12 @@ TEST_F(Window, RightClickDrawsTheImmigrationDirection) {
     EXPECT_EQ(d["OutputsViewer.DirectionY"], "0");
     const Picture line = readBmp(dir.read("line.bmp"));
     for (int x = 0; x < 8; ++x) EXPECT_EQ(line.at(x, 0), 0xFF0000u) << x;  // red
-    const Rgb first = levelColour(10, 11);
+    const Rgb first = levelColour(10, 13);  // against the screen legend's 12 + 1
     EXPECT_EQ(line.at(0, 1), static_cast<std::uint32_t>(first.b | first.g << 8 | first.r << 16));
     // The next redraw has no line.
     std::vector<std::vector<Rgb>> colour(2, std::vector<Rgb>(2));
     for (int r = 0; r < 2; ++r)
-        for (int c = 0; c < 2; ++c) colour[r][c] = levelColour(handDensities[3][r][c], 11);
+        for (int c = 0; c < 2; ++c) colour[r][c] = levelColour(handDensities[3][r][c], 13);
     EXPECT_EQ(dir.read("again.bmp"), bmpOfCells(colour, 4));
 }
 
@@ -884,13 +888,10 @@ TEST_F(Window, AnotherEndTimeReadsNothingBeyondTheStoredHistory) {
     EXPECT_EQ(d["FrictionForm.ScaleMaximum"], "1");  // the legend's maximum at generation 6 is 0, + 1
     const std::vector<std::vector<Rgb>> white(2, std::vector<Rgb>(2, Rgb{255, 255, 255}));
     EXPECT_EQ(dir.read("bmp/density_g6.bmp"), bmpOfCells(white, 4));
-    EXPECT_EQ(dir.read("arrival.bmp"), bmpOfCells(white, 4));
-}
-
-TEST_F(Window, WithoutADisplayTheWindowNamesTheScriptOption) {
-    const ProgramResult result = dir.run("/usr/bin/env", {"-u", "DISPLAY", TARNWICK_BIN});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_THAT(result.err, HasSubstr("--script"));
+    // EndTime 0: the north-west cell, reached at the start, is white; the
+    // others, not reached by then, take the colour of the cells never reached.
+    const Rgb never{255, 160, 0};
+    EXPECT_EQ(dir.read("arrival.bmp"), bmpOfCells({{Rgb{255, 255, 255}, never}, {never, never}}, 4));
 }
 
 }  // namespace

@@ -36,6 +36,27 @@ TForm* TApplication::formNamed(const std::string& name) const {
 
 std::vector<std::pair<std::string, TForm*>> TApplication::namedForms() const { return names; }
 
+bool TApplication::quit() {
+    if (hasEnded) return true;
+    if (busy() && messageBox("A simulation is still running: quit now and lose it?", "", MessageButtons::OKCancel) !=
+                      MessageAnswer::OK)
+        return false;
+    hasEnded = true;
+    // Later forms first: they may refer to earlier ones.
+    for (auto it = forms.rbegin(); it != forms.rend(); ++it) {
+        TForm& form = **it;
+        if (&form == main || !form.visible()) continue;
+        if (form.OnClose) form.OnClose();
+        form.hide();
+    }
+    if (main) {
+        if (main->OnClose) main->OnClose();
+        main->hide();
+    }
+    if (busy() && whenEndedWhileBusy) whenEndedWhileBusy();
+    return true;
+}
+
 MessageAnswer TApplication::messageBox(const std::string& text, const std::string& caption, MessageButtons buttons) {
     return answers.messageBox(text, caption.empty() ? title : caption, buttons);
 }

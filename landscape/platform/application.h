@@ -70,6 +70,18 @@ public:
     // The named forms in the order they took their names.
     std::vector<std::pair<std::string, TForm*>> namedForms() const;
 
+    // The main form: closing it ends the application with every other form.
+    void setMainForm(TForm& form) { main = &form; }
+    TForm* mainForm() const { return main; }
+    // Ends the application: while a handler runs the engine (busy) it asks
+    // first, and the answer Cancel keeps everything as it is (false). Then
+    // every form closes, the main form last, and the application has ended.
+    // A run cannot be unwound from inside: ended while busy, the
+    // application calls whenEndedWhileBusy, which ends the process.
+    bool quit();
+    bool ended() const { return hasEnded; }
+    std::function<void()> whenEndedWhileBusy;
+
     // A message box; the caption "" is the application's title.
     MessageAnswer messageBox(const std::string& text, const std::string& caption = "",
                              MessageButtons buttons = MessageButtons::OK);
@@ -117,6 +129,8 @@ private:
     WidgetToolkit* widgets;
     std::vector<std::unique_ptr<TForm>> forms;
     std::vector<std::pair<std::string, TForm*>> names;
+    TForm* main = nullptr;
+    bool hasEnded = false;
     Cursor screenCursor = Cursor::Default;
     int busyDepth = 0;
     int errorCount = 0;

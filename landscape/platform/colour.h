@@ -35,6 +35,7 @@ constexpr TColor yellow = rgb(255, 255, 0);
 constexpr TColor magenta = rgb(255, 0, 255);
 constexpr TColor darkRed = rgb(100, 0, 0);
 constexpr TColor lime = rgb(0, 255, 0);
+constexpr TColor orange = rgb(255, 160, 0);
 }  // namespace colours
 
 }  // namespace tarnwick

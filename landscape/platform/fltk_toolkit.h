@@ -9,6 +9,7 @@
 
 #include "platform/application.h"
 #include "platform/form_layout.h"
+#include "platform/window_placement.h"
 
 class Fl_Window;
 
@@ -57,10 +58,11 @@ public:
     void visibilityChanged(const TForm& form);
     // The form's window, or null.
     Fl_Window* windowOf(const TForm& form) const;
-    // Where the form's shown controls are on the screen; of every shown
-    // window.
-    std::vector<LayoutRect> shownControls(const TForm& form) const;
-    std::vector<LayoutRect> shownControls() const;
+    // What a new window should leave in sight, on the screen: the visible
+    // part of every shown control, scroll bar and row of tabs, of the form's
+    // window or of every shown window.
+    std::vector<OpenControl> openControls(const TForm& form) const;
+    std::vector<OpenControl> openControls() const;
     static bool windowManagerRuns();
 
     void markDirty(FltkControlPeer* peer);

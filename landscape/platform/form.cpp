@@ -27,6 +27,10 @@ void TForm::hide() {
 }
 
 void TForm::close() {
+    if (app.mainForm() == this) {
+        app.quit();
+        return;
+    }
     if (OnClose) OnClose();
     hide();
 }

@@ -25,8 +25,8 @@ public:
 
 // A window: its caption, its controls (owned, in creation order) and
 // whether it is shown. Closing it fires OnClose and hides it; it is not
-// destroyed. A form belongs to the application, which gives it to the
-// window toolkit when one runs.
+// destroyed (closing the main form ends the application). A form belongs
+// to the application, which gives it to the window toolkit when one runs.
 class TForm {
 public:
     TForm(TApplication& application, std::string caption, int width, int height);
@@ -40,7 +40,8 @@ public:
     bool visible() const { return isVisible; }
     void show();
     void hide();
-    // Asks the form to close: OnClose, then hidden.
+    // Asks the form to close: OnClose, then hidden; the application's main
+    // form ends the application (TApplication::quit).
     void close();
     // Brings a shown form to the front.
     void setFocus();
@@ -49,6 +50,9 @@ public:
     // The form whose action opened this one, if any: a window opens beside
     // its opener.
     const TForm* openedBy = nullptr;
+    // Controls a window opened later leaves in sight wherever it can: the
+    // buttons that open the windows and run the work.
+    std::vector<const TControl*> keepInSight;
 
     template <class Control, class... Args>
     Control& add(TControl* parent, std::string name, Args&&... args) {

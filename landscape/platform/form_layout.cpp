@@ -366,62 +366,6 @@ LayoutNode* fillingArea(LayoutNode& node) {
     return nullptr;
 }
 
-namespace {
-
-long long overlap(const LayoutRect& a, const LayoutRect& b) {
-    const long long w = std::min(a.x + a.w, b.x + b.w) - std::max(a.x, b.x);
-    const long long h = std::min(a.y + a.h, b.y + b.h) - std::max(a.y, b.y);
-    return w > 0 && h > 0 ? w * h : 0;
-}
-
-}  // namespace
-
-LayoutRect placeBeside(const LayoutRect& opener, const LayoutRect& content, int w, int h, int leastW, int leastH,
-                       const LayoutRect& work, const std::vector<LayoutRect>& keep, int gap) {
-    const int right = work.x + work.w, bottom = work.y + work.h;
-    std::vector<LayoutRect> places;
-    // A band of the work area: the window as large as fits in it, from its
-    // top-left corner, or from its right or bottom edge.
-    auto band = [&](int x0, int y0, int x1, int y1, bool fromRight, bool fromBottom) {
-        const int bw = std::min(w, x1 - x0), bh = std::min(h, y1 - y0);
-        if (bw < leastW || bh < leastH) return;
-        places.push_back({fromRight ? x1 - bw : x0, fromBottom ? y1 - bh : y0, bw, bh});
-    };
-    band(content.x + content.w + gap, opener.y, right, bottom, false, false);
-    band(opener.x, content.y + content.h + gap, right, bottom, false, false);
-    band(work.x, opener.y, content.x - gap, bottom, true, false);
-    band(opener.x, work.y, right, content.y - gap, false, true);
-    auto inside = [&](int x, int y) {
-        x = std::max(work.x, std::min(x, right - w));
-        y = std::max(work.y, std::min(y, bottom - h));
-        places.push_back({x, y, w, h});
-    };
-    inside(opener.x + opener.w + gap, opener.y);
-    inside(opener.x, opener.y + opener.h + gap);
-    inside(opener.x - gap - w, opener.y);
-    inside(opener.x, opener.y - gap - h);
-    inside(right - w, work.y);
-    inside(right - w, bottom - h);
-    inside(work.x, bottom - h);
-    inside(work.x, work.y);
-    LayoutRect best = places[0];
-    long long bestCovered = -1, bestArea = 0, bestSize = 0;
-    for (const LayoutRect& p : places) {
-        long long covered = 0;
-        for (const LayoutRect& k : keep)
-            if (overlap(p, k) > 0) ++covered;
-        const long long area = overlap(p, opener), size = static_cast<long long>(p.w) * p.h;
-        if (bestCovered < 0 || covered < bestCovered || (covered == bestCovered && area < bestArea) ||
-            (covered == bestCovered && area == bestArea && size > bestSize)) {
-            best = p;
-            bestCovered = covered;
-            bestArea = area;
-            bestSize = size;
-        }
-    }
-    return best;
-}
-
 PlacedLayout placeLayout(LayoutNode& root, const TForm& form, const TextMeasure& measure, int x, int y,
                          const LayoutMetrics& metrics) {
     PlacedLayout out;

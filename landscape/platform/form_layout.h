@@ -116,18 +116,6 @@ LayoutRect placeAgain(LayoutNode& node, const TextMeasure& measure, int x, int y
 // The filling area of the tree, or null.
 LayoutNode* fillingArea(LayoutNode& node);
 
-// Where a new window of w x h (its frame included, at least least-w x
-// least-h) opens beside the window `opener`, whose controls fill
-// `content`, inside the work area. The places: in the free band right of,
-// below, left of or above the content (the window made smaller to fit, not
-// below its least size), or, at its full size, right of, below, left of or
-// above the opener, or in a corner of the work area. Of these, the place
-// that covers the fewest of `keep` (the shown controls of the windows open,
-// in the same coordinates), then the least of the opener, then the one
-// that keeps most of the window's size, then the first in that order.
-LayoutRect placeBeside(const LayoutRect& opener, const LayoutRect& content, int w, int h, int leastW, int leastH,
-                       const LayoutRect& work, const std::vector<LayoutRect>& keep, int gap = 4);
-
 // The control's own widget width for a measured field: text plus the
 // widget's decoration.
 int fieldControlWidth(const LayoutNode& field, const TextMeasure& measure);

@@ -172,52 +172,6 @@ TEST_F(Layout, AFillingAreaGrowsAStretchedAreaTakesItsRowsHeightAScrollHoldsItsC
     EXPECT_EQ(root.children[2].rect.h, 650);
 }
 
-TEST(PlaceBeside, ANewWindowOpensBesideItsOpenerCoveringAsFewControlsAsItCan) {
-    const LayoutRect work{0, 0, 1280, 1024};
-    auto covered = [](const LayoutRect& at, const std::vector<LayoutRect>& controls) {
-        int n = 0;
-        for (const LayoutRect& c : controls)
-            if (c.x < at.x + at.w && at.x < c.x + c.w && c.y < at.y + at.h && at.y < c.y + c.h) ++n;
-        return n;
-    };
-    // Room to the right: there, beside the opener's top, at full size.
-    const LayoutRect small{0, 0, 800, 600};
-    const LayoutRect right = placeBeside(small, small, 400, 300, 200, 150, work, {});
-    EXPECT_EQ(right.x, 804);
-    EXPECT_EQ(right.y, 0);
-    EXPECT_EQ(right.w, 400);
-    // A tall opener with controls in every corner: every place of the full
-    // size covers one; the free band right of its controls holds the window
-    // smaller and covers none.
-    const LayoutRect tall{0, 0, 1200, 900};
-    const std::vector<LayoutRect> corners = {
-        {10, 30, 100, 24}, {900, 30, 60, 24}, {10, 870, 60, 24}, {500, 870, 100, 24}, {900, 870, 60, 24}};
-    const LayoutRect band = placeBeside(tall, {10, 30, 950, 864}, 500, 500, 250, 200, work, corners);
-    EXPECT_EQ(band.x, 964);
-    EXPECT_EQ(band.w, 1280 - 964);
-    EXPECT_EQ(band.h, 500);
-    EXPECT_EQ(covered(band, corners), 0);
-    // A wide opener: too narrow right of its controls, the band below them
-    // holds the window as tall as fits, covering less of the opener than
-    // the corner that would hold it whole.
-    const LayoutRect wide{0, 0, 1200, 500};
-    const std::vector<LayoutRect> top = {{10, 30, 100, 24}, {1100, 30, 60, 24}, {500, 400, 100, 24}};
-    const LayoutRect below = placeBeside(wide, {10, 30, 1150, 394}, 500, 700, 400, 300, work, top);
-    EXPECT_EQ(below.y, 428);
-    EXPECT_EQ(below.h, 1024 - 428);
-    EXPECT_EQ(below.w, 500);
-    EXPECT_EQ(covered(below, top), 0);
-    // Nothing smaller allowed: at full size inside the work area, covering
-    // the fewest controls.
-    const LayoutRect full = placeBeside(tall, {10, 30, 950, 864}, 700, 700, 700, 700, work, corners);
-    EXPECT_EQ(full.w, 700);
-    EXPECT_GE(full.x, 0);
-    EXPECT_GE(full.y, 0);
-    EXPECT_LE(full.x + full.w, 1280);
-    EXPECT_LE(full.y + full.h, 1024);
-    EXPECT_EQ(covered(full, corners), 1);
-}
-
 // A control is named in messages by what the window shows beside it.
 TEST_F(Layout, AFieldsCaptionIsItsOwnTheLabelsBeforeItOrItsName) {
     TEdit& factor = form.add<TEdit>(nullptr, "Factor", "2");

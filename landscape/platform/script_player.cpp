@@ -96,9 +96,11 @@ int ScriptPlayer::play(const std::vector<std::string>& lines) {
             return 1;
         }
         if (afterLine) afterLine();
+        // The main form was closed: the application, and the replay, end.
+        if (app && app->ended()) break;
     }
     out.flush();
-    if (!duringLines.empty()) {
+    if (!duringLines.empty() && !(app && app->ended())) {
         err << "SCRIPT ERROR line " << duringLines.front().first << ": no action follows the 'during' line"
             << std::endl;
         duringLines.clear();

@@ -30,7 +30,9 @@ class TForm;
 //   track <Form>.<Control> <pos>    a track or scroll bar
 //   click <Form>.<Control>          a button, a check box or an image
 //   mouse <Form>.<Image> <x> <y> move|left|right
-//   close <Form>
+//   close <Form>                    closing the main form ends the
+//                                   application and the replay (status 0);
+//                                   while a run goes on it asks first
 //   image <Form>.<Image> <file>     saves the picture shown, as BMP
 //   dump <file>                     "Form.Control.Property=value" lines
 //   screenshot <Form> <file>        what the window draws (with a window only)

@@ -59,6 +59,9 @@ TFrictionForm::TFrictionForm(TApplication& application)
                                                          MigrRateFromNeolLabel, EditTauvalue, Editancestralsize})
         c->setEnabled(false);
     OnClose = [this] { CoalescenceBitmap.reset(); };
+    // The viewers open where they leave the workflow's buttons and the
+    // tabs of its sheets in reach.
+    keepInSight = {LoadData, RunSimul, PageControl1};
     FrictionForm = this;
 }
 
@@ -414,6 +417,7 @@ void TFrictionForm::LoadDataClick() {
 }
 
 void TFrictionForm::FillGridLists() {
+    forgetLargestValues();
     GridRows = World.NumRows;
     GridCols = World.NumCols;
     ShownGeneration = 0;
@@ -433,6 +437,7 @@ void TFrictionForm::RunSimulClick() {
         LabelCoalescentSimulStatus->setCaption("Executing Demographic Simulation...");
         updateNumericSettings();
         World.Settings.checkValues();
+        forgetLargestValues();
         // The step of the series written after the run reads before it.
         if (writesOutputSeries()) typedInteger(*GenerateBMPEdit1);
         if (World.refuseUnstableDiffusion()) return;
@@ -738,6 +743,7 @@ void TFrictionForm::describeMembers(PropertyList& properties) const {
     number("ShownGeneration", ShownGeneration);
     number("LastGeneration", LastGeneration);
     number("ScaleMaximum", ScaleMaximum);
+    number("LegendMaximum", LegendMaximum);
     number("ActiveCellRow", ActiveCellRow);
     number("ActiveCellCol", ActiveCellCol);
     number("CoalescenceRefreshRate", CoalescenceRefreshRate);

@@ -93,6 +93,12 @@ public:
     // it keeps when the outputs viewer's own comes back at the walk's end.
     int CoalescenceGeneration = 0;
     int ScaleMaximum = 0;
+    // The divisor of the level colours on the screen (the outputs viewer's
+    // map and legend, the coalescence map): the largest value of the
+    // viewer's quantity over every generation it can show, + 1, as its
+    // legend last set it. ScaleMaximum, the legend's maximum at EndTime,
+    // stays the divisor of the image files.
+    int LegendMaximum = 1;
     TColor DemeColour = colours::magenta;
     int ActiveCellRow = 0, ActiveCellCol = 0;
     int DrawDirectionLine = 0;
@@ -252,7 +258,18 @@ private:
     };
     CellIndexGrid cellIndex;
     const CellIndexGrid& cellIndexGrid();
-    TBitmap levelMap(int zoom, int generation, int kind, int layer, bool grey, const char* failure);
+    // The largest density (kind 0) or total immigration (kind 1) of a layer
+    // over generations 0 to `last`, over the cells of the grid; kept until
+    // the stored history changes (a build, a run).
+    struct LargestValue {
+        int kind, layer, last, value;
+    };
+    std::vector<LargestValue> largestValues;
+    int largestOverGenerations(int kind, int layer, int last);
+    void forgetLargestValues() { largestValues.clear(); }
+    // The legend's maximum on the screen for the viewer's quantity.
+    int screenMaximum(int kind, int layer);
+    TBitmap levelMap(int zoom, int generation, int kind, int layer, bool grey, int maximum, const char* failure);
     TBitmap occupationMap(int zoom, int generation, bool file, bool grey, bool seaTest, const char* failure);
     void showOnViewer(const TBitmap& map, bool levelMap);
     // A level map of the viewer's kind, with the direction line of a right

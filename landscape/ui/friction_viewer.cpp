@@ -50,14 +50,42 @@ void TFormFrictionViewer::ShownValues::add(double value) {
 
 namespace {
 
+// The colour of a cell never reached, on the arrival map and its scale.
+constexpr TColor neverReached = colours::orange;
+
+// A value as the scale writes it: a whole one as an integer, another in
+// the single precision the maps hold it in ("0.9", not "0.8999999761581421").
+std::string valueText(double value, bool whole) {
+    return whole ? floatText(value) : floatText(static_cast<float>(value));
+}
+
 // The value scale of a map: the colours of the values from 0 at the top of
 // its framed ramp to the scale's maximum at the bottom, ticks at 1-2-5
 // steps on its right, and the range of the values the map shows: a red bar
-// on its left, and its ends written below.
+// on its left, and its ends written below; `never`, a swatch of the colour
+// of the cells never reached, named below them. As wide as its texts.
 TBitmap valueScale(double maximum, bool whole, const std::function<TColor(double)>& colourOf,
-                   const TFormFrictionViewer::ShownValues& shown) {
-    constexpr int width = 64, top = 4, rows = 250, left = 5, rampWidth = 14;
-    TBitmap scale(width, top + rows + 30);
+                   const TFormFrictionViewer::ShownValues& shown, bool never = false) {
+    constexpr int top = 4, rows = 250, left = 5, rampWidth = 14;
+    const int right = left + rampWidth;
+    const std::vector<double> ticks = axisTicks(0, maximum, 6, whole);
+    std::vector<std::string> below;
+    if (shown.any) {
+        below = {"min " + valueText(shown.low, whole), "max " + valueText(shown.high, whole)};
+    } else {
+        below = {"no value"};
+    }
+    const std::string neverText = "never reached";
+    const int swatch = fixed_font::CellHeight, neverLeft = swatch + 3;
+    int width = 64;
+    for (double t : ticks)
+        width = std::max(width, right + 6 + static_cast<int>(valueText(t, whole).size()) * fixed_font::CellWidth);
+    for (const std::string& text : below)
+        width = std::max(width, static_cast<int>(text.size()) * fixed_font::CellWidth);
+    if (never) width = std::max(width, neverLeft + static_cast<int>(neverText.size()) * fixed_font::CellWidth);
+    const int textTop = top + rows + 6;
+    const int lines = static_cast<int>(below.size()) + (never ? 1 : 0);
+    TBitmap scale(width, std::max(top + rows + 30, textTop + 10 * lines + 4));
     auto value = [&](int row) {
         const double q = maximum * row / (rows - 1);
         return whole ? std::floor(q + 0.5) : q;
@@ -66,23 +94,27 @@ TBitmap valueScale(double maximum, bool whole, const std::function<TColor(double
         const double at = maximum > 0 ? q / maximum * (rows - 1) : 0;
         return top + static_cast<int>(std::lround(std::max(0.0, std::min(at, rows - 1.0))));
     };
-    const int right = left + rampWidth;
     scale.fillRect(left - 1, top - 1, right + 1, top + rows + 1, colours::black);
     for (int row = 0; row < rows; ++row) scale.fillRect(left, top + row, right, top + row + 1, colourOf(value(row)));
-    for (double t : axisTicks(0, maximum, 6, whole)) {
+    for (double t : ticks) {
         const int y = rowOf(t);
         scale.fillRect(right + 1, y, right + 4, y + 1, colours::black);
-        scale.textOut(right + 6, std::max(0, std::min(y - 3, top + rows - fixed_font::CellHeight)), floatText(t));
+        scale.textOut(right + 6, std::max(0, std::min(y - 3, top + rows - fixed_font::CellHeight)), valueText(t, whole));
     }
-    const int textTop = top + rows + 6;
-    if (!shown.any) {
-        scale.textOut(0, textTop, "no value");
-        return scale;
+    if (shown.any) {
+        const int from = rowOf(shown.low), to = rowOf(shown.high);
+        scale.fillRect(0, from, 3, std::max(to + 1, from + 2), colours::red);
     }
-    const int from = rowOf(shown.low), to = rowOf(shown.high);
-    scale.fillRect(0, from, 3, std::max(to + 1, from + 2), colours::red);
-    scale.textOut(0, textTop, "min " + floatText(shown.low));
-    scale.textOut(0, textTop + 10, "max " + floatText(shown.high));
+    int y = textTop;
+    for (const std::string& text : below) {
+        scale.textOut(0, y, text);
+        y += 10;
+    }
+    if (never) {
+        scale.fillRect(0, y - 1, swatch, y - 1 + swatch, colours::black);
+        scale.fillRect(1, y, swatch - 1, y + swatch - 2, neverReached);
+        scale.textOut(neverLeft, y, neverText);
+    }
     return scale;
 }
 
@@ -158,8 +190,10 @@ void TFormFrictionViewer::DrawArrivalTimeMap(int& layer) {
     // The least density of the outputs viewer's edit, 1 without it.
     int least = 1;
     if (SourceViewer && !readTypedInteger(application(), *SourceViewer->MinDensityArrivalTime, least)) return;
-    // EndTime 0: everything reached at once, drawn white.
+    // EndTime 0: everything reached at once, drawn white. A cell never
+    // reached (-1) has a colour of its own, not the white of the start.
     auto colourOf = [&](double a) {
+        if (a < 0) return neverReached;
         const int v = e > 0 ? static_cast<int>(a) * 250 / e : 0;
         return v < 1 ? colours::white : rgb(250 - v, 250 - v, 250 - v);
     };
@@ -171,7 +205,7 @@ void TFormFrictionViewer::DrawArrivalTimeMap(int& layer) {
                 TColor colour = colours::seaBlue;
                 if (here) {
                     const int a = here->getArrivalTime(least, layer);
-                    // Never reached (-1) is drawn white too, and is no arrival.
+                    // Never reached (-1) is no arrival.
                     if (a >= 0) shown.add(a);
                     colour = colourOf(a);
                 }
@@ -182,7 +216,7 @@ void TFormFrictionViewer::DrawArrivalTimeMap(int& layer) {
         logFile << "Could not load or alter bitmap" << std::endl;
     }
     ImageFrictionAndPaths->assign(map);
-    ColorPalette->assign(valueScale(e, true, colourOf, shown));
+    ColorPalette->assign(valueScale(e, true, colourOf, shown, true));
 }
 
 void TFormFrictionViewer::DrawNumCoalEventsMap() {

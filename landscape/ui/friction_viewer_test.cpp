@@ -55,6 +55,9 @@ TEST_F(MapScales, EachMapShowsItsScaleAndTheRangeOfItsValues) {
         bool whole;
         std::function<TColor(double)> colour;
         double low, high;
+        // As wide as its texts: the arrival scale names the colour of the
+        // cells never reached after its swatch.
+        int width = 64;
     };
     const Case cases[] = {
         {"capacity", [&](TFormFrictionViewer& v) { v.DrawCarrCapMap(layer); }, 2000, true,
@@ -80,14 +83,14 @@ TEST_F(MapScales, EachMapShowsItsScaleAndTheRangeOfItsValues) {
              const int v = static_cast<int>(a) * 250 / 3;
              return v < 1 ? colours::white : rgb(250 - v, 250 - v, 250 - v);
          },
-         0, 3},
+         0, 3, 8 + 3 + 13 * 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TFormFrictionViewer& viewer = openMapViewer(*form, nullptr);
         c.draw(viewer);
         const TBitmap& scale = viewer.ColorPalette->picture();
-        ASSERT_EQ(scale.width(), 64);
+        ASSERT_EQ(scale.width(), c.width);
         expectRamp(scale, c.maximum, c.whole, c.colour);
         // The bar spans the values the map shows, at least 2 rows.
         const auto [first, last] = barRows(scale);

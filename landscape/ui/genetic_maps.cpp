@@ -65,14 +65,14 @@ void TFrictionForm::WriteGeneticOccupationBmpGray(const std::string& fileName, c
 
 void TFrictionForm::WriteGeneticLevelBmp(const std::string& fileName, const int& generation, const int& kind,
                                          const int& layer) {
-    TBitmap map = levelMap(CoalescenceZoom, generation, kind, layer, false, fileFailure);
+    TBitmap map = levelMap(CoalescenceZoom, generation, kind, layer, false, ScaleMaximum, fileFailure);
     markActiveDemes(map, false);
     map.saveToFile(fileName);
 }
 
 void TFrictionForm::WriteGeneticLevelBmpGray(const std::string& fileName, const int& generation, const int& kind,
                                              const int& layer) {
-    TBitmap map = levelMap(CoalescenceZoom, generation, kind, layer, true, fileFailure);
+    TBitmap map = levelMap(CoalescenceZoom, generation, kind, layer, true, ScaleMaximum, fileFailure);
     markActiveDemes(map, false);
     map.saveToFile(fileName);
 }
@@ -119,7 +119,7 @@ void TFrictionForm::DrawCoalescenceMapDensity() {
             for (int c = 0; c < GridCols; ++c) {
                 const cell* here = World.WorldMatrix.at(r, c);
                 const TColor colour =
-                    here ? levelColour(here->getDensity(ShownGeneration, ShownLayer), ScaleMaximum) : colours::seaBlue;
+                    here ? levelColour(here->getDensity(ShownGeneration, ShownLayer), LegendMaximum) : colours::seaBlue;
                 map.fillRect(c * z, r * z, (c + 1) * z, (r + 1) * z, colour);
             }
     } catch (...) {

@@ -53,9 +53,9 @@ TEST_F(GeneticMaps, CoalescenceMapShowsTheBackgroundAndTheActiveDemes) {
     using namespace colours;
     EXPECT_EQ(form->CoalescenceImage->picture().bmpImage(), bmpFileBytes(4, 4, cells({black, magenta, magenta, black})));
 
-    // The density background at generation 0 against the scale maximum 12:
-    // v = 12 x 500 div 12 = 500, red (500 + 6) mod 256.
-    form->ScaleMaximum = 12;
+    // The density background at generation 0 against the screen legend's
+    // maximum 12: v = 12 x 500 div 12 = 500, red (500 + 6) mod 256.
+    form->LegendMaximum = 12;
     form->ShownGeneration = 0;
     form->DemeColour = yellow;
     activate({{3, 0}});
@@ -90,7 +90,7 @@ TEST_F(GeneticMaps, AZoomChangeAfterTheWalkDrawsTheGenerationTheWalkReached) {
     // The walk ended at generation 0; the outputs viewer's generation 3 came
     // back after it.
     form->CoalescenceBitmap = std::make_unique<TBitmap>();
-    form->ScaleMaximum = 12;
+    form->LegendMaximum = 12;
     form->setShownGeneration(0);
     form->ShownGeneration = 3;
     activate({});

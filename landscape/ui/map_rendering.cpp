@@ -1,4 +1,5 @@
 // The maps of the stored demography: one square of one colour per cell.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <exception>
@@ -73,7 +74,8 @@ const TFrictionForm::CellIndexGrid& TFrictionForm::cellIndexGrid() {
     return cellIndex;
 }
 
-TBitmap TFrictionForm::levelMap(int zoom, int generation, int kind, int layer, bool grey, const char* failure) {
+TBitmap TFrictionForm::levelMap(int zoom, int generation, int kind, int layer, bool grey, int maximum,
+                                const char* failure) {
     TBitmap map(zoom * GridCols, zoom * GridRows);
     try {
         LevelScale land;
@@ -83,7 +85,6 @@ TBitmap TFrictionForm::levelMap(int zoom, int generation, int kind, int layer, b
                     generation * World.Settings.getintParameter("GenerationTime", true);
             land.seaLevel = World.SeaLevelSeries.getValue(t);
         }
-        const int maximum = ScaleMaximum;
         if (kind == 0) {
             // Densities straight from the store's row of the generation.
             const CellIndexGrid& grid = cellIndexGrid();
@@ -185,7 +186,7 @@ const char* const fileFailure = "Could not load or save the bitmap to file";
 
 void TFrictionForm::drawScreenLevelMap(int layer, bool grey) {
     const int kind = OutputsViewer ? OutputsViewer->DisplayChoiceRadioGroup1->itemIndex() : 0;
-    TBitmap map = levelMap(MapZoom, ShownGeneration, kind, layer, grey, screenFailure);
+    TBitmap map = levelMap(MapZoom, ShownGeneration, kind, layer, grey, LegendMaximum, screenFailure);
     if (DrawDirectionLine == 1 && OutputsViewer) {
         map.pen = TPen{colours::red, 1};
         map.moveTo(OutputsViewer->CellCol * MapZoom, OutputsViewer->CellRow * MapZoom);
@@ -208,12 +209,12 @@ void TFrictionForm::DrawOccupationMapGray() {
 
 void TFrictionForm::WriteLevelMapBmp(const std::string& fileName, const int& generation, const int& kind,
                                      const int& layer) {
-    levelMap(MapZoom, generation, kind, layer, false, fileFailure).saveToFile(fileName);
+    levelMap(MapZoom, generation, kind, layer, false, ScaleMaximum, fileFailure).saveToFile(fileName);
 }
 
 void TFrictionForm::WriteLevelMapBmpGray(const std::string& fileName, const int& generation, const int& kind,
                                          const int& layer) {
-    levelMap(MapZoom, generation, kind, layer, true, screenFailure).saveToFile(fileName);
+    levelMap(MapZoom, generation, kind, layer, true, ScaleMaximum, screenFailure).saveToFile(fileName);
 }
 
 void TFrictionForm::WriteOccupationMapBmp(const std::string& fileName, const int& generation) {
@@ -247,16 +248,47 @@ int largestOfGrid(const CellGrid& grid, int rows, int cols, int choice, int gene
     return largest;
 }
 
+// A maximum + 1 for a divisor, never past the largest int.
+int divisorOf(int largest) { return largest < INT_MAX ? largest + 1 : largest; }
+
 }  // namespace
 
+int TFrictionForm::largestOverGenerations(int kind, int layer, int last) {
+    if (kind != 0 && kind != 1) return 0;
+    for (const LargestValue& known : largestValues)
+        if (known.kind == kind && known.layer == layer && known.last == last) return known.value;
+    int largest = 0;
+    if (kind == 0) {
+        // Densities straight from the store's rows, one a generation.
+        const CellIndexGrid& grid = cellIndexGrid();
+        std::vector<long> histories;
+        for (long k : grid.index)
+            if (k >= 0) histories.push_back(k);
+        for (int g = 0; g <= last && World.StateDataBase; ++g) {
+            const StateDB::SeriesRow row = World.StateDataBase->row(StateDB::Individuals, layer, g);
+            for (long k : histories) largest = std::max(largest, row.get(k));
+        }
+    } else {
+        for (int g = 0; g <= last; ++g)
+            largest = std::max(largest, largestOfGrid(World.WorldMatrix, GridRows, GridCols, 1, g, layer));
+    }
+    largestValues.push_back({kind, layer, last, largest});
+    return largest;
+}
+
+int TFrictionForm::screenMaximum(int kind, int layer) {
+    // The viewer shows the generations up to the last one run; the
+    // backward simulation, any generation of the stored history.
+    const int last = std::max({LastGeneration, ShownGeneration, CurrentGeneration, 0});
+    return divisorOf(OutputsViewer ? largestOverGenerations(kind, layer, last) : 0);
+}
+
 void TFrictionForm::DrawLevelLegend(const int& layer) {
-    ScaleMaximum = 0;
-    if (OutputsViewer)
-        ScaleMaximum = largestOfGrid(World.WorldMatrix, GridRows, GridCols,
-                                     OutputsViewer->DisplayChoiceRadioGroup1->itemIndex(),
-                                     World.Settings.getintParameter("EndTime", true), layer);
-    // The largest count is at most the largest int.
-    if (ScaleMaximum < INT_MAX) ScaleMaximum += 1;
+    const int kind = OutputsViewer ? OutputsViewer->DisplayChoiceRadioGroup1->itemIndex() : 2;
+    ScaleMaximum = divisorOf(OutputsViewer ? largestOfGrid(World.WorldMatrix, GridRows, GridCols, kind,
+                                                           World.Settings.getintParameter("EndTime", true), layer)
+                                           : 0);
+    LegendMaximum = screenMaximum(kind, layer);
     TBitmap legend(50, 500);
     for (int y = 0; y < 500; ++y) {
         legend.pen = TPen{y < 6 ? colours::white : greenRamp(y), 1};
@@ -264,16 +296,15 @@ void TFrictionForm::DrawLevelLegend(const int& layer) {
         legend.lineTo(50, y);
     }
     for (int i = 0; i < 10; ++i)
-        legend.textOut(3, 50 * i, std::to_string(static_cast<long long>(ScaleMaximum) * i / 10));
+        legend.textOut(3, 50 * i, std::to_string(static_cast<long long>(LegendMaximum) * i / 10));
     showLegend(legend);
 }
 
 void TFrictionForm::DrawLevelLegendGray(const int& layer) {
-    ScaleMaximum = 0;
-    if (OutputsViewer)
-        ScaleMaximum = largestOfGrid(World.WorldMatrix, GridRows, GridCols,
-                                     OutputsViewer->DisplayChoiceRadioGroup1->itemIndex(), CurrentGeneration, layer);
-    if (ScaleMaximum < INT_MAX) ScaleMaximum += 1;
+    const int kind = OutputsViewer ? OutputsViewer->DisplayChoiceRadioGroup1->itemIndex() : 2;
+    ScaleMaximum = divisorOf(
+        OutputsViewer ? largestOfGrid(World.WorldMatrix, GridRows, GridCols, kind, CurrentGeneration, layer) : 0);
+    LegendMaximum = screenMaximum(kind, layer);
     TBitmap legend(50, 250);
     for (int y = 0; y < 250; ++y) {
         legend.pen = TPen{y < 6 ? colours::beige : rgb(250 - y, 250 - y, 250 - y), 1};
@@ -281,7 +312,7 @@ void TFrictionForm::DrawLevelLegendGray(const int& layer) {
         legend.lineTo(50, y);
     }
     for (int i = 0; i < 10; ++i)
-        legend.textOut(3, 25 * i, std::to_string(static_cast<long long>(ScaleMaximum) * i / 10));
+        legend.textOut(3, 25 * i, std::to_string(static_cast<long long>(LegendMaximum) * i / 10));
     showLegend(legend);
 }
 

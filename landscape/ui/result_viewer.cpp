@@ -53,6 +53,9 @@ TFormResultViewer::TFormResultViewer(TApplication& application, TFrictionForm& m
     ArrivalButton = &add<TButton>(nullptr, "ArrivalButton", "Arrival time");
     MinDensityArrivalTime = &add<TEdit>(nullptr, "MinDensityArrivalTime", "1");
     for (TButton* b : {CarrCapButton, FrictionButton, ArrivalButton}) b->guardedWhileBusy = true;
+    // The map viewers open where they leave the buttons that open them in
+    // reach.
+    keepInSight = {CarrCapButton, FrictionButton, ArrivalButton};
     SaveBMPDialog = &addDialog("SaveBMPDialog", true, "BMP files (*.bmp)|*.bmp|All Files (*.*)|*.*", "bmp",
                                "Save image to bmp");
 
@@ -140,7 +143,9 @@ void TFormResultViewer::ImmZoomFactChange() {
 void TFormResultViewer::OutputImageMouseMove(int x, int y) {
     CellCol = x / MainForm.MapZoom;
     CellRow = y / MainForm.MapZoom;
-    SelRow_y->setCaption(std::to_string(MainForm.GridRows - CellRow));
+    // Rows from 0 at the north, as the ASCII rasters hold them and the
+    // active cell's combo box lists them.
+    SelRow_y->setCaption(std::to_string(CellRow));
     SelCol_x->setCaption(std::to_string(CellCol));
     const cell* here = CellCol < MainForm.GridCols && CellRow < MainForm.GridRows
                            ? MainForm.World.WorldMatrix.at(CellRow, CellCol)

@@ -68,6 +68,14 @@ int runTarnwick(int argc, char** argv) {
     try {
         auto form = std::make_unique<TFrictionForm>(application);
         TForm& main = application.adopt(std::move(form), "FrictionForm");
+        application.setMainForm(main);
+        // Closed while a run goes on, the program ends at once: the run
+        // cannot be unwound, and the user chose to lose it.
+        application.whenEndedWhileBusy = [] {
+            logFile.flush();
+            std::cout.flush();
+            std::exit(0);
+        };
         main.show();
         if (script.empty()) {
             toolkit->run();

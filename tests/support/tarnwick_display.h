@@ -20,6 +20,7 @@
 
 #include <unistd.h>
 
+#include "platform/fixed_font.h"
 #include "support/program_run.h"
 #include "support/scratch_dir.h"
 
@@ -168,11 +169,36 @@ inline bool contains(const Picture& big, const Picture& small) {
     return false;
 }
 
+// The text written at (x, y) of a picture in the bitmaps' font, black on
+// white, read glyph by glyph up to the first cell that holds none (or the
+// picture's edge); blanks at its end left out.
+inline std::string textAt(const Picture& picture, int x, int y) {
+    namespace font = tarnwick::fixed_font;
+    std::string text;
+    for (int left = x; left + font::CellWidth <= picture.width && y + font::CellHeight <= picture.height;
+         left += font::CellWidth) {
+        char found = 0;
+        for (char c = ' '; c <= '~' && !found; ++c) {
+            bool same = true;
+            for (int gy = 0; gy < font::CellHeight && same; ++gy)
+                for (int gx = 0; gx < font::CellWidth && same; ++gx)
+                    same = picture.at(left + gx, y + gy) == (font::pixelSet(c, gx, gy) ? 0x000000u : 0xFFFFFFu);
+            if (same) found = c;
+        }
+        if (!found) break;
+        text += found;
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
 // One line of the `layout` command: a widget's rectangle in its window.
 struct Placed {
     std::string name, kind, scroll;
     int sheet = -1, x = 0, y = 0, w = 0, h = 0, text = 0, room = 0;
     bool shown = false;
+    // A scroll area's shown bars, in window coordinates: x, y, w, h.
+    std::vector<std::vector<int>> bars;
 };
 
 struct Geometry {
@@ -218,6 +244,13 @@ inline Geometry readGeometry(const std::string& text) {
             if (key == "text") p.text = std::stoi(value);
             if (key == "room") p.room = std::stoi(value);
             if (key == "shown") p.shown = value == "1";
+            if (key == "vbar" || key == "hbar") {
+                std::vector<int> bar(4);
+                char comma;
+                std::istringstream area(value);
+                area >> bar[0] >> comma >> bar[1] >> comma >> bar[2] >> comma >> bar[3];
+                p.bars.push_back(bar);
+            }
             if (key == "screenx") g.screenX = std::stoi(value);
             if (key == "screeny") g.screenY = std::stoi(value);
             if (key == "minw") g.minWidth = std::stoi(value);
