@@ -87,7 +87,9 @@ public:
     }
 
     // Chromosome c (from 0) of simulation s (from 0): its description read
-    // (but for the very first), the tree built and, when it is finished,
+    // (but for the very first), the tree built (by the walk of one source
+    // and layer when oneSourceWalk is set, as the run does for such a
+    // world) and, when it is finished,
     // the proportions (two layers), the mutations and the resets. Gives
     // buildTree's result; `beforeReset` sees the finished tree with its
     // mutations.
@@ -100,7 +102,8 @@ public:
             demes.tree().resetTipLoci();
         }
         int simulation = s + 1;
-        const int built = demes.buildTree(simulation);
+        const int built =
+            oneSourceWalk ? demes.buildTreeOneOriginOneLayerRecombination(simulation) : demes.buildTree(simulation);
         if (built != 1) return built;
         if (tarnwick::NumLayers > 1 && demes.totalRecombinationRate == 0.0)
             demes.tree().LineagesProportionInSamples(world.IOUtils.PopVector, s, c);
@@ -126,6 +129,7 @@ public:
 
     tarnwick::World& world;
     tarnwick::TDemeCollection& demes;
+    bool oneSourceWalk = false;
     int mutations = 0;
 };
 
