@@ -16,7 +16,6 @@
 #include "world/log_file.h"
 #include "world/population_source.h"
 #include "world/random_numbers.h"
-#include "world/settings.h"
 #include "world/world.h"
 
 namespace tarnwick {
@@ -117,8 +116,11 @@ int TDeme::recombination_per_lineage(const int& c, TTree& tree) {
         if (ran3(&seed) >= R) continue;
         const int p = breakpoint(rates, L->firstLocus, L->lastLocus, R, ran3(&L->seed));
 
+        // The tree owns them before anything can fail.
         TNode* A = new TNode();
+        tree.appendNode(A);
         TNode* B = new TNode();
+        tree.appendNode(B);
         for (TNode* product : {A, B}) {
             product->create_LocationVector();
             product->time = c;
@@ -145,8 +147,6 @@ int TDeme::recombination_per_lineage(const int& c, TTree& tree) {
         if (NumLayers > 1) A->currentLayer = B->currentLayer = layer;
         L->ancestor = L->secondAncestor = A;
         L->recombinationPartner = B;
-        tree.appendNode(A);
-        tree.appendNode(B);
         A->isInternal = B->isInternal = 2;
         link->data = A;
         lineages.append(B);
@@ -273,13 +273,7 @@ int TDemeCollection::buildTreeOneOriginOneLayerRecombination(int& simulationNumb
     Walk walk;
     walk.simulation = simulationNumber;
     if (!startWalk(walk)) return 0;
-    TSettings& settings = world->Settings;
     WorldObserver& window = *world->Observer;
-    walk.maxGenerations = settings.getintParameter("MaxNumGenerations", true);
-    walk.tau = settings.getintParameter("TauValue", true);
-    settings.getintParameter("GenerationTime", true);
-    walk.gatherOverflow = settings.parameterExists("AllowSourcePopulationOverflow") &&
-                          settings.getdoubleParameter("AllowSourcePopulationOverflow", false) == 0.0;
     PopulationVector& sources = world->IOUtils.PopVector;
     if (sources.numSources > 1)
         logFile << "****ERROR: Error in code : buildTreeOneOriginOneLayerRecombination funciton used with multiple "

@@ -9,6 +9,8 @@
 
 #include "coalescent/coalescent_state.h"
 #include "coalescent/deme_collection.h"
+#include "coalescent/genetic_data_file.h"
+#include "coalescent/walk_settings.h"
 #include "support/tarnwick_world.h"
 #include "world/random_numbers.h"
 #include "world/world.h"
@@ -55,14 +57,16 @@ class GeneticRun {
 public:
     explicit GeneticRun(tarnwick::World& world) : world(world), demes(world.Demes) {}
 
-    // NumIndeLoci from the first line of GeneticFile, the tables, the
-    // samples, the first chromosome and the tips. False when the sample
-    // file is refused or no tip was made.
+    // GeneticFile read and NumIndeLoci its chromosomes, the walk's
+    // settings, the tables, the samples, the first chromosome and the tips.
+    // False when the sample file is refused or no tip was made.
     bool setUp(int simulations = 1) {
-        std::ifstream par(world.Settings.getParameter("GeneticFile", true).c_str());
-        int chromosomes = 1;
-        par >> chromosomes;
+        const std::string file = world.Settings.getParameter("GeneticFile", true).c_str();
+        demes.describeGenetics(tarnwick::readGeneticDescription(file));
+        const int chromosomes = demes.geneticDescription().announced;
         world.Settings.mapParameter["NumIndeLoci"] = std::to_string(chromosomes).c_str();
+        demes.walkSettings =
+            tarnwick::readWalkSettings(world.Settings, tarnwick::NumLayers, world.IOUtils.PopVector.numSources > 1);
         demes.world = &world;
         demes.createDemesFromWorld();
         demes.genotypic = world.Settings.getintParameter("GenotypicData", false);
