@@ -181,4 +181,30 @@ TEST_F(GeneticInputs, NumGeneticSimulationsWhoseTablesNoMachineHoldsIsRefusedNam
     EXPECT_EQ(projects(), (std::vector<std::string>{"world_s_1.omp", "world_s_2.omp"}));
 }
 
+// Under a memory limit, as a cluster job runs, the machine holds less: the
+// tables of 2147483647 simulations of one chromosome (some 8.6 GB) do not
+// fit in 2 GB of address space. (A sanitizer build cannot start under such
+// a limit.)
+TEST_F(GeneticInputs, UnderAMemoryLimitNumGeneticSimulationsWhoseTablesDoNotFitIsRefused) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer build cannot run under an address-space limit";
+#endif
+    dir.write("g.par", Chromosome + "1\nDNA 10 0 0.01 0.6\n");
+    dir.write("world.txt",
+              test_support::settingsText(test_support::squareKeysWith({{"NumGeneticSimulations", "2147483647"}})));
+    std::string script;
+    for (const std::string& line : WholeRun) script += line + "\n";
+    dir.write("script.txt", script);
+    dir.write("limited.sh", std::string("ulimit -v 2000000 && exec '") + TARNWICK_BIN + "' --script script.txt\n");
+    const ProgramResult result = test_support::runProgram("/bin/sh", {"limited.sh"}, dir.path(), 120);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, 1) << result.out;
+    EXPECT_NE(result.err.find("ERROR line 5: ****ERROR:{World::SimulateGeneticData()} [NumGeneticSimulations "
+                              "2147483647 asks for the tables of 2147483647 gene trees (1 chromosome a simulation), "
+                              "more than this machine's memory can hold]"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(projects(), std::vector<std::string>{});
+}
+
 }  // namespace

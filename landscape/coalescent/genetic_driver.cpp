@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "coalescent/coalescent_state.h"
@@ -98,10 +99,27 @@ void closeTreeFiles(std::ostream& trueTrees, std::ostream& mutTrees, RunningSums
     writeSummary(mutTrees, sums.M, sums.M2, simulations);
 }
 
-// The machine's memory, 0 when it cannot be told.
-double physicalBytes() {
+// The memory the run may have: the machine's, or less where the process is
+// held to less (an address-space or data limit, the memory limit of its
+// control group, as cluster jobs run); 0 when it cannot be told.
+double machineBytes() {
     const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
-    return pages > 0 && size > 0 ? static_cast<double>(pages) * size : 0.0;
+    double bytes = pages > 0 && size > 0 ? static_cast<double>(pages) * size : 0.0;
+    const auto atMost = [&bytes](double limit) {
+        if (limit > 0 && (bytes == 0 || limit < bytes)) bytes = limit;
+    };
+    for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        rlimit limit{};
+        if (getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            atMost(static_cast<double>(limit.rlim_cur));
+    }
+    // Version 2 writes "max" for none, version 1 a number beyond any memory.
+    for (const char* file : {"/sys/fs/cgroup/memory.max", "/sys/fs/cgroup/memory/memory.limit_in_bytes"}) {
+        std::ifstream in(file);
+        double limit = 0;
+        if (in >> limit) atMost(limit);
+    }
+    return bytes;
 }
 
 // Bytes the gene trees of a run need at the least: every gene and every
@@ -269,7 +287,7 @@ bool SimulationRun::check() {
 
 bool SimulationRun::refuseBeyondMachine() {
     // Every gene is a tip of each tree and carries a state at every locus.
-    const double machine = physicalBytes();
+    const double machine = machineBytes();
     const int genes = demes.countLineages();
     const double largest = static_cast<double>(demes.geneticDescription().largestLoci());
     const auto beyondMachine = [&](double g) { return machine > 0 && treeBytes(g, largest, totalLoci) > machine / 2; };
