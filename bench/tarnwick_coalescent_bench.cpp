@@ -27,6 +27,8 @@
 
 #include "coalescent/coalescent_state.h"
 #include "coalescent/deme_collection.h"
+#include "coalescent/genetic_data_file.h"
+#include "coalescent/walk_settings.h"
 #include "support/scratch_dir.h"
 #include "support/tarnwick_world.h"
 #include "world/log_file.h"
@@ -64,6 +66,8 @@ public:
         dir.write("genes.par", genes);
         TDemeCollection& demes = world->Demes;
         world->Settings.mapParameter["NumIndeLoci"] = "1";
+        demes.describeGenetics(readGeneticDescription("genes.par"));
+        demes.walkSettings = readWalkSettings(world->Settings, NumLayers, world->IOUtils.PopVector.numSources > 1);
         demes.world = world.get();
         demes.createDemesFromWorld();
         demes.allocateBlocksPerChromosome();

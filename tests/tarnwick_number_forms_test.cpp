@@ -109,8 +109,8 @@ TEST(NumberForms, EveryReaderReadsADecimalWholeOrRefusesItNamingTheFileTheLineAn
     const std::string sampleLine =
         "line 2 of the sample file 's.sam' does not hold a name, a size, a layer, y and x: ";
     const std::string blockLine =
-        "Line 4 of the genetic data file 'g.par' is no block line (a type, a number of loci of 1 or more, then rates "
-        "of recombination and mutation within [0, 1] and the type's values): ";
+        "Line 4 of the genetic data file 'g.par' is no block line of chromosome 1 (a type, a number of loci of 1 or "
+        "more, then rates of recombination and mutation within [0, 1] and the type's values): ";
     const std::string kTable = "1 100\n2 50\n3 128\n4 10\n6 300\n";
     const std::vector<Form> forms = {
         // The settings file.

@@ -98,8 +98,8 @@ void expectRefused(const std::vector<Refused>& cases, const std::vector<std::str
 }
 
 const std::string BlockLine =
-    "Line 4 of the genetic data file 'g.par' is no block line (a type, a number of loci of 1 or more, then rates of "
-    "recombination and mutation within [0, 1] and the type's values): ";
+    "Line 4 of the genetic data file 'g.par' is no block line of chromosome 1 (a type, a number of loci of 1 or more, "
+    "then rates of recombination and mutation within [0, 1] and the type's values): ";
 
 TEST(ValueBounds, BlocksWithoutLociAndTypeValuesOutsideTheirMeaningAreRefused) {
     const std::string dna = "1\n#chromosome\n1\n";
@@ -110,8 +110,9 @@ TEST(ValueBounds, BlocksWithoutLociAndTypeValuesOutsideTheirMeaningAreRefused) {
         {"DNA -0 with two samples", {}, {{"g.par", dna + "DNA -0 0 0.01 0.6\n"}}, 6,
          BlockLine + "its number of loci '-0' is not 1 or more"},
         {"a second block of 0 loci", {}, {{"g.par", "1\n#chromosome\n2\nDNA 5 0 0.01 0.6\nRFLP 0 0 0.01\n"}}, 6,
-         "Line 5 of the genetic data file 'g.par' is no block line (a type, a number of loci of 1 or more, then rates "
-         "of recombination and mutation within [0, 1] and the type's values): its number of loci '0' is not 1 or more"},
+         "Line 5 of the genetic data file 'g.par' is no block line of chromosome 1 (a type, a number of loci of 1 or "
+         "more, then rates of recombination and mutation within [0, 1] and the type's values): its number of loci '0' "
+         "is not 1 or more"},
         {"a chromosome of no block", {}, {{"g.par", "1\n#chromosome\n0\n"}}, 6,
          "Line 3 of the genetic data file 'g.par' does not give the number of linkage blocks of chromosome 1: its "
          "number of linkage blocks '0' is not 1 or more"},

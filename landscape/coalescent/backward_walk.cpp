@@ -13,7 +13,6 @@
 #include "world/globals.h"
 #include "world/log_file.h"
 #include "world/population_source.h"
-#include "world/settings.h"
 #include "world/state_db.h"
 #include "world/world.h"
 
@@ -110,8 +109,7 @@ void TDemeCollection::mergeAtTau(Walk& walk) {
         other.moveAllLineagesTo(into.demeCell, walk.g, first.layer);
     }
     int merged = into.demeCell->getDensity(0, first.layer);
-    const int ancestral = world->Settings.getintParameter("AncestralSize", true);
-    if (ancestral > 0) merged = ancestral;
+    if (walkSettings.ancestralSize > 0) merged = walkSettings.ancestralSize;
     logFile << "At generation " << -walk.tau << " (tau) all remaining demes are merged in one single deme of size "
             << merged << std::endl;
     into.setSize(merged);
@@ -197,12 +195,14 @@ bool TDemeCollection::startWalk(Walk& walk) {
         logFile << "ERROR:{TDemeCollection::buildTree}:[Not enough lineages to perform coalescence!]" << std::endl;
         return false;
     }
-    walk.endTime = world->Settings.getintParameter("EndTime", true);
+    walk.endTime = walkSettings.endTime;
+    walk.maxGenerations = walkSettings.maxGenerations;
+    walk.tau = walkSettings.tau;
+    walk.gatherOverflow = walkSettings.gatherOverflow;
     walk.g = walk.endTime;
     CurrentGeneration = walk.g;
     CurrentDemeCollection = this;
     NumMigrationEvents = 0;
-    propFile = -1;
     // The mutations read the flag this tree leaves.
     double linked = 0.0;
     for (int l = 0; l + 1 < numLoci && l < static_cast<int>(recombinationRates.size()); ++l)
@@ -250,7 +250,7 @@ int TDemeCollection::endWalk(Walk& walk, int simulationNumber) {
         window.drawCoalescentTree(simulationNumber, geneTree, 0);
     redrawCoalescenceMap();
     window.showCoalescencePage();
-    CurrentGeneration = world->Settings.getintParameter("EndTime", true);
+    CurrentGeneration = walk.endTime;
     return 1;
 }
 
@@ -258,14 +258,8 @@ int TDemeCollection::buildTree(int& simulationNumber) {
     Walk walk;
     walk.simulation = simulationNumber;
     if (!startWalk(walk)) return 0;
-    TSettings& settings = world->Settings;
     WorldObserver& window = *world->Observer;
-
-    walk.maxGenerations = settings.getintParameter("MaxNumGenerations", true);
-    walk.tau = settings.getintParameter("TauValue", true);
     walk.severalSources = world->IOUtils.PopVector.numSources > 1;
-    walk.gatherOverflow = settings.parameterExists("AllowSourcePopulationOverflow") &&
-                          settings.getdoubleParameter("AllowSourcePopulationOverflow", false) == 0.0;
     window.setDemeColour(Magenta);
     rereadRefreshRate(walk);
     if (window.geneticBitmapChecked()) window.writeGeneticBmpSeries(walk.g);

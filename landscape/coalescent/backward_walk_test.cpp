@@ -6,6 +6,8 @@
 
 #include "coalescent/coalescent_state.h"
 #include "coalescent/deme_collection.h"
+#include "coalescent/genetic_data_file.h"
+#include "coalescent/walk_settings.h"
 #include "support/tarnwick_genetics.h"
 #include "world/cell.h"
 #include "world/globals.h"
@@ -35,6 +37,11 @@ struct Walk : ::testing::Test {
         window.calls.clear();
     }
     int build(int simulation = 1) { return demes.buildTree(simulation); }
+    // A setting changed, and read again as the next run would.
+    void set(const char* key, const char* value) {
+        world->Settings.mapParameter[key] = value;
+        demes.walkSettings = readWalkSettings(world->Settings, NumLayers, world->IOUtils.PopVector.numSources > 1);
+    }
     int count(const std::string& line) {
         const std::vector<std::string> log = world.dir.logLines();
         return static_cast<int>(std::count(log.begin(), log.end(), line));
@@ -85,7 +92,7 @@ TEST_F(Walk, TheBoundEndsAWalkWithoutItsTree) {
     EXPECT_EQ(window.status.coalTime, 2);
     EXPECT_EQ(window.status.frictionTime, 3);
 
-    world->Settings.mapParameter["MaxNumGenerations"] = "1";
+    set("MaxNumGenerations", "1");
     demes.restoreInitialDemes();
     EXPECT_EQ(build(), 0);
     EXPECT_EQ(count("num_lineages = 10"), 1);
@@ -159,7 +166,7 @@ TEST_F(Walk, LinkedLociSetTheRecombinationFlag) {
     EXPECT_TRUE(RecombinationActive);
     // The box asks for the tree, which is not drawn with recombination.
     window.coalescentTree = true;
-    world.dir.write("walk.par", OneMicrosat);
+    demes.describeGenetics(readGeneticDescription(world.dir.write("walk.par", OneMicrosat)));
     ASSERT_EQ(run.tree(1, 0), 1);
     EXPECT_FALSE(RecombinationActive);
     EXPECT_EQ(calls("DrawCoalescentTree 1 0"), 0);
@@ -197,7 +204,7 @@ TEST_F(Walk, OverflowCellsAreGatheredIntoTheirSourceAtGenerationOne) {
 TEST_F(Walk, ADemeOutsideTheSourcesBelowGenerationOneIsNamedOnce) {
     make("overflow.txt", "1\nV 3 0 0.5 0.5\n");
     // No gathering: the lineages stay in the overflow cell.
-    world->Settings.mapParameter["AllowSourcePopulationOverflow"] = "1";
+    set("AllowSourcePopulationOverflow", "1");
     ASSERT_EQ(run.tree(0, 0), 1);
     const std::string named =
         "WARNING:{TDemeCollection::buildTree}:[Cell 0 holds lineages below generation 1 but is no population source "

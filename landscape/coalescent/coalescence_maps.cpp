@@ -65,17 +65,30 @@ int countAt(const Table<int>& counts, const cell& x) {
 
 }  // namespace
 
+std::string World::totNumCoalMapName() const { return outputName(*this, "_TotNumCoal.bmp"); }
+
+std::string World::mrcaDensityMapName() const { return outputName(*this, "_TotMRCADensity.bmp"); }
+
+std::string World::numCoalMapName(int simulation, int chromosome) const {
+    return outputName(*this, "_NumCoal_sim" + std::to_string(simulation + 1) + "_chrom" +
+                                 std::to_string(chromosome + 1) + ".bmp");
+}
+
+std::string World::immigrantsFileName(int row, int col, int layer) const {
+    const cell* x = WorldMatrix.at(row, col);
+    return x ? outputName(*this, "_Immigrants_" + std::to_string(x->demeIndex) + (layer == 0 ? "_P1.nm" : "_P2.nm"))
+             : std::string();
+}
+
 void World::DrawTotNumCoal() {
     const Table<int>& counts = Demes.coalescencesAllSims;
-    drawCountMap(*this, outputName(*this, "_TotNumCoal.bmp"), 500,
-                 [&](const cell& x, int, int) { return countAt(counts, x); });
+    drawCountMap(*this, totNumCoalMapName(), 500, [&](const cell& x, int, int) { return countAt(counts, x); });
 }
 
 void World::DrawNumCoalPerSimulation(const int& simulation, const int& chromosome) {
     const Table<int>& counts = Demes.coalescencesThisSim;
-    const std::string suffix =
-        "_NumCoal_sim" + std::to_string(simulation + 1) + "_chrom" + std::to_string(chromosome + 1) + ".bmp";
-    drawCountMap(*this, outputName(*this, suffix), 500, [&](const cell& x, int, int) { return countAt(counts, x); });
+    drawCountMap(*this, numCoalMapName(simulation, chromosome), 500,
+                 [&](const cell& x, int, int) { return countAt(counts, x); });
 }
 
 void World::DrawMRCADensity2() {
@@ -97,24 +110,22 @@ void World::DrawMRCADensity2() {
             continue;
         ++table[history->cellRow * cols + history->cellCol];
     }
-    drawCountMap(*this, outputName(*this, "_TotMRCADensity.bmp"), 250,
+    drawCountMap(*this, mrcaDensityMapName(), 250,
                  [&](const cell&, int r, int c) { return table[r * cols + c]; });
 }
 
-std::string World::WriteImmigrants(const int& row, const int& col, const int& layer) {
+void World::WriteImmigrants(const int& row, const int& col, const int& layer) {
     const cell* x = WorldMatrix.at(row, col);
-    if (x == nullptr) return "";
-    const std::string name =
-        outputName(*this, "_Immigrants_" + std::to_string(x->demeIndex) + (layer == 0 ? "_P1.nm" : "_P2.nm"));
-    std::ofstream out(name);
-    if (!out) return name;
+    if (x == nullptr) return;
+    std::ofstream out(immigrantsFileName(row, col, layer));
+    if (!out) return;
     out << "Generation Immigrants\n";
-    for (int g = 1; g <= Settings.getintParameter("EndTime", true); ++g)
+    const int end = Settings.getintParameter("EndTime", true);
+    for (int g = 1; g <= end; ++g)
         out << g << " "
             << x->getImmigrantsFromNorth(g, layer) + x->getImmigrantsFromSouth(g, layer) +
                    x->getImmigrantsFromEast(g, layer) + x->getImmigrantsFromWest(g, layer)
             << "\n";
-    return name;
 }
 
 }  // namespace tarnwick

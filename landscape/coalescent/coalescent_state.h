@@ -5,7 +5,7 @@
 // collection and the gene tree of the one genetic simulation that runs at a
 // time (one thread, no locking).
 
-#include <string>
+#include <exception>
 
 namespace tarnwick {
 
@@ -30,18 +30,19 @@ extern int NodeCounter;
 // arrays.
 extern int NumLoci;
 
-// Removes what the genetic simulation in progress has written; set by the
-// run while its files are open, so that a program ended for want of memory
-// leaves no half-written simulation.
-extern void (*DiscardUnfinishedSimulation)();
-// Told the name of a file that the genetic simulation in progress is about
-// to write over (the window's genetic bitmaps, which every tree writes
-// again), so that a simulation that fails takes its own back.
-extern void (*WritingSimulationFile)(const std::string& name);
+// A table or node of the genetic simulation that memory could not hold:
+// what it was, as a log line. The run that catches it names its step and
+// the setting that sized it, takes back what it wrote, and ends.
+class CoalescentMemoryFailure : public std::exception {
+public:
+    explicit CoalescentMemoryFailure(const char* line) : line(line) {}
+    const char* what() const noexcept override { return line; }
 
-// Ends the program with a non-zero status after writing `line` to the log
-// and to standard error: the genetic simulation cannot go on without the
-// memory it asked for.
+private:
+    const char* line;
+};
+
+// Throws CoalescentMemoryFailure for `line` (a text that outlives it).
 [[noreturn]] void coalescentOutOfMemory(const char* line);
 
 }  // namespace tarnwick

@@ -71,8 +71,9 @@ void sortByParent(DescNodeVect& records) {
 template <class Replace>
 TNode* TDeme::join(TNode* a, TNode* b, const int& time, const int& generation, TTree& tree, Replace replace) {
     TNode* m = new TNode();
-    m->create_LocationVector();
+    // The tree owns it before anything can fail.
     tree.appendNode(m);
+    m->create_LocationVector();
     m->isInternal = 1;
     replace(m);
     --curNumLineages;

@@ -54,7 +54,6 @@ void TDemeCollection::createDemesFromWorld() {
     numActiveDemes = numNewDemes = 0;
     sampleDemes.clear();
     numSampleDemes = 0;
-    propFile = -1;
 }
 
 void TDemeCollection::allocateBlocksPerChromosome() {
@@ -234,15 +233,12 @@ int TDemeCollection::blockOfLocus(int locus) const {
     return 0;
 }
 
-bool TDemeCollection::recordsMigrations() {
-    if (propFile < 0) propFile = world->Settings.getintParameter("PropFile", true) != 0 ? 1 : 0;
-    return propFile == 1;
+std::string TDemeCollection::propFileName(const std::string& prefix, int simulation) {
+    return prefix + "_Proportion_" + std::to_string(simulation + 1) + ".prop";
 }
 
 int TDemeCollection::writePropFile(int& simulation, my_string& prefix) {
-    std::string name = prefix.c_str();
-    name += "_Proportion_" + std::to_string(simulation + 1) + ".prop";
-    std::ofstream out(name);
+    std::ofstream out(propFileName(prefix.c_str(), simulation));
     if (!out) return 1;
     out << "Proportion of lineages sampled in P2 which derived from the P2 source population\n";
     out << "#Chrom\tTotal_prop\t";

@@ -3,13 +3,16 @@
 
 #include <iosfwd>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "coalescent/deme.h"
+#include "coalescent/genetic_data_file.h"
 #include "coalescent/node.h"
 #include "coalescent/table.h"
 #include "coalescent/tree.h"
+#include "coalescent/walk_settings.h"
 #include "world/my_string.h"
 
 namespace tarnwick {
@@ -28,10 +31,12 @@ struct DemeEntry {
 // Everything of a genetic simulation that is not one deme's: the grid of
 // demes over the world's cells and layers, the demes that hold lineages
 // (active), those reached in the current generation (new), the sample
-// demes, the gene tree, the genetic parameters of the chromosome simulated
-// (per locus and per linkage block), and the counts that outlive a tree.
-// The World makes it empty with itself; the genetic simulation calls, in its
-// order: createDemesFromWorld, allocateBlocksPerChromosome,
+// demes, the gene tree, the genetic data file as the run read it, the
+// genetic parameters of the chromosome simulated (per locus and per linkage
+// block), and the counts that outlive a tree. The World makes it empty with
+// itself; the genetic simulation hands it the genetic data file's
+// description and the walk's settings, then calls, in its order:
+// createDemesFromWorld, allocateBlocksPerChromosome,
 // allocateRecombinationPerChromosome, readCoalSimParams, countGeneticLoci,
 // allocateBlockSizes, readGeneticParams(0), createInitialDemeList,
 // createlineages, readNumLinkedLoci, readNumIndeLoci, createMRCALocations,
@@ -40,8 +45,8 @@ struct DemeEntry {
 // the first) buildTree and, when it gave 1, sprinkleMutations,
 // resetLocusArrays and restoreInitialDemes.
 //
-// A memory failure of its tables writes its line to the log and ends the
-// program with status 1.
+// A memory failure of its tables throws CoalescentMemoryFailure naming the
+// table.
 class TDemeCollection {
 public:
     TDemeCollection();
@@ -130,13 +135,12 @@ public:
     }
     int propTableRows() const { return propRows; }
 
-    // The readers of the sample file and the genetic data file
-    // (sample_file_readers.cpp).
-    // Places every usable sample of SampleFile: 1 when read, 0 when the file
-    // cannot be opened or read (or holds fewer or more samples than its
-    // first line announces), a size is odd with genotypic data, or the user
-    // declines to go on without the samples that cannot be used (off the
-    // map, in the sea, in a layer the world lacks, never colonised). With
+    // The reader of the sample file (sample_file_readers.cpp): places every
+    // usable sample of SampleFile: 1 when read, 0 when the file cannot be
+    // opened or read (or holds fewer or more samples than its first line
+    // announces), a size is odd with genotypic data, or the user declines to
+    // go on without the samples that cannot be used (off the map, in the sea,
+    // in a layer the world lacks, never colonised). With
     // ImmigDistrFile 1, the places of the samples placed go to
     // immigrantCells, whose files the run writes.
     int readCoalSimParams();
@@ -144,19 +148,19 @@ public:
         int row, column, layer;
     };
     std::vector<SampledPlace> immigrantCells;
-    // The loci of every chromosome of GeneticFile; 1 when it cannot be
-    // opened.
+    // The genetic data file as the run read it (genetic_data_file.cpp),
+    // which the two readers below take their chromosomes from.
+    void describeGenetics(GeneticDescription description);
+    const GeneticDescription& geneticDescription() const { return genetics; }
+    // The loci of every chromosome; 1 when the file could not be used, -1
+    // beyond an int.
     int countGeneticLoci();
-    // Reads chromosome c (from 0) into the per-locus and per-block arrays;
-    // gives its total recombination rate, or -1 when the file cannot be
-    // opened or does not describe the chromosome.
+    // Puts chromosome c (from 0) into the per-locus and per-block arrays;
+    // gives its total recombination rate, or -1 when the description has no
+    // such chromosome.
     double readGeneticParams(int c);
-    // Whether GeneticFile describes its first `chromosomes` chromosomes as
-    // readGeneticParams reads them, without reading them in: the number
-    // that read from the first (all of them, or the index of the first
-    // that does not, whose block line is named in a box). `largestLoci`
-    // gets the loci of the largest of them.
-    int checkGeneticParams(int chromosomes, long long& largestLoci);
+    // What the walks read of the settings, handed over by the run.
+    WalkSettings walkSettings;
     TDeme* placeSample(cell* c, my_string& name, int& size, int& layer, int& numSamples);
 
     // Per simulation and chromosome.
@@ -168,8 +172,9 @@ public:
                           float& transitionFraction, int& range);
     void resetLocusArrays();
     void restoreInitialDemes();
-    // "<prefix>_Proportion_<s + 1>.prop". 1.
+    // "<prefix>_Proportion_<s + 1>.prop" (propFileName). 1.
     int writePropFile(int& simulation, my_string& prefix);
+    static std::string propFileName(const std::string& prefix, int simulation);
     // Every sample deme holding a sample stores this chromosome's texts.
     void collectSampleStates(TIntVect* types);
 
@@ -211,9 +216,8 @@ public:
     void noteNewDeme(int cellNumber, int layer);
     // The linkage block of a locus of the chromosome read last; 0 beyond.
     int blockOfLocus(int locus) const;
-    // Whether moves are recorded on the nodes (PropFile, required, read once
-    // per walk when first needed).
-    bool recordsMigrations();
+    // Whether moves are recorded on the nodes (PropFile of two layers).
+    bool recordsMigrations() const { return walkSettings.propFile != 0; }
 
 private:
     // The walk's passes (backward_walk.cpp).
@@ -252,8 +256,7 @@ private:
     int gridLayers = 0;
     TTree geneTree;
     int lastChromosomeRead = -1;
-    // PropFile of the current walk; -1 until read.
-    int propFile = -1;
+    GeneticDescription genetics;
     Table<float> propLineages;
     int propRows = 0, propSimulations = 0, propChromosomes = 0;
 };

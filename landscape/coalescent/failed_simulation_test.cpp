@@ -1,7 +1,7 @@
 // A genetic run whose third simulation fails, after two that succeeded:
 // nothing of the third is left, and what the first two wrote is as a run of
-// two simulations writes it, whether the run stops for a chromosome it
-// cannot read or the program ends for want of memory.
+// two simulations writes it, whether the run stops for a project file it
+// cannot make or the program ends for want of memory.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -20,12 +21,13 @@
 namespace tarnwick {
 namespace {
 
-// The window of the run, which does `during` once the third simulation's
-// first tree is under way. Its genetic bitmaps, when ticked, are files of
-// bmp/ that name the simulation and the call that wrote them, written as
-// the window writes its own: the run told first.
+// The window of the run, which does `before` as the third simulation
+// starts and `during` once its first tree is under way. Its genetic
+// bitmaps, when ticked, are files of bmp/ that name the simulation and the
+// call that wrote them, written as the window writes its own: the run's
+// files told first.
 struct ThirdSimulationWindow : test_support::RecordingObserver {
-    std::function<void()> during;
+    std::function<void()> before, during;
     bool third = false;
     std::string simulation;
     int calls = 0;
@@ -33,12 +35,17 @@ struct ThirdSimulationWindow : test_support::RecordingObserver {
         RecordingObserver::setGeneticSimulationNumber(s);
         simulation = s.c_str();
         third = simulation == "3";
+        if (third && before) {
+            const auto once = std::move(before);
+            before = nullptr;
+            once();
+        }
     }
     void writeGeneticBmpSeries(int generation) override {
         RecordingObserver::writeGeneticBmpSeries(generation);
         if (generation % 10 != 0) return;
         const std::string name = "bmp/genetic_g" + std::to_string(generation) + ".bmp";
-        if (WritingSimulationFile) WritingSimulationFile(name);
+        if (simulationFiles) simulationFiles->overwriting(name);
         std::filesystem::create_directories("bmp");
         std::ofstream(name) << "simulation " << simulation << ", call " << ++calls << "\n";
     }
@@ -77,6 +84,12 @@ struct FailedSimulation : ::testing::Test {
                 world.dir.read("bmp/" + entry.path().filename().string());
         return files;
     }
+    // The third simulation's project file cannot be made: a folder stands
+    // where it goes, until the run has ended.
+    void blockThirdProject() {
+        window.before = [this] { std::filesystem::create_directories(world.dir / (out + third)); };
+    }
+    void unblockThirdProject() { std::filesystem::remove_all(world.dir / (out + third)); }
     // The files of a run of `simulations` from the same random sequence.
     std::map<std::string, std::string> runOf(int simulations) {
         std::filesystem::remove_all(world.dir / out);
@@ -89,8 +102,7 @@ struct FailedSimulation : ::testing::Test {
     }
     static constexpr const char* Chromosomes =
         "2\n#chromosome\n1\nDNA 5 0 0.01 0.5\n#chromosome\n1\nMICROSAT 2 0 0.01 0 0\n";
-    // The same with a second chromosome that does not read.
-    static constexpr const char* Unreadable = "2\n#chromosome\n1\nDNA 5 0 0.01 0.5\n#chromosome\n1\nDNA x\n";
+    std::string third = "square_s_3.omp";
 };
 
 using Files = std::map<std::string, std::string>;
@@ -107,21 +119,19 @@ void expectSameFiles(const Files& actual, const Files& expected) {
     }
 }
 
-TEST_F(FailedSimulation, AChromosomeThatNoLongerReadsLeavesTheSimulationsBeforeAsARunOfTwo) {
+TEST_F(FailedSimulation, AProjectFileThatCannotBeMadeLeavesTheSimulationsBeforeAsARunOfTwo) {
     const Files two = runOf(2);
     // 2 projects; per simulation and chromosome a PAUP file, a node table
     // and a map; the PAUP list, the coalescence times, the 2 tree files and
     // the 2 maps of the run.
     ASSERT_EQ(two.size(), 20u);
     ASSERT_NE(two.at("square_s_true_trees.trees").find("end;\n"), std::string::npos);
-    // During the third simulation's first tree its second chromosome stops
-    // reading.
-    window.during = [&] { world.dir.write("in/g.par", Unreadable); };
+    blockThirdProject();
     EXPECT_EQ(runOf(3), Files{});
+    unblockThirdProject();
     expectSameFiles(outputs(), two);
-    EXPECT_FALSE(window.during);
-    EXPECT_TRUE(world.dir.exists("in/g.par"));
-    world.dir.write("in/g.par", Chromosomes);
+    EXPECT_FALSE(window.before);
+    EXPECT_EQ(window.simulationFiles, nullptr);
 }
 
 // Every tree writes the genetic bitmaps again under the same names: the
@@ -131,9 +141,11 @@ TEST_F(FailedSimulation, TheGeneticBitmapsAreThoseTheSimulationsBeforeGave) {
     window.geneticBitmap = true;
     const Files two = runOf(2);
     ASSERT_NE(two.at("bmp/genetic_g40.bmp").find("simulation 2"), std::string::npos);
-    window.during = [&] { world.dir.write("in/g.par", Unreadable); };
+    blockThirdProject();
+    // The third simulation fails before its first tree: it is the second's
+    // bitmaps that its refusal must leave.
     EXPECT_EQ(runOf(3), Files{});
-    world.dir.write("in/g.par", Chromosomes);
+    unblockThirdProject();
     expectSameFiles(outputs(), two);
 
     expectSameFiles(runOf(2), two);
@@ -142,11 +154,22 @@ TEST_F(FailedSimulation, TheGeneticBitmapsAreThoseTheSimulationsBeforeGave) {
     expectSameFiles(outputs(), two);
 }
 
+// The memory a tree could not have ends the program naming the step and the
+// settings that sized it.
 TEST_F(FailedSimulation, TheEndForWantOfMemoryLeavesTheSimulationsBeforeAsARunOfTwo) {
     const Files two = runOf(2);
-    window.during = [] { coalescentOutOfMemory("TNode::create_LocationVector(): unable to allocate memory"); };
+    window.during = [] { coalescentOutOfMemory("\nTNode::create_LocationVector(): unable to allocate memory\n"); };
     EXPECT_EXIT(runOf(3), ::testing::ExitedWithCode(1),
-                "ERROR: TNode::create_LocationVector\\(\\): unable to allocate memory");
+                "ERROR: Not enough memory for the gene tree of simulation 3, chromosome 1 \\(sized by SampleFile "
+                "\\(6 genes\\) and GeneticFile \\(5 loci\\)\\): TNode::create_LocationVector\\(\\): unable to "
+                "allocate memory\n");
+    expectSameFiles(outputs(), two);
+    // A tree's memory failure is no failure of its writers, whose step names
+    // the loci too.
+    window.during = [] { throw std::bad_alloc(); };
+    EXPECT_EXIT(runOf(3), ::testing::ExitedWithCode(1),
+                "ERROR: Not enough memory for the gene tree of simulation 3, chromosome 1 \\(sized by SampleFile "
+                "\\(6 genes\\) and GeneticFile \\(5 loci\\)\\): an allocation failed\n");
     expectSameFiles(outputs(), two);
 }
 
@@ -165,9 +188,10 @@ TEST_F(FailedTwoLayerSimulation, TheProportionsAreThoseOfTheSimulationsBefore) {
     ASSERT_TRUE(two.count("layers_s_Proportion_1.prop"));
     ASSERT_TRUE(two.count("layers_s_Proportion_2.prop"));
     ASSERT_EQ(two.size(), 6u);
-    window.during = [&] { world.dir.write("in/g.par", Unreadable); };
+    third = "layers_s_3.omp";
+    blockThirdProject();
     EXPECT_EQ(runOf(3), Files{});
-    world.dir.write("in/g.par", Chromosomes);
+    unblockThirdProject();
     expectSameFiles(outputs(), two);
 }
 

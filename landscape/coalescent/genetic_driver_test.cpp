@@ -296,8 +296,8 @@ TEST_F(Driver, AChromosomeThatCannotBeReadEndsTheRun) {
         "****ERROR:{World::SimulateGeneticData()} [Chromosome 2 of the genetic data file 'in/g.par' cannot be read!]";
     EXPECT_TRUE(logHas(line));
     EXPECT_TRUE(called("messageBox [ERROR: genetic data file] Line 7 of the genetic data file 'in/g.par' is no block "
-                       "line (a type, a number of loci of 1 or more, then rates of recombination and mutation within "
-                       "[0, 1] and the type's values): its mutation rate '2' is not within [0, 1]"));
+                       "line of chromosome 2 (a type, a number of loci of 1 or more, then rates of recombination and "
+                       "mutation within [0, 1] and the type's values): its mutation rate '2' is not within [0, 1]"));
     EXPECT_TRUE(called("messageBox [ERROR: genetic simulation] " + line));
     EXPECT_FALSE(logHas("Genetic simulation done."));
     for (const std::string& name : files(out)) EXPECT_EQ(name.find(".omp"), std::string::npos) << name;

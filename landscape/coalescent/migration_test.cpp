@@ -26,6 +26,8 @@ struct Migration : ::testing::Test {
         ASSERT_TRUE(test_support::buildWorld(*world, "grid.txt"));
         demes.world = world.world.get();
         demes.createDemesFromWorld();
+        // Moves are recorded as the run's PropFile asks.
+        demes.walkSettings.propFile = world->Settings.getintParameter("PropFile", true);
         CurrentDemeCollection = &demes;
         NodeCounter = 0;
         NumLoci = 1;

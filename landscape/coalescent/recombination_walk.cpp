@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <ostream>
 #include <vector>
 
@@ -15,7 +16,6 @@
 #include "world/log_file.h"
 #include "world/population_source.h"
 #include "world/random_numbers.h"
-#include "world/settings.h"
 #include "world/world.h"
 
 namespace tarnwick {
@@ -42,6 +42,57 @@ int breakpoint(const TRecRateArray& rates, int first, int last, double R, double
     return last - 1;
 }
 
+// The lineages of a deme's list by their ranks while pairs of them join:
+// each keeps the slot of its rank in the list as it was, a join puts the
+// ancestor in the slot of the lower rank and empties that of the higher,
+// and the ranks of the lineages left are found over the filled slots by a
+// Fenwick tree, in log n steps where walking the list costs the rank.
+class RankedLineages {
+public:
+    explicit RankedLineages(const TISimpleChain<TNode>& list) {
+        for (TNode* node : list) slots.push_back(node);
+        counts.assign(slots.size() + 1, 0);
+        // Every slot filled: each count covers the slots it sums.
+        for (std::size_t i = 1; i <= slots.size(); ++i) counts[i] = static_cast<int>(i & (~i + 1));
+        while (top * 2 <= slots.size()) top *= 2;
+    }
+    int count() const { return static_cast<int>(slots.size()) - emptied; }
+
+    // The lineages at the two ranks (from 0, distinct, below count()): the
+    // one at the lower rank in `first`, the other in `second`; `merged`
+    // takes the lower rank and the higher is emptied.
+    void join(int rankA, int rankB, TNode* merged, TNode*& first, TNode*& second) {
+        const std::size_t low = slotOfRank(rankA < rankB ? rankA : rankB);
+        const std::size_t high = slotOfRank(rankA < rankB ? rankB : rankA);
+        first = slots[low];
+        second = slots[high];
+        slots[low] = merged;
+        slots[high] = nullptr;
+        for (std::size_t i = high + 1; i < counts.size(); i += i & (~i + 1)) --counts[i];
+        ++emptied;
+    }
+    // The lineages left, in their order.
+    const std::vector<TNode*>& left() const { return slots; }
+
+private:
+    // The slot of the filled one at rank (from 0).
+    std::size_t slotOfRank(int rank) const {
+        std::size_t at = 0;
+        int remaining = rank + 1;
+        for (std::size_t step = top; step > 0; step /= 2)
+            if (at + step < counts.size() && counts[at + step] < remaining) {
+                at += step;
+                remaining -= counts[at];
+            }
+        return at;
+    }
+
+    std::vector<TNode*> slots;
+    std::vector<int> counts;
+    std::size_t top = 1;
+    int emptied = 0;
+};
+
 void logResize(int g, const PopulationSource& source, int size) {
     logFile << "At generation " << g << " resizing of Source " << source.name << " to " << size << std::endl;
 }
@@ -65,8 +116,11 @@ int TDeme::recombination_per_lineage(const int& c, TTree& tree) {
         if (ran3(&seed) >= R) continue;
         const int p = breakpoint(rates, L->firstLocus, L->lastLocus, R, ran3(&L->seed));
 
+        // The tree owns them before anything can fail.
         TNode* A = new TNode();
+        tree.appendNode(A);
         TNode* B = new TNode();
+        tree.appendNode(B);
         for (TNode* product : {A, B}) {
             product->create_LocationVector();
             product->time = c;
@@ -93,8 +147,6 @@ int TDeme::recombination_per_lineage(const int& c, TTree& tree) {
         if (NumLayers > 1) A->currentLayer = B->currentLayer = layer;
         L->ancestor = L->secondAncestor = A;
         L->recombinationPartner = B;
-        tree.appendNode(A);
-        tree.appendNode(B);
         A->isInternal = B->isInternal = 2;
         link->data = A;
         lineages.append(B);
@@ -147,6 +199,15 @@ int TDemeCollection::buildTreeContinuousTime(int& g, int& c, int& L, int& N, TDe
         offsets.push_back(static_cast<int>(offset));
     }
 
+    // The ranks drawn name lineages of the list as the joins before left it.
+    RankedLineages ranked = [&] {
+        try {
+            return RankedLineages(deme->lineages);
+        } catch (const std::bad_alloc&) {
+            coalescentOutOfMemory("TDemeCollection::buildTreeContinuousTime(): not enough memory");
+        }
+    }();
+    if (ranked.count() < k) return 0;
     TNode* last = nullptr;
     for (int i = k, j = 0; i >= 2; --i, ++j) {
         int a = 0, b = 1;
@@ -154,15 +215,19 @@ int TDemeCollection::buildTreeContinuousTime(int& g, int& c, int& L, int& N, TDe
             a = static_cast<int>(ran3(&deme->seed) * i);
             b = static_cast<int>(ran3(&deme->seed) * i);
             for (int redraws = 0; b == a && redraws < 50; ++redraws) b = static_cast<int>(ran3(&deme->seed) * i);
-            if (b == a) return 0;
+            if (b == a) {
+                deme->lineages.assign(ranked.left());
+                return 0;
+            }
         }
         TNode* m = new TNode();
-        m->create_LocationVector();
+        // The tree owns it before anything can fail.
         geneTree.appendNode(m);
+        m->create_LocationVector();
         m->isInternal = 1;
         TNode* first = nullptr;
         TNode* second = nullptr;
-        deme->lineages.replacePairAtRanks(first, second, m, a, b);
+        ranked.join(a, b, m, first, second);
         --deme->curNumLineages;
         m->left = first;
         m->right = second;
@@ -176,6 +241,7 @@ int TDemeCollection::buildTreeContinuousTime(int& g, int& c, int& L, int& N, TDe
         m->Store_Node_Migration(deme->demeNumber, g - offsets[j], deme->layer);
         last = m;
     }
+    deme->lineages.assign(ranked.left());
     for (TNode*& root : geneTree.locusRoots) root = last;
     last->demeLabel = deme->label;
     // The generations of the finish count as walked: g + c stays EndTime + 1.
@@ -207,13 +273,7 @@ int TDemeCollection::buildTreeOneOriginOneLayerRecombination(int& simulationNumb
     Walk walk;
     walk.simulation = simulationNumber;
     if (!startWalk(walk)) return 0;
-    TSettings& settings = world->Settings;
     WorldObserver& window = *world->Observer;
-    walk.maxGenerations = settings.getintParameter("MaxNumGenerations", true);
-    walk.tau = settings.getintParameter("TauValue", true);
-    settings.getintParameter("GenerationTime", true);
-    walk.gatherOverflow = settings.parameterExists("AllowSourcePopulationOverflow") &&
-                          settings.getdoubleParameter("AllowSourcePopulationOverflow", false) == 0.0;
     PopulationVector& sources = world->IOUtils.PopVector;
     if (sources.numSources > 1)
         logFile << "****ERROR: Error in code : buildTreeOneOriginOneLayerRecombination funciton used with multiple "

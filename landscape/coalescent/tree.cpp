@@ -193,10 +193,12 @@ void TTree::writeNewick(std::ostream& out, const int& kind, const int& locus) co
     out << text;
 }
 
+std::string TTree::treeFileName(const std::string& prefix, int simulation, int chromosome) {
+    return prefix + "_tree_sim" + std::to_string(simulation) + "_chrom" + std::to_string(chromosome) + ".tri";
+}
+
 int TTree::writeTreeFile(const int& simulation, const int& chromosome, const my_string& prefix) const {
-    std::string name = prefix.c_str();
-    name += "_tree_sim" + std::to_string(simulation) + "_chrom" + std::to_string(chromosome) + ".tri";
-    std::ofstream out(name);
+    std::ofstream out(treeFileName(prefix.c_str(), simulation, chromosome));
     if (!out) return 1;
     const int lines = 2 * numTips - 1;
     out << lines << "\n";

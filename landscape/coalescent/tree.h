@@ -86,6 +86,7 @@ public:
     // line per node (serial, descendants, migration records, ancestor).
     // A file that cannot be made is left unwritten. 1.
     int writeTreeFile(const int& simulation, const int& chromosome, const my_string& prefix) const;
+    static std::string treeFileName(const std::string& prefix, int simulation, int chromosome);
 
     // Two layers: the share of the sampled lineages, all together and per
     // sample deme, that descend from the sources introduced last, into the

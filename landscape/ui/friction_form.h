@@ -103,6 +103,9 @@ public:
     int ActiveCellRow = 0, ActiveCellCol = 0;
     int DrawDirectionLine = 0;
     int NextGeneticBitmapGeneration = 0;
+    // The files of the genetic run under way, told of the pictures and
+    // bitmaps the window writes for it; null between runs.
+    SimulationFiles* GeneticRunFiles = nullptr;
     int CoalescenceRefreshRate = 10;
     int VegZoomPresent = 2, VegZoomLGM = 2, VegZoomIntermediate = 5;
     int VegScaleMaximum = 0;
@@ -229,6 +232,7 @@ public:
     void setGeneticSimulationNumber(const my_string& caption) override;
     bool tempCoalChecked() override;
     bool coalDistChecked() override;
+    void setSimulationFiles(SimulationFiles* files) override { GeneticRunFiles = files; }
 
     void describeMembers(PropertyList& properties) const override;
     // The four sheets as the window lays them out.

@@ -82,6 +82,8 @@ void TFrictionForm::DrawCoalescentTree(int simulation, const TTree& tree, int) {
     } catch (...) {
         logFile << "Could not load or alter bitmap" << std::endl;
     }
+    // The picture is the simulation's: a simulation that fails takes it back.
+    if (GeneticRunFiles && !name.empty()) GeneticRunFiles->made(name);
     std::FILE* file = std::fopen(name.c_str(), "wb");
     if (!file) {
         application().reportError("Cannot open the file " + name);

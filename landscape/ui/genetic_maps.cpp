@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "coalescent/coalescent_state.h"
 #include "platform/colour_scale.h"
 #include "ui/friction_form.h"
 #include "ui/result_viewer.h"
@@ -89,7 +88,7 @@ void TFrictionForm::WriteGeneticBmpSeries(const int& generation) {
     std::string name = "bmp/genetic_g" + std::to_string(NextGeneticBitmapGeneration);
     name += occupation ? ".bmp" : ShownLayer == 0 ? "_P1.bmp" : "_P2.bmp";
     // The series is the tree's: a simulation that fails takes it back.
-    if (WritingSimulationFile) WritingSimulationFile(name);
+    if (GeneticRunFiles) GeneticRunFiles->overwriting(name);
     const int zero = 0, density = 0;
     if (occupation && grey)
         WriteGeneticOccupationBmpGray(name, zero);

@@ -286,16 +286,14 @@ public:
     // node tables, proportion files and the coalescence maps. False, with a
     // log line, when the sources do not suit a genetic simulation (nothing
     // is made); false, with a log line and the same text in a message box,
-    // when the chromosome count does not read or is below 1 (nothing is
-    // made), the output folder or a project file cannot be made, or a
-    // chromosome cannot be read; true otherwise, a refused sample file
-    // included. A missing required setting raises TException; the files
-    // written so far stay.
+    // when GeneticFile, SampleFile or a value of the settings cannot be used
+    // (nothing is made), the output folder or a project file cannot be made,
+    // or a gene tree cannot be finished (the simulation that failed leaves
+    // nothing of its own); true otherwise. A missing required setting raises
+    // TException. Memory that cannot be had ends the program with status 1,
+    // naming on standard error the step and the setting that sized it, after
+    // the failed simulation's files are taken back.
     bool SimulateGeneticData();
-    // The first field of GeneticFile's first line, read whole as an
-    // integer; -1 when the file cannot be opened or the field does not read
-    // (why, naming the file and the line, in `why` when asked for).
-    int ReadNumberOfChromosomes(std::string* why = nullptr);
     // SampleFile up to its first ".sam" (folder included); empty without
     // one.
     my_string GetSampleFileBase();
@@ -315,18 +313,23 @@ public:
 
     // Coalescence summaries (coalescent/coalescence_maps.cpp), into the
     // output folder under the stem: maps of 3 x 3 pixels a cell of the
-    // coalescences of all simulations ("_TotNumCoal.bmp"), of the cells of
-    // the common ancestors ("_TotMRCADensity.bmp"), of the coalescences of
-    // one tree (0-based numbers, "_NumCoal_sim<s>_chrom<c>.bmp"), and the
-    // immigrants of a sample cell in every stored generation
-    // ("_Immigrants_<cell>_P<layer + 1>.nm"), which the genetic run writes
-    // for the samples the reader placed when ImmigDistrFile is 1; it gives
-    // the file's name, "" without a cell there. A map that cannot be saved
-    // gets a log line.
+    // coalescences of all simulations, of the cells of the common ancestors,
+    // of the coalescences of one tree (0-based numbers), and the immigrants
+    // of a sample cell in every stored generation, which the genetic run
+    // writes for the samples the reader placed when ImmigDistrFile is 1
+    // (nothing without a cell there). A map that cannot be saved gets a log
+    // line. The names they write under come from the functions beside them,
+    // the immigrants' "" without a cell.
     void DrawTotNumCoal();
     void DrawMRCADensity2();
     void DrawNumCoalPerSimulation(const int& simulation, const int& chromosome);
-    std::string WriteImmigrants(const int& row, const int& col, const int& layer);
+    void WriteImmigrants(const int& row, const int& col, const int& layer);
+    // "_TotNumCoal.bmp", "_TotMRCADensity.bmp", "_NumCoal_sim<s>_chrom<c>.bmp",
+    // "_Immigrants_<cell>_P<layer + 1>.nm".
+    std::string totNumCoalMapName() const;
+    std::string mrcaDensityMapName() const;
+    std::string numCoalMapName(int simulation, int chromosome) const;
+    std::string immigrantsFileName(int row, int col, int layer) const;
 
     // The per-layer tables for NumLayers layers, every entry "no entry".
     void CreateConversionTables();

@@ -1,6 +1,8 @@
 #ifndef TARNWICK_WORLD_OBSERVER_H
 #define TARNWICK_WORLD_OBSERVER_H
 
+#include <string>
+
 #include "world/my_string.h"
 
 namespace tarnwick {
@@ -21,6 +23,19 @@ struct CoalescenceStatus {
     int activeDemes = 0;
     int coalEvents = 0;
     int migrationEvents = 0;
+};
+
+// The files of the genetic simulation under way, told of each file before it
+// is written, so that a simulation that fails takes back what it wrote.
+class SimulationFiles {
+public:
+    virtual ~SimulationFiles() = default;
+    // A file of the simulation under way, under a name of its own.
+    virtual void made(const std::string& name) = 0;
+    // A file of the simulation under way under a name that every tree
+    // writes again (the genetic bitmaps): what the simulations before it
+    // gave there comes back should it fail.
+    virtual void overwriting(const std::string& name) = 0;
 };
 
 // What the engine asks of the window, one call per use: the World reaches
@@ -88,6 +103,9 @@ public:
     virtual void setGeneticSimulationNumber(const my_string& caption) = 0;
     virtual bool tempCoalChecked() = 0;
     virtual bool coalDistChecked() = 0;
+    // The files of the genetic run under way, which the window tells of the
+    // gene-tree pictures and genetic bitmaps it writes; null between runs.
+    virtual void setSimulationFiles(SimulationFiles* files) = 0;
 };
 
 // No window: nothing is shown, no viewer exists, the progress maximum is 100.
@@ -129,6 +147,7 @@ public:
     void setGeneticSimulationNumber(const my_string&) override {}
     bool tempCoalChecked() override { return false; }
     bool coalDistChecked() override { return false; }
+    void setSimulationFiles(SimulationFiles*) override {}
 };
 
 }  // namespace tarnwick

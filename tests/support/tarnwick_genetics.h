@@ -9,6 +9,8 @@
 
 #include "coalescent/coalescent_state.h"
 #include "coalescent/deme_collection.h"
+#include "coalescent/genetic_data_file.h"
+#include "coalescent/walk_settings.h"
 #include "support/tarnwick_world.h"
 #include "world/random_numbers.h"
 #include "world/world.h"
@@ -55,14 +57,16 @@ class GeneticRun {
 public:
     explicit GeneticRun(tarnwick::World& world) : world(world), demes(world.Demes) {}
 
-    // NumIndeLoci from the first line of GeneticFile, the tables, the
-    // samples, the first chromosome and the tips. False when the sample
-    // file is refused or no tip was made.
+    // GeneticFile read and NumIndeLoci its chromosomes, the walk's
+    // settings, the tables, the samples, the first chromosome and the tips.
+    // False when the sample file is refused or no tip was made.
     bool setUp(int simulations = 1) {
-        std::ifstream par(world.Settings.getParameter("GeneticFile", true).c_str());
-        int chromosomes = 1;
-        par >> chromosomes;
+        const std::string file = world.Settings.getParameter("GeneticFile", true).c_str();
+        demes.describeGenetics(tarnwick::readGeneticDescription(file));
+        const int chromosomes = demes.geneticDescription().announced;
         world.Settings.mapParameter["NumIndeLoci"] = std::to_string(chromosomes).c_str();
+        demes.walkSettings =
+            tarnwick::readWalkSettings(world.Settings, tarnwick::NumLayers, world.IOUtils.PopVector.numSources > 1);
         demes.world = &world;
         demes.createDemesFromWorld();
         demes.genotypic = world.Settings.getintParameter("GenotypicData", false);
@@ -87,7 +91,9 @@ public:
     }
 
     // Chromosome c (from 0) of simulation s (from 0): its description read
-    // (but for the very first), the tree built and, when it is finished,
+    // (but for the very first), the tree built (by the walk of one source
+    // and layer when oneSourceWalk is set, as the run does for such a
+    // world) and, when it is finished,
     // the proportions (two layers), the mutations and the resets. Gives
     // buildTree's result; `beforeReset` sees the finished tree with its
     // mutations.
@@ -100,7 +106,8 @@ public:
             demes.tree().resetTipLoci();
         }
         int simulation = s + 1;
-        const int built = demes.buildTree(simulation);
+        const int built =
+            oneSourceWalk ? demes.buildTreeOneOriginOneLayerRecombination(simulation) : demes.buildTree(simulation);
         if (built != 1) return built;
         if (tarnwick::NumLayers > 1 && demes.totalRecombinationRate == 0.0)
             demes.tree().LineagesProportionInSamples(world.IOUtils.PopVector, s, c);
@@ -126,6 +133,7 @@ public:
 
     tarnwick::World& world;
     tarnwick::TDemeCollection& demes;
+    bool oneSourceWalk = false;
     int mutations = 0;
 };
 

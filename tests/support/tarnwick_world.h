@@ -134,6 +134,9 @@ public:
     void setGeneticSimulationNumber(const Text& s) override { record("LabelNumberOfGenetSimul", s.c_str()); }
     bool tempCoalChecked() override { return tempCoal; }
     bool coalDistChecked() override { return coalDist; }
+    // Kept, not recorded: the window's writers tell them.
+    void setSimulationFiles(tarnwick::SimulationFiles* files) override { simulationFiles = files; }
+    tarnwick::SimulationFiles* simulationFiles = nullptr;
 
 private:
     void record(const std::string& what, const std::string& value) { calls.push_back(what + " " + value); }
