@@ -6,7 +6,9 @@
 // precomputed distance matrix; both report their P-values, which agree.
 // Then the locus-by-locus AMOVA without permutations on the same data, each
 // polymorphic site a locus (time per site), and whole ombrecalc processes on
-// the data as a project file.
+// the data as a project file. Last, whole processes on a diploid project
+// whose one individual is counted 10^5 to 4 x 10^5 times, against the
+// haploid project of the same gene copies.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -367,6 +369,49 @@ void WholeOmbrecalcProcess(benchmark::State& state) {
     for (auto _ : state) test_support::spawnQuietly(args);
 }
 BENCHMARK(WholeOmbrecalcProcess)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// One individual counted n times in the first of two diploid
+// microsatellite samples (gametic phase unknown), through whole processes
+// with the AMOVA and the pairwise FST without permutations; the yardstick
+// is the haploid project of the same gene copies, each copy of the
+// individual a haplotype counted n times.
+std::string counted_individual_project(long n, bool diploid) {
+    const std::string profile = std::string("[Profile]\nNbSamples=2\nDataType=MICROSAT\nGenotypicData=") +
+                                (diploid ? "1\nGameticPhase=0" : "0") +
+                                "\nLocusSeparator=WHITESPACE\n[Data]\n[[Samples]]\n";
+    auto individual = [&](const char* id, long count, const char* first, const char* second) {
+        if (diploid) return std::string(id) + " " + std::to_string(count) + " " + first + "\n   " + second + "\n";
+        return std::string(id) + "a " + std::to_string(count) + " " + first + "\n" + id + "b " + std::to_string(count) +
+               " " + second + "\n";
+    };
+    return profile + "SampleName=\"a\"\nSampleData={\n" + individual("a1", n, "10 20", "12 20") +
+           individual("a2", 1, "10 22", "14 20") + "}\nSampleName=\"b\"\nSampleData={\n" +
+           individual("b1", 1, "10 24", "16 20") + individual("b2", 1, "10 20", "14 20") +
+           "}\n[[Structure]]\nStructureName=\"s\"\nNbGroups=1\nGroup={\"a\" \"b\"}\n";
+}
+
+void counted_individual_run(benchmark::State& state, bool diploid) {
+    test_support::ScratchDir dir;
+    dir.enter();
+    dir.write("counted.omp", counted_individual_project(state.range(0), diploid));
+    dir.write("omr_run.oms", test_support::ombrecalcSettings({{"TaskNumber", "1536"},
+                                                              {"HaplAMOVA", "1"},
+                                                              {"NumPermutationsAMOVA", "0"},
+                                                              {"ComputePairwiseFST", "1"},
+                                                              {"PrintFstVals", "1"},
+                                                              {"NumPermutationsFST", "0"}}));
+    dir.write("ssdefs.txt", "POP_LEVEL\nGLOBAL_FSTAT PAIRWISE_FST\n");
+    const std::vector<std::string> args = {OMBRECALC_BIN, "counted.omp", "stats.txt", "0", "1", "run_silent"};
+    if (test_support::spawnQuietly(args) != 0) state.SkipWithError("ombrecalc failed");
+    for (auto _ : state) test_support::spawnQuietly(args);
+    state.counters["gene_copies"] = static_cast<double>(2 * state.range(0) + 6);
+}
+
+void DiploidCountedIndividual(benchmark::State& state) { counted_individual_run(state, true); }
+void HaploidSameCopies(benchmark::State& state) { counted_individual_run(state, false); }
+BENCHMARK(DiploidCountedIndividual)
+    ->Arg(100000)->Arg(200000)->Arg(400000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(HaploidSameCopies)->Arg(100000)->Arg(200000)->Arg(400000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

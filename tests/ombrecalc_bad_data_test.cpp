@@ -1,6 +1,7 @@
 // ombrecalc on project files whose data would otherwise be read as other
 // data: fractional absolute frequencies, microsatellite sizes that are no
-// sizes, and files that end before their samples. Each is refused with
+// sizes, files that end before their samples, individuals without their
+// second line and data types the program does not know. Each is refused with
 // status 1, a message on standard error that names what was refused, and an
 // emptied statistics file; the well-formed neighbour of each case runs.
 #include <gtest/gtest.h>
@@ -148,6 +149,59 @@ TEST_F(BadData, FileThatEndsBeforeItsSamplesIsRefused) {
     ProgramResult r = run(profile("DNA", 0, 1) + test_support::sampleBlock("a", 7, "x 2 ACGT\ny 1 ACGA\n"));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(statisticsByName(dir.read("out.txt")).at("H_1"), "0.666667");  // of 3 copies, not 7
+}
+
+// An individual whose second line is missing, last in its block, was
+// dropped without a word (K_1 and H_1 of the others alone); the same lines
+// in an external file were refused for their number of loci. Both are
+// refused naming the sample, the individual and its line.
+TEST_F(BadData, AnIndividualWithoutItsSecondLineIsRefused) {
+    dir.write("m.txt", "a 1 14 12\n 16 12\nb 1 14 12\n");
+    const std::string head = profile("MICROSAT", 1, 1) + "SampleName=\"m\"\nSampleSize=2\n";
+    struct Case {
+        const char* name;
+        std::string project, message;
+    };
+    const Case cases[] = {
+        {"closing brace next", head + "SampleData={\na 1 14 12\n  16 12\nb 1 14 12\n}\n",
+         "sample 'm', line 14: the individual 'b' has no second line (its second gene copy): line 15 closes the block"},
+        {"closing brace on its line", head + "SampleData={\na 1 14 12\n  16 12\nb 1 14 12 }\n",
+         "sample 'm', line 14: the individual 'b' has no second line (its second gene copy): the block closes on its "
+         "line"},
+        {"empty line", head + "SampleData={\na 1 14 12\n\n  16 12\n}\n",
+         "sample 'm', line 12: the individual 'a' has no second line (its second gene copy): line 13 is empty"},
+        {"external file", head + "SampleData=EXTERN \"m.txt\"\n",
+         "sample 'm', line 3 of its external file: the individual 'b' has no second line (its second gene copy): the "
+         "file ends"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_refused(run(c.project), c.message);
+    }
+    // Whole, the individuals read: 14 twice, 16 and 18 at the first locus.
+    dir.write("m.txt", "a 1 14 12\n 16 12\nb 1 14 12\n 18 12\n");
+    for (const std::string& data : {std::string("SampleData={\na 1 14 12\n  16 12\nb 1 14 12\n 18 12 }\n"),
+                                    std::string("SampleData=EXTERN \"m.txt\"\n")}) {
+        ProgramResult r = run(head + data);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(statisticsByName(dir.read("out.txt")).at("K_1"), "3");
+    }
+}
+
+// A misspelt DataType was read as STANDARD without a word, and the DNA
+// statistics S, Pi, D and Fs left the line.
+TEST_F(BadData, ADataTypeTheProgramDoesNotKnowIsRefused) {
+    for (const char* type : {"DNS", "SEQUENCES", "SNP", ""}) {
+        SCOPED_TRACE(type);
+        expect_refused(run(profile(type, 0, 1) + test_support::sampleBlock("a", 2, "a 1 ACCT\nb 1 ACGT\n")),
+                       std::string("  Project file, Line #3 : Bad value after keyword 'DataType' (not DNA, RFLP, "
+                                   "MICROSAT, STANDARD or FREQUENCY: '") +
+                           type + "')");
+    }
+    // The names in any case.
+    ProgramResult r = run(profile("dna", 0, 1) + test_support::sampleBlock("a", 2, "a 1 ACCT\nb 1 ACGT\n"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(statisticsByName(dir.read("out.txt")).at("S_1"), "1");
 }
 
 }  // namespace

@@ -43,7 +43,9 @@ const Failure failures[] = {
     {"unreadable project", "broken.omp", brokenProject, true, "ombrecalc: cannot read the project file 'broken.omp'\n",
      "error\n", true},
     {"failed check", "missing.omp", onlyMissingData, true,
-     "ombrecalc: the project file 'missing.omp' fails the checks of the requested analyses\n", nullptr, true},
+     "ombrecalc: sample 'a' holds nothing but missing data; a sample needs one gene copy with data at least\n"
+     "ombrecalc: the project file 'missing.omp' fails the checks of the requested analyses\n",
+     nullptr, true},
     {"missing settings", "islands.omp", nullptr, false, "ombrecalc: cannot open the settings file '", nullptr, false},
     {"switch word as the project", "run_silent", nullptr, true, "ombrecalc: cannot open the project file 'run_silent'\n",
      "error\n", false},

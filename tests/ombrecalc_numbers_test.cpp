@@ -7,6 +7,8 @@
 
 #include <map>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "support/ombrecalc_inputs.h"
@@ -238,6 +240,71 @@ TEST_F(Numbers, DistanceMatrixEntries) {
         SCOPED_TRACE(bad);
         expect_refused(run(matrix(bad), amova, "POP_LEVEL PAIRWISE_FST"),
                        std::string("Bad value (\"") + bad + "\") for distance #1 on line 13.");
+    }
+}
+
+// A used distance matrix took -2 as a distance (FST_2_1 -41666.7, FCT 1.18)
+// and read a row that lacks a distance as a row without its diagonal, its
+// distances shifted onto other pairs; a row of surplus distances, and rows
+// beyond MatrixSize, were passed over. Every row keeps one form: the lower
+// triangle with or without its diagonal, or the full matrix.
+TEST_F(Numbers, DistanceMatrixRowsKeepOneFormOfDistancesFromZeroOn) {
+    auto project = [](const std::string& position, const std::string& data) {
+        return "[Profile]\nNbSamples=3\nDataType=DNA\nGenotypicData=0\nLocusSeparator=NONE\n[Data]\n"
+               "[[DistanceMatrix]]\nMatrixName=\"m\"\nMatrixSize=3\nLabelPosition=" +
+               position + "\nMatrixData=" + data +
+               "[[Samples]]\nSampleName=\"a\"\nSampleData={\nh1 3 ACGT\nh2 1 ACGA\n}\n"
+               "SampleName=\"b\"\nSampleData={\nh1 1\nh2 2\nh3 1 TCGA\n}\nSampleName=\"c\"\nSampleData={\nh3 3\nh2 1\n}\n"
+               "[[Structure]]\nStructureName=\"s\"\nNbGroups=2\nGroup={\"a\" \"b\"}\nGroup={\"c\"}\n";
+    };
+    const std::map<std::string, std::string> structure = {
+        {"TaskNumber", "1537"},     {"HaplAMOVA", "1"},    {"NumPermutationsAMOVA", "0"},
+        {"ComputePairwiseFST", "1"}, {"PrintFstVals", "1"}, {"NumPermutationsFST", "0"},
+        {"ComputeDistanceMatrixAMOVA", "0"}};
+    const std::string statistics = "POP_LEVEL GLOBAL_FSTAT PAIRWISE_FST";
+    ASSERT_EQ(run(project("COLUMN", "{\nh1 0\nh2 1 0\nh3 2 1 0\n}\n"), structure, statistics).status, 0);
+    const auto reference = line();
+    ASSERT_EQ(reference.count("FCT"), 1u);
+    EXPECT_EQ(reference.at("FST_3_1"), "0.666667");
+    dir.write("full.txt", "h1 h2 h3\n0 1 2\n1 0 1\n2 1 0\n");
+    for (const auto& [position, data] : std::vector<std::pair<std::string, std::string>>{
+             {"COLUMN", "{\nh1\nh2 1\nh3 2 1\n}\n"},
+             {"COLUMN", "{\nh1 0 1 2\nh2 1 0 1\nh3 2 1 0 }\n"},
+             {"LINE", "{\nh1 h2 h3\n0\n1 0\n2 1 0\n}\n"},
+             {"LINE", "EXTERN \"full.txt\"\n"}}) {
+        SCOPED_TRACE(data);
+        const ProgramResult r = run(project(position, data), structure, statistics);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(line(), reference);
+    }
+    dir.write("long.txt", "h1 h2 h3\n0\n1 0\n2 1 0\n3 3 3\n");
+    const std::string aborting = ". Aborting reading distance matrix.\n";
+    for (const auto& [position, data, message] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"COLUMN", "{\nh1 0\nh2 1 0\nh3 2 0\n}\n",
+              "Row 3 on line 14 holds 2 distances, where the form of the rows before it, a lower triangle with its "
+              "diagonal, holds 3"},
+             {"COLUMN", "{\nh1 0\nh2 1\nh3 2 1\n}\n",
+              "Row 2 on line 13 holds 1 distance, where the form of the rows before it, a lower triangle with its "
+              "diagonal, holds 2"},
+             {"COLUMN", "{\nh1\nh2 1 0\nh3 2 1 0\n}\n",
+              "Row 2 on line 13 holds 2 distances, where the form of the rows before it, one without its diagonal, "
+              "holds 1"},
+             {"COLUMN", "{\nh1 0 5\nh2 1 0\nh3 2 1 0\n}\n",
+              "Row 1 on line 12 holds 2 distances, where a lower triangle with its diagonal holds 1, one without its "
+              "diagonal 0 and a full matrix 3"},
+             {"LINE", "{\nh1 h2 h3\n0\n1\n2 1 0\n}\n",
+              "Row 2 on line 14 holds 1 distance, where the form of the rows before it, a lower triangle with its "
+              "diagonal, holds 2"},
+             {"LINE", "{\nh1 h2 h3\n0 1 2\n1 0 1\n2 1\n}\n",
+              "Row 3 on line 15 holds 2 distances, where the form of the rows before it, a full matrix, holds 3"},
+             {"LINE", "{\nh1 h2 h3\n0\n-2 0\n2 1 0\n}\n",
+              "Bad value (\"-2\") for distance #1 on line 14: a distance is not negative"},
+             {"COLUMN", "{\nh1 0\nh2 1 0\nh3 2 1 0\nh4 3 3 3 0\n}\n",
+              "Line 15 holds a row beyond the 3 rows of MatrixSize"},
+             {"LINE", "EXTERN \"long.txt\"\n", "Line 5 holds a row beyond the 3 rows of MatrixSize"},
+         }) {
+        SCOPED_TRACE(data);
+        expect_refused(run(project(position, data), structure, statistics), "ombrecalc:   " + message + aborting);
     }
 }
 

@@ -531,7 +531,7 @@ TEST_F(PairwiseProgram, ValuesFromCountsAndLayoutsThatCannotBeHeld) {
         }
     }
     const std::string huge = "[Profile]\nNbSamples=2\nDataType=DNA\nGenotypicData=0\nLocusSeparator=NONE\n[Data]\n[[Samples]]\n"
-                             "SampleName=\"many\"\nSampleData={\nh1 2147483647 ACGT\nh2 2 ACGA\n}\n"
+                             "SampleName=\"many\"\nSampleData={\nh1 2147483645 ACGT\nh2 2 ACGA\n}\n"
                              "SampleName=\"few\"\nSampleData={\nh3 2 TCGA\n}\n"
                              "[[Structure]]\nStructureName=\"s\"\nNbGroups=1\nGroup={\"many\" \"few\"}\n";
     for (const char* permutations : {"0", "100"}) {
@@ -539,7 +539,7 @@ TEST_F(PairwiseProgram, ValuesFromCountsAndLayoutsThatCannotBeHeld) {
         settings({{"NumPermutationsFST", permutations}});
         const ProgramResult r = run(huge, "POP_LEVEL\nPAIRWISE_FST\n");
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find("ombrecalc: the samples hold 2147483651 gene copies, which the AMOVA lays out in "),
+        EXPECT_NE(r.err.find("ombrecalc: the samples hold 2147483649 gene copies, which the AMOVA lays out in "),
                   std::string::npos)
             << r.err;
         EXPECT_EQ(dir.read("out.txt"), "");

@@ -126,6 +126,8 @@ TEST_F(OmbrecalcSideFiles, PhaseFilesOfAHaploidProjectReadBack) {
     ProgramResult r = dir.run(OMBRECALC_BIN, {"PhaseDistribution/Kerran_Best_Phases.omp", "again.txt", "0", "1"});
     EXPECT_FALSE(dir.exists("omr_pro.txt"));
     EXPECT_EQ(r.err,
+              "ombrecalc: sample 'north' holds no gene copy: none of its individuals counts more than 0; a sample "
+              "needs one gene copy with data at least\n"
               "ombrecalc: the project file 'PhaseDistribution/Kerran_Best_Phases.omp' fails the checks of the "
               "requested analyses\n");
 }

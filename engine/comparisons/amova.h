@@ -206,8 +206,11 @@ private:
     int permutation_test(const Test& test, double observed, const std::function<double()>& permuted,
                          const std::function<void()>& prepare = {});
     // Rounds num_perm up to whole blocks and gives the record room for the
-    // tested components' null values; 0 (MEMORY 0) for a negative count.
-    int set_up_permutations(std::initializer_list<int> components);
+    // tested components' null values (arrangements: a test keeps each
+    // value's population order); 0 (MEMORY 0) for a negative count. When
+    // the null values are more than this machine holds, says so naming
+    // NumPermutationsAMOVA and throws std::bad_alloc.
+    int set_up_permutations(std::initializer_list<int> components, bool arrangements = false);
     // The size limit of the permutations: false (with the report given, if
     // any) when the units or the matrix are too many to permute.
     bool too_many_units(ErrorType level, int code, bool report);

@@ -8,9 +8,12 @@
 #include <ctime>
 #include <fstream>
 #include <new>
+#include <sstream>
 #include <string>
 
 #include "comparisons/amova.h"
+#include "foundation/errors.h"
+#include "foundation/machine_memory.h"
 #include "project/dist_mat.h"
 #include "run/settings.h"
 #include "run/sum_stat.h"
@@ -44,7 +47,27 @@ bool amova_permutations_fit(long requested) {
     return false;
 }
 
-int Amova::set_up_permutations(std::initializer_list<int> components) {
+namespace {
+
+// The null values the tests of a design hold at once: every tested
+// component's in the record, and the running test's list, sorted for its
+// file; where a test keeps each value's population order, the list is of
+// records, each with its own array of the populations, and sorting it
+// stably takes a second list.
+double null_value_bytes(long permutations, std::size_t components, bool arrangements, std::size_t populations) {
+    double perPermutation = static_cast<double>(components) * sizeof(double);
+    if (arrangements) {
+        const double order = std::max(32.0, std::ceil((16.0 + 4.0 * static_cast<double>(populations)) / 16.0) * 16.0);
+        perPermutation += 2.0 * sizeof(FloatsAndPops) + order;
+    } else {
+        perPermutation += sizeof(double);
+    }
+    return static_cast<double>(permutations) * perPermutation;
+}
+
+}  // namespace
+
+int Amova::set_up_permutations(std::initializer_list<int> components, bool arrangements) {
     const long requested = num_perm;
     if (requested < 0) {
         E.error(MEMORY, where_, 0);
@@ -63,6 +86,17 @@ int Amova::set_up_permutations(std::initializer_list<int> components) {
         return 0;
     }
     num_perm = made;
+    // Had bit by bit, tables beyond the machine would end the run killed,
+    // with nothing said, after hours of permutations.
+    const double bytes = null_value_bytes(made, components.size(), arrangements, pops.size());
+    if (!machine_can_hold(bytes)) {
+        std::ostringstream text;
+        text << "NumPermutationsAMOVA = " << requested << ": the AMOVA's permutation tests keep "
+             << static_cast<long long>(bytes / 1048576.0) << " MB of null values, more than the "
+             << static_cast<long long>(machine_memory() / 1048576.0) << " MB of this machine";
+        report_bad_input(text.str());
+        throw std::bad_alloc();
+    }
     for (int c : components) results->reserve_null_vector(c, num_perm);
     return 1;
 }

@@ -92,7 +92,7 @@ int Amova::groups_on_haplotypes(void (Amova::*amongPopulations)(), void (Amova::
         end_row(batch_row());
         return 1;
     }
-    if (!set_up_permutations({0, 1, 2})) return 0;
+    if (!set_up_permutations({0, 1, 2}, true)) return 0;
     if (too_many_units(MEMORY, 0, true)) return 0;
 
     auto permutedWithin = [&] {
@@ -191,7 +191,7 @@ int Amova::AMOVA_G_P_I() {
         end_row(batch_row());
         return 1;
     }
-    if (!set_up_permutations({0, 1, 2, 3})) return 0;
+    if (!set_up_permutations({0, 1, 2, 3}, true)) return 0;
     if (too_many_units(MEMORY, 0, false)) return 0;
 
     const double amongIndividuals0 = ssd[2];

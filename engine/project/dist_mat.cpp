@@ -4,6 +4,8 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "foundation/errors.h"
 #include "foundation/key_value.h"
@@ -120,7 +122,29 @@ bool DistMat::ReadDistanceMatrix(std::istream& in, bool external, int& lineCount
         }
     }
 
+    // The forms a matrix may take: every row of one of them. A row that
+    // fits none, or another than the rows before it, would shift distances
+    // onto other pairs.
+    enum Form { lower = 1, without_diagonal = 2, full = 4 };
+    int forms = lower | full | (labelPosition == 1 ? without_diagonal : 0);
+    // What the forms still open hold in row r.
+    auto expected = [&](int which, int r) {
+        std::vector<std::pair<const char*, int>> open;
+        if (which & lower) open.emplace_back("a lower triangle with its diagonal", r);
+        if (which & without_diagonal) open.emplace_back("one without its diagonal", r - 1);
+        if (which & full) open.emplace_back("a full matrix", n);
+        if (r > 1 && open.size() == 1)
+            return std::string("the form of the rows before it, ") + open[0].first + ", holds " +
+                   std::to_string(open[0].second);
+        std::string text;
+        for (std::size_t i = 0; i < open.size(); ++i)
+            text += std::string(i == 0 ? "" : i + 1 == open.size() ? " and " : ", ") + open[i].first +
+                    (i == 0 ? " holds " : " ") + std::to_string(open[i].second);
+        return text;
+    };
+
     bool brace = false;
+    std::vector<double> row;
     for (int r = 1; r <= n; ++r) {
         BlockLines::Result got = lines.next(line);
         if (got == BlockLines::too_long) return false;
@@ -131,7 +155,6 @@ bool DistMat::ReadDistanceMatrix(std::istream& in, bool external, int& lineCount
         }
         if (cut_at_closing_brace(line)) brace = true;
         Tokeniser tokens(line, field_tokens);
-        bool row_has_token = false;
         if (labelPosition == 1) {
             if (!tokens.next(token)) {
                 *_AOS_ << "\tUnable to read label #" << r << " on line " << lines.counter()
@@ -139,46 +162,77 @@ bool DistMat::ReadDistanceMatrix(std::istream& in, bool external, int& lineCount
                 return fail(12);
             }
             read_labels.push_back(text_of(token));
-            row_has_token = true;
         }
-        std::vector<double> row(static_cast<std::size_t>(r), 0.0);
-        for (int k = 1; k <= r; ++k) {
-            if (!tokens.next(token)) {
-                // A row may leave out its diagonal, never a distance to
-                // another item.
-                if (k == r && row_has_token) break;
-                *_AOS_ << "\tUnable to read distance #" << k << " on line " << lines.counter()
-                       << ". Aborting reading distance matrix." << std::endl;
-                return fail(13);
-            }
-            row_has_token = true;
+        row.clear();
+        while (tokens.next(token)) {
+            const int k = static_cast<int>(row.size()) + 1;
             double value = 0.0;
             if (!token_number(token, value)) {
                 *_AOS_ << "\tBad value (\"" << text_of(token) << "\") for distance #" << k << " on line "
                        << lines.counter() << ". Aborting reading distance matrix." << std::endl;
                 return fail(13);
             }
-            row[static_cast<std::size_t>(k - 1)] = value;
+            if (value < 0.0) {
+                *_AOS_ << "\tBad value (\"" << text_of(token) << "\") for distance #" << k << " on line "
+                       << lines.counter() << ": a distance is not negative. Aborting reading distance matrix."
+                       << std::endl;
+                return fail(13);
+            }
+            row.push_back(value);
         }
-        if (!tokens.done()) {
-            *_AOS_ << "\tWarning:  Too many distances are defined on line " << lines.counter() << "(" << r + 1
-                   << " instead of " << r << ")" << std::endl;
-            E.error(WARNING, reader, 15);
+        if (row.empty() && labelPosition == 0) {
+            *_AOS_ << "\tUnable to read distance #1 on line " << lines.counter()
+                   << ". Aborting reading distance matrix." << std::endl;
+            return fail(13);
         }
-        rows.push_back(std::move(row));
+        const int length = static_cast<int>(row.size());
+        int fits = 0;
+        if ((forms & lower) && length == r) fits |= lower;
+        if ((forms & without_diagonal) && length == r - 1) fits |= without_diagonal;
+        if ((forms & full) && length == n) fits |= full;
+        if (fits == 0) {
+            *_AOS_ << "\tRow " << r << " on line " << lines.counter() << " holds " << length << " distance"
+                   << (length == 1 ? "" : "s") << ", where " << expected(forms, r)
+                   << ". Aborting reading distance matrix." << std::endl;
+            return fail(13);
+        }
+        forms = fits;
+        // Row r of the lower triangle: the first r distances, the diagonal 0
+        // where the form leaves it out.
+        row.resize(static_cast<std::size_t>(r), 0.0);
+        rows.push_back(row);
     }
 
+    // A line holding distances beyond the last row belongs to no row: the
+    // size or the rows are wrong.
+    auto beyond_last_row = [&] {
+        Tokeniser tokens(line, field_tokens);
+        if (tokens.done()) return false;
+        *_AOS_ << "\tLine " << lines.counter() << " holds a row beyond the " << n
+               << " rows of MatrixSize. Aborting reading distance matrix." << std::endl;
+        return true;
+    };
+    if (!brace && external) {
+        for (;;) {
+            BlockLines::Result got = lines.next(line);
+            if (got == BlockLines::too_long) return false;
+            if (got == BlockLines::end) break;
+            if (beyond_last_row()) return fail(13);
+        }
+    }
     if (!brace && !external) {
         for (;;) {
             BlockLines::Result got = lines.next(line);
             if (got == BlockLines::too_long) return false;
-            if (got == BlockLines::line && line.contains('}')) break;
             if (got == BlockLines::end || has_keyword(line, "[SAMPLES]") || has_keyword(line, "[STRUCTURE]") ||
                 has_keyword(line, "[MANTEL]")) {
                 *_AOS_ << "\tNo closing brace in Matrix Data \"" << name
                        << "\"definition. Aborting reading project." << std::endl;
                 return fail(21);
             }
+            const bool closes = cut_at_closing_brace(line);
+            if (beyond_last_row()) return fail(13);
+            if (closes) break;
         }
     }
 

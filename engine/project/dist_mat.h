@@ -33,10 +33,13 @@ public:
     void reset();
 
     // Reads the matrix block of the declared size: with labels on a line of
-    // their own (LINE) or in front of each row (COLUMN), row r holding the
-    // distances to items 1 .. r (the diagonal may be left out). An inline
-    // block ends with a closing brace. False, with a message and ERROR 12,
-    // 13 or 21, when it cannot be read; the matrix then holds no storage.
+    // their own (LINE) or in front of each row (COLUMN), every row in one
+    // form: row r holding the distances to items 1 .. r, or (COLUMN only)
+    // to items 1 .. r - 1 without the diagonal, or the full row of n. A
+    // distance is a finite number from 0 on. An inline block ends with a
+    // closing brace, and no line beyond the last row holds distances. False,
+    // with a message and ERROR 12, 13 or 21, when it cannot be read; the
+    // matrix then holds no storage.
     bool ReadDistanceMatrix(std::istream& in, bool external, int& lineCounter);
 
     TriMat matrix;

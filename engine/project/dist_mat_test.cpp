@@ -64,12 +64,13 @@ TEST(DistanceMatrix, Layouts) {
         {3, 0, "a b c\n0\n1 0\n2 3 0 }\nnext\n", false, "a b c | 0| 1 0| 2 3 0", 4},
         {2, 1, "a 0\nb 1.5 0\n", true, "a b | 0| 1.5 0", 2},
         {2, 1, "a 0\r\nb\t1.5 0\r\n", true, "a b | 0| 1.5 0", 2},
-        // The diagonal may be left out, also before a blank.
-        {2, 0, "a b\n0\n1\n}\n", false, "a b | 0| 1 0", 4},
-        {2, 0, "a b\n0\n1 \n}\n", false, "a b | 0| 1 0", 4},
+        // Every row without its diagonal (labels in front), or full.
+        {2, 1, "a\nb 1\n}\n", false, "a b | 0| 1 0", 3},
+        {3, 1, "a\nb 1 \nc 2 3\n}\n", false, "a b c | 0| 1 0| 2 3 0", 4},
+        {2, 0, "a b\n0 1\n1 0 \n}\n", false, "a b | 0| 1 0", 4},
         {1, 1, "a\n", true, "a | 0", 1},
-        // Lines up to the brace are passed over.
-        {2, 0, "a b # labels\n0\n-1 1e-3\n7 7 7\n}\n", false, "a b | 0| -1 0.001", 5},
+        // Empty lines up to the brace are passed over.
+        {2, 0, "a b # labels\n0\n1e-3 0\n\n# end\n}\n", false, "a b | 0| 0.001 0", 6},
     };
     for (const Case& c : cases) {
         Read r = read(c.size, c.position, c.data, c.external);
@@ -80,16 +81,11 @@ TEST(DistanceMatrix, Layouts) {
     }
 }
 
-TEST(DistanceMatrix, SurplusLabelsAndDistancesAreWarnings) {
+TEST(DistanceMatrix, SurplusLabelsAreAWarning) {
     Read labels = read(3, 0, "a b c d\n0\n1 0\n2 3 0\n", true);
     EXPECT_TRUE(labels.ok);
     EXPECT_EQ(labels.reports, std::vector<int>({15}));
     EXPECT_NE(labels.messages.find("\tWarning: More labels than anticipated (3) are declared on line 1"),
-              std::string::npos);
-    Read row = read(1, 0, "a\n0 5\n", true);
-    EXPECT_TRUE(row.ok);
-    EXPECT_EQ(row.matrix, "a | 0");
-    EXPECT_NE(row.messages.find("\tWarning:  Too many distances are defined on line 2(2 instead of 1)"),
               std::string::npos);
 }
 
@@ -107,10 +103,30 @@ TEST(DistanceMatrix, Failures) {
          "\"b\". Aborting reading Distance Matrix"},
         {2, 0, "a } b\n", false, 12, "\tUnexpected closing brace found on line 1. Aborting reading distance matrix."},
         {2, 1, "a 0\n\n", true, 12, "\tUnable to read label #2 on line 2. Aborting reading Distance Matrix"},
-        // A row that ends before a distance to another item.
-        {3, 0, "a b c\n0\n1 0\n2\n", true, 13, "\tUnable to read distance #2 on line 4. Aborting reading distance matrix."},
-        {2, 1, "a 0\nb\n", true, 13, "\tUnable to read distance #1 on line 2. Aborting reading distance matrix."},
+        // A row of another length than the form of the rows before it.
+        {3, 0, "a b c\n0\n1 0\n2\n", true, 13,
+         "\tRow 3 on line 4 holds 1 distance, where the form of the rows before it, a lower triangle with its "
+         "diagonal, holds 3. Aborting reading distance matrix."},
+        {2, 1, "a 0\nb\n", true, 13,
+         "\tRow 2 on line 2 holds 0 distances, where the form of the rows before it, a lower triangle with its "
+         "diagonal, holds 2. Aborting reading distance matrix."},
+        {3, 1, "a\nb 1\nc 2 3 0\n", true, 13,
+         "\tRow 3 on line 3 holds 3 distances, where the form of the rows before it, one without its diagonal, "
+         "holds 2. Aborting reading distance matrix."},
+        {1, 0, "a\n0 5\n", true, 13,
+         "\tRow 1 on line 2 holds 2 distances, where a lower triangle with its diagonal holds 1 and a full matrix 1. "
+         "Aborting reading distance matrix."},
         {1, 0, "a\n\n", true, 13, "\tUnable to read distance #1 on line 2. Aborting reading distance matrix."},
+        {2, 0, "a b\n0\n-1 0\n", true, 13,
+         "\tBad value (\"-1\") for distance #1 on line 3: a distance is not negative. Aborting reading distance "
+         "matrix."},
+        // Rows beyond the size, inline and in a file.
+        {2, 0, "a b\n0\n1 0\n7 7 7\n}\n", false, 13,
+         "\tLine 4 holds a row beyond the 2 rows of MatrixSize. Aborting reading distance matrix."},
+        {2, 0, "a b\n0\n1 0\n7 }\n", false, 13,
+         "\tLine 4 holds a row beyond the 2 rows of MatrixSize. Aborting reading distance matrix."},
+        {2, 0, "a b\n0\n1 0\n\n7 7 7\n", true, 13,
+         "\tLine 5 holds a row beyond the 2 rows of MatrixSize. Aborting reading distance matrix."},
         {2, 0, "a b\n0\n0.5x 0\n", true, 13,
          "\tBad value (\"0.5x\") for distance #1 on line 3. Aborting reading distance matrix."},
         {2, 0, "a b\n0\n1e999 0\n", true, 13,

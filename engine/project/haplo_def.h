@@ -51,8 +51,9 @@ public:
     int number = -1;
     my_string id;
     my_string content;
-    // The gene copies it stands for over all samples read.
-    int totalCount = 0;
+    // The gene copies it stands for over all samples read: each sample's
+    // fit an int, their sum need not.
+    long long totalCount = 0;
 };
 
 // The identifier, a tab and the content; a blank and the identifier when the

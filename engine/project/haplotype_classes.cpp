@@ -167,6 +167,14 @@ int Samples::build_one_loci_sample(int locus, Samples* source, Structure* struct
         if (from.profile.GenotypicData) {
             const settings* run = from.profile.run_settings;
             const bool individualLevel = run != nullptr && run->IncludeIndividualLevel;
+            // One entry per gene copy: grown by their step, the lists of an
+            // individual counted 10^5 times would be copied over and over.
+            long copies = 0;
+            for (long p = 0; p < from.phenotypes.count(); ++p)
+                if (from.phenotypes[p]->abs_freq > 0)
+                    copies += 2 * static_cast<long>(std::ceil(from.phenotypes[p]->abs_freq));
+            if (!copy->haplotypes.Reserve(copies + 1) || !copy->individualGametes.Reserve(copies + 1))
+                throw std::bad_alloc();
             for (long p = 0; p < from.phenotypes.count(); ++p) {
                 const TPhenotype& phenotype = *from.phenotypes[p];
                 if (!(phenotype.abs_freq > 0)) continue;

@@ -7,6 +7,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/key_value.h"
+#include "foundation/number_text.h"
 #include "foundation/tokeniser.h"
 #include "project/external_files.h"
 
@@ -136,7 +137,14 @@ int Project::read_lines(std::istream& in, int& lineCounter) {
                         profile.DataType = type;
                         known = true;
                     }
-                if (!known) E.error(WARNING, "ProfileSettings::read_DataType()", 75);
+                // Read as STANDARD, a misspelt DNA would lose its sequence
+                // statistics without a word.
+                if (!known) {
+                    *_AOS_ << "\tProject file, Line #" << lineCounter
+                           << " : Bad value after keyword 'DataType' (not DNA, RFLP, MICROSAT, STANDARD or FREQUENCY: '"
+                           << trimmed_number(value) << "')\n";
+                    return bad_number();
+                }
             }
         } else if (key("GENOTYPICDATA")) {
             met.genotypicData = true;

@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <climits>
 #include <ctime>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "comparisons/amova.h"
@@ -498,6 +500,15 @@ void Project::poolSamplesInGroups(Samples& source, Structure& sourceStructure, S
         sample->profile = source.profile;
         sample->pooledSample = true;
         append_or_end(pooled.pops, sample, "Project::poolSamplesInGroups()");
+    }
+    // A pooled group is a sample: its gene copies are counted in ints.
+    for (int g = 0; g < groups; ++g) {
+        double copies = 0.0;
+        for (long m = 0; m < sourceStructure.groups[g].count(); ++m) copies += sourceStructure.groups[g][m]->sampleSize;
+        if (copies > static_cast<double>(INT_MAX))
+            throw std::runtime_error("GROUP_LEVEL: group " + std::to_string(g + 1) + " pools " +
+                                     std::to_string(static_cast<long long>(copies)) +
+                                     " gene copies of its samples, more than the 2147483647 a sample can hold");
     }
     for (int g = 0; g < groups; ++g)
         for (long m = 0; m < sourceStructure.groups[g].count(); ++m) *pooled[g] += *sourceStructure.groups[g][m];

@@ -1,11 +1,15 @@
 #include "project/samples.h"
 
+#include <cmath>
 #include <fstream>
 #include <ostream>
+#include <new>
+#include <sstream>
 #include <string>
 
 #include "foundation/errors.h"
 #include "foundation/key_value.h"
+#include "foundation/machine_memory.h"
 #include "foundation/owned_append.h"
 #include "foundation/tokeniser.h"
 #include "project/allele_db.h"
@@ -232,12 +236,28 @@ int Samples::verify_data() {
     constexpr const char* where = "Samples::verify_data()";
     const bool genotypic = profile.GenotypicData != 0;
     const char missing[2] = {profile.MissingData, '\0'};
+    // A sample without gene copies has no statistic of its own, and in
+    // the AMOVA and the pairwise comparisons it would take the others'
+    // columns with it.
+    auto refuse = [&](const Population& sample, const char* why) {
+        report_bad_input("sample '" + std::string(sample.name.c_str()) + "' " + why +
+                         "; a sample needs one gene copy with data at least");
+        E.error(ERROR, where, 68);
+        return 0;
+    };
+    const char* uncounted = genotypic ? "holds no gene copy: none of its individuals counts more than 0"
+                                      : "holds no gene copy: none of its data lines counts more than 0";
+    // An individual of count 0 stays as a definition that counts nowhere.
+    auto counted = [&](const Population& sample) {
+        if (!has_entries(sample, genotypic)) return false;
+        if (!genotypic) return true;
+        for (long p = 0; p < sample.phenotypes.count(); ++p)
+            if (sample.phenotypes[p]->abs_freq > 0) return true;
+        return false;
+    };
     for (long i = 0; i < count(); ++i) {
         Population& sample = *pops[i];
-        if (!has_entries(sample, genotypic)) {
-            E.error(ERROR, where, 68);
-            return 0;
-        }
+        if (!counted(sample)) return refuse(sample, uncounted);
         if (genotypic) {
             const long loci = loci_of(sample.phenotypes[0]->hapl1);
             for (long p = 0; p < sample.phenotypes.count(); ++p)
@@ -272,10 +292,7 @@ int Samples::verify_data() {
             });
         }
         // A sample made only of missing data has nothing left to analyse.
-        if (!has_entries(sample, genotypic)) {
-            E.error(ERROR, where, 68);
-            return 0;
-        }
+        if (!counted(sample)) return refuse(sample, "holds nothing but missing data");
         if (genotypic) sample.phenotypes.convert_freq_to_real();
     }
     for (long i = 1; i < count(); ++i)
@@ -290,8 +307,42 @@ void Samples::build_all_vectors(const char& separator) {
     for (long i = 0; i < count(); ++i) pops[i]->build_allele_vectors(separator);
 }
 
+namespace {
+
+// The AMOVA and the pairwise comparisons list every gene copy of diploid
+// data on its own, its individual's two next to each other: a list beyond
+// the machine would end the run killed, with nothing said.
+void refuse_unlistable_copies(const Samples& samples, const settings* run) {
+    const long tasks = run == nullptr ? 0 : run->TaskNumber;
+    if ((tasks & 512) == 0 && (tasks & 1024) == 0) return;
+    constexpr double perCopy = sizeof(PHaploDef*) + (sizeof(PHaploDef) + 8 + 15) / 16 * 16;
+    double copies = 0.0, largest = -1.0;
+    const Population* widest = nullptr;
+    for (long i = 0; i < samples.count(); ++i) {
+        const Population& sample = *samples[i];
+        double own = 0.0;
+        for (long p = 0; p < sample.phenotypes.count(); ++p)
+            own += 2.0 * std::floor(sample.phenotypes[p]->abs_freq);
+        copies += own;
+        if (own > largest) largest = own, widest = &sample;
+    }
+    const double bytes = copies * perCopy;
+    if (widest == nullptr || machine_can_hold(bytes)) return;
+    std::ostringstream text;
+    text << "sample '" << widest->name.c_str() << "' has " << static_cast<long long>(largest)
+         << " gene copies: the AMOVA and the pairwise comparisons (TaskNumber bits 512 and 1024) list each gene copy "
+            "of the diploid samples, "
+         << static_cast<long long>(copies) << " of them in " << static_cast<long long>(bytes / 1048576.0)
+         << " MB, more than the " << static_cast<long long>(machine_memory() / 1048576.0) << " MB of this machine";
+    report_bad_input(text.str());
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
 void Samples::phen_to_gam(Haplo_DB* haplotypes, ProfileSettings*, settings* run) {
     if (haplotypes == nullptr) return;
+    refuse_unlistable_copies(*this, run);
     // One index serves every sample: the list grows only through it.
     long copies = 0;
     for (long i = 0; i < count(); ++i) copies += 2 * pops[i]->phenotypes.count();

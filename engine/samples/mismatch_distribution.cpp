@@ -34,6 +34,17 @@ long class_of(double d, long classes) {
 // What the sample hands to a fit besides its starting values; only the
 // number of replicates changes what the fit computes.
 void hand_over(ann_missmatch& fit, const PopGenetics& sample, const settings& s) {
+    // The bootstrap keeps three values of each replicate: lists beyond the
+    // machine would end the run killed, with nothing said.
+    const double bytes = 3.0 * sizeof(double) * (static_cast<double>(s.NumBootExpDem) + 1.0);
+    if (s.NumBootExpDem > 0 && !machine_can_hold(bytes)) {
+        std::ostringstream text;
+        text << "NumBootExpDem = " << s.NumBootExpDem << ": the bootstrap of the mismatch fit of sample '"
+             << sample.name.c_str() << "' keeps " << static_cast<long long>(bytes / 1048576.0)
+             << " MB of replicate values, more than the " << static_cast<long long>(machine_memory() / 1048576.0)
+             << " MB of this machine";
+        throw std::runtime_error(text.str());
+    }
     fit.sample_name = sample.name;
     fit.mutation_model = 2;
     fit.confidence_level = 0.05;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <iomanip>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -179,6 +180,23 @@ bool content_allowed(const Content& copy, const ProfileSettings& profile) {
 struct BlockTally {
     BlockTally(double declared_size, const char* where) : declared(declared_size), where(where) {}
 
+    // Adds a line's count; false, naming the sample and the line, when the
+    // sample's gene copies (copies_per_count per counted unit) pass what an
+    // int counts, which every analysis counts them in.
+    bool add(double frequency, const Population& sample, bool external, int lineNumber, double copies_per_count) {
+        sum += frequency;
+        const double copies = copies_per_count * sum;
+        if (copies <= static_cast<double>(INT_MAX)) return true;
+        std::ostringstream text;
+        text << "sample '" << sample.name << "', line " << lineNumber << (external ? " of its external file" : "")
+             << ": the counts up to this line add up to " << std::fixed << std::setprecision(0) << copies
+             << " gene copies" << (copies_per_count == 2.0 ? " (two an individual)" : "") << ", more than the "
+             << INT_MAX << " a sample can hold";
+        report_bad_input(text.str());
+        E.error(ERROR, where, copies_per_count == 2.0 ? 149 : 144);
+        return false;
+    }
+
     bool loci_agree(int loci) {
         if (block_loci < 0) block_loci = loci;
         if (loci == block_loci) return true;
@@ -271,7 +289,7 @@ int Population::New_read_gametic_data(std::istream& in, Haplo_DB& haplotypeList,
             def->totalCount += count;
             ++numHaplotypes;
         }
-        tally.sum += frequency;
+        if (!tally.add(frequency, *this, fromExternalFile != 0, lineNumber, 1.0)) return 0;
     }
     if (!lines.ended_properly()) return 0;
     tally.finish(*this, 1.0, 141);
@@ -305,19 +323,26 @@ int Population::New_read_genotypic_data(std::istream& in, int fromExternalFile, 
         Content copy1 = form_content(first, s, true);
         if (!tally.loci_agree(copy1.loci) || !content_allowed(copy1, profile)) return 0;
         ++numHaplotypes;
-        // A block that closes where the second gene copy should be drops
-        // the incomplete individual.
-        if (lines.brace_on_line) {
-            --numHaplotypes;
-            break;
-        }
+        // An individual without its second gene copy would be dropped, or
+        // its first copy taken for a whole individual.
+        const int firstLine = lineNumber;
+        auto lacks_second_line = [&](const std::string& why) {
+            std::ostringstream text;
+            text << "sample '" << name << "', line " << firstLine << (fromExternalFile ? " of its external file" : "")
+                 << ": the individual '" << id << "' has no second line (its second gene copy): " << why;
+            report_bad_input(text.str());
+            E.error(ERROR, genotypic_where, 150);
+            return 0;
+        };
+        if (lines.brace_on_line) return lacks_second_line("the block closes on its line");
         if (lines.next() == BlockLines::failed) return 0;
         Tokeniser second(line, data_tokens);
-        if (lines.brace_on_line && second.done()) {
-            --numHaplotypes;
-            break;
+        if (second.done()) {
+            if (lines.brace_on_line) return lacks_second_line("line " + std::to_string(lineNumber) + " closes the block");
+            if (!in.good()) return lacks_second_line(fromExternalFile ? "the file ends" : "the project file ends");
+            return lacks_second_line("line " + std::to_string(lineNumber) + " is empty");
         }
-        tally.sum += frequency;
+        if (!tally.add(frequency, *this, fromExternalFile != 0, firstLine, 2.0)) return 0;
         if (lines.holds_keyword()) return 0;
         Content copy2 = form_content(second, s, true);
         if (!tally.loci_agree(copy2.loci) || !content_allowed(copy2, profile)) return 0;

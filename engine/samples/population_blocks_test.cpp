@@ -181,10 +181,6 @@ TEST(GenotypicBlock, Individuals) {
         {' ', 0, "i1 2 102 104\n 106 108\ni2 0 102 102\n 102 102\n}\n", false, 2,
          "[i1x2: 102 104/ 106 108][i2x0: 102 102/ 102 102]", 4, 4, {}},
         {'\0', 0, "i1 1 12\n34 }\n", false, 1, "[i1x1:12/34]", 2, 2, {}},
-        // A block that closes where a second gene copy should be drops the
-        // individual, its count and its first line.
-        {' ', 0, "i1 1 102 104\n 106 108\ni2 5 102 102\n}\n", false, 1, "[i1x1: 102 104/ 106 108]", 2, 2, {}},
-        {' ', 0, "i1 1 102 104 }\n", false, 0, "", 0, 0, {}},
         {' ', 1, "i1 0.5 1 2\n3 4\ni2 0.5 1 2\n3 4\n}\n", false, 3, "[i1x2: 1 2/ 3 4][i2x2: 1 2/ 3 4]", 8, 4, {}},
         // External data: a doubled blank is an empty locus text, a carriage
         // return a blank.
@@ -219,7 +215,12 @@ TEST(GenotypicBlock, Failures) {
         {"i1 1 1 2\n3 4\ni2 1 1\n1\n}\n", false, {69}},
         {"i1 1 1 2\nSampleName=\"x\"\n}\n", false, {194}},
         {"i1 1 1 2\n3 4\n", false, {194}},
-        {"i1 1 1 2\n", true, {69}},
+        // An individual without its second line, where the block closes or
+        // the file ends.
+        {"i1 1 1 2\n", true, {150}},
+        {"i1 1 102 104\n 106 108\ni2 5 102 102\n}\n", false, {150}},
+        {"i1 1 102 104 }\n", false, {150}},
+        {"i1 1 1 2\n\n3 4\n}\n", false, {150}},
         // Gene copies obey the data type's characters as haplotypes do.
         {"i1 1 14 abc\n3 4\n}\n", false, {27, 150}},
         {"i1 1 1 2\n3 +12\n}\n", false, {27, 150}},

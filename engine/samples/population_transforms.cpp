@@ -2,6 +2,8 @@
 // pooling, gametes from phenotypes, the haplotypes of a list, merged
 // entries, allele vectors of phenotypes and the recessive allele.
 
+#include <algorithm>
+#include <climits>
 #include <iomanip>
 #include <new>
 #include <ostream>
@@ -142,6 +144,14 @@ void Population::phen_to_gam(Haplo_DB* haplotypeList, HaploContentIndex& index, 
     std::unordered_map<const HaploDef*, PHaploDef*> entry_of;
     entry_of.reserve(static_cast<std::size_t>(2 * phenotypes.count()));
     std::string key;
+    if (keep_individuals) {
+        // One entry per gene copy: grown by its step, an individual counted
+        // 10^5 times would copy the list over a thousand times.
+        long copies = individualGametes.count();
+        for (long i = 0; i < phenotypes.count(); ++i)
+            copies += 2 * static_cast<long>(phenotypes[i]->abs_freq);
+        if (!individualGametes.Reserve(copies + 1)) array_detail::out_of_memory(where);
+    }
 
     for (long i = 0; i < phenotypes.count(); ++i) {
         const TPhenotype& p = *phenotypes[i];
@@ -198,8 +208,10 @@ void Population::haplotype_transf(Haplo_DB& haplotypeList) {
         haplotypes.Flush();
         E.error(WARNING, where, 56);
     }
+    // One entry per definition: a count beyond an int stands for as many.
     for (long i = 0; i < haplotypeList.count(); ++i)
-        add_entry(haplotypes, haplotypeList[i], haplotypeList[i]->totalCount, where);
+        add_entry(haplotypes, haplotypeList[i], static_cast<int>(std::min<long long>(haplotypeList[i]->totalCount, INT_MAX)),
+                  where);
     if (haplotypes.count() != haplotypeList.count()) E.error(WARNING, where, 157);
 }
 
