@@ -53,6 +53,9 @@ public:
     my_string content;
     // The gene copies it stands for over all samples read.
     int totalCount = 0;
+    // With haplotypes inferred from their distances, its class of identical
+    // haplotypes (what K and H count); -1 otherwise.
+    int haplotypeClass = -1;
 };
 
 // The identifier, a tab and the content; a blank and the identifier when the
