@@ -149,6 +149,37 @@ TEST_F(Neutrality, GlobResHeaderOfTheSpatialFit) {
     EXPECT_GT(std::stod(c[7]), 0.0);
 }
 
+// A settings key is read from the line that begins with its whole name: a
+// longer key's line, or a comment naming it, never stands for it, and a
+// file lacking it leaves it 0 (no spatial fit, no glob_res.xl) whatever
+// MismatchSpatialExpNumParams says.
+TEST_F(Neutrality, SpatialFitOnlyFromItsOwnKeyLine) {
+    std::string fixture = test_support::ombrecalcSettings(
+        {{"TaskNumber", "16711"}, {"NumSimulFuTest", "0"}, {"MismatchSpatialExpNumParams", "3"}, {"NumBootExpDem", "0"}});
+    const std::string own = "MismatchSpatialExp=0\n";
+    ASSERT_NE(fixture.find("\n" + own), std::string::npos);
+    fixture.erase(fixture.find("\n" + own) + 1, own.size());
+    struct Case {
+        const char* what;
+        std::string text;
+        bool fit;
+    };
+    const Case cases[] = {
+        {"missing", fixture, false},
+        {"after the longer key", fixture + "MismatchSpatialExp=1\n", true},
+        {"the longer key first, 0", fixture + own, false},
+        {"a comment first", "# MismatchSpatialExp=1 fits a spatial expansion\n" + fixture + own, false},
+        {"indented", fixture + " \tMismatchSpatialExp = 1\n", true},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir / "glob_res.xl");
+        dir.write("omr_run.oms", c.text);
+        ProgramResult r = dir.run(OMBRECALC_BIN, {"p.omp", "out.txt", "0", "1", "run_silent"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(dir.exists("glob_res.xl"), c.fit) << c.what;
+    }
+}
+
 TEST_F(Neutrality, SpatialFitsByTheirNumberOfParameters) {
     auto sp3Columns = [&](const std::string& numParams) {
         run({{"NumSimulFuTest", "0"},
