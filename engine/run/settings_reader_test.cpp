@@ -168,6 +168,21 @@ TEST_F(SettingsRead, LaterKeysKeepTheirValuesWhenAbsent) {
     s.read_settings(dir.file("absent.oms").c_str());
     EXPECT_EQ(s.TaskNumber, 0);
     EXPECT_EQ(s.EMWinSize, 4);
+
+    // Where the two kinds meet: the last key that reads as 0 when absent,
+    // and the first ones that keep their value (EMEstimHaplFreqs sets the
+    // field of ComputeAllHaplotypesEM, which reads as 0 when absent).
+    read("KeepNullDistrib=1\nEMEstimateInbreedingCoeff=1\nGibbsOutputGamPhase=1\n");
+    read("TaskNumber=1\n");
+    EXPECT_EQ(s.KeepNullDistrib, 0);
+    EXPECT_EQ(s.EMEstimateInbreedingCoeff, 1);
+    EXPECT_EQ(s.GibbsOutputGamPhase, 1);
+    read("ComputeAllHaplotypesEM=1\n");
+    EXPECT_EQ(s.ComputeAllHaplotypesEM, 1);
+    read("EMEstimHaplFreqs=1\n");
+    EXPECT_EQ(s.ComputeAllHaplotypesEM, 1);
+    read("TaskNumber=1\n");
+    EXPECT_EQ(s.ComputeAllHaplotypesEM, 0);
 }
 
 TEST(ProgressLine, PercentageAndMessage) {
