@@ -130,7 +130,12 @@ TEST(IdenticalWithMissingData, SimulatedSequencesWithOnePercentMissing) {
             for (int c = below(3); c > 0; --c) seq[static_cast<std::size_t>(below(120))] = bases[below(4)];
             for (char& site : seq)
                 if (below(100) == 0) site = '?';
-            lines[static_cast<std::size_t>(s)].push_back("s" + std::to_string(++id) + " 1 " + seq + "\n");
+            std::string line = "s";
+            line += std::to_string(++id);
+            line += " 1 ";
+            line += seq;
+            line += "\n";
+            lines[static_cast<std::size_t>(s)].push_back(line);
         }
     std::vector<std::string> projects;
     for (int order = 0; order < 3; ++order) {
@@ -141,7 +146,9 @@ TEST(IdenticalWithMissingData, SimulatedSequencesWithOnePercentMissing) {
             if (order == 2) std::shuffle(sample.begin(), sample.end(), rng);
             std::string text;
             for (const std::string& line : sample) text += line;
-            blocks += sampleBlock("p" + std::to_string(s + 1), 14, text);
+            std::string name = "p";
+            name += std::to_string(s + 1);
+            blocks += sampleBlock(name, 14, text);
         }
         projects.push_back(dnaProject(blocks, 3) +
                            "[[Structure]]\nStructureName=\"s\"\nNbGroups=1\nGroup={ \"p1\" \"p2\" \"p3\" }\n");
