@@ -162,6 +162,15 @@ double meanPairwise(const Sample& s) {
     return sum / pairs;
 }
 
+// The mean distance between two copies of the sample.
+double meanPairwiseBy(const Sample& s, const std::function<double(const Copy&, const Copy&)>& distance) {
+    double sum = 0;
+    int pairs = 0;
+    for (std::size_t i = 0; i < s.size(); ++i)
+        for (std::size_t j = i + 1; j < s.size(); ++j, ++pairs) sum += distance(s[i], s[j]);
+    return sum / pairs;
+}
+
 double meanBetween(const Sample& a, const Sample& b) {
     double sum = 0;
     for (const Copy& x : a)
@@ -582,28 +591,30 @@ TEST(OmbrecalcExamples, SettingsFileAsTheManualTellsIt) {
         return text;
     };
     const std::string sameAsN2 = "n3 1 ACGTACGTTC";
+    const auto kimura = [](const Copy& a, const Copy& b) {
+        const double q = differences(a, b) / 10.0;
+        return -0.5 * std::log(1 - q) - 0.25 * std::log(1 - 2 * q);
+    };
     const Case cases[] = {
         // Missing keys are 0: the weights too, so no distance counts.
         {"missing keys", "TaskNumber=17987\nHaplAMOVA=1\nPrintFstVals=1\nComputePairwiseFST=1\n", "",
          {{"K_1", 3}, {"S_1", 0}, {"Pi_1", 0}, {"D_1", 0}, {"FST", 0}, {"FST_2_1", 0}, {"tot_K", 0}},
          {"PI_2_1"}},
-        // A comment line holding the key and '=' is the key's line.
-        {"comment line", "# TaskNumber=0\n" + settings, "", {{"mean_K", 0}}, {"K_1", "S_1", "FST"}},
+        // A comment line holding the key and '=' is no key line: the file's
+        // own TaskNumber line counts.
+        {"comment line", "# TaskNumber=0\n" + settings, "", {{"mean_K", 2.5}, {"K_1", 3}, {"FST", 1.0 / 6}}, {}},
         {"identifiers counted", with("InferHaplotypeDefinitionFromDistanceMatrix", "0"), sameAsN2,
          {{"K_1", 3}, {"H_1", 5.0 / 6}, {"tot_K", 0}}, {}},
         {"sequences counted", settings, sameAsN2, {{"K_1", 2}, {"H_1", 2.0 / 3}, {"tot_K", 3}}, {}},
-        // The distance method of the diversity indices reaches no column;
-        // that of AMOVA does: Kimura 2P over the ten sites, every difference
+        // The distance method of the diversity indices gives Pi (Tajima's D
+        // and Fu's Fs, which take the number of differences, leave it), that
+        // of AMOVA gives FST: Kimura 2P over the ten sites, every difference
         // of the example a transversion.
-        {"diversity distance method", with("DistanceMethod", "2"), "", {{"Pi_1", 7.0 / 6}, {"FST", 1.0 / 6}}, {}},
+        {"diversity distance method", with("DistanceMethod", "2"), "",
+         {{"Pi_1", 10 * meanPairwiseBy(north, kimura)}, {"FST", 1.0 / 6}, {"D_1", tajimaD(4, 2, 7.0 / 6)}},
+         {}},
         {"AMOVA distance method", with("DistanceMethodAMOVA", "2"), "",
-         {{"Pi_1", 7.0 / 6},
-          {"FST", amovaOf({{north, south}},
-                          [](const Copy& a, const Copy& b) {
-                              const double q = differences(a, b) / 10.0;
-                              return -0.5 * std::log(1 - q) - 0.25 * std::log(1 - 2 * q);
-                          })
-                      .fst}},
+         {{"Pi_1", 7.0 / 6}, {"FST", amovaOf({{north, south}}, kimura).fst}},
          {}},
         {"pairwise FST not computed", with("PrintMissIntermatchs", "0", with("ComputePairwiseFST", "0")), "", {{"FST", 1.0 / 6}, {"FST_2_1", 0}}, {"PI_2_1"}},
         {"pairwise FST not printed", with("PrintFstVals", "0"), "", {{"FST", 1.0 / 6}}, {"FST_2_1"}},

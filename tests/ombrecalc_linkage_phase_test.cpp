@@ -192,8 +192,9 @@ TEST_P(OmbrecalcLinkagePhase, ExactTestAndCoefficientsEndToEnd) {
     EXPECT_EQ(pro[0][3], "1");
     EXPECT_EQ(pro[0][4], "100172");
     EXPECT_NEAR(std::stod(pro[0][5]), fisher, 0.02);
+    // The last cell (G, T): D = 3/12 - (4/12)(5/12) = 1/9, D' = D / (7/36).
     const std::vector<std::string> val = splitLines(dir.read("batch/l_d_val.sum"));
-    EXPECT_EQ(val.back(), "\"p.omp\"\t\"pop\"\t0\t1\t      0\t  0.571\t  0.571\t  0.478\t  0.229\t  0.229");
+    EXPECT_EQ(val.back(), "\"p.omp\"\t\"pop\"\t0\t1\t  0.111\t  0.571\t  0.571\t  0.478\t  0.229\t  0.229");
     EXPECT_FALSE(dir.exists("ld_dis.xl"));
 
     set("MarkovChainStepsLD", "1000000");
@@ -260,6 +261,31 @@ TEST_P(OmbrecalcLinkagePhase, GenotypicTestEndToEnd) {
     EXPECT_TRUE(rows("l_d_val.sum", 6).empty());
     EXPECT_TRUE(rows("link_dis.sum", 6).empty());
     EXPECT_FALSE(dir.exists("ld_dis.xl"));
+}
+
+// The likelihood-ratio test of unphased genotypes runs only when
+// MakeExactTestLD asks for it. A Hardy-Weinberg test gives the progress line
+// its work: while the linkage section runs, the line moves only with the
+// test's EM runs.
+TEST_P(OmbrecalcLinkagePhase, GenotypicTestOnlyWhenAsked) {
+    set("TaskNumber", "49");
+    set("MarkovChainStepsLD", "20");
+    set("InitialCondEMLD", "1");
+    set("MakeHWExactTest", "1");
+    set("MarkovChainStepsHW", "10000");
+    for (const char* asked : {"0", "1"}) {
+        set("MakeExactTestLD", asked);
+        ProgramResult r = run(project(GetParam(), true, unphased_sample()), false);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> linkage;
+        for (const std::string& line : splitLines(r.out))
+            if (line.find("Testing linkage disequilibrium") != std::string::npos) linkage.push_back(line);
+        if (asked == std::string("0")) {
+            EXPECT_EQ(linkage, std::vector<std::string>{"0% : Testing linkage disequilibrium ..."}) << r.out;
+        } else {
+            EXPECT_GT(linkage.size(), 1u) << r.out;
+        }
+    }
 }
 
 // Ten A A and ten G G homozygotes and five individuals heterozygous at both

@@ -74,6 +74,38 @@ TEST_F(Neutrality, StatisticsAndRowsWithoutSimulations) {
     EXPECT_FALSE(dir.exists("glob_res.xl"));
 }
 
+// Pi_i is the molecular diversity of DistanceMethod with every weight,
+// whatever the neutrality tests compute for themselves: D counts no
+// deletion (13/15 differences per pair here), Fs takes the number of
+// differences. With the deletion counted the 15 pairs of the 6 copies
+// differ 18 times: Pi 1.2.
+TEST_F(Neutrality, PiKeepsItsMeaningWhateverTheTestsRun) {
+    dir.write("p.omp", test_support::dnaProject(
+                           test_support::sampleBlock("s", 6, "a 2 ACGTACGTAC\nb 1 AC-TACGTAC\nc 1 ACGTTCGTAC\nd 2 ACGTACGAAC\n"),
+                           1));
+    dir.write("ssdefs.txt", "POP_LEVEL ALL_PI ALL_TAJIMAD ALL_FUFS\n");
+    for (const char* method : {"0", "1"}) {
+        std::map<std::string, std::string> alone;
+        for (const char* task : {"3", "67", "16387", "16451"}) {
+            auto m = run({{"TaskNumber", task}, {"DistanceMethod", method}, {"NumSimulFuTest", "0"}});
+            ASSERT_EQ(m.count("Pi_1"), 1u) << task;
+            if (alone.empty()) alone = m;
+            EXPECT_EQ(m["Pi_1"], alone["Pi_1"]) << "TaskNumber " << task << ", DistanceMethod " << method;
+            if (m.count("D_1")) {
+                EXPECT_EQ(m["D_1"], "-0.0500174") << task;
+            }
+            if (m.count("FS_1")) {
+                EXPECT_EQ(m["FS_1"], "-1.45444") << task;
+            }
+        }
+        if (method == std::string("0")) {
+            EXPECT_EQ(alone["Pi_1"], "1.2");
+        } else {
+            EXPECT_NE(alone["Pi_1"], "1.2") << "Jukes-Cantor";
+        }
+    }
+}
+
 TEST_F(Neutrality, NullDistributionsAddTheirColumns) {
     auto m = run({{"NumSimulFuTest", "100"}});
     EXPECT_EQ(m["D_1"], "-0.612372");
@@ -115,6 +147,37 @@ TEST_F(Neutrality, GlobResHeaderOfTheSpatialFit) {
     EXPECT_EQ(c[4], "1.2");
     EXPECT_EQ(c[6], c[8]);
     EXPECT_GT(std::stod(c[7]), 0.0);
+}
+
+// A settings key is read from the line that begins with its whole name: a
+// longer key's line, or a comment naming it, never stands for it, and a
+// file lacking it leaves it 0 (no spatial fit, no glob_res.xl) whatever
+// MismatchSpatialExpNumParams says.
+TEST_F(Neutrality, SpatialFitOnlyFromItsOwnKeyLine) {
+    std::string fixture = test_support::ombrecalcSettings(
+        {{"TaskNumber", "16711"}, {"NumSimulFuTest", "0"}, {"MismatchSpatialExpNumParams", "3"}, {"NumBootExpDem", "0"}});
+    const std::string own = "MismatchSpatialExp=0\n";
+    ASSERT_NE(fixture.find("\n" + own), std::string::npos);
+    fixture.erase(fixture.find("\n" + own) + 1, own.size());
+    struct Case {
+        const char* what;
+        std::string text;
+        bool fit;
+    };
+    const Case cases[] = {
+        {"missing", fixture, false},
+        {"after the longer key", fixture + "MismatchSpatialExp=1\n", true},
+        {"the longer key first, 0", fixture + own, false},
+        {"a comment first", "# MismatchSpatialExp=1 fits a spatial expansion\n" + fixture + own, false},
+        {"indented", fixture + " \tMismatchSpatialExp = 1\n", true},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir / "glob_res.xl");
+        dir.write("omr_run.oms", c.text);
+        ProgramResult r = dir.run(OMBRECALC_BIN, {"p.omp", "out.txt", "0", "1", "run_silent"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(dir.exists("glob_res.xl"), c.fit) << c.what;
+    }
 }
 
 TEST_F(Neutrality, SpatialFitsByTheirNumberOfParameters) {

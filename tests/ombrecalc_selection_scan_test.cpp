@@ -1,13 +1,15 @@
 // ombrecalc's scan for loci under selection, run as a program on haploid
 // SNP projects in a fresh working folder: the null written to
-// "fdist2_simOut.txt", the p-values of "fdist2_ObsOut.txt", the batch row
-// of "selectionDetection.sum", the reuse of an earlier null, the simulated
-// projects of "simParamFile.txt" and the checks of the island model.
+// "<project>_fdist2_simOut.txt", the p-values of
+// "<project>_fdist2_ObsOut.txt", the batch row of "selectionDetection.sum",
+// the reuse of an earlier null, the simulated projects of "simParamFile.txt"
+// and the checks of the island model.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <random>
 #include <sstream>
@@ -133,11 +135,11 @@ TEST_F(SelectionScan, NullMatchesTheObservedMeanAndFindsTheOutliers) {
 
     // The null: its header and one line per simulation, whose weighted mean
     // FST is the target.
-    const std::string simOut = dir.read("fdist2_simOut.txt");
+    const std::string simOut = dir.read("p_fdist2_simOut.txt");
     const std::string header = simOut.substr(0, simOut.find('\n'));
     ASSERT_EQ(header.rfind("FST\tTarget Het.\tMeanHetBP\tMeanHetWP\tNumMutsOnTree\tTarget Mean FST = ", 0), 0u);
     const double target = number(header.substr(header.rfind(' ') + 1));
-    const Table sims = rows("fdist2_simOut.txt");
+    const Table sims = rows("p_fdist2_simOut.txt");
     ASSERT_EQ(sims.size(), 2000u);
     double weighted = 0, weights = 0;
     for (const auto& row : sims) {
@@ -151,7 +153,7 @@ TEST_F(SelectionScan, NullMatchesTheObservedMeanAndFindsTheOutliers) {
     EXPECT_NEAR(weighted / weights, target, 0.02);
 
     // The p-values: the outliers below 0.01, at most two of the others.
-    const Table obs = rows("fdist2_ObsOut.txt");
+    const Table obs = rows("p_fdist2_ObsOut.txt");
     ASSERT_EQ(obs.size(), 33u);
     int others = 0;
     for (std::size_t l = 0; l < obs.size(); ++l) {
@@ -182,13 +184,13 @@ TEST_F(SelectionScan, NullMatchesTheObservedMeanAndFindsTheOutliers) {
     EXPECT_NE(r.out.find("Detecting loci under selection: done ... "), std::string::npos);
 
     // An earlier null given back: the same p-values, nothing simulated.
-    const std::string firstNull = dir.read("fdist2_simOut.txt");
+    const std::string firstNull = dir.read("p_fdist2_simOut.txt");
     dir.write("null.txt", firstNull);
     run({{"NumberOfSimsForFDist2", "2000"}, {"UseSimFileForFDist2", "1"}, {"SimFileNameForFDist2", "null.txt"}});
-    const Table again = rows("fdist2_ObsOut.txt");
+    const Table again = rows("p_fdist2_ObsOut.txt");
     ASSERT_EQ(again.size(), obs.size());
     for (std::size_t l = 0; l < obs.size(); ++l) EXPECT_NEAR(number(again[l][3]), number(obs[l][3]), 1e-4);
-    EXPECT_EQ(dir.read("fdist2_simOut.txt"), header + "\n") << "only the header";
+    EXPECT_EQ(dir.read("p_fdist2_simOut.txt"), header + "\n") << "only the header";
     EXPECT_EQ(dir.read("out.txt"), statistics);
 
     // Without the scan the statistics line is the same, and no report file
@@ -223,7 +225,7 @@ TEST_F(SelectionScan, PreSimulatedNullWithTextFields) {
         const Table batch = batch_rows();
         ASSERT_EQ(batch.size(), 1u);
         EXPECT_EQ(batch[0][1], "400");
-        const Table obs = rows("fdist2_ObsOut.txt");
+        const Table obs = rows("p_fdist2_ObsOut.txt");
         ASSERT_EQ(obs.size(), 33u);
         EXPECT_EQ(obs[0], (test_support::Row{"1", "0", "0", "-1"}));
         int tested = 0;
@@ -250,15 +252,15 @@ TEST_F(SelectionScan, HierarchicalModelWithTwoGroups) {
          {"UseHierarchicalIslandModel", "1"},
          {"NumberOfGroupsForFDist2", "4"},
          {"NumberOfDemesForFDist2", "10"}});
-    const std::string simOut = dir.read("fdist2_simOut.txt");
+    const std::string simOut = dir.read("p_fdist2_simOut.txt");
     EXPECT_EQ(simOut.rfind("FST\tFSC\tFCT\tTarget Het.\tExpHetBP\tMeanHetWP\tNumMutsOnTree\tTarget Mean FST = ", 0), 0u);
     EXPECT_NE(simOut.find("\tTarget Mean FCT = "), std::string::npos);
-    const Table sims = rows("fdist2_simOut.txt");
+    const Table sims = rows("p_fdist2_simOut.txt");
     ASSERT_EQ(sims.size(), 300u);
     for (const auto& row : sims) ASSERT_EQ(row.size(), 7u);
-    const std::string obs = dir.read("fdist2_ObsOut.txt");
+    const std::string obs = dir.read("p_fdist2_ObsOut.txt");
     EXPECT_EQ(obs.rfind("Locus\tObs. Het. BP\tObs FST\tFST P-value\tObs FCT\tFCT P-value\t", 0), 0u);
-    const Table obsRows = rows("fdist2_ObsOut.txt");
+    const Table obsRows = rows("p_fdist2_ObsOut.txt");
     ASSERT_EQ(obsRows.size(), 33u);
     for (const auto& row : obsRows) ASSERT_EQ(row.size(), 6u);
     const Table batch = batch_rows();
@@ -287,7 +289,7 @@ TEST_F(SelectionScan, ModelsThatCannotBeSimulated) {
         fixture.groups = c.groups;
         const ProgramResult r = run(c.settings);
         EXPECT_NE(r.err.find(c.because), std::string::npos) << c.name << ": " << r.err;
-        EXPECT_FALSE(dir.exists("fdist2_ObsOut.txt")) << c.name;
+        EXPECT_FALSE(dir.exists("p_fdist2_ObsOut.txt")) << c.name;
         EXPECT_TRUE(batch_rows().empty()) << c.name;
         EXPECT_EQ(test_support::splitTable(dir.read("out.txt")).size(), 2u) << c.name;
     }
@@ -296,7 +298,7 @@ TEST_F(SelectionScan, ModelsThatCannotBeSimulated) {
     fixture.groups = {{0, 1, 2, 3}};
     const ProgramResult r = run({});
     EXPECT_NE(r.err.find("mean FST"), std::string::npos) << r.err;
-    EXPECT_FALSE(dir.exists("fdist2_ObsOut.txt"));
+    EXPECT_FALSE(dir.exists("p_fdist2_ObsOut.txt"));
     EXPECT_EQ(test_support::splitTable(dir.read("out.txt")).size(), 2u);
 }
 
@@ -304,8 +306,8 @@ TEST_F(SelectionScan, SimulatedProjectsOfAParameterFile) {
     dir.write("simParamFile.txt",
               "simulated data sets\nfiles\n3\nloci\n40\ngroups\n2\ndemes\n10\nFSC\n0.05\nFCT\n0.05\n");
     run({});
-    EXPECT_FALSE(dir.exists("fdist2_ObsOut.txt"));
-    EXPECT_EQ(dir.read("sims.omb"), "_sim1.omp\n_sim2.omp\n_sim3.omp\n");
+    EXPECT_FALSE(dir.exists("p_fdist2_ObsOut.txt"));
+    EXPECT_EQ(dir.read("p_sims.omb"), "_sim1.omp\n_sim2.omp\n_sim3.omp\n");
     for (int k = 1; k <= 3; ++k) {
         const std::string name = "p_sim" + std::to_string(k) + ".omp";
         ASSERT_TRUE(dir.exists(name)) << name;
@@ -359,7 +361,9 @@ TEST_F(SelectionScan, SimulatedProjectsAreNamedAfterTheirProjectBesideIt) {
         const ProgramResult r = dir.run(OMBRECALC_BIN, {std::string("data/") + project + ".omp", "out.txt", "0", "1"});
         ASSERT_EQ(r.status, 0) << r.err;
     }
-    EXPECT_EQ(dir.read("sims.omb"), "_sim1.omp\n_sim2.omp\n");
+    for (const char* project : {"a", "b"})
+        EXPECT_EQ(dir.read(std::string("data/") + project + "_sims.omb"), "_sim1.omp\n_sim2.omp\n") << project;
+    EXPECT_FALSE(dir.exists("sims.omb"));
     for (const char* project : {"a", "b"})
         for (int k = 1; k <= 2; ++k) {
             const std::string name = std::string("data/") + project + "_sim" + std::to_string(k) + ".omp";
@@ -374,17 +378,106 @@ TEST_F(SelectionScan, SimulatedProjectsAreNamedAfterTheirProjectBesideIt) {
     // Without a parameter file beside the project the scan tests its loci,
     // whatever the working folder holds.
     std::filesystem::remove(dir / "data/simParamFile.txt");
-    std::filesystem::remove(dir / "sims.omb");
+    std::filesystem::remove(dir / "data/a_sims.omb");
     dir.write("omr_run.oms", test_support::ombrecalcSettings(
                                  {{"TaskNumber", "1"}, {"DetectSelectedLoci", "1"}, {"NumberOfSimsForFDist2", "200"}}));
     const ProgramResult r = dir.run(OMBRECALC_BIN, {"data/a.omp", "out.txt", "0", "1"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_FALSE(dir.exists("sims.omb"));
-    EXPECT_EQ(rows("fdist2_ObsOut.txt").size(), static_cast<std::size_t>(Fixture::neutral + Fixture::outliers));
+    EXPECT_FALSE(dir.exists("data/a_sims.omb"));
+    EXPECT_EQ(rows("data/a_fdist2_ObsOut.txt").size(), static_cast<std::size_t>(Fixture::neutral + Fixture::outliers));
     // The batch row names the project too.
     const Table batch = batch_rows();
     ASSERT_FALSE(batch.empty());
     EXPECT_EQ(batch.back()[0], "data/a.omp");
+}
+
+// A null distribution named by SimFileNameForFDist2 that cannot be read, or
+// holds no simulation, is refused: nothing is simulated in its place, no
+// p-value is written and the files of an earlier scan stay as they were.
+TEST_F(SelectionScan, NamedNullThatCannotBeReadIsRefused) {
+    std::filesystem::create_directory(dir / "folder");
+    dir.write("header.txt", "FST\tTarget Het.\tMeanHetBP\tMeanHetWP\tNumMutsOnTree\tTarget Mean FST = 0.1\n");
+    dir.write("p_fdist2_simOut.txt", "an earlier null\n");
+    const struct {
+        const char* name;
+        const char* because;
+    } cases[] = {
+        {"absent.txt", "cannot be read"},
+        {"folder", "cannot be read"},
+        {"header.txt", "holds no simulation after its header line"},
+    };
+    for (const auto& c : cases) {
+        const ProgramResult r =
+            run({{"UseSimFileForFDist2", "1"}, {"SimFileNameForFDist2", c.name}, {"NumberOfSimsForFDist2", "200"}});
+        EXPECT_NE(r.err.find(std::string("Detection of loci under selection not done: the null distribution '") +
+                             c.name + "' (SimFileNameForFDist2) " + c.because + "."),
+                  std::string::npos)
+            << c.name << ": " << r.err;
+        EXPECT_FALSE(dir.exists("p_fdist2_ObsOut.txt")) << c.name;
+        EXPECT_EQ(dir.read("p_fdist2_simOut.txt"), "an earlier null\n") << c.name;
+        EXPECT_TRUE(batch_rows().empty()) << c.name;
+        EXPECT_EQ(test_support::splitTable(dir.read("out.txt")).size(), 2u) << c.name;
+    }
+}
+
+// The natural choice of a null, the project's own null file of an earlier
+// scan, is read and left as it is: the p-values of the same null read from a
+// copy, the file unchanged.
+TEST_F(SelectionScan, TheNamedNullIsNeverWrittenOver) {
+    run({{"NumberOfSimsForFDist2", "300"}});
+    const std::string null = dir.read("p_fdist2_simOut.txt");
+    ASSERT_EQ(rows("p_fdist2_simOut.txt").size(), 300u);
+    dir.write("copy.txt", null);
+    run({{"UseSimFileForFDist2", "1"}, {"SimFileNameForFDist2", "copy.txt"}});
+    const Table fromCopy = rows("p_fdist2_ObsOut.txt");
+    ASSERT_EQ(fromCopy.size(), 33u);
+    dir.write("p_fdist2_simOut.txt", null);
+    for (const char* named : {"p_fdist2_simOut.txt", "./p_fdist2_simOut.txt"}) {
+        std::filesystem::remove(dir / "p_fdist2_ObsOut.txt");
+        const ProgramResult r = run({{"UseSimFileForFDist2", "1"}, {"SimFileNameForFDist2", named}});
+        EXPECT_EQ(r.err, "") << named;
+        EXPECT_EQ(dir.read("p_fdist2_simOut.txt"), null) << named;
+        EXPECT_EQ(rows("p_fdist2_ObsOut.txt"), fromCopy) << named;
+    }
+}
+
+// Scans started together in one working folder: the projects' files are
+// their own (33 loci and 20 loci), and two scans of one project leave whole
+// files, never a mixture of the two.
+TEST_F(SelectionScan, ScansInOneFolderKeepTheirFilesWhole) {
+    dir.write("omr_run.oms", test_support::ombrecalcSettings(
+                                 {{"TaskNumber", "1"}, {"DetectSelectedLoci", "1"}, {"NumberOfSimsForFDist2", "200"}}));
+    Fixture shorter;
+    for (auto& sample : shorter.sequences)
+        for (std::string& seq : sample) seq.resize(20);
+    dir.write("data/a.omp", fixture.project());
+    dir.write("data/b.omp", shorter.project());
+    auto scan = [this](const std::string& project) {
+        return std::async(std::launch::async, [this, project] {
+            return dir.run(OMBRECALC_BIN, {project, project + ".out", "0", "1", "run_silent"}).status;
+        });
+    };
+    for (const auto& projects : {std::vector<std::string>{"data/a.omp", "data/b.omp"},
+                                 std::vector<std::string>{"data/a.omp", "data/a.omp", "data/a.omp"}}) {
+        std::vector<std::future<int>> running;
+        for (const std::string& project : projects) running.push_back(scan(project));
+        for (auto& done : running) EXPECT_EQ(done.get(), 0);
+        for (const auto& [stem, loci] : {std::pair<std::string, std::size_t>{"data/a", 33}, {"data/b", 20}}) {
+            const Table obs = rows(stem + "_fdist2_ObsOut.txt");
+            ASSERT_EQ(obs.size(), loci) << stem;
+            for (std::size_t l = 0; l < loci; ++l) {
+                ASSERT_EQ(obs[l].size(), 4u) << stem;
+                EXPECT_EQ(obs[l][0], std::to_string(l + 1)) << stem;
+            }
+            const Table sims = rows(stem + "_fdist2_simOut.txt");
+            ASSERT_EQ(sims.size(), 200u) << stem;
+            for (const auto& row : sims) EXPECT_EQ(row.size(), 5u) << stem;
+        }
+    }
+    for (const char* shared : {"fdist2_ObsOut.txt", "fdist2_simOut.txt", "data/fdist2_ObsOut.txt"})
+        EXPECT_FALSE(dir.exists(shared)) << shared;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "data"))
+        EXPECT_NE(entry.path().extension(), ".part") << entry.path();
 }
 
 }  // namespace

@@ -7,24 +7,6 @@
 
 namespace ombrecalc {
 
-// Number conversions by the engine's own digit rule, not the standard
-// parsers: the text is read from its end, each digit taking the next power
-// of ten, a minus sign negating what stands to its right, every other
-// character skipped. So "12-3" is 117 and "1.5" read as an integer is 15.
-// They never fail. Only the run-control file that the program writes itself
-// is read with them; the numbers of the settings, project and data files go
-// through number_text.h, which refuses what these would misread.
-
-int my_atoi(const char* text);
-long my_atol(const char* text);
-// Sign, integer part, fraction part after a point and exponent part after
-// e, E, d or D, each by the digit rule; powers of ten through exp(). A line
-// end or blanks at the end of the text are no part of the value.
-double my_atof(const char* text);
-// The decimal form of value in buffer (12 bytes are enough) for radix 10;
-// an empty text and null for any other radix.
-char* my_itoa(int value, char* buffer, int radix);
-
 // True when the name begins with a slash.
 bool detectFullPathInFileName(const my_string& name);
 // Every backslash becomes a slash, in place.

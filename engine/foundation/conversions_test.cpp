@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <sstream>
 #include <string>
 
@@ -17,62 +16,6 @@ using test_support::Report;
 namespace {
 
 std::string text(const my_string& s) { return std::string(s.c_str(), s.length()); }
-
-TEST(DigitRule, IntegerConversions) {
-    struct Case {
-        const char* in;
-        long expected;
-    };
-    for (Case c : {Case{"12-3", 117}, Case{"--5", 5}, Case{" 42 ", 42}, Case{"1.5", 15}, Case{"abc", 0},
-                   Case{"", 0}, Case{"-17", -17}, Case{"7-", 7}, Case{"1e5", 15}, Case{"0042", 42}}) {
-        EXPECT_EQ(my_atol(c.in), c.expected) << c.in;
-        EXPECT_EQ(my_atoi(c.in), c.expected) << c.in;
-    }
-    EXPECT_EQ(my_atoi("2147483648"), -2147483647 - 1);
-    EXPECT_EQ(my_atol("2147483648"), 2147483648L);
-    EXPECT_EQ(my_atol("-9000000000"), -9000000000L);
-    my_atol("123456789012345678901234567890");  // beyond 64 bits: some number, no fault
-}
-
-TEST(DigitRule, RealConversions) {
-    struct Case {
-        const char* in;
-        double expected;
-    };
-    for (Case c : {Case{"12.5", 12.5}, Case{"-12.5", -12.5}, Case{"-5", -5}, Case{"-.5", -0.5}, Case{"-0.5", -0.5},
-                   Case{"3.", 3}, Case{".", 0}, Case{"-", 0}, Case{"", 0}, Case{"1.0e-7", 1e-7}, Case{"1.0d-7", 1e-7},
-                   Case{"1.e5", 1e5}, Case{"1.5e+3", 1500}, Case{"2.50x", 2.05}, Case{"0.05", 0.05},
-                   Case{"1.000000e-05", 1e-5}, Case{"0.000010", 1e-5}, Case{"100", 100}, Case{"-0.125", -0.125}}) {
-        EXPECT_NEAR(my_atof(c.in), c.expected, 1e-14 * std::fabs(c.expected)) << c.in;
-    }
-}
-
-TEST(DigitRule, ExponentNotationWithoutAPointAndInUpperCase) {
-    struct Case {
-        const char* in;
-        double expected;
-    };
-    for (Case c : {Case{"1e-7", 1e-7}, Case{"1.5E-3", 1.5e-3}, Case{"2E5", 2e5}, Case{"-3e2", -300},
-                   Case{"1D-2", 0.01}, Case{"5e0", 5}, Case{"7e", 7}}) {
-        EXPECT_NEAR(my_atof(c.in), c.expected, 1e-14 * std::fabs(c.expected)) << c.in;
-    }
-}
-
-TEST(DigitRule, LineEndsOfAnotherSystemAreIgnored) {
-    for (const char* in : {"0.05\r", "0.05\r\n", "0.05 ", "0.05\t"}) EXPECT_NEAR(my_atof(in), 0.05, 1e-16) << in;
-    EXPECT_EQ(my_atof("\r"), 0.0);
-    EXPECT_NEAR(my_atof("1e-5\r"), 1e-5, 1e-19);
-}
-
-TEST(Itoa, DecimalOnly) {
-    char buffer[12] = "junk";
-    EXPECT_EQ(my_itoa(-7, buffer, 10), buffer);
-    EXPECT_STREQ(buffer, "-7");
-    EXPECT_EQ(my_itoa(-2147483647 - 1, buffer, 10), buffer);
-    EXPECT_STREQ(buffer, "-2147483648");
-    EXPECT_EQ(my_itoa(255, buffer, 16), nullptr);
-    EXPECT_STREQ(buffer, "");
-}
 
 TEST(Paths, FullPathAndSlashes) {
     EXPECT_TRUE(detectFullPathInFileName(my_string("/data/x.omp")));

@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <string>
+#include <system_error>
+#include <utility>
 
 namespace ombrecalc {
 
@@ -50,6 +53,31 @@ bool rewrite_file(const std::string& path, std::string_view content) {
     bool ok = written == content.size();
     ok = ftruncate(fd, static_cast<off_t>(written)) == 0 && ok;
     return close(fd) == 0 && ok;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    std::error_code failed;
+    return std::filesystem::equivalent(a, b, failed) && !failed;
+}
+
+ReplacingFile::ReplacingFile(std::string path)
+    : _path(std::move(path)), _part(_path + "." + std::to_string(getpid()) + ".part") {
+    _out.open(_part, std::ios::trunc);
+}
+
+ReplacingFile::~ReplacingFile() { close(); }
+
+bool ReplacingFile::close() {
+    if (_closed) return _out.good();
+    _closed = true;
+    if (!_out.is_open()) return false;
+    _out.close();
+    if (!_out.good() || std::rename(_part.c_str(), _path.c_str()) != 0) {
+        std::remove(_part.c_str());
+        _out.setstate(std::ios::failbit);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace ombrecalc

@@ -79,6 +79,50 @@ TEST(FileHelpers, ReadableFile) {
     EXPECT_FALSE(readable_file(""));
 }
 
+// The old content stays until the new one is whole; then the new one
+// replaces it at once, and no file of the process is left beside it.
+TEST(FileHelpers, ReplacingFileAppearsWholeWhenClosed) {
+    ScratchDir folder;
+    const std::string path = folder.file("out.txt");
+    folder.write("out.txt", "old\n");
+    {
+        ReplacingFile file(path);
+        file.stream() << "new ";
+        EXPECT_EQ(test_support::readFile(path), "old\n");
+        file.stream() << "content\n";
+        EXPECT_TRUE(file.close());
+        EXPECT_EQ(test_support::readFile(path), "new content\n");
+        EXPECT_TRUE(file.close()) << "closed once";
+    }
+    {
+        ReplacingFile file(path);
+        file.stream() << "by the destructor\n";
+    }
+    EXPECT_EQ(test_support::readFile(path), "by the destructor\n");
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 1u);
+
+    ReplacingFile nowhere(folder.file("missing/out.txt"));
+    nowhere.stream() << "lost";
+    EXPECT_FALSE(nowhere.close());
+    EXPECT_FALSE(fs::exists(folder / "missing"));
+}
+
+TEST(FileHelpers, SameFile) {
+    ScratchDir folder;
+    folder.write("a.txt", "a");
+    folder.write("b.txt", "a");
+    fs::create_directory(folder / "sub");
+    EXPECT_TRUE(same_file(folder.file("a.txt"), folder.file("sub/../a.txt")));
+    EXPECT_FALSE(same_file(folder.file("a.txt"), folder.file("b.txt")));
+    EXPECT_FALSE(same_file(folder.file("a.txt"), folder.file("absent.txt")));
+    EXPECT_FALSE(same_file(folder.file("absent.txt"), folder.file("absent.txt")));
+}
+
 }  // namespace
 
 }  // namespace ombrecalc

@@ -60,7 +60,7 @@ TEST(NumberText, RealNumbersReadEveryDigit) {
     for (Case c : {Case{"0.5", 0.5}, Case{".5", 0.5}, Case{"5.", 5.0}, Case{"-0.25", -0.25}, Case{"+3", 3.0},
                    Case{"1e-7", 1e-7}, Case{"1.000000e-07", 1e-7}, Case{"2.5E1", 25.0}, Case{"1d3", 1000.0},
                    Case{"1.5D-1", 0.15},
-                   // twenty digits and more wrapped in the digit rule
+                   // twenty digits and more, every one of them counting
                    Case{"0.50000000000000000000", 0.5}, Case{"0.30000000000000000000", 0.3},
                    Case{"100000000000000000000", 1e20}, Case{"0.1234567890123456789012345", 0.1234567890123456789012345},
                    Case{"1e308", 1e308}, Case{"1e-400", 0.0}, Case{"1e-18446744073709551616", 0.0},

@@ -2,13 +2,14 @@
 
 #include "haplotypes/genot_sample.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "foundation/data_type.h"
 #include "foundation/errors.h"
 #include "run/settings.h"
+#include "samples/allele_size.h"
 
 namespace ombrecalc {
 
@@ -21,13 +22,6 @@ double TGenotIndividual::epsilon = 0.1;
 double TGenotIndividual::gamma = 0.0;
 int TGenotIndividual::winAroundHetSites = 5;
 std::vector<double> TGenotIndividual::siteWeight;
-
-namespace {
-
-// A microsatellite allele's repeat number: its name read in base 10.
-int size_of(const char* name) { return static_cast<int>(std::strtol(name, nullptr, 10)); }
-
-}  // namespace
 
 TGamete& TGamete::operator=(const TGamete& other) {
     if (this == &other) return *this;
@@ -197,11 +191,11 @@ TGenotSample::TGenotSample(const TPhenDB& db, TAlleleDB* alleles, settings& s, c
                 const auto at = static_cast<std::size_t>(j);
                 if (a == nullptr || a->name.c_str()[0] == missingChar) {
                     g.alleles[at] = -1;
-                    if (dataType == MICROSAT) g.sizes[at] = size_of(missingText);
+                    if (dataType == MICROSAT) g.sizes[at] = allele_size(std::string_view(missingText));
                     continue;
                 }
                 g.alleles[at] = (*alleleDB)[k]->get_allele_index(a);
-                if (dataType == MICROSAT) g.sizes[at] = size_of(a->name.c_str());
+                if (dataType == MICROSAT) g.sizes[at] = allele_size(a->name);
             }
             ++j;
         }

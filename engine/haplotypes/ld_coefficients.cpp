@@ -79,7 +79,7 @@ int PopGenetics::calc_d_sd_values(int* pair, settings& run) {
     const LDCell& last = coefficients.cells.back();
     std::ostream& out = *ofs_distrib_LD;
     out << "\"" << settings::input_file << "\"\t\"" << name << "\"\t" << a << "\t" << b << "\t";
-    out << std::setprecision(3) << std::setw(7) << 0 << "\t";
+    out << std::setprecision(3) << std::setw(7) << last.D << "\t";
     if (last.hasDprime)
         out << std::setw(7) << last.Dprime << "\t" << std::setw(7) << coefficients.Dh << "\t";
     else

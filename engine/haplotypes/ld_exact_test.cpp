@@ -473,9 +473,10 @@ TEST_F(ExactTest, BatchRowsOfTheTestAndTheCoefficients) {
     ASSERT_EQ(pro.size(), 1u);
     EXPECT_EQ(pro[0][4], "100172");
     EXPECT_NEAR(std::stod(pro[0][5]), 2.0 / 9, 0.02);
+    // The last cell: D = 3/12 - (4/12)(5/12) = 1/9, D' = D / (7/36).
     const std::vector<std::string> val = files.lines("l_d_val.sum");
     ASSERT_EQ(val.size(), 1u);
-    EXPECT_EQ(val[0], "\"proj.omp\"\t\"pop\"\t0\t1\t      0\t  0.571\t  0.571\t  0.478\t  0.229\t  0.229");
+    EXPECT_EQ(val[0], "\"proj.omp\"\t\"pop\"\t0\t1\t  0.111\t  0.571\t  0.571\t  0.478\t  0.229\t  0.229");
 }
 
 TEST_F(ExactTest, CoefficientsRowWithoutTheTestAndNothingForOneLocus) {

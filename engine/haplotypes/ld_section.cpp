@@ -13,7 +13,9 @@ bool PopGenetics::linkage_disequilibrium_section(DriverCall& call) {
     call.evaluate_polymorphism();
     if (call.phased_or_haploid())
         calc_all_gam_des(call.report(), steps, s);
-    else
+    else if (s.MakeExactTestLD != 0)
+        // Unphased data have no coefficients to compute: without the test
+        // there is nothing to do.
         calc_all_link_dis(call.report(), phenotypes, s, s.InitialConditionsEM, steps, s.MaximumNumOfIterationsEM,
                           s.EpsilonValue);
     return true;

@@ -136,6 +136,7 @@ HaploDef& HaploDef::operator=(const HaploDef& other) {
     number = other.number;
     content = other.content;
     totalCount = other.totalCount;
+    haplotypeClass = other.haplotypeClass;
     renew_alleles(alleles, other.alleles.count() + 1, 10);
     for (long l = 0; l < other.alleles.count(); ++l) append_or_end(alleles, other.alleles[l], "HaploDef::operator=()");
     return *this;

@@ -54,6 +54,9 @@ public:
     // The gene copies it stands for over all samples read: each sample's
     // fit an int, their sum need not.
     long long totalCount = 0;
+    // With haplotypes inferred from their distances, its class of identical
+    // haplotypes (what K and H count); -1 otherwise.
+    int haplotypeClass = -1;
 };
 
 // The identifier, a tab and the content; a blank and the identifier when the

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -74,11 +75,39 @@ private:
     std::unordered_map<const HaploDef*, long> _at;
 };
 
+// Two definitions of the same alleles at every locus, missing data
+// included: merging their entries changes no statistic of the sites.
+bool same_alleles(const HaploDef* a, const HaploDef* b) {
+    if (a == b) return true;
+    if (a == nullptr || b == nullptr || a->alleles.count() != b->alleles.count()) return false;
+    return a->hasSameAllelicContent(*b) != 0;
+}
+
+// An entry passes its count to the one it merges into (its definition's
+// usage count to that entry's definition) and is emptied.
+void pass_count(PHaploDef& into, PHaploDef& from) {
+    into.count += from.count;
+    if (into.haploDef != from.haploDef) {
+        into.haploDef->totalCount += from.haploDef->totalCount;
+        from.haploDef->totalCount = 0;
+    }
+    from.count = 0;
+}
+
+// The emptied entries go; the classes stay marked for K and H.
+void close_merge(Population& sample, long entriesBefore) {
+    HaplotypeList& e = sample.haplotypes;
+    sample.origNumHaplotypes = static_cast<int>(entriesBefore);
+    keep_if(e, [](const PHaploDef& entry) { return entry.count != 0; });
+    sample.numHaplotypes = static_cast<int>(e.count());
+    sample.haplotypeClassesMarked = true;
+}
+
 // Within the sample, every later entry of an entry's class that is
-// identical to it passes its count to it (its definition's usage count to
-// that entry's definition), in entry order; emptied entries go. Entries of
-// different classes never merge and hold different definitions, so each
-// class is merged on its own, in any order of the classes.
+// identical to it passes its count to it, in entry order; emptied entries
+// go. Entries of different classes never merge and hold different
+// definitions, so each class is merged on its own, in any order of the
+// classes.
 template <class ClassOf, class Same>
 void merge_by_class(Population& sample, const ClassOf& class_of, const Same& same) {
     HaplotypeList& e = sample.haplotypes;
@@ -92,18 +121,46 @@ void merge_by_class(Population& sample, const ClassOf& class_of, const Same& sam
         for (std::size_t x = first; x + 1 < end; ++x)
             for (std::size_t y = x + 1; y < end; ++y) {
                 const long a = byClass[x].second, b = byClass[y].second;
-                if (!same(a, b)) continue;
-                HaploDef* t = e[a]->haploDef;
-                HaploDef* u = e[b]->haploDef;
-                e[a]->count += e[b]->count;
-                t->totalCount += u->totalCount;
-                u->totalCount = 0;
-                e[b]->count = 0;
+                if (same(a, b)) pass_count(*e[a], *e[b]);
             }
     }
-    sample.origNumHaplotypes = static_cast<int>(m);
-    keep_if(e, [](const PHaploDef& entry) { return entry.count != 0; });
-    sample.numHaplotypes = static_cast<int>(e.count());
+    close_merge(sample, m);
+}
+
+// The same with the entries of one class that hold the same alleles: an
+// equivalence, so each entry goes to the first of its alleles, found by a
+// hash of the allele addresses instead of a compare with every earlier one.
+template <class ClassOf>
+void merge_same_alleles_by_class(Population& sample, const ClassOf& class_of) {
+    HaplotypeList& e = sample.haplotypes;
+    const long m = e.count();
+    std::unordered_map<std::uint64_t, std::vector<long>> firsts;
+    firsts.reserve(static_cast<std::size_t>(m));
+    for (long b = 0; b < m; ++b) {
+        const HaploDef* def = e[b]->haploDef;
+        std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ static_cast<std::uint32_t>(class_of(b));
+        if (def != nullptr)
+            for (long l = 0; l < def->alleles.count(); ++l)
+                h = ((h << 7) | (h >> 57)) ^ reinterpret_cast<std::uintptr_t>(def->alleles[l]);
+        std::vector<long>& bucket = firsts[h];
+        long into = -1;
+        for (long a : bucket)
+            if (class_of(a) == class_of(b) && same_alleles(e[a]->haploDef, def)) {
+                into = a;
+                break;
+            }
+        if (into < 0)
+            bucket.push_back(b);
+        else
+            pass_count(*e[into], *e[b]);
+    }
+    close_merge(sample, m);
+}
+
+// Each definition's class, by list position, for K and H.
+void mark_classes(Haplo_DB* haplotypes, const int* classOf) {
+    for (long i = 0; i < haplotypes->count(); ++i)
+        if ((*haplotypes)[i] != nullptr) (*haplotypes)[i]->haplotypeClass = classOf[i];
 }
 
 void too_large_locus() {
@@ -125,11 +182,14 @@ void Samples::print_out_haplo_cl(std::fstream*, const DistMat& matrix, Haplo_DB*
 void Samples::IdentifyIdenticalHaplotypes(std::fstream*, const DistMat& matrix, Haplo_DB* haplotypes, int* classOf) {
     // classOf is by list position; an entry's definition is found there.
     const DefinitionPositions position(haplotypes);
+    mark_classes(haplotypes, classOf);
     for (long p = 0; p < count(); ++p) {
         const HaplotypeList& e = pops[p]->haplotypes;
-        merge_by_class(
-            *pops[p], [&](long a) { return classOf[position.of(e[a]->haploDef)]; },
-            [&](long a, long b) { return distance(matrix, e[a]->haploDef, e[b]->haploDef) == 0.0; });
+        merge_by_class(*pops[p], [&](long a) { return classOf[position.of(e[a]->haploDef)]; },
+                       [&](long a, long b) {
+                           return distance(matrix, e[a]->haploDef, e[b]->haploDef) == 0.0 &&
+                                  same_alleles(e[a]->haploDef, e[b]->haploDef);
+                       });
     }
 }
 
@@ -139,13 +199,14 @@ void Samples::count_haplotype_classes(const DefinitionIdentity& identity, Haplo_
 
 void Samples::merge_identical_haplotypes(Haplo_DB* haplotypes, const int* classOf) {
     const DefinitionPositions position(haplotypes);
+    mark_classes(haplotypes, classOf);
     for (long p = 0; p < count(); ++p) {
         const HaplotypeList& e = pops[p]->haplotypes;
         std::vector<long> at(static_cast<std::size_t>(e.count()));
         for (long a = 0; a < e.count(); ++a) at[static_cast<std::size_t>(a)] = position.of(e[a]->haploDef);
-        // Two definitions of one class are identical: no pair is compared.
-        merge_by_class(*pops[p], [&](long a) { return classOf[at[static_cast<std::size_t>(a)]]; },
-                       [](long, long) { return true; });
+        // Two definitions of one class are identical where neither has
+        // missing data: only those holding the same alleles throughout merge.
+        merge_same_alleles_by_class(*pops[p], [&](long a) { return classOf[at[static_cast<std::size_t>(a)]]; });
     }
 }
 

@@ -79,13 +79,16 @@ public:
     // constant and its size is not the number of definitions.
     void print_out_haplo_cl(std::fstream* report, const DistMat& matrix, Haplo_DB* haplotypes);
     // Within each sample, entries of definitions of one class (classOf, by
-    // list position) at distance 0 are merged into the first.
+    // list position) at distance 0 holding the same alleles (missing data
+    // included) are merged into the first; the definitions keep their
+    // classes, which K and H count.
     void IdentifyIdenticalHaplotypes(std::fstream* report, const DistMat& matrix, Haplo_DB* haplotypes,
                                      int* classOf);
     // The same two, with the identity of the definitions found without a
     // matrix (positions in haplotypes): its classes counted, and the
     // entries of each of its classes (classOf, as DefinitionIdentity::classes
-    // gives them, every two definitions of a class identical) merged.
+    // gives them, every two definitions of a class identical) merged where
+    // they hold the same alleles.
     void count_haplotype_classes(const DefinitionIdentity& identity, Haplo_DB* haplotypes);
     void merge_identical_haplotypes(Haplo_DB* haplotypes, const int* classOf);
     // This empty collection as the one-locus copies of the source samples

@@ -1,11 +1,12 @@
 #include "run/batch_driver.h"
 
+#include <climits>
 #include <fstream>
 #include <iostream>
 
-#include "foundation/conversions.h"
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
+#include "foundation/number_text.h"
 #include "foundation/random_numbers.h"
 #include "project/project.h"
 #include "run/batch_streams.h"
@@ -35,11 +36,26 @@ void name_project(Project& project) {
     project.build_res_bac_names();
 }
 
-// The two switch lines after a project line, where the file still has them.
-void read_overrides(std::istream& runControl, settings& s) {
-    std::string line;
-    if (runControl && std::getline(runControl, line)) s.appendResults = my_atoi(line.c_str());
-    if (runControl && std::getline(runControl, line)) s.KeepNullDistrib = my_atoi(line.c_str());
+// The two switch lines after a project line, where the file still has them,
+// each a whole number; false, reported, for one that is not.
+bool read_overrides(std::istream& runControl, settings& s) {
+    const struct {
+        int settings::*field;
+        const char* name;
+    } switches[] = {{&settings::appendResults, "the appending of the side files"},
+                    {&settings::KeepNullDistrib, "KeepNullDistrib"}};
+    for (const auto& which : switches) {
+        std::string line;
+        if (!runControl || !std::getline(runControl, line)) return true;
+        long long value = 0;
+        if (read_whole(trimmed_number(line), INT_MIN, INT_MAX, value) != NumberText::read) {
+            std::cerr << "ombrecalc: the run-control file '" << run_file << "' holds '" << line << "' for "
+                      << which.name << ", not a whole number" << std::endl;
+            return false;
+        }
+        s.*which.field = static_cast<int>(value);
+    }
+    return true;
 }
 
 // One project of the batch; false when the batch is to end.
@@ -59,7 +75,7 @@ bool run_project(std::istream& runControl, Project& project, int& projectsRun) {
     }
     initialize_ran3(1);
     project.runSettings.read_settings(set_file.c_str());
-    read_overrides(runControl, project.runSettings);
+    if (!read_overrides(runControl, project.runSettings)) return false;
     name_project(project);
     project.projectOpen = 1;
     if (project.run())

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <sstream>
 #include <string>
 
 #include "project/project.h"
@@ -84,6 +86,26 @@ TEST_F(BatchDriver, WithoutTheModeKeywordNoSettingsFile) {
     EXPECT_EQ(set_file, "");
     EXPECT_FALSE(dir.exists("randseed.txt"));
     EXPECT_EQ(SumStat.statsLine, "");
+}
+
+// The switch lines are read as whole numbers, blanks and a carriage return
+// around them allowed; one that is not ends the batch before its project.
+TEST_F(BatchDriver, SwitchLinesAreWholeNumbers) {
+    EXPECT_EQ(batch("\nuse_interf_settings\nislands.omp\n 1\r\n+1\nend\n"), 1);
+    EXPECT_EQ(PPP->runSettings.appendResults, 1);
+    EXPECT_EQ(PPP->runSettings.KeepNullDistrib, 1);
+    for (const char* lines : {"0\n1x\n", "1-0\n0\n", "0\n0.5\n", "\n0\n"}) {
+        const std::string before = SumStat.statsLine;
+        std::ostringstream captured;
+        std::streambuf* const console = std::cerr.rdbuf(captured.rdbuf());
+        const int run = batch(std::string("\nuse_interf_settings\nislands.omp\n") + lines + "three_sites.omp\n0\n0\nend\n");
+        std::cerr.rdbuf(console);
+        EXPECT_EQ(run, 0) << lines;
+        const std::string err = captured.str();
+        EXPECT_NE(err.find("ombrecalc: the run-control file 'omr_run.txt' holds '"), std::string::npos) << err;
+        EXPECT_NE(err.find("not a whole number"), std::string::npos) << err;
+        EXPECT_EQ(SumStat.statsLine, before) << "no values line: " << lines;
+    }
 }
 
 TEST_F(BatchDriver, RunControlFileWithoutLines) {

@@ -172,7 +172,7 @@ void Samples::WriteSummaryStatistics(settings& run) {
         refill(out.allSdH, L > 0 ? per_sample([](PopGenetics& p) { return p.sdHet; }) : std::vector<double>{});
 
         const std::vector<double> K = per_sample([&](PopGenetics& p) {
-            return haplotypic ? static_cast<double>(p.numHaplotypes) : p.meanNumAlleles;
+            return haplotypic ? static_cast<double>(p.distinct_haplotypes()) : p.meanNumAlleles;
         });
         store(out.allK, K, out.doMeanK, out.meanK, out.doSdK, out.sdK);
         if (out.doTotK) out.totK = haplotypic ? totalNbHaplotypes : (L > 0 ? mean_of(pooledP) : 0.0);

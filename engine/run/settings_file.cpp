@@ -10,12 +10,14 @@ namespace ombrecalc {
 
 namespace {
 
-// The value of a line that holds the key: the text after its first '='
-// within its first `size` positions, when there is any.
+// The value of the key's line: one that begins with the key as a whole name
+// (after blanks or tabs), then an '=' (after blanks or tabs), with text after
+// that '=' within the line's first `size` positions.
 bool value_in_line(std::string_view line, std::string_view key, int size, my_string& value) {
-    if (line.find(key) == std::string_view::npos) return false;
-    const std::size_t equal = line.find('=');
-    if (equal == std::string_view::npos) return false;
+    const std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string_view::npos || line.compare(start, key.size(), key) != 0) return false;
+    const std::size_t equal = line.find_first_not_of(" \t", start + key.size());
+    if (equal == std::string_view::npos || line[equal] != '=') return false;
     const std::size_t from = equal + 1;
     const std::size_t to = std::min(line.size(), size > 0 ? static_cast<std::size_t>(size) : 0);
     if (from >= to) return false;

@@ -11,11 +11,12 @@
 
 namespace ombrecalc {
 
-// The text of a settings file, read once, and the key lookup over it. The
-// file has no syntax of its own: for a key, the value is the text after the
-// first '=' of the first line that contains the key (exact case, anywhere in
-// the line) and has text after that '=' within its first `size` positions.
-// Blanks and a carriage return are part of the value.
+// The text of a settings file, read once, and the key lookup over it. For a
+// key, the value is the text after the '=' of the first line that begins
+// with the key as a whole name (exact case, blanks or tabs before it and
+// before the '=') and has text after that '=' within its first `size`
+// positions; a longer key's line, or a comment that names the key, is not
+// the key's line. Blanks and a carriage return are part of the value.
 class SettingsFile {
 public:
     // The lines as the engine's line reader gives them; a line of 150000

@@ -32,22 +32,28 @@ TEST(SettingsFile, Lookups) {
         {"TaskNumber = 8\n", "TaskNumber", 100, true, " 8"},
         {"TaskNumber=8\r\n", "TaskNumber", 100, true, "8\r"},
         {"TaskNumber=a=b\n", "TaskNumber", 100, true, "a=b"},
-        {"x=1 TaskNumber\n", "TaskNumber", 100, true, "1 TaskNumber"},
+        {"x=1 TaskNumber\n", "TaskNumber", 100, false, ""},
+        {" \tTaskNumber\t= 3\n", "TaskNumber", 100, true, " 3"},
+        {"TaskNumberX=5\nTaskNumber=6\n", "TaskNumber", 100, true, "6"},
         {"tasknumber=8\n", "TaskNumber", 100, false, ""},
         {"TaskNumber\n", "TaskNumber", 100, false, ""},
         {"ComputeTheta=\nComputeTheta=15\n", "ComputeTheta", 100, true, "15"},
-        // the first line that contains the key wins, even inside a longer key
-        {"MismatchDistanceMethod=1\nDistanceMethod=0\n", "DistanceMethod", 100, true, "1"},
+        // a longer key's line, or a comment naming the key, is not the key's
+        // line, in whichever order the lines come
+        {"MismatchDistanceMethod=1\nDistanceMethod=0\n", "DistanceMethod", 100, true, "0"},
         {"DistanceMethod=0\nMismatchDistanceMethod=1\n", "DistanceMethod", 100, true, "0"},
         {"DistanceMethod=0\nMismatchDistanceMethod=1\n", "MismatchDistanceMethod", 100, true, "1"},
-        {"GibbsEpsilonValue=0.5\nEpsilonValue=1e-7\n", "EpsilonValue", 100, true, "0.5"},
+        {"GibbsEpsilonValue=0.5\nEpsilonValue=1e-7\n", "EpsilonValue", 100, true, "1e-7"},
+        {"MismatchSpatialExpNumParams=3\n", "MismatchSpatialExp", 100, false, ""},
+        {"MismatchSpatialExp=1\nMismatchSpatialExpNumParams=3\n", "MismatchSpatialExp", 100, true, "1"},
         {"# no EMNumZipRandOrders here, but EMLociRandOrder=1\nEMNumZipRandOrders=3\n", "EMNumZipRandOrders", 100,
-         true, "1"},
+         true, "3"},
+        {"# TaskNumber=0\nTaskNumber=3\n", "TaskNumber", 100, true, "3"},
         {"#[comment]\n\nKeepNullDistrib=1", "KeepNullDistrib", 100, true, "1"},  // no last line end
         {longKey + "=" + std::string(120, '7') + "\n", "TaskNumber", 100, true, std::string(89, '7')},
         {std::string(98, ' ') + "TaskNumber\n" + "TaskNumber=5\n", "TaskNumber", 100, true, "5"},
-        {std::string(98, 'x') + "=1 TaskNumber\n", "TaskNumber", 100, true, "1"},
-        {std::string(99, 'x') + "=1 TaskNumber\n", "TaskNumber", 100, false, ""},
+        {std::string(85, ' ') + "TaskNumber=1\n", "TaskNumber", 100, true, "1"},
+        {std::string(89, ' ') + "TaskNumber=1\n", "TaskNumber", 100, false, ""},
         {"SimFileNameForFDist2=" + std::string(500, 'f') + "\n", "SimFileNameForFDist2", 400, true,
          std::string(379, 'f')},
         // a key is never found across a line end, and a line that fails is
@@ -84,11 +90,11 @@ TEST(SettingsFile, OverlongLineEndsTheText) {
 }
 
 // Lines are passed over by the pairs of characters they hold: the lookups
-// must be those of reading every line, for keys anywhere in a line, at its
-// ends, in comments, inside longer keys, of one character, and for lines
-// that fail on their size, in files short and long.
+// must be those of reading every line, for keys at the start of a line and
+// elsewhere in it, in comments, inside longer keys, of one character, and
+// for lines that fail on their size, in files short and long.
 TEST(SettingsFile, LookupsAgreeWithReadingEveryLine) {
-    const char* const words[] = {"Task", "Number", "TaskNumber", "Num", "=", "=", " ", "#", "x", "7", "\r", "ber"};
+    const char* const words[] = {"Task", "Number", "TaskNumber", "Num", "=", "=", " ", "\t", "#", "x", "7", "\r", "ber"};
     const char* const keys[] = {"TaskNumber", "Number", "Task", "ber", "=", "x", "7", "skN", "rTa", "Numb", "#"};
     std::mt19937 random(31);
     ScratchDir folder;
@@ -107,10 +113,14 @@ TEST(SettingsFile, LookupsAgreeWithReadingEveryLine) {
             const int size = 1 + static_cast<int>(random() % 30);
             std::string expected;
             bool found = false;
+            const std::string name(key);
             for (const std::string& line : lines) {
-                if (line.find(key) == std::string::npos) continue;
-                const std::size_t equal = line.find('=');
-                if (equal == std::string::npos) continue;
+                std::size_t at = 0;
+                while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+                if (line.compare(at, name.size(), name) != 0) continue;
+                std::size_t equal = at + name.size();
+                while (equal < line.size() && (line[equal] == ' ' || line[equal] == '\t')) ++equal;
+                if (equal >= line.size() || line[equal] != '=') continue;
                 const std::size_t to = std::min(line.size(), static_cast<std::size_t>(size));
                 if (equal + 1 >= to) continue;
                 expected = line.substr(equal + 1, to - equal - 1);

@@ -25,9 +25,13 @@ using Field = std::variant<long settings::*, int settings::*, double settings::*
 // one number reader of every file; a whole number kept as a real for one key.
 enum class Read { byType, wholeAsReal };
 
+// What a key the file lacks does to its field: 0 (0.0, empty), or nothing.
+enum class Missing { zero, kept };
+
 struct Key {
     const char* name;
     Field field;
+    Missing missing = Missing::zero;
     Read read = Read::byType;
 };
 
@@ -104,7 +108,7 @@ const Key keys[] = {
     {"NumPermutationsAMOVA", &settings::NumPermutationsAMOVA},
     {"NumPermutPopDiff", &settings::NumPermutPopDiff},
     {"NumDememoPopDiff", &settings::NumDememoPopDiff},
-    {"PrecProbPopDiff", &settings::PrecProbPopDiff, Read::wholeAsReal},
+    {"PrecProbPopDiff", &settings::PrecProbPopDiff, Missing::zero, Read::wholeAsReal},
     {"PrintHistoPopDiff", &settings::PrintHistoPopDiff},
     {"SignLevelPopDiff", &settings::SignLevelPopDiff},
     {"DetectSelectedLoci", &settings::DetectSelectedLoci},
@@ -136,30 +140,28 @@ const Key keys[] = {
     {"PrintMinSpannNetworkPop", &settings::PrintMinSpannNetworkPop},
     {"PrintMinSpannNetworkGlob", &settings::PrintMinSpannNetworkGlob},
     {"KeepNullDistrib", &settings::KeepNullDistrib},
-    // From here on a key the file lacks leaves its field as it is.
-    {"EMEstimHaplFreqs", &settings::ComputeAllHaplotypesEM},
-    {"EMEstimateInbreedingCoeff", &settings::EMEstimateInbreedingCoeff},
-    {"EMInbreedingFixedVal", &settings::EMInbreedingFixedVal},
-    {"EMUseZipper", &settings::EMUseZipper},
-    {"EMWinSize", &settings::EMWinSize},
-    {"EMLociRandOrder", &settings::EMLociRandOrder},
-    {"EMInbreedingEachLocus", &settings::EMInbreedingEachLocus},
-    {"EMCheckPhenRedundancy", &settings::EMCheckPhenRedundancy},
-    {"EMCompGamPhaseForAllInitConds", &settings::EMCompGamPhaseForAllInitConds},
-    {"EMNumZipRandOrders", &settings::EMNumZipRandOrders},
-    {"GibbsInferGamPhase", &settings::GibbsInferGamPhase},
-    {"GibbsBurnIn", &settings::GibbsBurnIn},
-    {"GibbsSamplingInterval", &settings::GibbsSamplingInterval},
-    {"GibbsNumSamples", &settings::GibbsNumSamples},
-    {"GibbsAlphaInitValue", &settings::GibbsAlphaInitValue},
-    {"GibbsEpsilonValue", &settings::GibbsEpsilonValue},
-    {"GibbsGamma", &settings::GibbsGamma},
-    {"GibbsHetSiteInfluenceZone", &settings::GibbsHetSiteInfluenceZone},
-    {"GibbsPercentageOfRecSteps", &settings::GibbsPercentageOfRecSteps},
-    {"GibbsOutputGamPhase", &settings::GibbsOutputGamPhase},
+    // The estimation keys: a key the file lacks leaves its field as it is.
+    {"EMEstimHaplFreqs", &settings::ComputeAllHaplotypesEM, Missing::kept},
+    {"EMEstimateInbreedingCoeff", &settings::EMEstimateInbreedingCoeff, Missing::kept},
+    {"EMInbreedingFixedVal", &settings::EMInbreedingFixedVal, Missing::kept},
+    {"EMUseZipper", &settings::EMUseZipper, Missing::kept},
+    {"EMWinSize", &settings::EMWinSize, Missing::kept},
+    {"EMLociRandOrder", &settings::EMLociRandOrder, Missing::kept},
+    {"EMInbreedingEachLocus", &settings::EMInbreedingEachLocus, Missing::kept},
+    {"EMCheckPhenRedundancy", &settings::EMCheckPhenRedundancy, Missing::kept},
+    {"EMCompGamPhaseForAllInitConds", &settings::EMCompGamPhaseForAllInitConds, Missing::kept},
+    {"EMNumZipRandOrders", &settings::EMNumZipRandOrders, Missing::kept},
+    {"GibbsInferGamPhase", &settings::GibbsInferGamPhase, Missing::kept},
+    {"GibbsBurnIn", &settings::GibbsBurnIn, Missing::kept},
+    {"GibbsSamplingInterval", &settings::GibbsSamplingInterval, Missing::kept},
+    {"GibbsNumSamples", &settings::GibbsNumSamples, Missing::kept},
+    {"GibbsAlphaInitValue", &settings::GibbsAlphaInitValue, Missing::kept},
+    {"GibbsEpsilonValue", &settings::GibbsEpsilonValue, Missing::kept},
+    {"GibbsGamma", &settings::GibbsGamma, Missing::kept},
+    {"GibbsHetSiteInfluenceZone", &settings::GibbsHetSiteInfluenceZone, Missing::kept},
+    {"GibbsPercentageOfRecSteps", &settings::GibbsPercentageOfRecSteps, Missing::kept},
+    {"GibbsOutputGamPhase", &settings::GibbsOutputGamPhase, Missing::kept},
 };
-
-constexpr int always_assigned = 102;
 
 [[noreturn]] void refuse(const Key& key, const my_string& fileName, const char* what, std::string_view value) {
     throw std::runtime_error(std::string("the setting '") + key.name + "' in '" + fileName.c_str() + "' is not " +
@@ -218,12 +220,10 @@ void assign(settings& s, const Key& key, const my_string& text, bool found, cons
 void settings::read_settings(const my_string& fileName) {
     SettingsFile file(fileName.c_str());
     my_string text;
-    int number = 0;
     for (const Key& key : keys) {
-        ++number;
         int size = std::holds_alternative<my_string settings::*>(key.field) ? file_name_size : value_size;
         bool found = file.lookup(key.name, size, text);
-        if (number > always_assigned && !found) continue;
+        if (key.missing == Missing::kept && !found) continue;
         assign(*this, key, text, found, fileName);
         // A PrintPopDistMat line stands for PrintHaplDistMat too.
         if (std::get_if<int settings::*>(&key.field) != nullptr &&

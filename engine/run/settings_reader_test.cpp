@@ -57,18 +57,22 @@ TEST_F(SettingsRead, ValuesAndConversions) {
     const Case cases[] = {
         {"TaskNumber = 8\n", [](const settings& s) { return double(s.TaskNumber); }, 8},
         {"TaskNumber=70000\r\n", [](const settings& s) { return double(s.TaskNumber); }, 70000},
-        {"MismatchDistanceMethod=1\nDistanceMethod=0\n", [](const settings& s) { return double(s.DistanceMethod); }, 1},
+        // a longer key's line is not the shorter key's, nor a comment's
+        {"MismatchDistanceMethod=1\nDistanceMethod=0\n", [](const settings& s) { return double(s.DistanceMethod); }, 0},
         {"DistanceMethod=0\nMismatchDistanceMethod=1\n", [](const settings& s) { return double(s.DistanceMethod); }, 0},
         {"DistanceMethod=0\nMismatchDistanceMethod=1\n",
          [](const settings& s) { return double(s.MismatchDistanceMethod); }, 1},
-        {"MismatchGammaAValue=0.5\nGammaAValue=0.25\n", [](const settings& s) { return s.GammaAValue; }, 0.5},
-        {"GammaAValueAMOVA=2.5\nGammaAValue=0.25\n", [](const settings& s) { return s.GammaAValue; }, 2.5},
+        {"MismatchGammaAValue=0.5\nGammaAValue=0.25\n", [](const settings& s) { return s.GammaAValue; }, 0.25},
+        {"GammaAValueAMOVA=2.5\nGammaAValue=0.25\n", [](const settings& s) { return s.GammaAValue; }, 0.25},
         {"GammaAValue=0.25\nGammaAValueAMOVA=2.5\n", [](const settings& s) { return s.GammaAValueAMOVA; }, 2.5},
-        {"GibbsEpsilonValue=0.5\nEpsilonValue=1e-7\n", [](const settings& s) { return s.EpsilonValue; }, 0.5},
+        {"GibbsEpsilonValue=0.5\nEpsilonValue=1e-7\n", [](const settings& s) { return s.EpsilonValue; }, 1e-7},
         {"MismatchSpatialExpNumParams=4\nMismatchSpatialExp=0\n",
-         [](const settings& s) { return double(s.MismatchSpatialExp); }, 1},
+         [](const settings& s) { return double(s.MismatchSpatialExp); }, 0},
+        {"MismatchSpatialExpNumParams=4\n", [](const settings& s) { return double(s.MismatchSpatialExp); }, 0},
+        {"MismatchSpatialExpNumParams=4\n", [](const settings& s) { return double(s.MismatchSpatialExpNumParams); }, 4},
         {"# EMNumZipRandOrders is read by the zipper, EMLociRandOrder=1\nEMNumZipRandOrders=3\n",
-         [](const settings& s) { return double(s.EMNumZipRandOrders); }, 1},
+         [](const settings& s) { return double(s.EMNumZipRandOrders); }, 3},
+        {"# TaskNumber=0 is none\nTaskNumber=3\n", [](const settings& s) { return double(s.TaskNumber); }, 3},
         {"ComputeTheta=\nComputeTheta=15\n", [](const settings& s) { return double(s.ComputeTheta); }, 15},
         {"SignificanceLevelHW=2 \t\r\n", [](const settings& s) { return double(s.SignificanceLevelHW); }, 2},
         {"SignificanceLevelLD=0.05\n", [](const settings& s) { return s.SignificanceLevelLD; }, 0.05},
@@ -164,6 +168,21 @@ TEST_F(SettingsRead, LaterKeysKeepTheirValuesWhenAbsent) {
     s.read_settings(dir.file("absent.oms").c_str());
     EXPECT_EQ(s.TaskNumber, 0);
     EXPECT_EQ(s.EMWinSize, 4);
+
+    // Where the two kinds meet: the last key that reads as 0 when absent,
+    // and the first ones that keep their value (EMEstimHaplFreqs sets the
+    // field of ComputeAllHaplotypesEM, which reads as 0 when absent).
+    read("KeepNullDistrib=1\nEMEstimateInbreedingCoeff=1\nGibbsOutputGamPhase=1\n");
+    read("TaskNumber=1\n");
+    EXPECT_EQ(s.KeepNullDistrib, 0);
+    EXPECT_EQ(s.EMEstimateInbreedingCoeff, 1);
+    EXPECT_EQ(s.GibbsOutputGamPhase, 1);
+    read("ComputeAllHaplotypesEM=1\n");
+    EXPECT_EQ(s.ComputeAllHaplotypesEM, 1);
+    read("EMEstimHaplFreqs=1\n");
+    EXPECT_EQ(s.ComputeAllHaplotypesEM, 1);
+    read("TaskNumber=1\n");
+    EXPECT_EQ(s.ComputeAllHaplotypesEM, 0);
 }
 
 TEST(ProgressLine, PercentageAndMessage) {

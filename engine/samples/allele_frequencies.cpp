@@ -92,11 +92,15 @@ void Population::compute_locus_heterozygosity(const int& locus, double& observed
 double PopGenetics::squared_frequencies(double* cubed) const {
     const double n = sampleSize;
     double s2 = 0.0, s3 = 0.0;
-    for (long i = 0; i < haplotypes.count(); ++i) {
-        const double c = haplotypes[i]->count;
+    auto add = [&](double c) {
         const double p = c >= 1.0 ? c / n : c;
         s2 += p * p;
         s3 += p * p * p;
+    };
+    if (haplotypeClassesMarked) {
+        for (double c : haplotype_class_counts()) add(c);
+    } else {
+        for (long i = 0; i < haplotypes.count(); ++i) add(haplotypes[i]->count);
     }
     if (cubed != nullptr) *cubed = s3;
     return s2;
@@ -110,7 +114,7 @@ double* PopGenetics::calc_sample_homozygosity() {
         homozygosity = 1.0;
         return &homozygosity;
     }
-    if (numHaplotypes == n) {
+    if (distinct_haplotypes() == n) {
         homozygosity = 0.0;
         geneDiversity = 1.0;
         return &homozygosity;

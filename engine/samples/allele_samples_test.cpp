@@ -43,16 +43,21 @@ struct Alleles {
 using Microsat = Alleles<PopulMicrosat>;
 using Standard = Alleles<PopulStandard>;
 
-TEST(AlleleSize, NamesReadAsDecimalNumbers) {
+// One reading of a size for the distances, the per-locus tables, the mean
+// sizes and the phase estimation: the whole name as a whole number.
+TEST(AlleleSize, NamesReadAsWholeNumbers) {
     struct Case {
         const char* name;
-        double size;
+        int size;
     };
-    for (const Case& c : {Case{"12", 12}, Case{"12.0", 12}, Case{"  -3.5e1x", -35}, Case{"A", 0}, Case{"0x1A", 0},
-                          Case{"+7abc", 7}, Case{"", 0}})
-        EXPECT_EQ(allele_size_value(my_string(c.name)), c.size) << c.name;
-    EXPECT_TRUE(std::isinf(allele_size_value(my_string("inf"))));
-    EXPECT_TRUE(std::isnan(allele_size_value(my_string("nan"))));
+    for (const Case& c : {Case{"12", 12}, Case{"152", 152}, Case{" 8", 8}, Case{"200 ", 200}, Case{"12\t\r", 12},
+                          Case{"12.0", 12}, Case{"3e1", 30}, Case{"+7", 7}, Case{"-5", -5}, Case{"2147483647", INT_MAX},
+                          // the missing-data character and other names: no size
+                          Case{"?", 0}, Case{"A", 0}, Case{"", 0}, Case{"12.5", 0}, Case{"+7abc", 0}, Case{"0x1A", 0},
+                          Case{"inf", 0}, Case{"nan", 0},
+                          // beyond an int
+                          Case{"99999999999", INT_MIN}, Case{"-2147483649", INT_MIN}})
+        EXPECT_EQ(allele_size(my_string(c.name)), c.size) << c.name;
 }
 
 TEST(MicrosatelliteSample, DifferingLociOrSquaredSizeDifferences) {
@@ -87,25 +92,20 @@ TEST(MicrosatelliteSample, SentinelSizesUnusableLociAndShortDefinitions) {
     EXPECT_EQ(m.distance(1, 0), 0.0);
 }
 
-TEST(MicrosatelliteSample, LargeAndInfiniteSizes) {
+TEST(MicrosatelliteSample, LargeSizes) {
     ReportCapture capture;
     // 2.5e9 leaves the int range: maxPairwiseDiff saturates.
-    Microsat m({{1, " 0"}, {1, " 50000"}, {1, " 2.5"}, {1, " 2.9"}}, MICROSAT);
+    Microsat m({{1, " 0"}, {1, " 50000"}, {1, " 2"}, {1, " 3"}}, MICROSAT);
     m.sample.distanceMethod = 1;
     m.matrix();
     EXPECT_EQ(m.distance(1, 0), 2.5e9);
     EXPECT_EQ(m.sample.maxPairwiseDiff, INT_MAX);
-    // Distances 2.5^2 and then 2.9^2 truncate.
-    Microsat small({{1, " 0"}, {1, " 1.6"}, {1, " 2.9"}}, MICROSAT);
-    small.sample.distanceMethod = 1;
-    small.matrix();
-    EXPECT_EQ(small.sample.maxPairwiseDiff, 8);
-
-    Microsat infinite({{1, " 1"}, {1, " 2"}, {1, " inf"}}, MICROSAT);
-    infinite.sample.distanceMethod = 1;
-    EXPECT_EQ(infinite.sample.compute_distance_matrix(nullptr, &infinite.data.run, 0), 0);
-    EXPECT_EQ(report_codes(capture), std::vector<int>{121});
-    EXPECT_EQ(infinite.distance(1, 0), 1.0);  // the rows before it stay
+    // The largest sizes an allele can have stay finite apart.
+    Microsat extremes({{1, " 0"}, {1, " 2147483647"}}, MICROSAT);
+    extremes.sample.distanceMethod = 1;
+    extremes.matrix();
+    EXPECT_EQ(extremes.distance(1, 0), 2147483647.0 * 2147483647.0);
+    EXPECT_TRUE(report_codes(capture).empty());
 }
 
 TEST(MicrosatelliteSample, SquaredSizeMatrixOverPairsIsTwiceTheSizeVariance) {

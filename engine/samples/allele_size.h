@@ -2,22 +2,22 @@
 #define OMBRECALC_ALLELE_SIZE_H
 
 #include <climits>
+#include <cstddef>
+#include <string_view>
 
 #include "foundation/my_string.h"
 
 namespace ombrecalc {
 
-// The size of a microsatellite allele: its name read as a decimal number
-// (leading blanks skipped, up to the first character that does not fit, 0
-// when no number begins it), rounded half up and truncated toward zero.
-// Outside the int range it is INT_MIN.
-int allele_size(const my_string& name);
-
-// The size of a microsatellite allele as the distances take it: its name
-// read as a decimal number (leading blanks skipped; sign, decimal point,
-// exponent, and the words of infinity and not-a-number accepted) up to the
-// first character that does not fit; 0 when no number begins it.
-double allele_size_value(const my_string& name);
+// The size of a microsatellite allele: its name, blanks and tabs around it
+// apart, read by the one number reader as a whole number ("152", "200 " as
+// the selection scan writes them, "152.0"); 0 for a name that is none (the
+// missing-data character), INT_MIN for one beyond the int range. The
+// project reader lets no other name through for MICROSAT data.
+int allele_size(std::string_view name);
+inline int allele_size(const my_string& name) {
+    return allele_size(std::string_view(name.c_str(), static_cast<std::size_t>(name.length())));
+}
 
 // The range max - min of sizes, INT_MIN when it leaves the int range.
 inline int allele_range(int min, int max) {

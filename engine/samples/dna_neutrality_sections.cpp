@@ -10,6 +10,7 @@
 #include "project/haplo_db.h"
 #include "run/settings.h"
 #include "samples/driver_call.h"
+#include "samples/kept_diversity.h"
 #include "samples/popul_dna.h"
 
 namespace ombrecalc {
@@ -38,6 +39,8 @@ PopGenetics::SimulatedAnalysis PopulDNA::simulated_samples(settings& s, bool fuW
 
 bool PopulDNA::tajima_section(DriverCall& call) {
     settings& s = call.run;
+    // D counts no deletion in Pi; Pi_i stays that of DistanceMethod.
+    const KeptDiversity kept(*this);
     distanceMethod = 0;
     gammaA = 0.0;
     deletionWeight = 0.0;
@@ -59,6 +62,7 @@ void PopulDNA::list_matrix(DriverCall& call) {
 
 bool PopulDNA::fu_section(DriverCall& call) {
     settings& s = call.run;
+    const KeptDiversity kept(*this);
     auto observed = [this](DriverCall& c) {
         distanceMethod = 0;
         gammaA = 0.0;

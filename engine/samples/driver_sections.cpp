@@ -56,7 +56,7 @@ void PopGenetics::run_driver(DriverCall& call, const DriverPlan& plan) {
         return true;
     };
     auto ewensWatterson = [this, &plan](DriverCall& c) {
-        const bool oneHaplotype = numHaplotypes < 2;
+        const bool oneHaplotype = distinct_haplotypes() < 2;
         if (!get_B_num_mat() || oneHaplotype) return true;
         FrequencyList& list = *c.frequency_list();
         if (c.run.InferHaplotypeDefinitionFromDistanceMatrix != 0) {
@@ -174,7 +174,7 @@ bool PopGenetics::diversity_indices(DriverCall& call, bool origColumn) {
     std::ofstream* row = batch_row(_GENE_DIVERSITY_, ofs_gen_div);
     if (row != nullptr) {
         write_row_prefix(*row, name);
-        *row << static_cast<long long>(sampleSize) << "\t" << numHaplotypes << "\t";
+        *row << static_cast<long long>(sampleSize) << "\t" << distinct_haplotypes() << "\t";
         if (origColumn) *row << origNumHaplotypes << "\t";
     }
     settle_num_loci();
@@ -197,7 +197,8 @@ bool PopGenetics::diversity_indices(DriverCall& call, bool origColumn) {
 
 void PopGenetics::section_thetas(const settings& s, int S, int estimators, std::ofstream* row) {
     const int chosen = s.ComputeTheta & estimators;
-    if (numHaplotypes != sampleSize) {
+    const int k = distinct_haplotypes();
+    if (k != sampleSize) {
         if (chosen & 1) {
             calc_theta_Hom();
             if (row != nullptr) {
@@ -206,8 +207,8 @@ void PopGenetics::section_thetas(const settings& s, int S, int estimators, std::
             }
         }
         if ((chosen & 4) && (s.genotypicData == 0 || s.gameticPhase != 0) && get_B_num_mat()) {
-            theta_k(static_cast<int>(sampleSize), numHaplotypes, 0.05);
-            if (row != nullptr && numHaplotypes <= 999 && sampleSize < 5000)
+            theta_k(static_cast<int>(sampleSize), k, 0.05);
+            if (row != nullptr && k <= 999 && sampleSize < 5000)
                 *row << std::setprecision(6) << thetaK << "\t(k)\t";
         }
     }

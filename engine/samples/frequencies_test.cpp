@@ -119,7 +119,7 @@ TEST(AlleleFrequencies, MeanAlleleSizes) {
     SampleData data;
     PopulMicrosat s;
     s.profile.MissingData = '?';
-    data.fill(s, {{1, " 7 20"}, {1, " 7.4 ?"}, {2, " 7.5 21"}, {0, " 100 100"}}, ' ');
+    data.fill(s, {{1, " 7 20"}, {1, " 7 ?"}, {2, " 8 21"}, {0, " 100 100"}}, ' ');
     s.computeMeanAlleleSizes();
     ASSERT_EQ(s.numLoci, 2);
     ASSERT_EQ(s.meanAlleleSizes.count(), 2);

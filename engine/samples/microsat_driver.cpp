@@ -41,7 +41,7 @@ bool PopulMicrosat::molecular_diversity_section(DriverCall& call) {
     }
     // theta(Hom) only; the row shows thetaH whether or not it was computed
     // now.
-    if ((s.ComputeTheta & 1) && numHaplotypes != sampleSize) calc_theta_Hom();
+    if ((s.ComputeTheta & 1) && distinct_haplotypes() != sampleSize) calc_theta_Hom();
     if (std::ofstream* row = batch_row(_THETA_, ofs_theta)) {
         write_row_prefix(*row, name);
         *row << std::setprecision(6) << thetaH << "\t(Hom)\t\n";

@@ -27,7 +27,7 @@ int PopulMicrosat::compute_distance_matrix(std::fstream*, settings* run, int) {
     std::vector<double> sizes(static_cast<std::size_t>(haplotypes.count() * L), 0.0);
     for (long e = 0; e < haplotypes.count(); ++e)
         for (long l = 0; l < L; ++l)
-            if (const TAllele* a = alleles.at(e, l)) sizes[static_cast<std::size_t>(e * L + l)] = allele_size_value(a->name);
+            if (const TAllele* a = alleles.at(e, l)) sizes[static_cast<std::size_t>(e * L + l)] = allele_size(a->name);
     const bool squared = distanceMethod != 0;
     fill_lower_triangle(run, where, [&](long r, long c, double& d) {
         const double* x = sizes.data() + r * L;

@@ -1,6 +1,8 @@
 #include "samples/population.h"
 
 #include <new>
+#include <unordered_map>
+#include <vector>
 
 #include "foundation/errors.h"
 #include "foundation/owned_append.h"
@@ -20,12 +22,38 @@ Population::~Population() {
 
 void Population::test_methods(settings&) {}
 
+std::vector<double> Population::haplotype_class_counts() const {
+    std::vector<double> counts;
+    counts.reserve(static_cast<std::size_t>(haplotypes.count()));
+    std::unordered_map<int, std::size_t> at;
+    for (long i = 0; i < haplotypes.count(); ++i) {
+        const PHaploDef& entry = *haplotypes[i];
+        const int c = haplotypeClassesMarked && entry.haploDef != nullptr ? entry.haploDef->haplotypeClass : -1;
+        if (c < 0) {
+            counts.push_back(entry.count);
+            continue;
+        }
+        const auto [place, added] = at.emplace(c, counts.size());
+        if (added)
+            counts.push_back(entry.count);
+        else
+            counts[place->second] += entry.count;
+    }
+    return counts;
+}
+
+int Population::distinct_haplotypes() const {
+    if (!haplotypeClassesMarked) return numHaplotypes;
+    return static_cast<int>(haplotype_class_counts().size());
+}
+
 void Population::clean_bnum() {}
 
 void Population::initialize() {
     name = "";
     sampleIndex = -1;
     numHaplotypes = 0;
+    haplotypeClassesMarked = false;
     sampleSize = 0.0;
     permLength = 0;
     gametesFromPhenotypes = 0;
@@ -84,6 +112,7 @@ Population& Population::operator=(const Population& source) {
     name = source.name;
     sampleIndex = source.sampleIndex;
     numHaplotypes = source.numHaplotypes;
+    haplotypeClassesMarked = source.haplotypeClassesMarked;
     sampleSize = source.sampleSize;
     inverseSampleSize = source.inverseSampleSize;
     recessiveAlleles = source.recessiveAlleles;

@@ -260,6 +260,16 @@ public:
     int monomorphicTable = 0;
     // Set on a sample that pools a whole group.
     bool pooledSample = false;
+    // Haplotypes inferred from their distances: the entries hold the
+    // sequences as read (identical ones merged) and their definitions carry
+    // the classes of identical haplotypes, which K and H count; the per-site
+    // statistics read the entries.
+    bool haplotypeClassesMarked = false;
+    // The gene copies of each class held, in the order of its first entry;
+    // one class per entry unless classes are marked.
+    std::vector<double> haplotype_class_counts() const;
+    // K: the classes held when they are marked, numHaplotypes otherwise.
+    int distinct_haplotypes() const;
 };
 
 // The pseudo-haplotypes of one phenotype: its two gene copies cut into

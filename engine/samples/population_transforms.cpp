@@ -119,6 +119,7 @@ Population& Population::operator+=(const Population& other) {
         numHaplotypes = static_cast<int>(haplotypes.count());
     }
     sampleSize += other.sampleSize;
+    haplotypeClassesMarked = haplotypeClassesMarked || other.haplotypeClassesMarked;
     inverseSampleSize = sampleSize == 0.0 ? 0.0 : 1.0 / sampleSize;
     alleleDB = other.alleleDB;
     assignmentFreqs = other.assignmentFreqs;

@@ -9,6 +9,7 @@
 #include "project/haplo_db.h"
 #include "run/settings.h"
 #include "samples/driver_call.h"
+#include "samples/kept_diversity.h"
 #include "samples/popul_rflp.h"
 
 namespace ombrecalc {
@@ -70,6 +71,7 @@ bool PopulRFLP::mismatch_section(DriverCall& call) {
 
 bool PopulRFLP::tajima_section(DriverCall& call) {
     settings& s = call.run;
+    const KeptDiversity kept(*this);
     distanceMethod = 0;
     deletionWeight = s.DeletionWeight;
     call.evaluate_polymorphism();
@@ -82,6 +84,7 @@ bool PopulRFLP::tajima_section(DriverCall& call) {
 }
 
 bool PopulRFLP::fu_section(DriverCall& call) {
+    const KeptDiversity kept(*this);
     auto observed = [this](DriverCall& c) {
         matrix_of(c.run, 0, c.run.DeletionWeight, 0);
         compute_molecular_diversity(c.run);

@@ -198,7 +198,7 @@ void PopGenetics::theta_from_homozygosity(double h) {
 }
 
 double* PopGenetics::calc_theta_Hom() {
-    if (numHaplotypes == sampleSize) {
+    if (distinct_haplotypes() == sampleSize) {
         thetaH = BIG;
         return &thetaH;
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/data_type.h"
+#include "foundation/file_helpers.h"
 #include "foundation/number_text.h"
 #include "foundation/random_numbers.h"
 #include "project/project.h"
@@ -219,7 +220,7 @@ bool read_param_file(const std::string& name, ParamFile& p) {
     return true;
 }
 
-// A p-value field of "fdist2_ObsOut.txt".
+// A p-value field of the scan's p-values file.
 std::string pvalue_text(double p, bool uncomputed) {
     if (uncomputed) return "2";
     std::ostringstream out;
@@ -353,6 +354,13 @@ void Project::detectSelectedLociFromFSTHetComparison(bool keepGroups) {
     bool fileMode = false;
     my_string folder = settings::input_file;
     folder.extract_path();
+    // The scan's files are named after the project, beside it, so that
+    // scans of other projects in the same folders keep theirs apart.
+    my_string stemText = settings::input_file;
+    stemText.remove_extension();
+    const std::string stem = stemText.c_str();
+    const std::string simOutName = stem + "_fdist2_simOut.txt", obsOutName = stem + "_fdist2_ObsOut.txt";
+    std::unique_ptr<ReplacingFile> simsList;
     ParamFile param;
     if (read_param_file(std::string(folder.c_str()) + "simParamFile.txt", param)) {
         fileMode = true;
@@ -365,7 +373,7 @@ void Project::detectSelectedLociFromFSTHetComparison(bool keepGroups) {
         targetFST = 1.0 - (1.0 - param.FCT) * (1.0 - param.FSC);
         targetFCT = param.FCT;
         if (lociPerSet >= 1) S = lociPerSet;
-        std::ofstream("sims.omb", std::ios::trunc);
+        simsList = std::make_unique<ReplacingFile>(stem + "_sims.omb");
     }
     const std::string fault =
         !param.fault.empty() ? param.fault : model_fault(*observedStructure, groups, targetFST, targetFCT, D, G);
@@ -398,29 +406,45 @@ void Project::detectSelectedLociFromFSTHetComparison(bool keepGroups) {
         simHBP(room, fromFile ? 5000 : 10);
     double largestHBP = 0.0;
     long simulations = 0;
-    std::ofstream simOut;
+    // The null of an earlier scan, named by the user: read whole before any
+    // file is written, refused when it cannot be read or holds no
+    // simulation, and never written over.
+    const std::string nullName = fromFile ? s.SimFileNameForFDist2.c_str() : "";
+    const bool readBack = fromFile && !fileMode;
+    if (readBack) {
+        std::string nullFault;
+        if (!readable_file(nullName))
+            nullFault = "the null distribution '" + nullName + "' (SimFileNameForFDist2) cannot be read";
+        else if (same_file(nullName, obsOutName))
+            nullFault = "the null distribution '" + nullName + "' (SimFileNameForFDist2) is the file of the p-values";
+        else if (!read_simulations(nullName.c_str(), groups, simFST, simFCT, simHBP, largestHBP, nullFault) &&
+                 nullFault.empty())
+            nullFault = "the null distribution '" + nullName +
+                        "' (SimFileNameForFDist2) holds no simulation after its header line";
+        if (!nullFault.empty()) {
+            std::cerr << "Detection of loci under selection not done: " << nullFault << "." << std::endl;
+            return finish();
+        }
+        simulations += simHBP.count();
+    }
+    auto written = [](ReplacingFile& file) {
+        if (!file.close()) std::cerr << "ombrecalc: cannot write the file '" << file.path() << "'" << std::endl;
+    };
+    std::ofstream nothing;
     for (int k = 1; k <= dataSets; ++k) {
         Samples accumulated;
-        if (dataSets == 1) {
-            simOut.open("fdist2_simOut.txt", std::ios::trunc);
+        std::unique_ptr<ReplacingFile> simFile;
+        if (dataSets == 1 && !(readBack && same_file(nullName, simOutName))) {
+            simFile = std::make_unique<ReplacingFile>(simOutName);
+            std::ostream& header = simFile->stream();
             if (groups)
-                simOut << "FST\tFSC\tFCT\tTarget Het.\tExpHetBP\tMeanHetWP\tNumMutsOnTree\tTarget Mean FST = "
+                header << "FST\tFSC\tFCT\tTarget Het.\tExpHetBP\tMeanHetWP\tNumMutsOnTree\tTarget Mean FST = "
                        << targetFST << "\tTarget Mean FCT = " << targetFCT << "\n";
             else
-                simOut << "FST\tTarget Het.\tMeanHetBP\tMeanHetWP\tNumMutsOnTree\tTarget Mean FST = " << targetFST
+                header << "FST\tTarget Het.\tMeanHetBP\tMeanHetWP\tNumMutsOnTree\tTarget Mean FST = " << targetFST
                        << "\n";
         }
-        bool readBack = false;
-        if (fromFile && !fileMode) {
-            std::string nullFault;
-            readBack =
-                read_simulations(s.SimFileNameForFDist2.c_str(), groups, simFST, simFCT, simHBP, largestHBP, nullFault);
-            if (!nullFault.empty()) {
-                std::cerr << "Detection of loci under selection not done: " << nullFault << "." << std::endl;
-                return finish();
-            }
-        }
-        if (readBack) simulations += simHBP.count();
+        std::ostream& simOut = simFile ? simFile->stream() : nothing;
         for (long sim = 0; !readBack && sim < S; ++sim) {
             double H = lo + uniform() * (hi - lo);
             double theta;
@@ -489,30 +513,31 @@ void Project::detectSelectedLociFromFSTHetComparison(bool keepGroups) {
                 if (stopped()) return finish();
             }
         }
-        if (simOut.is_open()) simOut.close();
+        if (simFile) written(*simFile);
 
-        my_string stem = settings::input_file;
-        stem.remove_extension();
         std::string suffix = "_sim";
         suffix += std::to_string(k);
         suffix += ".omp";
         {
-            std::ofstream project((std::string(stem.c_str()) + suffix).c_str(), std::ios::trunc);
-            project << profile << "\n" << accumulated << "\n" << *observedStructure << "\n";
+            ReplacingFile project(stem + suffix);
+            project.stream() << profile << "\n" << accumulated << "\n" << *observedStructure << "\n";
+            written(project);
         }
         if (dataSets > 1) {
             progress("%s: File %i/%i with %li simulated loci done ... ", scanMessage, k, dataSets, S);
-            std::ofstream("sims.omb", std::ios::app) << suffix << "\n";
+            if (simsList) simsList->stream() << suffix << "\n";
         }
         // The observed structure points into the accumulated samples no
         // more than the simulated one does.
         structure->reset();
         *structure = *observedStructure;
     }
+    if (simsList) written(*simsList);
     if (fileMode) return finish();
 
     // Testing.
-    std::ofstream obsOut("fdist2_ObsOut.txt", std::ios::trunc);
+    ReplacingFile obsFile(obsOutName);
+    std::ostream& obsOut = obsFile.stream();
     if (groups)
         obsOut << "Locus\tObs. Het. BP\tObs FST\tFST P-value\tObs FCT\tFCT P-value\t(if P-value=2 -> uncomputed value "
                   "because Obs.Het.BP is out of simulated bounds)\n";
@@ -555,7 +580,7 @@ void Project::detectSelectedLociFromFSTHetComparison(bool keepGroups) {
         progress("%s: Calculating pValue of %li/%li locus ... ", scanMessage, l + 1, loci);
         if ((l + 1) % 10 == 0 && stopped()) return finish();
     }
-    obsOut.close();
+    written(obsFile);
     progress("%s: done ... ", scanMessage);
     if (batch) {
         std::ostream& out = *ofs_selection_res;
