@@ -159,9 +159,10 @@ TEST_F(GeneticInputs, NumGeneticSimulationsWhoseTablesNoMachineHoldsIsRefusedNam
     dir.write("p.col", "1\nA 0 0.5 0.5 0\n");
     const test_support::SettingsKeys twoLayers = {
         {"DoublePopulationMode", "1"}, {"PresVegetationFile", "line.asc"}, {"PopDensityFile", "line_sources.txt"},
-        {"Veg2K_P2_File", "k_list.txt"}, {"MigrationRate", "0.1"},          {"MigrationRate_P2", "0.2"},
-        {"GrowthRate_P2", "0.1"},        {"MigrRate_P2_to_P1", "0.1"},      {"MigrRate_P1_to_P2", "0"},
-        {"EndTime", "4"},                {"PropFile", "1"},                 {"NumGeneticSimulations", "2147483647"}};
+        {"Veg2K_P2_File", "k_list.txt"}, {"Veg2F_P2_File", "f_list.txt"},   {"MigrationRate", "0.1"},
+        {"MigrationRate_P2", "0.2"},     {"GrowthRate_P2", "0.1"},          {"MigrRate_P2_to_P1", "0.1"},
+        {"MigrRate_P1_to_P2", "0"},      {"EndTime", "4"},                  {"PropFile", "1"},
+        {"NumGeneticSimulations", "2147483647"}};
     const ProgramResult result = play(Chromosome + "1\nDNA 10 0 0.01 0.6\n", twoLayers);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.status, 1) << result.out;
