@@ -101,12 +101,15 @@ std::string countsTable(bool withMeans, int rows, unsigned seed, std::vector<std
     return text;
 }
 
-std::string obsFile(const std::vector<std::string>& names, const std::vector<std::string>& values) {
+// Fields joined by tabs, as a line.
+std::string line(const std::vector<std::string>& fields) {
     std::string text;
-    for (size_t i = 0; i < names.size(); ++i) text += (i ? "\t" : "") + names[i];
-    text += "\n";
-    for (size_t i = 0; i < values.size(); ++i) text += (i ? "\t" : "") + values[i];
+    for (size_t i = 0; i < fields.size(); ++i) text += (i ? "\t" : "") + fields[i];
     return text + "\n";
+}
+
+std::string obsFile(const std::vector<std::string>& names, const std::vector<std::string>& values) {
+    return line(names) + line(values);
 }
 
 TEST(PosteriorWarnings, StatisticsThatAreLinearFunctionsOfOthersUpToTheTablesRoundingAreNamed) {
@@ -162,9 +165,33 @@ TEST(PosteriorWarnings, AStatisticThatIsTheMeanOfTwoOthersIsNamed) {
         dir.write("est.input", estimationInput("2-3", "numRetained 400\n"));
         ProgramResult r = dir.run(program, {"est.input"});
         ASSERT_EQ(r.status, 0) << program << r.out;
-        EXPECT_NE(r.out.find("(7 significant digits), since the statistic 'mean12' is a linear function of 's1' and "
-                             "'s2' up to the rounding of the values among the 400 retained simulations; remove it "
-                             "from the observed-data file 'obs.obs'!\n"),
+        const std::string cause =
+            "cannot be trusted: the covariance of the statistics is singular within the precision of the simulation "
+            "file 'sims.txt' (7 significant digits), since the statistic 'mean12' is a linear function of 's1' and "
+            "'s2' up to the rounding of the values among the 400 retained simulations; remove it from the "
+            "observed-data file 'obs.obs'!\n";
+        EXPECT_NE(r.out.find("WARNING: The posterior and the marginal density of observed data set 0 " + cause),
+                  std::string::npos)
+            << program << r.out;
+
+        // The replicate estimations: all replicates together, and each on
+        // its own.
+        dir.write("obs.obs", obsFile({"s1", "s2", "s3", "mean12"}, values) + line(values));
+        dir.write("model.est", "[PARAMETERS]\n0 t1 unif 0 6\n0 t2 unif -2 2\n");
+        dir.write("rep.input", "estimationType independantReplicates\nobsName obs.obs\nsimName sims.txt\nparams 2-3\n"
+                               "maxReadSims 100000\nnumRetained 400\n");
+        r = dir.run(program, {"rep.input"});
+        ASSERT_EQ(r.status, 0) << program << r.out;
+        EXPECT_NE(r.out.find("WARNING: The posterior and the marginal density of the whole data set " + cause),
+                  std::string::npos)
+            << program << r.out;
+        dir.write("mcmc.input", "estimationType independantMeasuresMCMC\nobsName obs.obs\nsimName sims.txt\n"
+                                "params 2-3\nmaxReadSims 100000\nnumRetained 400\nestName model.est\n");
+        r = dir.run(program, {"mcmc.input"});
+        ASSERT_EQ(r.status, 0) << program << r.out;
+        EXPECT_NE(r.out.find("Performing local linear regression in each data set... done!\nWARNING: The posterior "
+                             "and the marginal density of observed data set 0 " + cause +
+                             "WARNING: The posterior and the marginal density of observed data set 1 " + cause),
                   std::string::npos)
             << program << r.out;
     }

@@ -94,11 +94,12 @@ void TIndependantMeasuresMCMCEstimation::prepareDataSets() {
         }
     };
     logfile->flush("Performing local linear regression in each data set...");
-    eachDataSet([&](TIMDataSet& dataSet) {
-        dataSet.performLinearRegression();
-        checkPrecisionOfStatistics(dataSet.retainedParameters(), dataSet.retainedStatistics());
-    });
+    eachDataSet([](TIMDataSet& dataSet) { dataSet.performLinearRegression(); });
     logfile->write(" done!");
+    for (size_t i = 0; i < myDataSets.size(); ++i) {
+        estimated = "observed data set " + my_string(static_cast<int>(i));
+        checkPrecisionOfStatistics(myDataSets[i]->retainedParameters(), myDataSets[i]->retainedStatistics());
+    }
     logfile->flush("Prepare the data sets for the MCMC run...");
     prepareDiracPeaks(false);
     eachDataSet([&](TIMDataSet& dataSet) { dataSet.prepareLikelihoodCalculation(SigmaThetaInv); });
