@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -275,13 +276,136 @@ TEST(EstimationResults, ThePosteriorSaysHowManySimulationsItRestsOnAndWarnsWhenT
         EXPECT_LE(effectiveNumber(flat.out), 2000.0) << program << flat.out;
         EXPECT_EQ(flat.out.find(warned), std::string::npos) << program << flat.out;
 
-        // Twenty retained, the weights spread over most of them: the few
-        // peaks are those asked for, and wider ones would not help.
+        // Twenty retained, the weights spread over most of them: not a
+        // handful of peaks, but too few simulations for the regression.
         ProgramResult few = wide.estimate(program, "", 20);
         ASSERT_EQ(few.status, 0) << program << few.out;
         EXPECT_GT(effectiveNumber(few.out), 10.0) << program << few.out;
         EXPECT_LT(effectiveNumber(few.out), 20.0) << program << few.out;
-        EXPECT_EQ(few.out.find(warned), std::string::npos) << program << few.out;
+        EXPECT_EQ(few.out.find("in effect (fewer than 20)"), std::string::npos) << program << few.out;
+        EXPECT_NE(few.out.find(warned + "only 20 retained simulations (fewer than 40)"), std::string::npos)
+            << program << few.out;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The lower and upper bounds of every characteristic of parameter p.
+std::vector<double> boundsOf(const test_support::Table& t, int p) {
+    std::vector<double> values;
+    for (const auto& row : t)
+        if (row[0].find("_bound") != std::string::npos) values.push_back(test_support::number(row[1 + p]));
+    return values;
+}
+
+// The posterior of t1 piles against the lower limit of its range, [100,
+// 5000]: the cells of the grid's first point reach half a step below it.
+TEST(EstimationResults, QuantilesAndHighestDensityBoundsStayWithinTheParametersRange) {
+    LinearGaussianModel model;
+    model.A = {{1.0 / 500.0, 0.0}, {0.0, 10.0}};
+    model.lo = {100.0, 0.1};
+    model.hi = {5000.0, 1.0};
+    model.pinCorners = true;
+    for (const char* program : builds) {
+        ScratchDir dir;
+        dir.write("sims.txt", model.table(4000, 17));
+        dir.write("obs.obs", model.obsFile({{0.2, 1.0}}));
+        dir.write("est.input", estimationInput("sims.txt", "obs.obs", "2-3", "numRetained 500\n"));
+        ProgramResult r = dir.run(program, {"est.input"});
+        ASSERT_EQ(r.status, 0) << program << r.out;
+        test_support::Table c = test_support::readTable(dir, "ABC_GLM_PosteriorCharacteristics_Obs0.txt");
+        for (int p = 0; p < 2; ++p) {
+            std::vector<double> bounds = boundsOf(c, p);
+            ASSERT_EQ(bounds.size(), 16u);
+            for (double b : bounds) {
+                EXPECT_GE(b, model.lo[p]) << program << " parameter " << p;
+                EXPECT_LE(b, model.hi[p]) << program << " parameter " << p;
+            }
+        }
+        // The 99 % bounds of t1 reach its minimum.
+        EXPECT_EQ(test_support::characteristic(c, "HPD_99_lower_bound")[0], 100.0) << program;
+        EXPECT_EQ(test_support::characteristic(c, "quantile_99_lower_bound")[1], 0.1) << program;
+    }
+}
+
+// A parameter of order 3e38, near the largest float.
+TEST(EstimationResults, AParameterNearTheLargestFloatHasFiniteCharacteristicsAndMeasures) {
+    LinearGaussianModel model;
+    model.A = {{3.0 / 2.3e38, 0.0}, {0.0, 2.0}};
+    model.lo = {1e38, 0.0};
+    model.hi = {3.3e38, 1.0};
+    for (const char* program : builds) {
+        ScratchDir dir;
+        dir.write("sims.txt", model.table(2000, 1));
+        dir.write("obs.obs", model.obsFile({{1.5, 1.0}}));
+        dir.write("true.txt", "t1\tt2\n2.1e38\t0.5\n");
+        dir.write("est.input",
+                  estimationInput("sims.txt", "obs.obs", "2-3", "numRetained 500\ntrueParamName true.txt\n"));
+        ProgramResult r = dir.run(program, {"est.input"});
+        ASSERT_EQ(r.status, 0) << program << r.out;
+        test_support::Table c = test_support::readTable(dir, "ABC_GLM_PosteriorCharacteristics_Obs0.txt");
+        for (const auto& row : c)
+            for (size_t f = 1; f < row.size(); ++f) EXPECT_TRUE(std::isfinite(test_support::number(row[f]))) << program << row[0];
+        double mean = test_support::characteristic(c, "mean")[0];
+        EXPECT_GT(mean, 1e38) << program;
+        EXPECT_LT(mean, 3.3e38) << program;
+        for (const char* file : {"ABC_GLM_quantilesOfTrueParameters.txt", "ABC_GLM_accuracyMeasuresRRMISE.txt",
+                                 "ABC_GLM_accuracyMeasuresREMEAN.txt"}) {
+            test_support::Table t = test_support::readTable(dir, file);
+            ASSERT_EQ(t.size(), 2u) << file;
+            EXPECT_TRUE(std::isfinite(test_support::number(t[1][1]))) << program << file << t[1][1];
+        }
+        double quantile = test_support::number(test_support::readTable(dir, "ABC_GLM_quantilesOfTrueParameters.txt")[1][1]);
+        EXPECT_GE(quantile, 0.0) << program;
+        EXPECT_LE(quantile, 1.0) << program;
+    }
+}
+
+// Standardised statistics do not depend on the statistics' scale: those of
+// order 1e30 and 1e-30 give the posterior of those of order 1.
+TEST(EstimationResults, StatisticsOfOrder1e30And1eMinus30StandardizeAsThoseOfOrder1) {
+    LinearGaussianModel model = LinearGaussianModel::twoParameters();
+    const std::string table = model.table(3000, 23);
+    std::vector<double> obs = model.replicates(1, {3.0, 0.2}, 4).at(0);
+    auto scaled = [&](double factor) {
+        std::string text;
+        for (const std::string& line : splitLines(table)) {
+            std::vector<std::string> f = test_support::splitTable(line + "\n").at(0);
+            for (size_t i = 3; i < f.size() && f[0] != "Sim"; ++i) {
+                char v[32];
+                std::snprintf(v, sizeof v, "%.7g", std::stod(f[i]) * factor);
+                f[i] = v;
+            }
+            for (size_t i = 0; i < f.size(); ++i) text += (i ? "\t" : "") + f[i];
+            text += "\n";
+        }
+        return text;
+    };
+    for (const char* program : builds) {
+        std::vector<std::string> estimates;
+        for (double factor : {1.0, 1e30, 1e-30}) {
+            ScratchDir dir;
+            dir.write("sims.txt", scaled(factor));
+            std::vector<double> o;
+            for (double v : obs) o.push_back(v * factor);
+            dir.write("obs.obs", model.obsFile({o}));
+            dir.write("est.input", estimationInput("sims.txt", "obs.obs", "2-3", "numRetained 300\nstandardizeStats 1\n"));
+            ProgramResult r = dir.run(program, {"est.input"});
+            ASSERT_EQ(r.status, 0) << program << factor << r.out;
+            estimates.push_back(dir.read("ABC_GLM_PosteriorCharacteristics_Obs0.txt"));
+        }
+        test_support::Table one = test_support::splitTable(estimates[0]);
+        for (size_t e = 1; e < estimates.size(); ++e) {
+            test_support::Table other = test_support::splitTable(estimates[e]);
+            ASSERT_EQ(other.size(), one.size());
+            for (size_t i = 1; i < one.size(); ++i)
+                for (size_t f = 1; f < one[i].size(); ++f) {
+                    double a = test_support::number(one[i][f]), b = test_support::number(other[i][f]);
+                    EXPECT_NEAR(b, a, 1e-3 * (std::fabs(a) + 1.0)) << program << " " << e << " " << one[i][0];
+                }
+        }
     }
 }
 

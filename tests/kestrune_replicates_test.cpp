@@ -468,6 +468,97 @@ TEST(KestruneReplicatesChain, SamplesThePosteriorOfTheReplicatesUnderThePriorsOf
     EXPECT_EQ(dir.read("ABC_GLM_L1DistancePriorPosterior.txt"), "\tt1\tt2\n");
 }
 
+// The chain started at the first retained simulation, however far outside
+// a prior narrower than the table's range it lay, and never left it: it
+// starts within the prior, and a prior that admits none of the retained
+// simulations is refused.
+TEST(KestruneReplicatesChain, StartsWithinAPriorNarrowerThanTheTableAndRefusesOneThatAdmitsNone) {
+    LinearGaussianModel model = LinearGaussianModel::twoParameters();
+    const char* const programs[] = {KESTRUNE_BIN, KESTRUNE_VARDO_BIN};
+    for (const char* program : programs) {
+        ScratchDir dir;
+        dir.write("sims.txt", model.table(4000, 81));
+        dir.write("obs.obs", model.obsFile(model.replicates(4, trueTheta, 9)));
+        dir.write("est.input", chainInput("numRetained 400\nwriteRetained 1\n"));
+        dir.write("model.est", uniformModel);
+        ProgramResult r = dir.run(program, {"est.input"});
+        ASSERT_EQ(r.status, 0) << program << r.out;
+        EXPECT_EQ(r.out.find("outside the prior"), std::string::npos) << program << r.out;
+        // Where the chain started before: the first retained simulation of
+        // the first data set; and the range of the retained values.
+        Table best = readTable(dir, "ABC_GLM_BestSimsParamStats_Obs0.txt");
+        const double start = std::stod(best.at(1).at(1));
+        double least = start, most = start;
+        for (size_t i = 1; i < best.size(); ++i) {
+            least = std::min(least, std::stod(best[i][1]));
+            most = std::max(most, std::stod(best[i][1]));
+        }
+        Table sims = readTable(dir, "sims.txt");
+        double lowest = std::stod(sims.at(1).at(1)), highest = lowest;
+        for (size_t i = 1; i < sims.size(); ++i) {
+            lowest = std::min(lowest, std::stod(sims[i][1]));
+            highest = std::max(highest, std::stod(sims[i][1]));
+        }
+        auto unit = [&](double v) { return (v - lowest) / (highest - lowest); };
+
+        // A prior a twentieth of the range of t1 wide, twice its width away
+        // from that start and within the retained values.
+        const double lo = start > 3.0 ? start - 0.9 : start + 0.6, hi = lo + 0.3;
+        ASSERT_GE(lo, least);
+        ASSERT_LE(hi, most);
+        char prior[200];
+        std::snprintf(prior, sizeof prior, "[PARAMETERS]\n0 t1 unif %.4f %.4f\n0 t2 unif -2 2\n", lo, hi);
+        dir.write("model.est", prior);
+        r = dir.run(program, {"est.input"});
+        ASSERT_EQ(r.status, 0) << program << r.out;
+        auto rows = chainSamples(dir);
+        ASSERT_EQ(rows.size(), 1000u);
+        int moves = 0;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            ASSERT_GE(rows[i][0], unit(lo) - 1e-6) << program << " sample " << i;
+            ASSERT_LE(rows[i][0], unit(hi) + 1e-6) << program << " sample " << i;
+            moves += i > 0 && rows[i] != rows[i - 1];
+        }
+        EXPECT_GT(moves, 100) << program;
+        double median = characteristic(readTable(dir, "ABC_GLM_PosteriorCharacteristics.txt"), "median")[0];
+        EXPECT_GE(median, lo - 0.1) << program;
+        EXPECT_LE(median, hi + 0.1) << program;
+        // Smoothed with a tenth of the table's range, the posterior reaches
+        // beyond the prior: said.
+        EXPECT_NE(r.out.find("WARNING: The posterior of 't1', smoothed from the chain's samples, puts "),
+                  std::string::npos)
+            << program << r.out;
+        EXPECT_NE(r.out.find(" % of its mass outside the prior of 't1' (from "), std::string::npos) << program << r.out;
+        EXPECT_NE(r.out.find("), where the prior's density is 0: its characteristics reach beyond the prior (the "
+                             "smoothing's bandwidth is a tenth of the table's range of 't1', from "),
+                  std::string::npos)
+            << program << r.out;
+
+        // A prior of one value within the retained ones holds the chain
+        // there.
+        const double only = std::round((least + most) / 2.0 * 100.0) / 100.0;
+        std::snprintf(prior, sizeof prior, "[PARAMETERS]\n0 t1 unif %.2f %.2f\n0 t2 unif -2 2\n", only, only);
+        dir.write("model.est", prior);
+        r = dir.run(program, {"est.input"});
+        ASSERT_EQ(r.status, 0) << program << r.out;
+        for (const auto& row : chainSamples(dir)) ASSERT_NEAR(row[0], unit(only), 2e-6) << program;
+
+        // A prior beyond every retained value leaves the chain nowhere to
+        // start.
+        dir.write("model.est", "[PARAMETERS]\n0 t1 unif 10 12\n0 t2 unif -2 2\n");
+        dir.write("mcmc.txt", "");
+        r = dir.run(program, {"est.input"});
+        EXPECT_EQ(r.status, 1) << program << r.out;
+        EXPECT_NE(r.out.find("ERROR: The prior of 't1' in the model file 'model.est' admits none of the retained "
+                             "simulations of any observed data set (from 10 to 12, while its retained values lie "
+                             "from "),
+                  std::string::npos)
+            << program << r.out;
+        EXPECT_NE(r.out.find("): the chain has nowhere to start!\n"), std::string::npos) << program << r.out;
+        EXPECT_EQ(dir.read("mcmc.txt"), "") << program;
+    }
+}
+
 // Three replicates against a small table, for the chain's files and
 // messages.
 class KestruneReplicatesChainFiles : public KestruneReplicateFiles {

@@ -4,7 +4,6 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
-#include <iomanip>
 #include <limits>
 #include <sstream>
 #include <string_view>
@@ -376,32 +375,6 @@ bool TBaseEstimation::posteriorFailed(int p) const {
     return static_cast<std::size_t>(p) <= failedPosteriors.size() && failedPosteriors[static_cast<std::size_t>(p - 1)];
 }
 
-double TBaseEstimation::effectiveNumberOfPeaks() const {
-    double sum = 0.0, squares = 0.0;
-    for (double w : kernelWeights) {
-        sum += w;
-        squares += w * w;
-    }
-    return squares > 0.0 ? sum * sum / squares : 0.0;
-}
-
-void TBaseEstimation::reportEffectiveNumberOfPeaks(const my_string& what) const {
-    // Below this a posterior is a handful of peaks, whatever it looks like;
-    // unless most of the retained simulations carry it, wider peaks would
-    // spread it.
-    constexpr double fewPeaks = 20.0;
-    double effective = effectiveNumberOfPeaks();
-    std::ostringstream restsOn, width;
-    restsOn << "rests on " << std::fixed << std::setprecision(1) << effective << " of the " << numUsedSims()
-            << " retained simulations in effect";
-    width << diracPeakWidth;
-    logfile->write("   - the posterior " + my_string(restsOn.str().c_str()));
-    if (effective < fewPeaks && effective < 0.5 * numUsedSims())
-        logfile->warning("The posterior of " + what + " " + my_string(restsOn.str().c_str()) +
-                         " (fewer than 20), and may be biased and far too narrow: compare wider peaks "
-                         "('diracPeakWidth', here " + my_string(width.str().c_str()) + ") by 'randomValidation'!");
-}
-
 void TBaseEstimation::warnOnNarrowDensities(const std::vector<std::pair<int, bool>>& narrow, const char* what) const {
     for (const auto& [p, resolved] : narrow) {
         my_string subject =
@@ -579,16 +552,15 @@ void TBaseEstimation::failMatrix(const TMatrixFault& fault) const {
     throw TException(matrixFailure(fault), _FATAL_ERROR);
 }
 
+my_string TBaseEstimation::retainMore() const {
+    if (retainedDefined && thresholdDefined) return "retain more simulations ('numRetained', 'tolerance')";
+    if (retainedDefined) return "retain more simulations ('numRetained')";
+    if (thresholdDefined) return "retain more simulations ('tolerance')";
+    return "add simulations to '" + mySimData->simFileName + "'";
+}
+
 my_string TBaseEstimation::remedyOf(const TDependence& dependence) const {
-    my_string retainMore;
-    if (retainedDefined && thresholdDefined)
-        retainMore = "retain more simulations ('numRetained', 'tolerance')";
-    else if (retainedDefined)
-        retainMore = "retain more simulations ('numRetained')";
-    else if (thresholdDefined)
-        retainMore = "retain more simulations ('tolerance')";
-    else
-        retainMore = "add simulations to '" + mySimData->simFileName + "'";
+    const my_string retainMore = this->retainMore();
     const bool one = dependence.names.size() == 1;
     const my_string fromObserved = " from the observed-data file '" + myObsData->obsFileName + "'";
     switch (dependence.kind) {
@@ -612,6 +584,55 @@ my_string TBaseEstimation::remedyOf(const TDependence& dependence) const {
 void TBaseEstimation::checkResidualDegreesOfFreedom(long retained) const {
     if (tooFewRetainedForStatistics(retained))
         fault("The regression of", "cannot be trusted: " + degeneracyCause(retained) + "!");
+}
+
+void TBaseEstimation::checkPrecisionOfStatistics(const Matrix& X, const Matrix& S) const {
+    const int q = X.Ncols() - 1, m = S.Nrows(), n = S.Ncols();
+    // Too few retained simulations make the covariance singular whatever
+    // the values, which is said apart.
+    if (tooFewForStatistics(n, q, m)) return;
+    const TSimData& table = *mySimData;
+    Matrix paramUnits(n, q), statUnits(m, n);
+    for (int p = 0; p < q; ++p) {
+        const double lo = table.paramMinima[p], range = table.paramMaxima[p] - table.paramMinima[p];
+        for (int j = 1; j <= n; ++j)
+            paramUnits(j, p + 1) = TSimData::roundingUnit(lo + range * X(j, p + 2), table.parameterDigits()) / range;
+    }
+    const bool standardized = table.statisticsStandardized();
+    for (int i = 0; i < m; ++i) {
+        const double mean = standardized ? table.statMeans[i] : 0.0, sd = standardized ? table.statSDs[i] : 1.0;
+        for (int j = 1; j <= n; ++j)
+            statUnits(i + 1, j) = TSimData::roundingUnit(mean + sd * S(i + 1, j), table.statisticDigits()) / sd;
+    }
+    const std::vector<TRoundedDependence> found =
+        dependenceWithinRounding(X, S, paramUnits, statUnits, table.paramNames, myObsData->obsNameVector);
+    if (found.empty()) return;
+    auto quotedList = [](const std::vector<my_string>& names) {
+        my_string text;
+        for (size_t i = 0; i < names.size(); ++i)
+            text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + my_string("'") + names[i] + "'";
+        return text;
+    };
+    my_string cause;
+    for (size_t k = 0; k < found.size(); ++k) {
+        const TRoundedDependence& d = found[k];
+        cause += my_string(k == 0 ? "" : k + 1 == found.size() ? " and " : ", ") + "the statistic '" + d.statistic + "'";
+        if (d.statistics.empty() && d.parameters.empty()) {
+            cause += " is constant";
+            continue;
+        }
+        cause += " is a linear function of ";
+        if (!d.statistics.empty()) cause += quotedList(d.statistics);
+        if (!d.statistics.empty() && !d.parameters.empty()) cause += " and of ";
+        if (!d.parameters.empty())
+            cause += my_string(d.parameters.size() == 1 ? "the parameter " : "the parameters ") + quotedList(d.parameters);
+    }
+    fault("The posterior and the marginal density of",
+          "cannot be trusted: the covariance of the statistics is singular within the precision of the simulation "
+          "file '" + table.simFileName + "' (" + my_string(table.statisticDigits()) +
+              " significant digits), since " + cause + " up to the rounding of the values among the " +
+              my_string(static_cast<long>(n)) + " retained simulations; remove " + (found.size() == 1 ? "it" : "them") +
+              " from the observed-data file '" + myObsData->obsFileName + "'!");
 }
 
 void TBaseEstimation::checkRetainedDistances(const float* distances) const {

@@ -48,9 +48,12 @@ public:
     // The number of retained simulations the posterior rests on in effect:
     // 1 / sum w^2 over the normalised weights w of the peaks.
     double effectiveNumberOfPeaks() const;
-    // Logs it, with a warning naming the data set (`what`) and
-    // diracPeakWidth when it is small.
-    void reportEffectiveNumberOfPeaks(const my_string& what) const;
+    // Logs it, with a warning naming the data set (`what`) for each of the
+    // known weak spots of a posterior: too few retained simulations, a
+    // posterior of a few narrow peaks, one wider than the simulations it
+    // rests on, and mass beyond the range of a parameter that moves the
+    // posterior of another.
+    void reportPosteriorTrust(const my_string& what) const;
     float thetaParameterScale(int param, int k) const;
     float theatParameterScale(int param, float pos) const;
     double getScaledArea(const NEWMAT::ColumnVector& densities) const;
@@ -90,6 +93,7 @@ public:
     float getPositionofMode(int param) const;
     float getPosteriorMean(int param) const;
     float getPosteriorquantile(int param, float q) const;
+    // Bounds within the parameter's range.
     void getPosteriorHDIScaled(int param, float level, float* lower, float* upper) const;
     void getPosteriorHDI(int param, float level, float* lower, float* upper) const;
     void writeQuantile(float level, std::ofstream* out) const;
@@ -204,6 +208,10 @@ protected:
     [[noreturn]] void failMatrix(const TMatrixFault& fault) const;
     // A warning when the regression rests on a singular residual covariance.
     void checkResidualDegreesOfFreedom(long retained = -1) const;
+    // A warning naming the statistics that are linear functions of the
+    // others (or of the parameters) up to the rounding of the table's values
+    // among the retained simulations X, S.
+    void checkPrecisionOfStatistics(const NEWMAT::Matrix& X, const NEWMAT::Matrix& S) const;
     // A warning when some retained simulation's distance is not finite.
     void checkRetainedDistances(const float* distances) const;
     void warnOfInfiniteDistances() const;
@@ -225,6 +233,15 @@ private:
     void readDistanceFiles(TParameters* parameters);
     // What to change so that the dependence goes away.
     my_string remedyOf(const TDependence& dependence) const;
+    // "retain more simulations ('numRetained')", or add them to the table.
+    my_string retainMore() const;
+    // Per parameter, the variance of its marginal posterior on the grid
+    // against that of its retained simulations (unit scale); 0 where either
+    // is no positive number.
+    std::vector<double> varianceAgainstRetained() const;
+    // The highest-density interval as the sliding window finds it, its
+    // bounds up to half a grid step beyond [0, 1].
+    void intervalOfHighestDensity(int param, float level, float* lower, float* upper) const;
     void writePosteriorDensityTable(const my_string& name, const NEWMAT::Matrix& densities,
                                     const std::vector<double>& areas);
     // Proposal ranges of the joint-posterior chain: the spread of each

@@ -44,7 +44,16 @@ float TBaseEstimation::getPosteriorMean(int param) const {
         weighted += d * thetaParameterScale(param, k);
         sum += d;
     }
-    return weighted / sum;
+    if (std::isfinite(weighted)) return weighted / sum;
+    // Values near the largest float leave the weighted sum beyond single
+    // precision, though the mean lies within the parameter's range.
+    double wide = 0.0, total = 0.0;
+    for (int k = 1; k <= posteriorDensityPoints; ++k) {
+        double d = static_cast<float>(posteriorMatrix(k, param));
+        wide += d * thetaParameterScale(param, k);
+        total += d;
+    }
+    return static_cast<float>(wide / total);
 }
 
 float TBaseEstimation::getPosteriorquantile(int param, float q) const {
@@ -54,15 +63,18 @@ float TBaseEstimation::getPosteriorquantile(int param, float q) const {
     for (int k = 1; k <= posteriorDensityPoints; ++k) {
         float a = static_cast<float>(posteriorMatrix(k, param)) * step;
         if (needed < area + a) {
-            float range = mySimData->paramMaxima[param - 1] - mySimData->paramMinima[param - 1];
-            return thetaParameterScale(param, k) + range * step * ((needed - area) / a - 0.5f);
+            float mn = mySimData->paramMinima[param - 1], mx = mySimData->paramMaxima[param - 1];
+            float value = thetaParameterScale(param, k) + (mx - mn) * step * ((needed - area) / a - 0.5f);
+            // The cells of the first and last grid points reach half a step
+            // beyond the range, where no simulation lies.
+            return std::clamp(value, mn, mx);
         }
         area += a;
     }
     return 0.0f;
 }
 
-void TBaseEstimation::getPosteriorHDIScaled(int param, float level, float* lower, float* upper) const {
+void TBaseEstimation::intervalOfHighestDensity(int param, float level, float* lower, float* upper) const {
     if (posteriorFailed(param)) {
         *lower = *upper = noNumber;
         return;
@@ -126,6 +138,13 @@ void TBaseEstimation::getPosteriorHDIScaled(int param, float level, float* lower
         }
         if (ku > P) break;
     }
+}
+
+void TBaseEstimation::getPosteriorHDIScaled(int param, float level, float* lower, float* upper) const {
+    intervalOfHighestDensity(param, level, lower, upper);
+    // As the quantiles: no bound beyond the parameter's range.
+    if (*lower < 0.0f) *lower = 0.0f;
+    if (*upper > 1.0f) *upper = 1.0f;
 }
 
 void TBaseEstimation::getPosteriorHDI(int param, float level, float* lower, float* upper) const {

@@ -34,6 +34,7 @@ void TBaseEstimation::performLinearRegression(bool verbose) {
     }
     if (verbose) logfile->write(" done!");
     checkResidualDegreesOfFreedom();
+    checkPrecisionOfStatistics(mySimData->paramMatrix, mySimData->statMatrix);
 }
 
 void TBaseEstimation::readJointDensitySource(TParameters* parameters) {

@@ -32,7 +32,7 @@ void TIndependantMeasuresEstimation::performEstimations() {
     // with anyway.
     myObsData->getObsValuesIntoColumnVector(numReplicates() - 1, obsValues);
     calculatePosterior(false);
-    reportEffectiveNumberOfPeaks("the whole data set");
+    reportPosteriorTrust("the whole data set");
     writePosteriorFiles("");
     writePosteriorCharacteristics("");
     printMarginalDensity(0);

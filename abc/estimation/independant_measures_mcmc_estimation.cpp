@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <ctime>
+#include <algorithm>
 #include <iomanip>
+#include <sstream>
 
 #include "estimation/output_file.h"
 #include "sampling/exception.h"
@@ -21,8 +23,8 @@ constexpr float bandwidthSquared = 0.01f;
 TIndependantMeasuresMCMCEstimation::TIndependantMeasuresMCMCEstimation(TParameters* parameters,
                                                                        TRandomGenerator* generator, TLog* log)
     : TBaseEstimation(parameters, generator, log) {
-    my_string estName = parameters->getParameter("estName", true);
-    myPriors = std::make_unique<TPriorVector>(estName, logfile, randomGenerator);
+    modelFile = parameters->getParameter("estName", true);
+    myPriors = std::make_unique<TPriorVector>(modelFile, logfile, randomGenerator);
     // The chain moves simple priors only; a complex parameter has no prior
     // of its own to move.
     for (const my_string& name : mySimData->paramNames)
@@ -55,6 +57,7 @@ void TIndependantMeasuresMCMCEstimation::performEstimations() {
     logfile->flush("   - calculating posterior densities for " + my_string(numParams()) + " parameters ...");
     calculatePosteriorFromSamples();
     logfile->write(" done!");
+    warnOfPosteriorsBeyondPriors();
     writePosteriorFiles("");
     writePosteriorCharacteristics("");
     logfile->write("Finished estimations!");
@@ -93,6 +96,10 @@ void TIndependantMeasuresMCMCEstimation::prepareDataSets() {
     logfile->flush("Performing local linear regression in each data set...");
     eachDataSet([](TIMDataSet& dataSet) { dataSet.performLinearRegression(); });
     logfile->write(" done!");
+    for (size_t i = 0; i < myDataSets.size(); ++i) {
+        estimated = "observed data set " + my_string(static_cast<int>(i));
+        checkPrecisionOfStatistics(myDataSets[i]->retainedParameters(), myDataSets[i]->retainedStatistics());
+    }
     logfile->flush("Prepare the data sets for the MCMC run...");
     prepareDiracPeaks(false);
     eachDataSet([&](TIMDataSet& dataSet) { dataSet.prepareLikelihoodCalculation(SigmaThetaInv); });
@@ -106,7 +113,11 @@ double TIndependantMeasuresMCMCEstimation::startChain() {
     int R = static_cast<int>(myDataSets.size());
     for (int i = 0; i < numParams(); ++i) {
         const TIMDataSet& from = *myDataSets[i < R ? i : 0];
-        double value = mySimData->paramMinima[i] + parameterRange(i) * from.retainedParam(0, i);
+        double value = parameterValue(from.retainedParam(0, i), i);
+        // A start outside its prior has density 0 (or, for a prior of one
+        // value, is taken for it), and the chain never leaves it.
+        const TSimplePrior* prior = myPriors->getSimplePriorFromName(mySimData->paramNames[i]);
+        if (!(value >= prior->lowerLimit && value <= prior->upperLimit)) value = startWithinPrior(i);
         myPriors->setSimplePriorValue(mySimData->paramNames[i], value);
     }
     double target = currentLogHastingTerm();
@@ -114,6 +125,36 @@ double TIndependantMeasuresMCMCEstimation::startChain() {
     myPriors->saveOldValues();
     for (int j = 0; j < myPriors->numSimplePrior; ++j) myPriors->setSimplePriorMCMCStep(j, proposalProportion);
     return target;
+}
+
+double TIndependantMeasuresMCMCEstimation::parameterValue(double scaled, int i) const {
+    return mySimData->paramMinima[i] + parameterRange(i) * scaled;
+}
+
+double TIndependantMeasuresMCMCEstimation::startWithinPrior(int i) {
+    const my_string& name = mySimData->paramNames[i];
+    const TSimplePrior* prior = myPriors->getSimplePriorFromName(name);
+    const double lo = prior->lowerLimit, hi = prior->upperLimit;
+    double least = 0.0, most = 0.0;
+    bool any = false;
+    for (const auto& dataSet : myDataSets)
+        for (int j = 0; j < dataSet->numRetained(); ++j) {
+            const double value = parameterValue(dataSet->retainedParam(j, i), i);
+            if (value >= lo && value <= hi) return value;
+            least = any ? std::min(least, value) : value;
+            most = any ? std::max(most, value) : value;
+            any = true;
+        }
+    // A prior narrower than the spacing of the retained values (one of a
+    // single value, say) starts in its middle, where the replicates'
+    // likelihoods still rest on simulations around it.
+    if (any && lo >= least && hi <= most) return lo + (hi - lo) / 2.0;
+    std::ostringstream range;
+    range << "from " << lo << " to " << hi << ", while its retained values lie from " << least << " to " << most;
+    throw TException("The prior of '" + name + "' in the model file '" + modelFile +
+                         "' admits none of the retained simulations of any observed data set (" +
+                         my_string(range.str().c_str()) + "): the chain has nowhere to start!",
+                     _FATAL_ERROR);
 }
 
 void TIndependantMeasuresMCMCEstimation::runChain(std::ofstream& out, double current) {
@@ -161,6 +202,36 @@ double TIndependantMeasuresMCMCEstimation::currentLogHastingTerm() {
 }
 
 double TIndependantMeasuresMCMCEstimation::getCurrentHastingTerm() { return std::exp(currentLogHastingTerm()); }
+
+void TIndependantMeasuresMCMCEstimation::warnOfPosteriorsBeyondPriors() const {
+    // The kernel's bandwidth spreads samples near a limit of a prior
+    // narrower than the table's range over values the prior excludes.
+    constexpr double beyondShare = 0.01;
+    const int P = posteriorDensityPoints;
+    for (int p = 1; p <= numParams(); ++p) {
+        const my_string& name = mySimData->paramNames[p - 1];
+        const TSimplePrior* prior = myPriors->getSimplePriorFromName(name);
+        const double range = parameterRange(p - 1);
+        const double lo = (prior->lowerLimit - mySimData->paramMinima[p - 1]) / range;
+        const double hi = (prior->upperLimit - mySimData->paramMinima[p - 1]) / range;
+        double total = 0.0, outside = 0.0;
+        for (int k = 1; k <= P; ++k) {
+            const double mass = posteriorMatrix(k, p) * (k == 1 || k == P ? 0.5 : 1.0);
+            total += mass;
+            if (theta(k) < lo || theta(k) > hi) outside += mass;
+        }
+        if (!(total > 0.0) || !(outside > beyondShare * total)) continue;
+        std::ostringstream text;
+        text << "The posterior of '" << name << "', smoothed from the chain's samples, puts " << std::fixed
+             << std::setprecision(0) << 100.0 * outside / total << " % of its mass outside the prior of '" << name
+             << "' (from " << std::defaultfloat << std::setprecision(6) << prior->lowerLimit << " to " << prior->upperLimit
+             << "), where the prior's density is 0: its characteristics reach beyond the prior (the smoothing's "
+                "bandwidth is a tenth of the table's range of '"
+             << name << "', from " << mySimData->paramMinima[p - 1] << " to " << mySimData->paramMaxima[p - 1]
+             << ")!";
+        logfile->warning(my_string(text.str().c_str()));
+    }
+}
 
 void TIndependantMeasuresMCMCEstimation::calculatePosteriorFromSamples() {
     preparePosteriorDensityPoints();

@@ -30,6 +30,7 @@ public:
 protected:
     std::vector<std::unique_ptr<TIMDataSet>> myDataSets;
     std::unique_ptr<TPriorVector> myPriors;
+    my_string modelFile;  // estName
     NEWMAT::ColumnVector curTheta;
     NEWMAT::ColumnVector oldTheta;
 
@@ -43,6 +44,13 @@ private:
     NEWMAT::Matrix samples;
 
     void calculatePosteriorFromSamples();
+    void warnOfPosteriorsBeyondPriors() const;
+    // The value of parameter i (from 0) on its own scale.
+    double parameterValue(double scaled, int i) const;
+    // A start of parameter i within its prior: the first retained value
+    // there, in data set and table order; a fatal error when the prior
+    // admits none.
+    double startWithinPrior(int i);
     // The target's logarithm, which neither overflows nor underflows with
     // many replicates.
     double currentLogHastingTerm();

@@ -1,6 +1,7 @@
 #include "estimation/matrix_faults.h"
 
 #include <cmath>
+#include <map>
 #include <optional>
 
 #include "newmatap.h"
@@ -93,42 +94,69 @@ bool isConstant(const Column& raw) {
 // span of those kept before (Gram-Schmidt, orthogonalised twice).
 class TColumnSpan {
 public:
-    // The ids of the kept columns that c is a combination of, when it lies
-    // in their span; otherwise c is kept under `id`.
-    std::optional<std::vector<int>> add(int id, const Column& c) {
-        const double whole = length(c);
-        Column v = c;
-        std::vector<double> a(basis.size(), 0.0);
+    // A column against the kept ones: the part of it outside their span,
+    // and its coefficients on their orthonormal basis.
+    struct TProjection {
+        Column rest;
+        std::vector<double> onBasis;
+        double restLength = 0.0, length = 0.0;
+    };
+
+    TProjection project(const Column& c) const {
+        TProjection p;
+        p.length = kestrune::length(c);
+        p.rest = c;
+        p.onBasis.assign(basis.size(), 0.0);
         for (int pass = 0; pass < 2; ++pass)
             for (size_t l = 0; l < basis.size(); ++l) {
                 double d = 0.0;
-                for (size_t k = 0; k < v.size(); ++k) d += basis[l][k] * v[k];
-                a[l] += d;
-                for (size_t k = 0; k < v.size(); ++k) v[k] -= d * basis[l][k];
+                for (size_t k = 0; k < p.rest.size(); ++k) d += basis[l][k] * p.rest[k];
+                p.onBasis[l] += d;
+                for (size_t k = 0; k < p.rest.size(); ++k) p.rest[k] -= d * basis[l][k];
             }
-        const double rest = length(v);
-        if (rest <= dependent * whole) {
-            // c = sum of b_i times kept column i, with R b = a.
-            const size_t r = basis.size();
-            std::vector<double> b(r, 0.0);
-            for (size_t i = r; i-- > 0;) {
-                double s = a[i];
-                for (size_t j = i + 1; j < r; ++j) s -= factors[j][i] * b[j];
-                b[i] = s / factors[i][i];
-            }
-            std::vector<int> on;
-            for (size_t i = 0; i < r; ++i)
-                if (std::fabs(b[i]) * lengths[i] > dependent * whole) on.push_back(ids[i]);
-            return on;
+        p.restLength = kestrune::length(p.rest);
+        return p;
+    }
+
+    // c = the sum of b_i times kept column i, up to the rest: R b = a.
+    std::vector<double> coefficients(const TProjection& p) const {
+        const size_t r = basis.size();
+        std::vector<double> b(r, 0.0);
+        for (size_t i = r; i-- > 0;) {
+            double s = p.onBasis[i];
+            for (size_t j = i + 1; j < r; ++j) s -= factors[j][i] * b[j];
+            b[i] = s / factors[i][i];
         }
-        for (double& x : v) x /= rest;
-        a.push_back(rest);
-        factors.push_back(a);
-        basis.push_back(v);
+        return b;
+    }
+
+    void keep(int id, TProjection p) {
+        for (double& x : p.rest) x /= p.restLength;
+        p.onBasis.push_back(p.restLength);
+        factors.push_back(std::move(p.onBasis));
+        basis.push_back(std::move(p.rest));
         ids.push_back(id);
-        lengths.push_back(whole);
+        lengths.push_back(p.length);
+    }
+
+    // The ids of the kept columns that c is a combination of, when it lies
+    // in their span; otherwise c is kept under `id`.
+    std::optional<std::vector<int>> add(int id, const Column& c) {
+        TProjection p = project(c);
+        if (p.restLength <= dependent * p.length) return on(coefficients(p), dependent * p.length);
+        keep(id, std::move(p));
         return std::nullopt;
     }
+
+    // The ids of the kept columns whose part in b exceeds `least`.
+    std::vector<int> on(const std::vector<double>& b, double least) const {
+        std::vector<int> ids;
+        for (size_t i = 0; i < b.size(); ++i)
+            if (std::fabs(b[i]) * lengths[i] > least) ids.push_back(this->ids[i]);
+        return ids;
+    }
+
+    const std::vector<int>& keptIds() const { return ids; }
 
 private:
     std::vector<Column> basis;
@@ -277,6 +305,60 @@ TDependence dependenceOfStatistics(const Matrix& X, const Matrix& S, const std::
     }
     d.cause = "the statistics are nearly collinear" + amongRetained(n);
     return d;
+}
+
+std::vector<TRoundedDependence> dependenceWithinRounding(const Matrix& X, const Matrix& S, const Matrix& paramUnits,
+                                                         const Matrix& statUnits,
+                                                         const std::vector<my_string>& paramNames,
+                                                         const std::vector<my_string>& statNames) {
+    // A residual within this many times the rounding noise is rounding.
+    constexpr double withinRounding = 10.0;
+    const int q = X.Ncols() - 1;
+    const int m = S.Nrows();
+    const size_t n = static_cast<size_t>(S.Ncols());
+    // The variance of the rounding of each value (uniform over its unit),
+    // per kept column id.
+    std::map<int, Column> noise;
+    auto noiseOf = [&](const Matrix& units, bool statistic, int index) {
+        Column v(n);
+        for (size_t j = 0; j < n; ++j) {
+            const int row = static_cast<int>(j) + 1;
+            double u = statistic ? units(index + 1, row) : units(row, index + 1);
+            v[j] = u * u / 3.0;
+        }
+        return v;
+    };
+    TColumnSpan span;
+    for (int p = 0; p < q; ++p)
+        if (!span.add(-1 - p, centred(parameterColumn(X, p)))) noise[-1 - p] = noiseOf(paramUnits, false, p);
+    std::vector<TRoundedDependence> found;
+    for (int s = 0; s < m; ++s) {
+        const Column raw = statisticColumn(S, s);
+        if (isConstant(raw)) continue;
+        TColumnSpan::TProjection projection = span.project(centred(raw));
+        const std::vector<double> b = span.coefficients(projection);
+        const std::vector<int>& ids = span.keptIds();
+        Column energy = noiseOf(statUnits, true, s);
+        for (size_t i = 0; i < b.size(); ++i)
+            for (size_t j = 0; j < n; ++j) energy[j] += b[i] * b[i] * noise[ids[i]][j];
+        double expected = 0.0;
+        for (double e : energy) expected += e;
+        if (projection.restLength > withinRounding * std::sqrt(expected)) {
+            noise[s] = noiseOf(statUnits, true, s);
+            span.keep(s, std::move(projection));
+            continue;
+        }
+        TRoundedDependence d;
+        d.statistic = statNames[static_cast<size_t>(s)];
+        for (int id : span.on(b, 1e-3 * projection.length)) {
+            if (id < 0)
+                d.parameters.push_back(paramNames[static_cast<size_t>(-1 - id)]);
+            else
+                d.statistics.push_back(statNames[static_cast<size_t>(id)]);
+        }
+        found.push_back(d);
+    }
+    return found;
 }
 
 }  // namespace kestrune

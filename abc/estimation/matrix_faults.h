@@ -59,6 +59,24 @@ TDependence dependenceOfParameters(const NEWMAT::Matrix& X, const std::vector<my
 // statistics under the model.
 TDependence dependenceOfStatistics(const NEWMAT::Matrix& X, const NEWMAT::Matrix& S,
                                    const std::vector<my_string>& paramNames, const std::vector<my_string>& statNames);
+// A statistic that is a linear function of the parameters and of the
+// statistics before it, up to the rounding of the values as the table holds
+// them: the covariance of the statistics is then singular within the
+// table's precision, though the matrix library inverts it.
+struct TRoundedDependence {
+    my_string statistic;
+    std::vector<my_string> statistics;  // those it is a function of
+    std::vector<my_string> parameters;
+};
+// paramUnits (a row per retained simulation, a column per parameter) and
+// statUnits (shaped as S): the half unit of the last digit of each value, on
+// the scale of X and S.
+std::vector<TRoundedDependence> dependenceWithinRounding(const NEWMAT::Matrix& X, const NEWMAT::Matrix& S,
+                                                         const NEWMAT::Matrix& paramUnits,
+                                                         const NEWMAT::Matrix& statUnits,
+                                                         const std::vector<my_string>& paramNames,
+                                                         const std::vector<my_string>& statNames);
+
 // "the 10 retained simulations are too few for 1 parameter and 10
 // statistics (...)": their residuals leave the covariance of the statistics
 // singular, whatever the table holds.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -151,6 +153,47 @@ TEST(MatrixFaults, AMatrixThatCannotBeInvertedOrFactoredIsAFaultNamingIt) {
         EXPECT_TRUE(f.notPositiveDefinite);
         EXPECT_NE(text(f.libraryText).find("positive definite"), std::string::npos) << f.libraryText;
     }
+}
+
+
+// Whole numbers and their mean written with six digits: the mean is a linear
+// function of them up to its rounding, which the library's inversion does
+// not see; a statistic with an error of its own is none.
+TEST(MatrixFaults, NamesStatisticsThatAreLinearFunctionsUpToTheRoundingOfTheValues) {
+    const int n = 40;
+    std::vector<std::vector<double>> rows(5, std::vector<double>(n));
+    std::vector<double> t(n);
+    for (int j = 0; j < n; ++j) {
+        t[j] = (j * 37 % n) / static_cast<double>(n);
+        for (int k = 0; k < 3; ++k) rows[k][j] = 1.0 + ((j * (k + 3) + k * k) % 7) + std::round(5.0 * t[j]);
+        char text[32];
+        std::snprintf(text, sizeof text, "%.6g", (rows[0][j] + rows[1][j] + rows[2][j]) / 3.0);
+        rows[3][j] = std::stod(text);
+        // The mean with an error far above the rounding.
+        rows[4][j] = rows[3][j] + 1e-3 * ((j * 13) % 5);
+    }
+    NEWMAT::Matrix X = design({t});
+    NEWMAT::Matrix units(n, 1), statUnits(5, n);
+    for (int j = 1; j <= n; ++j) {
+        units(j, 1) = 5e-7;
+        for (int s = 1; s <= 5; ++s)
+            statUnits(s, j) = 0.5 * std::pow(10.0, std::floor(std::log10(std::fabs(rows[s - 1][j - 1]))) - 5);
+    }
+    const std::vector<my_string> names = {"K_1", "K_2", "K_3", "mean_K", "noisy"};
+    std::vector<TRoundedDependence> found =
+        dependenceWithinRounding(X, statistics(rows), units, statUnits, {"t"}, names);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(text(found[0].statistic), "mean_K");
+    ASSERT_EQ(found[0].statistics.size(), 3u);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(text(found[0].statistics[k]), text(names[k]));
+    EXPECT_TRUE(found[0].parameters.empty());
+
+    // Without the mean, nothing.
+    rows.erase(rows.begin() + 3);
+    NEWMAT::Matrix fewer(4, n);
+    for (int s = 1; s <= 4; ++s)
+        for (int j = 1; j <= n; ++j) fewer(s, j) = statUnits(s == 4 ? 5 : s, j);
+    EXPECT_TRUE(dependenceWithinRounding(X, statistics(rows), units, fewer, {"t"}, {"K_1", "K_2", "K_3", "noisy"}).empty());
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <new>
@@ -199,7 +201,41 @@ int TSimData::getParamNumFromColNum(int col) const {
     return num;
 }
 
+namespace {
+
+// The fewest significant digits that give the value back in single
+// precision.
+int digitsOf(float value) {
+    if (value == 0.0f || !std::isfinite(value)) return 1;
+    char text[32];
+    for (int digits = 1; digits < 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+        if (std::strtof(text, nullptr) == value) return digits;
+    }
+    return 9;
+}
+
+}  // namespace
+
+void TSimData::noteWrittenDigits() {
+    if (statDigits > 0) return;
+    // Enough rows that some value of every column shows its last digit.
+    const long rows = std::min(numReadSims, 1000L);
+    statDigits = paramDigits = 1;
+    for (long s = 0; s < rows; ++s) {
+        for (int i = 0; i < numStats; ++i) statDigits = std::max(statDigits, digitsOf(simStats[s * numStats + i]));
+        for (int p = 0; p < numParams; ++p) paramDigits = std::max(paramDigits, digitsOf(simParams[s * numParams + p]));
+    }
+}
+
+double TSimData::roundingUnit(double value, int digits) {
+    if (value == 0.0 || !std::isfinite(value)) return 0.0;
+    const double written = 0.5 * std::pow(10.0, std::floor(std::log10(std::fabs(value))) - digits + 1);
+    return std::max(written, std::fabs(value) * 0x1p-24);
+}
+
 void TSimData::standardizeParameters() {
+    noteWrittenDigits();
     paramMinima.assign(numParams, 0.0f);
     paramMaxima.assign(numParams, 0.0f);
     for (int p = 0; p < numParams; ++p) {
@@ -237,7 +273,13 @@ void TSimData::computeStatMeansAndSDs() {
             sums[i] += d * d;
         }
     for (int i = 0; i < numStats; ++i) {
-        float sd = std::sqrt(sums[i] / static_cast<float>(numReadSims - 1));
+        float variance = sums[i] / static_cast<float>(numReadSims - 1);
+        float sd = std::sqrt(variance);
+        // Squares of statistics of order 1e19 and more leave single
+        // precision, those of order 1e-16 and less lose its digits below its
+        // normal range: such a statistic's sums are taken in double.
+        if (!std::isfinite(statMeans[i]) || !std::isfinite(variance) || variance < 0x1p24f * FLT_MIN)
+            meanAndSDInDouble(i, statMeans[i], sd);
         const my_string& name = pointerToObsData->obsNameVector[i];
         if (std::isnan(sd) || sd == std::numeric_limits<float>::infinity())
             fail("Problem calculating the standard deviation of the simulated statistic '" + name + "'!");
@@ -248,7 +290,21 @@ void TSimData::computeStatMeansAndSDs() {
     }
 }
 
+void TSimData::meanAndSDInDouble(int stat, float& mean, float& sd) const {
+    double sum = 0.0;
+    for (long s = 0; s < numReadSims; ++s) sum += simStats[s * numStats + stat];
+    const double m = sum / static_cast<double>(numReadSims);
+    double squares = 0.0;
+    for (long s = 0; s < numReadSims; ++s) {
+        double d = simStats[s * numStats + stat] - m;
+        squares += d * d;
+    }
+    mean = static_cast<float>(m);
+    sd = static_cast<float>(std::sqrt(squares / static_cast<double>(numReadSims - 1)));
+}
+
 void TSimData::standardizeStatistics() {
+    noteWrittenDigits();
     computeStatMeansAndSDs();
     for (long s = 0; s < numReadSims; ++s)
         for (int i = 0; i < numStats; ++i) {

@@ -46,6 +46,14 @@ public:
     float getStatValue(long sim, int stat) const { return simStats[sim * numStats + stat]; }
     void writeRetained(const my_string& prefix, const float* distances, int obsDataSet) const;
     bool statisticsStandardized() const { return statsAreStandardized; }
+    // The significant digits the statistics and the parameters are written
+    // with in the file (the most a value needs), noted before they are
+    // scaled.
+    int statisticDigits() const { return statDigits; }
+    int parameterDigits() const { return paramDigits; }
+    // The half unit of the last digit of a value written with that many
+    // significant digits and held in single precision.
+    static double roundingUnit(double value, int digits);
 
     my_string simFileName;
     int numParams = 0;
@@ -84,6 +92,11 @@ private:
     // lineNumber: the line's own number in the file, for the messages.
     void readDataLine(std::string_view line, long lineNumber, float* params, float* stats, const TTableCells& cells);
     void computeStatMeansAndSDs();
+    void noteWrittenDigits();
+    int statDigits = 0, paramDigits = 0;
+    // One statistic's mean and standard deviation from sums in double
+    // precision.
+    void meanAndSDInDouble(int stat, float& mean, float& sd) const;
     void checkObservedRange(const float* obsValues);
     void useSimulations(std::vector<long> sims);
 

@@ -153,7 +153,12 @@ float TStandardEstimation::getquantileOfTrueParam(int p, float t) const {
     float u = (t - x(k - 1)) / (x(k) - x(k - 1));
     float h = P(k - 1) + u * (P(k) - P(k - 1));
     float range = mySimData->paramMaxima[p - 1] - mySimData->paramMinima[p - 1];
-    return static_cast<float>(range * (step * S + step * u * (h + P(k - 1))) / (2.0 * marginalAreas(p)));
+    float quantile = static_cast<float>(range * (step * S + step * u * (h + P(k - 1))) / (2.0 * marginalAreas(p)));
+    if (std::isfinite(quantile)) return quantile;
+    // A range near the largest float leaves the product beyond single
+    // precision, though the share is at most 1.
+    return static_cast<float>(static_cast<double>(range) * (step * S + step * u * (h + P(k - 1))) /
+                              (2.0 * marginalAreas(p)));
 }
 
 float TStandardEstimation::getquantileOfTrueParamScaled(int p, float t) const {
@@ -196,7 +201,15 @@ float TStandardEstimation::getRMISEOfTrueParam(int p, float t) const {
         float d = thetaParameterScale(p, k) - t;
         Q += step * static_cast<float>(posteriorMatrix(k, p)) * d * d;
     }
-    return std::sqrt(Q / static_cast<float>(marginalAreas(p)));
+    float error = std::sqrt(Q / static_cast<float>(marginalAreas(p)));
+    if (std::isfinite(error)) return error;
+    // Squares of values beyond 1e19 leave single precision.
+    double wide = 0.0;
+    for (int k = 1; k <= posteriorDensityPoints; ++k) {
+        double d = static_cast<double>(thetaParameterScale(p, k)) - t;
+        wide += step * static_cast<float>(posteriorMatrix(k, p)) * d * d;
+    }
+    return static_cast<float>(std::sqrt(wide / marginalAreas(p)));
 }
 
 float TStandardEstimation::getREMODEOfTrueParam(int p, float t) const { return std::fabs(getPositionofMode(p) - t); }

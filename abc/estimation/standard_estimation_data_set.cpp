@@ -26,7 +26,7 @@ void TStandardEstimation::estimateDataSet(int i) {
     myObsData->getObsValuesIntoColumnVector(i, obsValues);
     performLinearRegression(true);
     calculatePosterior(true);
-    reportEffectiveNumberOfPeaks("observed data set " + my_string(i));
+    reportPosteriorTrust("observed data set " + my_string(i));
     printMarginalDensity(i);
 
     calculateSmoothedRetainedMatrix();

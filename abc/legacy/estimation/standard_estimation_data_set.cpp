@@ -24,7 +24,7 @@ void TStandardEstimation::estimateDataSet(int i) {
     myObsData->getObsValuesIntoColumnVector(i, obsValues);
     performLinearRegression(false);
     calculatePosterior(true);
-    reportEffectiveNumberOfPeaks("observed data set " + my_string(i));
+    reportPosteriorTrust("observed data set " + my_string(i));
     if (doJointPosterior) calculateJointPosterior();
     printMarginalDensity(i);
 
