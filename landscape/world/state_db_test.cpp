@@ -122,6 +122,44 @@ TEST(HistoryStore, EmigrantsBecomeTheNeighboursImmigrants) {
     }
 }
 
+// A store of many histories has its blocks from the system, zeroed page by
+// page as they are first written: a count written over with 0 reads 0, and a
+// further run's forgetting of the moves between layers gives every count
+// back as 0, as in a store of few histories.
+TEST(HistoryStore, LargeBlocksReadAsTheSmallOnes) {
+    NumLayers = 2;
+    // With 100000 every block holds 2 MB or more.
+    for (const long histories : {3L, 100000L}) {
+        SCOPED_TRACE(histories);
+        StateDB store(nullptr, 1, static_cast<int>(histories));
+        for (long k = 0; k < histories; ++k) store.histories.Add(new StateOfDemes(nullptr));
+        ASSERT_TRUE(store.allocateStateStores(5));
+        StateOfDemes& last = *store[histories - 1];
+        StateOfDemes& first = *store[0];
+        for (StateOfDemes* h : {&first, &last}) {
+            h->layers[1].individuals.set(7, 2);
+            h->layers[1].immigrantsFromWest.set(9, 1);
+            h->set_migrBetweenDemes(0, 1, 11, 2);
+            h->set_migrBetweenDemes(1, 0, 12, 0);
+        }
+        EXPECT_EQ(last.layers[1].individuals.get(2), 7);
+        EXPECT_EQ(last.layers[1].immigrantsFromWest.get(1), 9);
+        EXPECT_EQ(last.layers[0].immigrantsFromWest.get(1), 0);
+        EXPECT_EQ(last.get_migrBetweenDemes(0, 1, 2), 11);
+        last.layers[1].individuals.set(0, 2);
+        EXPECT_EQ(last.layers[1].individuals.get(2), 0);
+        store.forgetMoves();
+        for (StateOfDemes* h : {&first, &last}) {
+            EXPECT_EQ(h->get_migrBetweenDemes(0, 1, 2), 0);
+            EXPECT_EQ(h->get_migrBetweenDemes(1, 0, 0), 0);
+            EXPECT_EQ(h->layers[1].immigrantsFromWest.get(1), 9);
+        }
+        first.set_migrBetweenDemes(0, 1, 13, 1);
+        EXPECT_EQ(first.get_migrBetweenDemes(0, 1, 1), 13);
+    }
+    NumLayers = 1;
+}
+
 TEST(HistoryStore, LongDistancePairsInCallOrder) {
     test_support::WorldDirectory dir;
     World world;
