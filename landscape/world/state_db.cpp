@@ -7,16 +7,42 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "world/cell.h"
+#include "world/exception.h"
 #include "world/globals.h"
 #include "world/log_file.h"
 #include "world/settings.h"
 
 namespace tarnwick {
+
+void refuseShortCount(const cell& c, int layer, const std::string& what) {
+    std::ostringstream text;
+    text << "AllowShortIntForNumberOfIndividuals = 1 keeps the history's counts in 16 bits, at most "
+         << LargestShortCount << ", but at generation " << CurrentGeneration << " P" << layer + 1
+         << " in the cell at row " << c.row + 1 << ", column " << c.col + 1 << " (capacity "
+         << (layer >= 0 && layer < cell::MaxLayers ? c.states[layer].K : 0) << ") would " << what
+         << ": leave the option out (or give it 0) to keep counts of up to " << LargestCount;
+    throw TException(text.str().c_str(), _FATAL_ERROR);
+}
+
+void refuseShortIndividuals(const cell& c, int layer, long long count) {
+    refuseShortCount(c, layer, "hold " + std::to_string(count) + " individuals");
+}
+
+void StateDB::refuseShortMixing(const cell& c, int from, int count) {
+    refuseShortCount(c, from, "send " + std::to_string(count) + " individuals to P" + std::to_string(2 - from));
+}
+
+void StateDB::refuseShortEmigrants(const cell& c, int layer, int slot, int count) {
+    // The slot is the receiver's side: its south is the sender's north.
+    const char* toward = slot == FromSouth ? "north" : slot == FromNorth ? "south" : slot == FromWest ? "east" : "west";
+    refuseShortCount(c, layer, "send " + std::to_string(count) + " emigrants to its " + toward + " neighbour");
+}
 
 TimeStoFull* StatesOfCell::series(int k) {
     TimeStoFull* all[5] = {&immigrantsFromNorth, &immigrantsFromSouth, &immigrantsFromEast, &immigrantsFromWest,

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -41,6 +42,19 @@ private:
     const MigrantPair* first = nullptr;
     std::size_t count = 0;
 };
+
+// The largest count a history in 16 bits keeps
+// (AllowShortIntForNumberOfIndividuals = 1).
+constexpr int LargestShortCount = 32767;
+
+// A count that a history in 16 bits cannot keep: the run cannot go on with
+// it wrapped. Raises TException naming the option, the generation, the
+// population (layer) and the cell (with its capacity), and what it would
+// store (`what`, e.g. "hold 40000 individuals").
+[[noreturn]] void refuseShortCount(const cell& c, int layer, const std::string& what);
+// The same for the count of individuals of the layer in the cell: out of
+// the way of the loops that store them.
+[[noreturn, gnu::cold, gnu::noinline]] void refuseShortIndividuals(const cell& c, int layer, long long count);
 
 // The history of one layer in one cell, for generations 0 .. EndTime.
 class StatesOfCell {
@@ -189,6 +203,11 @@ public:
             else if (row16)
                 storeCount(row16[at], static_cast<int16_t>(static_cast<uint16_t>(value)));
         }
+        // Whether the row keeps the count as it is (a row in 16 bits keeps
+        // at most LargestShortCount).
+        bool keeps(long long value) const {
+            return row16 == nullptr || (value >= -32768 && value <= LargestShortCount);
+        }
         // The count of the history at demeIndex k; 0 outside the store.
         int get(long k) const {
             if (k < 0 || static_cast<unsigned long>(k) >= columns) return 0;
@@ -296,6 +315,8 @@ public:
     // layer.
     void recordMixing(const int& generation, const cell& c, const int& toSecond, const int& toFirst) {
         if (mixingRows.generation != generation) refreshMixingRows(generation);
+        if (!mixingRows.toSecond.keeps(toSecond)) refuseShortMixing(c, 0, toSecond);
+        if (!mixingRows.toFirst.keeps(toFirst)) refuseShortMixing(c, 1, toFirst);
         mixingRows.toSecond.set(c, toSecond);
         mixingRows.toFirst.set(c, toFirst);
     }
@@ -308,6 +329,8 @@ public:
     bool holdsLongDistancePairs() const { return longDistancePairs != 0; }
 
 private:
+    [[noreturn, gnu::cold]] static void refuseShortMixing(const cell& c, int from, int count);
+    [[noreturn, gnu::cold]] static void refuseShortEmigrants(const cell& c, int layer, int slot, int count);
     void recordMigrantPairNow(int generation, cell* source, cell* target, int count, int layer);
     void endPass(bool record);
     struct PendingPair {
@@ -332,8 +355,15 @@ private:
 
         // c's emigrants into its neighbours' slots, each slot found from
         // the neighbour itself; one test of the count width for all four.
+        // In 16 bits a count beyond them is refused before any is stored.
         template <class Count>
         void put(Count* row, const cell& c, int toNorth, int toSouth, int toEast, int toWest) const {
+            if constexpr (sizeof(Count) == 2) {
+                check(c, c.north, FromSouth, toNorth);
+                check(c, c.south, FromNorth, toSouth);
+                check(c, c.east, FromWest, toEast);
+                check(c, c.west, FromEast, toWest);
+            }
             putOne(row, c.north, FromSouth, toNorth);
             putOne(row, c.south, FromNorth, toSouth);
             putOne(row, c.east, FromWest, toEast);
@@ -341,6 +371,9 @@ private:
         }
         bool holds(const cell* to) const {
             return to && to->history && static_cast<unsigned long>(to->demeIndex) < columns;
+        }
+        void check(const cell& c, const cell* to, int slot, int value) const {
+            if (holds(to) && (value > LargestShortCount || value < -32768)) refuseShortEmigrants(c, layer, slot, value);
         }
         template <class Count>
         void putOne(Count* row, const cell* to, int slot, int value) const {

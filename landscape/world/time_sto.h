@@ -79,6 +79,9 @@ public:
 
     int getLength() const { return length; }
     bool isShort() const { return useShort; }
+    // Whether the series keeps the count as it is (in 16 bits, from -32768
+    // to 32767).
+    bool keeps(long long value) const { return !useShort || (value >= -32768 && value <= 32767); }
     Layout layout() const {
         Layout where;
         if (useShort)
