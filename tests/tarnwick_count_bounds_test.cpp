@@ -53,6 +53,10 @@ struct LargeWorld {
         dir.write("kl.txt", "1\n0 k.txt\n");
         dir.write("k.txt", "1 " + capacity + "\n");
         dir.write("p.col", "1\nA 0 0.5 0.5 0\n");
+        // Two samples of DNA, for a script that goes on to the genetic
+        // simulation.
+        dir.write("s.sam", "2\nA 8 0 2.5 2.5\nB 6 0 0.5 1.5\n");
+        dir.write("g.par", "1\n#chromosome\n1\nDNA 30 0 0.01 0.6\n");
         result = test_support::playScript(dir, script);
     }
     // The counts of a generation's density raster.
@@ -130,6 +134,84 @@ TEST(CountBounds, ACountBeyondAnIntStopsTheRunAtItsGeneration) {
     EXPECT_NEAR(first[1], 1800000000, 256);
     EXPECT_GT(second[1], 1900000000);
     EXPECT_LT(second[1], 2000000000);
+}
+
+// With AllowShortIntForNumberOfIndividuals = 1 the history keeps 16 bits a
+// count: the first count beyond 32767 that a run would store stops it there,
+// whether a capacity, a source or migrants bring it (a cell may take in more
+// than its capacity). It wrapped before: the densities went negative and the
+// genetic step moved lineages by them into a population the world lacks.
+TEST(CountBounds, ASixteenBitHistoryStopsTheRunAtTheFirstCountItCannotKeep) {
+    const std::string stopped = "ERROR line 4: Problem when simulating world: AllowShortIntForNumberOfIndividuals = 1 "
+                                "keeps the history's counts in 16 bits, at most 32767, but at generation ";
+    const std::string remedy = ": leave the option out (or give it 0) to keep counts of up to 2147483647\n";
+    const std::string square = Header5x5 + "1 1 1 1 1\n1 1 1 1 1\n1 1 1 1 1\n1 1 1 1 1\n1 1 1 1 1\n";
+    const std::string pair = "ncols 2\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\nnodata_value -9999\n1 1\n";
+    const std::string centre = "1\nC 100 2.5 2.5 0 0 0 0 0 0\n";
+    const Keys shortCounts = {{"AllowShortIntForNumberOfIndividuals", "1"}, {"EndTime", "40"}};
+    Keys wideCounts = shortCounts;
+    wideCounts["AllowShortIntForNumberOfIndividuals"] = "0";
+    Keys allAtOnce = shortCounts;
+    allAtOnce["MigrationRate"] = "1";
+    const std::vector<std::string> toGenetics = {UpToRun[0], UpToRun[1], UpToRun[2], UpToRun[3],
+                                                 "click FrictionForm.ButtonSimulGenetdata"};
+    const std::vector<std::string> rastersAndGenetics = {UpToRun[0], UpToRun[1], UpToRun[2],
+                                                         "click FrictionForm.LoadVostokDataButton",
+                                                         "set FrictionForm.GenerateBMPEdit1 1", UpToRun[3],
+                                                         "click FrictionForm.ButtonSimulGenetdata"};
+    // The stop the 32-bit run of a capacity gives: its first generation
+    // with a count beyond 32767, the first such cell in row order.
+    const auto firstBeyond = [&](const std::string& capacity) {
+        const LargeWorld wide(wideCounts, square, centre, capacity, rastersAndGenetics);
+        EXPECT_EQ(wide.result.status, 0) << wide.result.err;
+        for (int g = 0; g <= 40; ++g) {
+            const std::vector<long long> counts = wide.densities(g);
+            for (std::size_t k = 0; k < counts.size(); ++k)
+                if (counts[k] > 32767)
+                    return stopped + std::to_string(g) + " P1 in the cell at row " + std::to_string(k / 5 + 1) +
+                           ", column " + std::to_string(k % 5 + 1) + " (capacity " + capacity + ") would hold " +
+                           std::to_string(counts[k]) + " individuals" + remedy;
+        }
+        return std::string("no count beyond 32767");
+    };
+    struct Case {
+        const char* what;
+        Keys keys;
+        std::string map, sources, capacity, message;
+    };
+    const std::vector<Case> cases = {
+        {"a capacity of 70000", shortCounts, square, centre, "70000", firstBeyond("70000")},
+        // The migrants take a cell beyond a capacity the history keeps.
+        {"a capacity of 32767", shortCounts, square, centre, "32767", firstBeyond("32767")},
+        {"a source of 40000", shortCounts, square, "1\nC 40000 2.5 2.5 0 0 0 0 0 0\n", "70000",
+         stopped + "0 P1 in the cell at row 3, column 3 (capacity 70000) would hold 40000 individuals" + remedy},
+        // 30000 grow to 37058 (1.5 x 30000 / (1 + 0.5 x 30000 / 70000)),
+        // which all leave for the one neighbour.
+        {"the emigrants to one neighbour", allAtOnce, pair, "1\nA 30000 0.5 0.5 0 0 0 0 0 0\n", "70000",
+         stopped + "1 P1 in the cell at row 1, column 1 (capacity 70000) would send 37058 emigrants to its east "
+                   "neighbour" +
+             remedy},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LargeWorld world(c.keys, c.map, c.sources, c.capacity, toGenetics);
+        EXPECT_EQ(world.result.status, 1) << world.result.out;
+        EXPECT_EQ(world.result.err, c.message);
+        EXPECT_FALSE(world.dir.exists("GeneticsOutput/world_s_1.omp"));
+    }
+
+    // Within 16 bits the run is the 32-bit one, and a world of one
+    // population goes through the genetic simulation without PropFile.
+    const LargeWorld narrow(shortCounts, square, centre, "20000", rastersAndGenetics);
+    ASSERT_EQ(narrow.result.status, 0) << narrow.result.err;
+    const LargeWorld wide(wideCounts, square, centre, "20000", rastersAndGenetics);
+    ASSERT_EQ(wide.result.status, 0) << wide.result.err;
+    for (int g = 0; g <= 40; ++g) {
+        const std::string name = "ascii/density_g" + std::to_string(g) + ".asc";
+        EXPECT_EQ(narrow.dir.read(name), wide.dir.read(name)) << name;
+    }
+    for (const LargeWorld* w : {&narrow, &wide})
+        EXPECT_NE(w->dir.read("GeneticsOutput/world_s_1.omp").find("NbSamples=2"), std::string::npos);
 }
 
 TEST(CountBounds, ACoastOrRiverFactorBeyondACountIsRefused) {

@@ -178,8 +178,9 @@ private:
     // which takes their places in `lineages` through `replace`.
     template <class Replace>
     TNode* join(TNode* a, TNode* b, const int& time, const int& generation, TTree& tree, Replace replace);
-    // Records a move on the node when the run keeps migration records.
-    void recordMove(TNode* node, int deme, int generation, int layer, bool withOneLayer) const;
+    // Records a move on the node when the run keeps migration records (two
+    // populations and PropFile not 0).
+    void recordMove(TNode* node, int deme, int generation, int layer) const;
 };
 
 }  // namespace tarnwick

@@ -21,8 +21,10 @@ constexpr int MaxDeadDraws = 1000;
 
 }  // namespace
 
-void TDeme::recordMove(TNode* node, int deme, int generation, int layerOfMove, bool withOneLayer) const {
-    if (!withOneLayer && NumLayers <= 1) return;
+void TDeme::recordMove(TNode* node, int deme, int generation, int layerOfMove) const {
+    // Only a world of two populations keeps moves (PropFile): one of one
+    // never reads the key.
+    if (NumLayers <= 1) return;
     if (!CurrentDemeCollection->recordsMigrations()) return;
     node->Store_Node_Migration(deme, generation, layerOfMove);
 }
@@ -199,9 +201,9 @@ void TDeme::implementMigration(const int& layerOfEntry, const StoredCounts& coun
         --t;
         ++NumMigrationEvents;
         if (destination == here)
-            recordMove(node, demeNumber, g - 1, other, true);
+            recordMove(node, demeNumber, g - 1, other);
         else
-            recordMove(node, destinationNumber, g - 1, layerOfEntry, false);
+            recordMove(node, destinationNumber, g - 1, layerOfEntry);
     }
     if (d == 0 && curNumLineages != 0) Move_Genes_If_NextSize_Equal_Zero(layerOfEntry);
 }
@@ -255,7 +257,7 @@ void TDeme::Move_Genes_If_NextSize_Equal_Zero(const int& layerOfEntry) {
                     TNode* node = lineages.dataAtRank(0);
                     moveLineageTo(0, s.target, other);
                     ++NumMigrationEvents;
-                    if (s.target == here) recordMove(node, demeNumber, g - 1, other, true);
+                    if (s.target == here) recordMove(node, demeNumber, g - 1, other);
                 }
                 return;
             }
@@ -271,7 +273,7 @@ void TDeme::Move_Genes_If_NextSize_Equal_Zero(const int& layerOfEntry) {
         TNode* node = lineages.dataAtRank(0);
         moveLineageTo(0, s.target, layerOfEntry);
         ++NumMigrationEvents;
-        recordMove(node, s.target->demeIndex, g - 1, layerOfEntry, false);
+        recordMove(node, s.target->demeIndex, g - 1, layerOfEntry);
     }
 }
 
@@ -295,7 +297,7 @@ void TDeme::implementMultiOriginMigration(const int& generation, const float& ra
         }
         const DemeEntry entry = demes.activeDemes[j];
         TDeme* target = demes.demeAt(entry.cell, entry.layer);
-        recordMove(lineage.node(), entry.cell, generation, entry.layer, false);
+        recordMove(lineage.node(), entry.cell, generation, entry.layer);
         sendLineage(lineage.take(), target->demeCell, target->demeCell->demeIndex, entry.layer);
         ++NumMigrationEvents;
     }
@@ -305,7 +307,7 @@ void TDeme::moveAllLineagesTo(cell* target, const int& generation, const int& ta
     while (curNumLineages > 0) {
         TNode* node = lineages.dataAtRank(0);
         moveLineageTo(0, target, targetLayer);
-        recordMove(node, target->demeIndex, generation, targetLayer, false);
+        recordMove(node, target->demeIndex, generation, targetLayer);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <climits>
 #include <fstream>
 #include <map>
+#include <string>
 
 #include "world/cell.h"
 #include "world/state_db.h"
@@ -360,7 +361,11 @@ bool ImportExportUtils::generateSourceFromOtherLayer(CellGrid& grid, TSettings& 
     here->states[layer]._N_POP = current + moved;
     here->states[other]._N_POP = before - moved;
     if (StateOfDemes* history = here->history) {
-        history->layers[layer].individuals.set(here->states[layer]._N_POP, t);
+        const int grown = here->states[layer]._N_POP;
+        if (!history->layers[layer].individuals.keeps(grown))
+            refuseShortCount(*here, layer, "hold " + std::to_string(grown) + " individuals with the new source " +
+                                               std::string(s.name.c_str()));
+        history->layers[layer].individuals.set(grown, t);
         history->set_migrBetweenDemes(other, layer, moved, t);
         history->layers[other].individuals.set(here->states[other]._N_POP, t);
     }

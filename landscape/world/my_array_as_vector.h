@@ -107,6 +107,20 @@ public:
         return ++used;
     }
 
+    // Room for at least n elements in one step, for a caller that knows how
+    // many it will add: growing step by step copies the array once a step.
+    // False (the array as it was) when the room cannot be had.
+    bool Reserve(long n) {
+        if (n <= limit) return true;
+        T** fresh = new (std::nothrow) T*[n]();
+        if (fresh == nullptr) return false;
+        for (long i = 0; i < used; ++i) fresh[i] = items[i];
+        delete[] items;
+        items = fresh;
+        limit = n;
+        return true;
+    }
+
     // Deletes the elements when it owns them; the count becomes 0.
     void Flush() {
         if (owning)

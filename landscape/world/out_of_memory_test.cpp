@@ -22,20 +22,27 @@ using test_support::failNothrowAllocation;
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST(OutOfMemory, APartlyMadeGridIsReleasedAndTheNextOneIsMade) {
-    test_support::WorldDirectory dir;
-    World world;
-    world.Settings.mapParameter["RealBPTime"] = "-100";
-    world.NumRows = 2;
-    world.NumCols = 3;
-    failNothrowAllocation(4);  // the entries, two cells, then the third cell
-    EXPECT_FALSE(world.AllocateCells());
-    EXPECT_EQ(world.NumCells, 0);
-    EXPECT_FALSE(world.WorldMatrix.exists());
-    EXPECT_TRUE(contains(dir.log(), "      ERROR: {World::AllocateCells()} [unable to allocate {World::WorldMatrix}]\n"));
+    // The entries, the marks of the cells made, then the cells.
+    for (long failing : {1, 2, 3}) {
+        test_support::WorldDirectory dir;
+        World world;
+        world.Settings.mapParameter["RealBPTime"] = "-100";
+        world.NumRows = 2;
+        world.NumCols = 3;
+        failNothrowAllocation(failing);
+        EXPECT_FALSE(world.AllocateCells()) << failing;
+        failNothrowAllocation(0);
+        EXPECT_EQ(world.NumCells, 0) << failing;
+        EXPECT_FALSE(world.WorldMatrix.exists()) << failing;
+        EXPECT_TRUE(
+            contains(dir.log(), "      ERROR: {World::AllocateCells()} [unable to allocate {World::WorldMatrix}]\n"))
+            << failing;
 
-    EXPECT_TRUE(world.AllocateCells());
-    EXPECT_EQ(world.NumCells, 6);
-    EXPECT_EQ(world.WorldMatrix(1, 2)->col, 2);
+        EXPECT_TRUE(world.AllocateCells()) << failing;
+        EXPECT_EQ(world.NumCells, 6) << failing;
+        EXPECT_EQ(world.WorldMatrix(1, 2)->row, 1) << failing;
+        EXPECT_EQ(world.WorldMatrix(1, 2)->col, 2) << failing;
+    }
 }
 
 TEST(OutOfMemory, HistoriesThatCannotBeMadeFailTheBuild) {
@@ -43,9 +50,9 @@ TEST(OutOfMemory, HistoriesThatCannotBeMadeFailTheBuild) {
         const char* what;
         long failing;
     };
-    // Five usable cells: five histories, then the block that holds the
-    // layer's five series of every history.
-    for (Case c : {Case{"a history", 3}, Case{"the series", 5 + 1}}) {
+    // Five usable cells: their layers, then the histories (together), then
+    // the block that holds the layer's five series of every history.
+    for (Case c : {Case{"the layers", 1}, Case{"the histories", 2}, Case{"the series", 3}}) {
         test_support::WorldDirectory dir;
         dir.fixture("world_2x3.txt");
         dir.fixture("present_2x3.asc");
@@ -59,7 +66,7 @@ TEST(OutOfMemory, HistoriesThatCannotBeMadeFailTheBuild) {
         EXPECT_TRUE(contains(dir.log(), "      ERROR: {World::CreateCellHistories()} [unable to allocate the cell histories]\n"))
             << c.what;
         EXPECT_EQ(contains(dir.log(), "ERROR{TimeStoFull::AllocateTimeStoFullMemory}: Cannot allocate memory!\n"),
-                  c.failing > 5)
+                  c.failing > 2)
             << c.what;
         EXPECT_TRUE(world.CreateCellHistories()) << c.what;
         EXPECT_EQ(world.StateDataBase->count(), 5) << c.what;
@@ -73,7 +80,7 @@ TEST(OutOfMemory, AHistoriesArrayThatCannotGrowFailsTheBuild) {
     test_support::writeWorld(dir, {row}, 1);
     World world;
     ASSERT_TRUE(test_support::buildUpToNoDataRemoval(world, "settings.txt"));
-    failNothrowAllocation(1003);  // 1002 histories, then the bigger array
+    failNothrowAllocation(1);  // the array for 1002 histories, before any
     EXPECT_FALSE(world.CreateCellHistories());
     failNothrowAllocation(0);
     EXPECT_EQ(world.StateDataBase->count(), 0);

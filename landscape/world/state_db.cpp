@@ -7,16 +7,42 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "world/cell.h"
+#include "world/exception.h"
 #include "world/globals.h"
 #include "world/log_file.h"
 #include "world/settings.h"
 
 namespace tarnwick {
+
+void refuseShortCount(const cell& c, int layer, const std::string& what) {
+    std::ostringstream text;
+    text << "AllowShortIntForNumberOfIndividuals = 1 keeps the history's counts in 16 bits, at most "
+         << LargestShortCount << ", but at generation " << CurrentGeneration << " P" << layer + 1
+         << " in the cell at row " << c.row + 1 << ", column " << c.col + 1 << " (capacity "
+         << (layer >= 0 && layer < cell::MaxLayers ? c.states[layer].K : 0) << ") would " << what
+         << ": leave the option out (or give it 0) to keep counts of up to " << LargestCount;
+    throw TException(text.str().c_str(), _FATAL_ERROR);
+}
+
+void refuseShortIndividuals(const cell& c, int layer, long long count) {
+    refuseShortCount(c, layer, "hold " + std::to_string(count) + " individuals");
+}
+
+void StateDB::refuseShortMixing(const cell& c, int from, int count) {
+    refuseShortCount(c, from, "send " + std::to_string(count) + " individuals to P" + std::to_string(2 - from));
+}
+
+void StateDB::refuseShortEmigrants(const cell& c, int layer, int slot, int count) {
+    // The slot is the receiver's side: its south is the sender's north.
+    const char* toward = slot == FromSouth ? "north" : slot == FromNorth ? "south" : slot == FromWest ? "east" : "west";
+    refuseShortCount(c, layer, "send " + std::to_string(count) + " emigrants to its " + toward + " neighbour");
+}
 
 TimeStoFull* StatesOfCell::series(int k) {
     TimeStoFull* all[5] = {&immigrantsFromNorth, &immigrantsFromSouth, &immigrantsFromEast, &immigrantsFromWest,
@@ -26,37 +52,48 @@ TimeStoFull* StatesOfCell::series(int k) {
 
 void StatesOfCell::resetLongDistance(int generations) {
     generationsStored = generations + 1;
-    clearLongDistance();
-    farGenerations.shrink_to_fit();
-    farPairs.shrink_to_fit();
+    far.reset();
 }
 
 MigrantPairList StatesOfCell::longDistanceImmigrants(int generation) const {
-    const auto [lo, hi] = std::equal_range(farGenerations.begin(), farGenerations.end(), generation);
+    if (!far) return {};
+    const std::vector<int>& at = far->generations;
+    const auto [lo, hi] = std::equal_range(at.begin(), at.end(), generation);
     if (lo == hi) return {};
-    return {farPairs.data() + (lo - farGenerations.begin()), static_cast<std::size_t>(hi - lo)};
+    return {far->pairs.data() + (lo - at.begin()), static_cast<std::size_t>(hi - lo)};
 }
 
 void StatesOfCell::recordLongDistanceImmigrants(int generation, cell* source, int count) {
     if (generation < 0 || generation >= generationsStored)
         throw std::out_of_range("no long-distance list for generation " + std::to_string(generation));
-    if (farGenerations.empty() || farGenerations.back() <= generation) {
-        farGenerations.push_back(generation);
-        farPairs.push_back({source, count});
+    if (!far) far = std::make_unique<FarLists>();
+    std::vector<int>& generations = far->generations;
+    std::vector<MigrantPair>& pairs = far->pairs;
+    if (generations.empty() || generations.back() <= generation) {
+        generations.push_back(generation);
+        pairs.push_back({source, count});
         return;
     }
     // An earlier generation than the last recorded: after its own pairs.
-    const auto at = std::upper_bound(farGenerations.begin(), farGenerations.end(), generation);
-    const std::ptrdiff_t k = at - farGenerations.begin();
-    farGenerations.insert(at, generation);
-    farPairs.insert(farPairs.begin() + k, {source, count});
+    const auto at = std::upper_bound(generations.begin(), generations.end(), generation);
+    const std::ptrdiff_t k = at - generations.begin();
+    generations.insert(at, generation);
+    pairs.insert(pairs.begin() + k, {source, count});
 }
 
 StateOfDemes::StateOfDemes(cell* owner)
-    : layers(new StatesOfCell[NumLayers]),
-      migrBetweenDemes(NumLayers > 1 ? new TimeStoFull[(NumLayers - 1) * NumLayers] : nullptr),
+    : layers(nullptr),
+      migrBetweenDemes(nullptr),
       owner(owner),
-      layerCount(NumLayers) {}
+      layerCount(NumLayers),
+      ownLayers(new StatesOfCell[NumLayers]),
+      ownBetween(NumLayers > 1 ? new TimeStoFull[(NumLayers - 1) * NumLayers] : nullptr) {
+    layers = ownLayers.get();
+    migrBetweenDemes = ownBetween.get();
+}
+
+StateOfDemes::StateOfDemes(cell* owner, int layerCount, StatesOfCell* layers, TimeStoFull* between)
+    : layers(layers), migrBetweenDemes(layerCount > 1 ? between : nullptr), owner(owner), layerCount(layerCount) {}
 
 const TimeStoFull* StateOfDemes::between(int i, int j) const {
     if (i < 0 || j < 0 || i >= layerCount || j >= layerCount || layerCount < 2) return nullptr;
@@ -82,26 +119,98 @@ void StateOfDemes::set_migrBetweenDemes(const int& i, const int& j, const int& v
     if (between(i, j)) migrBetweenDemes[seriesIndex(i, j, layerCount)].set(value, generation);
 }
 
-void StateDB::BlockFree::operator()(void* block) const { ::operator delete(block, std::align_val_t(alignment)); }
+void StateDB::BlockFree::operator()(void* block) const {
+    if (mapped)
+        munmap(block, mapped);
+    else
+        ::operator delete(block, std::align_val_t(alignment));
+}
 
 StateDB::StateDB(World* world) : world(world), histories(1000, 500) {}
 
 StateDB::StateDB(World* world, int rows, int cols) : world(world), histories(1000, 500), numRows(rows), numCols(cols) {}
 
+void StateDB::dropHistories() {
+    histories.Flush();
+    histories.setOwnsElements(true);
+    madeHistories.clear();
+    madeBetween.clear();
+    madeLayers.clear();
+}
+
+bool StateDB::makeHistories(const std::vector<cell*>& cells) {
+    dropHistories();
+    const long n = static_cast<long>(cells.size());
+    const int layers = NumLayers;
+    const long pairs = static_cast<long>(layers - 1) * layers;
+    bool made = histories.Reserve(n) && madeLayers.reserve(n * layers) && madeBetween.reserve(n * pairs) &&
+                madeHistories.reserve(n);
+    if (made) {
+        histories.setOwnsElements(false);
+        for (long k = 0; k < n; ++k) {
+            StatesOfCell* own = madeLayers.make();
+            for (int l = 1; l < layers; ++l) madeLayers.make();
+            TimeStoFull* between = nullptr;
+            for (long p = 0; p < pairs; ++p) {
+                TimeStoFull* series = madeBetween.make();
+                if (p == 0) between = series;
+            }
+            StateOfDemes* history = madeHistories.make(cells[k], layers, own, between);
+            histories.Add(history);
+            cells[k]->demeIndex = static_cast<int>(k);
+            cells[k]->history = history;
+        }
+        return true;
+    }
+    for (cell* c : cells) c->history = nullptr;
+    dropHistories();
+    return false;
+}
+
 namespace {
 
-// Zeroed room for `bytes` bytes and its alignment, or null. A walk back
+// Zeroed room for `bytes` bytes, or null, and how to free it. A walk back
 // through the histories reads a few counts of each of many cells a
-// generation: on small pages nearly every read misses the address cache too.
-std::pair<void*, std::size_t> allocateBlock(std::size_t bytes) {
+// generation: on small pages nearly every read misses the address cache too,
+// so a large block is mapped on large pages where the system has them. The
+// system zeroes its pages as they are first written: what a run never
+// writes of the history (the cells it never reaches) costs neither memory
+// nor the time to clear it.
+struct Room {
+    void* block = nullptr;
+    std::size_t alignment = 64;
+    // Bytes mapped from the system; 0 for a block of the heap.
+    std::size_t mapped = 0;
+};
+Room allocateBlock(std::size_t bytes) {
     constexpr std::size_t large = std::size_t(2) << 20;
-    const std::size_t alignment = bytes >= large ? large : 64;
-    const std::size_t rounded = (bytes + alignment - 1) / alignment * alignment;
-    void* block = ::operator new(rounded, std::align_val_t(alignment), std::nothrow);
-    if (block == nullptr) return {nullptr, alignment};
-    if (alignment == large) madvise(block, rounded, MADV_HUGEPAGE);
-    std::memset(block, 0, bytes);
-    return {block, alignment};
+    if (bytes < large) {
+        Room small;
+        small.block = ::operator new(bytes, std::align_val_t(small.alignment), std::nothrow);
+        if (small.block != nullptr) std::memset(small.block, 0, bytes);
+        return small;
+    }
+    if (bytes > SIZE_MAX - 2 * large) return {};
+    const std::size_t mapped = (bytes + large - 1) / large * large;
+    // Mapped with room to spare, then cut to a start on a large page.
+    const std::size_t spare = mapped + large;
+    void* region = mmap(nullptr, spare, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (region == MAP_FAILED) return {};
+    const auto first = reinterpret_cast<std::uintptr_t>(region);
+    const std::uintptr_t start = (first + large - 1) / large * large;
+    if (start > first) munmap(region, start - first);
+    const std::size_t after = first + spare - (start + mapped);
+    if (after > 0) munmap(reinterpret_cast<void*>(start + mapped), after);
+    void* block = reinterpret_cast<void*>(start);
+    madvise(block, mapped, MADV_HUGEPAGE);
+    return {block, large, mapped};
+}
+
+// Every count of a block zero again; a mapped block gives its pages back.
+template <class Block>
+void clearBlock(Block& block, std::size_t entries) {
+    if (block.get_deleter().mapped == 0 || madvise(block.get(), block.get_deleter().mapped, MADV_DONTNEED) != 0)
+        std::fill(block.get(), block.get() + entries, 0);
 }
 
 // Where a series of a history lies: its block, its entry among the history's
@@ -132,9 +241,10 @@ bool makeBlocks(Blocks& blocks, int layers, int pairs, long long entries) {
     for (int b = 0; b < 2 * layers + pairs; ++b) {
         const bool immigrants = b < 2 * layers && b % 2 == 0;
         const std::size_t bytes = static_cast<std::size_t>(immigrants ? 4 * entries : entries) * sizeof(Count);
-        const auto [block, alignment] = allocateBlock(bytes);
-        if (block == nullptr) return false;
-        blocks.emplace_back(static_cast<Count*>(block), typename Blocks::value_type::deleter_type{alignment});
+        const Room room = allocateBlock(bytes);
+        if (room.block == nullptr) return false;
+        blocks.emplace_back(static_cast<Count*>(room.block),
+                            typename Blocks::value_type::deleter_type{room.alignment, room.mapped});
     }
     return true;
 }
@@ -287,8 +397,8 @@ void StateDB::forgetMoves() {
     longDistancePairs = 0;
     const std::size_t entries = static_cast<std::size_t>(columns) * length;
     const std::size_t first = 2 * static_cast<std::size_t>(layersStored);
-    for (std::size_t b = first; b < blocks32.size(); ++b) std::fill(blocks32[b].get(), blocks32[b].get() + entries, 0);
-    for (std::size_t b = first; b < blocks16.size(); ++b) std::fill(blocks16[b].get(), blocks16[b].get() + entries, 0);
+    for (std::size_t b = first; b < blocks32.size(); ++b) clearBlock(blocks32[b], entries);
+    for (std::size_t b = first; b < blocks16.size(); ++b) clearBlock(blocks16[b], entries);
 }
 
 void StateDB::setMigrBetweenDemes(const int& generation, cell* c, const int& i, const int& j, const int& count) {

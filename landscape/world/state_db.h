@@ -1,8 +1,12 @@
 #ifndef TARNWICK_STATE_DB_H
 #define TARNWICK_STATE_DB_H
 
+#include <cstdint>
 #include <memory>
+#include <new>
+#include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "world/cell.h"
@@ -39,6 +43,19 @@ private:
     std::size_t count = 0;
 };
 
+// The largest count a history in 16 bits keeps
+// (AllowShortIntForNumberOfIndividuals = 1).
+constexpr int LargestShortCount = 32767;
+
+// A count that a history in 16 bits cannot keep: the run cannot go on with
+// it wrapped. Raises TException naming the option, the generation, the
+// population (layer) and the cell (with its capacity), and what it would
+// store (`what`, e.g. "hold 40000 individuals").
+[[noreturn]] void refuseShortCount(const cell& c, int layer, const std::string& what);
+// The same for the count of individuals of the layer in the cell: out of
+// the way of the loops that store them.
+[[noreturn, gnu::cold, gnu::noinline]] void refuseShortIndividuals(const cell& c, int layer, long long count);
+
 // The history of one layer in one cell, for generations 0 .. EndTime.
 class StatesOfCell {
 public:
@@ -54,8 +71,10 @@ public:
     void resetLongDistance(int generations);
     // Every long-distance list empty, the generations kept.
     void clearLongDistance() {
-        farGenerations.clear();
-        farPairs.clear();
+        if (far) {
+            far->generations.clear();
+            far->pairs.clear();
+        }
     }
 
     // The long-distance migrants received in a generation, in the order
@@ -66,16 +85,21 @@ public:
     void recordLongDistanceImmigrants(int generation, cell* source, int count);
     // Asks the processor for where the next pair goes, ahead of recording.
     void prefetchNextPair() const {
-        __builtin_prefetch(farGenerations.data() + farGenerations.size(), 1);
-        __builtin_prefetch(farPairs.data() + farPairs.size(), 1);
+        if (!far) return;
+        __builtin_prefetch(far->generations.data() + far->generations.size(), 1);
+        __builtin_prefetch(far->pairs.data() + far->pairs.size(), 1);
     }
 
 private:
     int generationsStored = 0;
     // Every pair received, by generation (a run records them in the order
-    // of its generations), the generation of each beside it.
-    std::vector<int> farGenerations;
-    std::vector<MigrantPair> farPairs;
+    // of its generations), the generation of each beside it. Made at the
+    // first pair: most cells of most worlds receive none.
+    struct FarLists {
+        std::vector<int> generations;
+        std::vector<MigrantPair> pairs;
+    };
+    std::unique_ptr<FarLists> far;
 };
 
 // The history of one cell: one StatesOfCell per layer and, with several
@@ -83,14 +107,20 @@ private:
 // between them inside the cell. Keeps the layer count it was made with.
 class StateOfDemes {
 public:
-    // With the layer count NumLayers in force.
+    // With the layer count NumLayers in force, its layers and series its
+    // own.
     explicit StateOfDemes(cell* owner);
+    // With `layerCount` layers and the (n - 1) n between-layer series held
+    // by the caller, who keeps them as long as the history lives (null
+    // with one layer).
+    StateOfDemes(cell* owner, int layerCount, StatesOfCell* layers, TimeStoFull* between);
     StateOfDemes(const StateOfDemes&) = delete;
     StateOfDemes& operator=(const StateOfDemes&) = delete;
 
-    std::unique_ptr<StatesOfCell[]> layers;
-    // (n - 1) n series, n the layer count; none with one layer.
-    std::unique_ptr<TimeStoFull[]> migrBetweenDemes;
+    // One per layer.
+    StatesOfCell* layers;
+    // (n - 1) n series, n the layer count; null with one layer.
+    TimeStoFull* migrBetweenDemes;
     // Written by the generation loop; -1 until then.
     int cellCol = -1, cellRow = -1;
     cell* owner;
@@ -108,6 +138,46 @@ public:
 private:
     const TimeStoFull* between(int i, int j) const;
     int layerCount;
+    // The layers and series of a history made on its own.
+    std::unique_ptr<StatesOfCell[]> ownLayers;
+    std::unique_ptr<TimeStoFull[]> ownBetween;
+};
+
+// Objects made one after the other in one allocation, destroyed with it
+// (in the reverse order).
+template <class T>
+class Slab {
+public:
+    Slab() = default;
+    Slab(const Slab&) = delete;
+    Slab& operator=(const Slab&) = delete;
+    ~Slab() { clear(); }
+
+    // Room for n objects, none made, in place of any before; false (and no
+    // room) when it cannot be had.
+    bool reserve(long n) {
+        clear();
+        if (n <= 0) return true;
+        if (static_cast<unsigned long>(n) > SIZE_MAX / sizeof(T)) return false;
+        room = static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t(alignof(T)), std::nothrow));
+        return room != nullptr;
+    }
+    // The next object, made with the arguments; within the room reserved.
+    template <class... Args>
+    T* make(Args&&... args) {
+        T* made = new (room + count) T(std::forward<Args>(args)...);
+        ++count;
+        return made;
+    }
+    void clear() {
+        while (count > 0) room[--count].~T();
+        ::operator delete(room, std::align_val_t(alignof(T)));
+        room = nullptr;
+    }
+
+private:
+    T* room = nullptr;
+    long count = 0;
 };
 
 // The store of the histories of every usable cell, in demeIndex order.
@@ -129,9 +199,14 @@ public:
             if (!c.history || static_cast<unsigned long>(c.demeIndex) >= columns) return;
             const long at = entry(c.demeIndex);
             if (row32)
-                row32[at] = value;
+                storeCount(row32[at], static_cast<int32_t>(value));
             else if (row16)
-                row16[at] = static_cast<int16_t>(static_cast<uint16_t>(value));
+                storeCount(row16[at], static_cast<int16_t>(static_cast<uint16_t>(value)));
+        }
+        // Whether the row keeps the count as it is (a row in 16 bits keeps
+        // at most LargestShortCount).
+        bool keeps(long long value) const {
+            return row16 == nullptr || (value >= -32768 && value <= LargestShortCount);
         }
         // The count of the history at demeIndex k; 0 outside the store.
         int get(long k) const {
@@ -169,6 +244,15 @@ public:
     // Owning; limit 1000, growth step 500.
     MY_TIArrayAsVector<StateOfDemes> histories;
     int numRows = 0, numCols = 0;
+
+    // A history for each cell, in their order, their layers and series made
+    // together (the histories array then does not own them); a cell's
+    // demeIndex becomes its place and its history that history. False, with
+    // no history and the cells' histories null, when they cannot be had.
+    bool makeHistories(const std::vector<cell*>& cells);
+    // No history any more (their cells keep their pointers: the caller
+    // clears them).
+    void dropHistories();
 
     // The history at demeIndex k.
     StateOfDemes* operator[](long k) const { return histories[k]; }
@@ -231,6 +315,8 @@ public:
     // layer.
     void recordMixing(const int& generation, const cell& c, const int& toSecond, const int& toFirst) {
         if (mixingRows.generation != generation) refreshMixingRows(generation);
+        if (!mixingRows.toSecond.keeps(toSecond)) refuseShortMixing(c, 0, toSecond);
+        if (!mixingRows.toFirst.keeps(toFirst)) refuseShortMixing(c, 1, toFirst);
         mixingRows.toSecond.set(c, toSecond);
         mixingRows.toFirst.set(c, toFirst);
     }
@@ -243,6 +329,8 @@ public:
     bool holdsLongDistancePairs() const { return longDistancePairs != 0; }
 
 private:
+    [[noreturn, gnu::cold]] static void refuseShortMixing(const cell& c, int from, int count);
+    [[noreturn, gnu::cold]] static void refuseShortEmigrants(const cell& c, int layer, int slot, int count);
     void recordMigrantPairNow(int generation, cell* source, cell* target, int count, int layer);
     void endPass(bool record);
     struct PendingPair {
@@ -267,17 +355,29 @@ private:
 
         // c's emigrants into its neighbours' slots, each slot found from
         // the neighbour itself; one test of the count width for all four.
+        // In 16 bits a count beyond them is refused before any is stored.
         template <class Count>
         void put(Count* row, const cell& c, int toNorth, int toSouth, int toEast, int toWest) const {
+            if constexpr (sizeof(Count) == 2) {
+                check(c, c.north, FromSouth, toNorth);
+                check(c, c.south, FromNorth, toSouth);
+                check(c, c.east, FromWest, toEast);
+                check(c, c.west, FromEast, toWest);
+            }
             putOne(row, c.north, FromSouth, toNorth);
             putOne(row, c.south, FromNorth, toSouth);
             putOne(row, c.east, FromWest, toEast);
             putOne(row, c.west, FromEast, toWest);
         }
+        bool holds(const cell* to) const {
+            return to && to->history && static_cast<unsigned long>(to->demeIndex) < columns;
+        }
+        void check(const cell& c, const cell* to, int slot, int value) const {
+            if (holds(to) && (value > LargestShortCount || value < -32768)) refuseShortEmigrants(c, layer, slot, value);
+        }
         template <class Count>
         void putOne(Count* row, const cell* to, int slot, int value) const {
-            if (to && to->history && static_cast<unsigned long>(to->demeIndex) < columns)
-                row[4 * static_cast<long>(to->demeIndex) + slot] = static_cast<Count>(value);
+            if (holds(to)) storeCount(row[4 * static_cast<long>(to->demeIndex) + slot], static_cast<Count>(value));
         }
     };
     const ImmigrantRow& immigrantRow(int layer, int generation) {
@@ -302,10 +402,12 @@ private:
     // The blocks the series are columns of, `length` generations each: two
     // per layer (its immigrants, rows of 4 x `columns` counts; its sizes,
     // rows of `columns` counts), then one per pair of layers.
-    // Blocks are aligned to `alignment`, on large pages where the system
-    // has them.
+    // A small block is aligned to `alignment`; a large one is `mapped`
+    // bytes mapped from the system, on large pages where the system has
+    // them.
     struct BlockFree {
         std::size_t alignment = 64;
+        std::size_t mapped = 0;
         void operator()(void* block) const;
     };
     template <class Count>
@@ -316,6 +418,11 @@ private:
     long columns = 0;
     int length = 0;
     int layersStored = 0;
+
+    // What makeHistories made, which the histories array points into.
+    Slab<StatesOfCell> madeLayers;
+    Slab<TimeStoFull> madeBetween;
+    Slab<StateOfDemes> madeHistories;
 };
 
 }  // namespace tarnwick

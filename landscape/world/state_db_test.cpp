@@ -93,13 +93,27 @@ TEST(HistoryStore, EmigrantsBecomeTheNeighboursImmigrants) {
             for (cell* c : world.UsableCells) sum += c->getTotalImmigrants(generation, layer);
             return sum;
         };
-        store.recordEmigrants(2, g(1, 1), 0, 1, 2, 3, 40000);
+        // The largest count each keeps.
+        const int large = shortCounts ? 32767 : 40000;
+        store.recordEmigrants(2, g(1, 1), 0, 1, 2, 3, large);
         EXPECT_EQ(g(0, 1)->getImmigrantsFromSouth(2, 0), 1);
         EXPECT_EQ(g(2, 1)->getImmigrantsFromNorth(2, 0), 2);
         EXPECT_EQ(g(1, 2)->getImmigrantsFromWest(2, 0), 3);
-        EXPECT_EQ(g(1, 0)->getImmigrantsFromEast(2, 0), shortCounts ? -25536 : 40000);
+        EXPECT_EQ(g(1, 0)->getImmigrantsFromEast(2, 0), large);
         EXPECT_EQ(g(1, 1)->getTotalImmigrants(2, 0), 0);
-        EXPECT_EQ(total(2, 0), 6 + (shortCounts ? -25536 : 40000));
+        EXPECT_EQ(total(2, 0), 6 + large);
+        // A count beyond 16 bits is refused, naming the sender and the side.
+        if (shortCounts) {
+            CurrentGeneration = 2;
+            const auto refused = [&] { store.recordEmigrants(2, g(1, 1), 0, 0, 32768, 0, 0); };
+            EXPECT_EQ(test_support::thrownTarnwickMessage(refused),
+                      "AllowShortIntForNumberOfIndividuals = 1 keeps the history's counts in 16 bits, at most 32767, "
+                      "but at generation 2 P1 in the cell at row 2, column 2 (capacity 0) would send 32768 "
+                      "emigrants to its south neighbour: leave the option out (or give it 0) to keep counts of up "
+                      "to 2147483647");
+            CurrentGeneration = 0;
+            EXPECT_EQ(g(2, 1)->getImmigrantsFromNorth(2, 0), 2);
+        }
         // A corner has two neighbours; the missing ones are skipped.
         store.recordEmigrants(1, g(0, 0), 0, 9, 8, 7, 6);
         EXPECT_EQ(g(1, 0)->getImmigrantsFromNorth(1, 0), 8);
@@ -109,7 +123,7 @@ TEST(HistoryStore, EmigrantsBecomeTheNeighboursImmigrants) {
         store.recordEmigrants(3, g(1, 1), 0, 5, 5, 5, 5);
         store.recordEmigrants(2, g(1, 1), 1, 5, 5, 5, 5);
         store.recordEmigrants(-1, g(1, 1), 0, 5, 5, 5, 5);
-        EXPECT_EQ(total(2, 0), 6 + (shortCounts ? -25536 : 40000));
+        EXPECT_EQ(total(2, 0), 6 + large);
         EXPECT_EQ(total(1, 0), 15);
         EXPECT_EQ(total(0, 0), 0);
         // Nor does a neighbour without a history, nor any cell for it.
@@ -120,6 +134,70 @@ TEST(HistoryStore, EmigrantsBecomeTheNeighboursImmigrants) {
         EXPECT_EQ(g(0, 1)->getImmigrantsFromSouth(1, 0), 0);
         EXPECT_EQ(total(1, 0), 15);
     }
+}
+
+// The moves between two populations in 16 bits: up to 32767 kept, beyond
+// refused naming the population they leave.
+TEST(HistoryStore, SixteenBitMixingKeepsItsBound) {
+    test_support::WorldDirectory dir;
+    World world;
+    dir.write("map.asc", test_support::asciiGrid({"1 1"}));
+    dir.write("two.txt", test_support::worldSettings("map.asc", 2,
+                                                     "DoublePopulationMode = 1\n"
+                                                     "AllowShortIntForNumberOfIndividuals = 1\n"));
+    ASSERT_TRUE(test_support::buildUpToNeighbours(world, "two.txt"));
+    StateDB& store = *world.StateDataBase;
+    cell& c = *world.WorldMatrix(0, 1);
+    store.recordMixing(1, c, 32767, 5);
+    EXPECT_EQ(c.history->get_migrBetweenDemes(0, 1, 1), 32767);
+    EXPECT_EQ(c.history->get_migrBetweenDemes(1, 0, 1), 5);
+    const std::string bound = "AllowShortIntForNumberOfIndividuals = 1 keeps the history's counts in 16 bits, at most "
+                              "32767, but at generation 0 ";
+    const std::string remedy = ": leave the option out (or give it 0) to keep counts of up to 2147483647";
+    EXPECT_EQ(test_support::thrownTarnwickMessage([&] { store.recordMixing(2, c, 32768, 0); }),
+              bound + "P1 in the cell at row 1, column 2 (capacity 0) would send 32768 individuals to P2" + remedy);
+    EXPECT_EQ(test_support::thrownTarnwickMessage([&] { store.recordMixing(2, c, 0, 40000); }),
+              bound + "P2 in the cell at row 1, column 2 (capacity 0) would send 40000 individuals to P1" + remedy);
+    EXPECT_EQ(c.history->get_migrBetweenDemes(0, 1, 2), 0);
+    NumLayers = 1;
+}
+
+// A store of many histories has its blocks from the system, zeroed page by
+// page as they are first written: a count written over with 0 reads 0, and a
+// further run's forgetting of the moves between layers gives every count
+// back as 0, as in a store of few histories.
+TEST(HistoryStore, LargeBlocksReadAsTheSmallOnes) {
+    NumLayers = 2;
+    // With 100000 every block holds 2 MB or more.
+    for (const long histories : {3L, 100000L}) {
+        SCOPED_TRACE(histories);
+        StateDB store(nullptr, 1, static_cast<int>(histories));
+        for (long k = 0; k < histories; ++k) store.histories.Add(new StateOfDemes(nullptr));
+        ASSERT_TRUE(store.allocateStateStores(5));
+        StateOfDemes& last = *store[histories - 1];
+        StateOfDemes& first = *store[0];
+        for (StateOfDemes* h : {&first, &last}) {
+            h->layers[1].individuals.set(7, 2);
+            h->layers[1].immigrantsFromWest.set(9, 1);
+            h->set_migrBetweenDemes(0, 1, 11, 2);
+            h->set_migrBetweenDemes(1, 0, 12, 0);
+        }
+        EXPECT_EQ(last.layers[1].individuals.get(2), 7);
+        EXPECT_EQ(last.layers[1].immigrantsFromWest.get(1), 9);
+        EXPECT_EQ(last.layers[0].immigrantsFromWest.get(1), 0);
+        EXPECT_EQ(last.get_migrBetweenDemes(0, 1, 2), 11);
+        last.layers[1].individuals.set(0, 2);
+        EXPECT_EQ(last.layers[1].individuals.get(2), 0);
+        store.forgetMoves();
+        for (StateOfDemes* h : {&first, &last}) {
+            EXPECT_EQ(h->get_migrBetweenDemes(0, 1, 2), 0);
+            EXPECT_EQ(h->get_migrBetweenDemes(1, 0, 0), 0);
+            EXPECT_EQ(h->layers[1].immigrantsFromWest.get(1), 9);
+        }
+        first.set_migrBetweenDemes(0, 1, 13, 1);
+        EXPECT_EQ(first.get_migrBetweenDemes(0, 1, 1), 13);
+    }
+    NumLayers = 1;
 }
 
 TEST(HistoryStore, LongDistancePairsInCallOrder) {

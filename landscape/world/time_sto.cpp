@@ -9,20 +9,24 @@ namespace tarnwick {
 
 void TimeStoFull::release() {
     if (owned) {
-        delete[] where.values32;
-        delete[] where.values16;
+        if (useShort)
+            delete[] short16();
+        else
+            delete[] wide32();
     }
-    where = Layout();
+    values = nullptr;
+    stride = 1;
+    length = 0;
+    useShort = false;
     owned = false;
 }
 
-void TimeStoFull::useColumn(int32_t* base32, int16_t* base16, int entries, long stride) {
+void TimeStoFull::useColumn(int32_t* base32, int16_t* base16, int entries, long step) {
     release();
-    where.values32 = base32;
-    where.values16 = base16;
     useShort = base16 != nullptr;
-    where.length = entries;
-    where.stride = stride;
+    values = useShort ? static_cast<void*>(base16) : static_cast<void*>(base32);
+    length = values ? entries : 0;
+    stride = step;
 }
 
 bool TimeStoFull::AllocateTimeStoFullMemory(const int& generations, bool wantShort) {
@@ -30,15 +34,15 @@ bool TimeStoFull::AllocateTimeStoFullMemory(const int& generations, bool wantSho
     long entries = static_cast<long>(generations) + 1;
     if (entries > 0 && entries <= INT_MAX) {
         if (wantShort)
-            where.values16 = new (std::nothrow) int16_t[entries]();
+            values = new (std::nothrow) int16_t[entries]();
         else
-            where.values32 = new (std::nothrow) int32_t[entries]();
+            values = new (std::nothrow) int32_t[entries]();
     }
-    if (where.values16 == nullptr && where.values32 == nullptr) {
+    if (values == nullptr) {
         logFile << "ERROR{TimeStoFull::AllocateTimeStoFullMemory}: Cannot allocate memory!" << std::endl;
         return false;
     }
-    where.length = static_cast<int>(entries);
+    length = static_cast<int>(entries);
     useShort = wantShort;
     owned = true;
     return true;

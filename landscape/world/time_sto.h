@@ -6,6 +6,15 @@
 
 namespace tarnwick {
 
+// Writes a count into the history, except a zero over a zero: a page of the
+// history that only ever holds zeros is then never written, and the store's
+// large blocks, which the system zeroes page by page as they are first
+// written, cost no memory there.
+template <class Count>
+inline void storeCount(Count& entry, Count value) {
+    if (value != 0 || entry != 0) entry = value;
+}
+
 // One series of counts indexed by generation, held in 32 or 16 bits. A
 // 16-bit series keeps the low 16 bits of a count and reads them back as a
 // signed number (40000 reads as -25536). A generation outside the series
@@ -48,31 +57,52 @@ public:
     void clear() { release(); }
 
     void set(const int& value, const int& generation) {
-        if (generation < 0 || generation >= where.length) return;
-        if (where.values16)
-            where.values16[where.at(generation)] = static_cast<int16_t>(static_cast<uint16_t>(value));
+        if (generation < 0 || generation >= length) return;
+        if (useShort)
+            storeCount(short16()[generation * stride], static_cast<int16_t>(static_cast<uint16_t>(value)));
         else
-            where.values32[where.at(generation)] = value;
+            storeCount(wide32()[generation * stride], static_cast<int32_t>(value));
     }
-    int get(const int& generation) const { return where.get(generation); }
+    int get(const int& generation) const {
+        if (generation < 0 || generation >= length) return 0;
+        return useShort ? short16()[generation * stride] : wide32()[generation * stride];
+    }
     // Asks the processor to fetch the entry of a generation ahead of its
     // read; nothing for a generation outside the series.
     void prefetch(const int& generation) const {
-        if (generation < 0 || generation >= where.length) return;
-        if (where.values16)
-            __builtin_prefetch(where.values16 + where.at(generation));
+        if (generation < 0 || generation >= length) return;
+        if (useShort)
+            __builtin_prefetch(short16() + generation * stride);
         else
-            __builtin_prefetch(where.values32 + where.at(generation));
+            __builtin_prefetch(wide32() + generation * stride);
     }
 
-    int getLength() const { return where.length; }
+    int getLength() const { return length; }
     bool isShort() const { return useShort; }
-    const Layout& layout() const { return where; }
+    // Whether the series keeps the count as it is (in 16 bits, from -32768
+    // to 32767).
+    bool keeps(long long value) const { return !useShort || (value >= -32768 && value <= 32767); }
+    Layout layout() const {
+        Layout where;
+        if (useShort)
+            where.values16 = short16();
+        else
+            where.values32 = wide32();
+        where.length = length;
+        where.stride = stride;
+        return where;
+    }
 
 private:
     void release();
+    int32_t* wide32() const { return static_cast<int32_t*>(values); }
+    int16_t* short16() const { return static_cast<int16_t*>(values); }
 
-    Layout where;
+    // Every world holds a series per cell, layer and kind: kept small. The
+    // entries, in 16 bits when useShort, else 32; null with length 0.
+    void* values = nullptr;
+    long stride = 1;
+    int length = 0;
     bool useShort = false;
     bool owned = false;
 };

@@ -46,17 +46,9 @@ void World::init() {
 }
 
 bool World::AllocateCells() {
-    bool made = WorldMatrix.allocate(NumRows, NumCols);
+    bool made = false;
     try {
-        for (int r = 0; made && r < NumRows; ++r)
-            for (int c = 0; made && c < NumCols; ++c) {
-                cell* fresh = new (std::nothrow) cell();
-                made = fresh != nullptr;
-                if (!made) break;
-                fresh->row = r;
-                fresh->col = c;
-                WorldMatrix(r, c) = fresh;
-            }
+        made = WorldMatrix.allocate(NumRows, NumCols) && WorldMatrix.makeCells();
     } catch (const std::bad_alloc&) {
         made = false;
     }
@@ -110,13 +102,13 @@ bool World::RemoveNoDataCells() {
             float altitude = altitudeMap ? here->altitude : 1.0f;
             float roughness = roughnessMap ? here->roughness : 0.1f;
             if (vegetation == vegetationNoData || altitude == altitudeNoData || roughness == roughnessNoData) {
-                delete here;
-                here = nullptr;
+                WorldMatrix.remove(r, c);
                 ++NumRemovedCells;
             } else {
                 UsableCells.push_back(here);
             }
         }
+    WorldMatrix.giveBackRemoved();
     NumUsableCells = NumRows * NumCols - NumRemovedCells;
     if (Observer->outputsViewerExists()) {
         Observer->setNbActiveCells(decimalText(NumUsableCells));
@@ -128,29 +120,16 @@ bool World::RemoveNoDataCells() {
 
 bool World::CreateCellHistories() {
     const int generations = Settings.getintParameter("EndTime", true);
-    StateDataBase->histories.Flush();
-    bool made = true;
+    bool made = false;
     try {
-        for (std::size_t k = 0; made && k < UsableCells.size(); ++k) {
-            cell* c = UsableCells[k];
-            c->history = nullptr;
-            StateOfDemes* history = new (std::nothrow) StateOfDemes(c);
-            if (history == nullptr || StateDataBase->histories.Add(history) == 0) {
-                delete history;
-                made = false;
-                break;
-            }
-            c->demeIndex = static_cast<int>(k);
-            c->history = history;
-        }
+        made = StateDataBase->makeHistories(UsableCells) && StateDataBase->allocateStateStores(generations);
     } catch (const std::bad_alloc&) {
         made = false;
     }
-    if (made) made = StateDataBase->allocateStateStores(generations);
     if (!made) {
         logFile << "      ERROR: {World::CreateCellHistories()} [unable to allocate the cell histories]" << std::endl;
         for (cell* c : UsableCells) c->history = nullptr;
-        StateDataBase->histories.Flush();
+        StateDataBase->dropHistories();
         return false;
     }
     return true;

@@ -209,7 +209,9 @@ bool World::StoreStatesInHistory(const int& layer) {
         StateOfDemes* h = c->history;
         h->cellCol = c->col;
         h->cellRow = c->row;
-        h->layers[layer].individuals.set(c->states[layer]._N_POP, CurrentGeneration);
+        const int count = c->states[layer]._N_POP;
+        if (!h->layers[layer].individuals.keeps(count)) refuseShortIndividuals(*c, layer, count);
+        h->layers[layer].individuals.set(count, CurrentGeneration);
         if (emigrants) StateDataBase->recordEmigrants(CurrentGeneration, c, layer, 0, 0, 0, 0);
         if (NumLayers > 1) StateDataBase->setMigrBetweenDemes(CurrentGeneration, c, layer, 1 - layer, 0);
     }
@@ -537,6 +539,7 @@ struct World::Closing {
     void operator()(cell& c) const {
         const int v = c.states[layer].add_BilanMigr_to_N(c, form, layer);
         if (v > 0) c.colonized = true;
+        if (!individuals.keeps(v)) refuseShortIndividuals(c, layer, v);
         individuals.set(c, v);
     }
 };

@@ -179,6 +179,42 @@ TEST(NoDataRemoval, DefaultAltitudeAndRoughnessMeetANodataValueOfTheirOwn) {
     }
 }
 
+// The cells of a grid lie together; a long run of removed ones (a sea) gives
+// its memory back, and the cells on either side keep what the maps gave
+// them, through a second build too.
+TEST(NoDataRemoval, ARunOfRemovedCellsLeavesTheOthersWhole) {
+    std::string row;
+    for (int c = 0; c < 600; ++c) {
+        if (c) row += ' ';
+        row += std::to_string(c >= 100 && c < 500 ? -9999 : 1 + c % 7);
+    }
+    test_support::WorldDirectory dir;
+    dir.write("veg.asc", test_support::asciiGrid({row, row}));
+    dir.write("s.txt", test_support::worldSettings("veg.asc", 1));
+    World world;
+    for (int build = 0; build < 2; ++build) {
+        ASSERT_TRUE(test_support::buildUpToNeighbours(world, "s.txt")) << build;
+        ASSERT_EQ(world.NumUsableCells, 400) << build;
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 600; ++c) {
+                const cell* here = world.WorldMatrix.at(r, c);
+                if (c >= 100 && c < 500) {
+                    EXPECT_EQ(here, nullptr) << r << " " << c;
+                    continue;
+                }
+                ASSERT_NE(here, nullptr) << r << " " << c;
+                EXPECT_EQ(here->row, r);
+                EXPECT_EQ(here->col, c);
+                EXPECT_EQ(here->presentVegetation, 1 + c % 7) << r << " " << c;
+                EXPECT_EQ(here->history, world.StateDataBase->histories[here->demeIndex]);
+                EXPECT_EQ(here->history->owner, here);
+            }
+        EXPECT_EQ(world.WorldMatrix.at(0, 99)->east, nullptr);
+        EXPECT_EQ(world.WorldMatrix.at(1, 500)->west, nullptr);
+        EXPECT_EQ(world.WorldMatrix.at(1, 500)->north, world.WorldMatrix.at(0, 500));
+    }
+}
+
 TEST(ConversionTables, LookupsAnswerNoEntryOutsideTheTables) {
     test_support::WorldDirectory dir;
     World world;
