@@ -272,6 +272,10 @@ TEST_F(Closing, TheProgramLivesThroughEscapeAndEndsWithItsCloseButton) {
     dir.enter();
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
+    // A window of the program may go between the listing of the root's
+    // children and the look at its name: the default handler would end
+    // this process for it.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     const std::string program = TARNWICK_BIN;
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
     pid_t pid = 0;

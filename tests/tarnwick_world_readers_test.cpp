@@ -317,6 +317,46 @@ TEST(WorldReaders, AnArrivalPlaceOffTheMapIsReportedAtRun) {
     }
 }
 
+// A source off the map (x and y swapped) or on no cell was left out with a
+// log line only: the run went on, status 0, over a world the population
+// never entered. The user is asked before the run, as for samples.
+TEST(WorldReaders, ASourceThatCannotBePlacedAsksBeforeTheRun) {
+    const std::string outside =
+        "X on line 3 lies outside the world (easting 7.5, northing 2.5; the map covers eastings 0 to 5 and "
+        "northings 0 to 5)";
+    const std::string noCell = "S on line 4 lies on no cell of the world (row 1, column 5)";
+    const std::string question = "One or more population sources of 'square_sources.txt' (PopDensityFile) can not "
+                                 "be placed (" +
+                                 outside + "; " + noCell +
+                                 "), see pelterra2_win.log for more details. Do you want to continue without them?";
+    const Files sources = {
+        {"square_sources.txt",
+         "3\nC 20 2.5 2.5 0 0 0 0 0 0\nX 20 2.5 7.5 0 0 0 0 0 0\nS 20 4.5 4.5 0 0 0 0 0 0\n"}};
+    const Files swapped = {{"square_sources.txt", "1\nX 20 2.5 7.5 0 0 0 0 0 0\n"}};
+    const std::string onlyOutside =
+        "One or more population sources of 'square_sources.txt' (PopDensityFile) can not be placed (X on line 2 "
+        "lies outside the world (easting 7.5, northing 2.5; the map covers eastings 0 to 5 and northings 0 to 5)), "
+        "see pelterra2_win.log for more details. Do you want to continue without them?";
+    const WorldRun unanswered({}, swapped, Demography);
+    EXPECT_EQ(unanswered.result.status, 1);
+    EXPECT_EQ(unanswered.result.err, "SCRIPT ERROR line 5: no answer for the box '" + onlyOutside + "'\n");
+    EXPECT_FALSE(unanswered.dir.exists("ascii/density_g0.asc"));
+
+    const WorldRun cancelled({}, sources, Built + Lines{"answer Cancel", "click FrictionForm.RunSimul"});
+    EXPECT_EQ(cancelled.result.status, 1);
+    EXPECT_EQ(cancelled.result.err, "ERROR line 5: The run was stopped: population sources of 'square_sources.txt' "
+                                    "cannot be placed (" +
+                                        outside + "; " + noCell + ")\n");
+    EXPECT_FALSE(cancelled.dir.exists("ascii/density_g0.asc"));
+
+    // OK goes on without them, from the source that could be placed.
+    const WorldRun answered({}, sources, Lines{"answer OK"} + WholeRun);
+    ASSERT_EQ(answered.result.status, 0) << answered.result.err;
+    EXPECT_NE(answered.result.out.find(question + " -> OK"), std::string::npos) << answered.result.out;
+    EXPECT_EQ(answered.rows(0)[2], "0 0 20 0 0 ");
+    EXPECT_FALSE(answered.projects().empty());
+}
+
 // Each was run as written, status 0: diploid data for 2, an earlier
 // EndTime for an empty one, the last of two capacities, the announced
 // entries only.

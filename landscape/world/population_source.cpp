@@ -163,6 +163,7 @@ int PopulationVector::readPopVector(const my_string& fileName, TSettings& settin
             numSources = 0;
             return 0;
         }
+        s.line = fields[at].line;
         logSource(s, numSources);
         if (failsCheck(s, endTime)) {
             refusal = "The source " + fields[at].text + " on line " + std::to_string(fields[at].line) +

@@ -32,6 +32,8 @@ public:
     int expansionTime = 0;
     // demeIndex of the cell it was placed in; -1 until placed.
     int cellDemeIndex = -1;
+    // The line of the source file that gives it.
+    int line = 0;
 };
 
 // The population sources of a run, in the order the run sorts them into.

@@ -207,6 +207,11 @@ public:
     bool UpdateSources();
     bool SortSourcesByExpansionTime();
     bool CheckSource(int time);
+    // A source off the map (x and y swapped, say) or on no cell would be
+    // left out with a log line only: before the run the user is asked, once,
+    // naming each such source and its line. False when the user declines
+    // (the box names why the run stopped).
+    bool GoOnWithoutUnplacedSources();
 
     // A demographic run (world_run.cpp) on the world as the last successful
     // build left it, or as the run before left it: places the sources,

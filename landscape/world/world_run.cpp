@@ -444,6 +444,7 @@ bool World::SimulateWorld(float& seconds) {
     sources.nextSource = 0;
     if (!UpdateSources()) return false;
     SortSourcesByExpansionTime();
+    if (!GoOnWithoutUnplacedSources()) return false;
     CheckSource(0);
     for (int layer = 0; layer < NumLayers; ++layer) StoreStatesInHistory(layer);
 
