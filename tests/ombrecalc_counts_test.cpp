@@ -377,6 +377,36 @@ TEST_F(CopyBounds, PermutationCountsWhoseTablesThisMachineCannotHoldAreRefusedBy
         << r.err;
 }
 
+// Under a memory limit, as cluster jobs run, the machine holds less: with
+// 1 GB of address space NumPermutationsAMOVA=1e8 (some 2.4 GB of null
+// values) ran half a minute and ended with "not enough memory for the run",
+// naming no key. It is refused by its key before the tables are had, the
+// memory named being the limit's. (A sanitizer build cannot start under
+// such a limit.)
+TEST_F(CopyBounds, UnderAMemoryLimitAPermutationCountWhoseTablesDoNotFitIsRefusedByKey) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer build cannot run under an address-space limit";
+#endif
+    copy_folder(dir, "examples/microsat");
+    std::string settings = dir.read("omr_run.oms");
+    settings.replace(settings.find("NumPermutationsAMOVA=0"), 22, "NumPermutationsAMOVA=1e8");
+    dir.write("omr_run.oms", settings);
+    dir.write("out.txt", "earlier statistics\n");
+    dir.write("limited.sh", std::string("ulimit -v 1000000 && exec '") + OMBRECALC_BIN +
+                                "' regions.omp out.txt 0 1 run_silent\n");
+    const ProgramResult r = test_support::runProgram("/bin/sh", {"limited.sh"}, dir.path(), 120);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 1);
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(r.err, found,
+                                  std::regex("ombrecalc: NumPermutationsAMOVA = 100000000: the AMOVA's permutation "
+                                             "tests keep [0-9]+ MB of null values, more than the ([0-9]+) MB of "
+                                             "this machine\n")))
+        << r.err;
+    EXPECT_LE(std::stol(found[1].str()), 1000000 / 1024) << "the limit's memory";
+    EXPECT_EQ(dir.read("out.txt"), "");
+}
+
 // The AMOVA and the pairwise comparisons list a diploid sample's gene
 // copies one by one: an individual counted 10^5 times cost n^2.5 in copies
 // of the growing list (20 s at 4e5). Its statistics are those of the
