@@ -258,6 +258,45 @@ TEST(OmbrecalcEmptySamples, ASampleOfNoGeneCopyIsRefusedByNameWhereverItStands) 
                      "ombrecalc: the project file 'lakes.omp' fails the checks of the requested analyses\n");
 }
 
+// Relative frequencies count the sample's SampleSize: the first sample of a
+// REL project without its SampleSize line, or one whose frequencies of a
+// small SampleSize all round to 0, was refused as holding no line that
+// counts more than 0, where every line holds a frequency above 0. The
+// refusal says how relative frequencies count.
+TEST(OmbrecalcEmptySamples, ARelativeSampleThatCountsNoGeneCopyIsToldWhy) {
+    ScratchDir dir;
+    copy_folder(dir, "examples/dna");
+    std::string lakes = dir.read("lakes.omp");
+    lakes.replace(lakes.find("MissingData"), 0, "Frequency=REL\n\t");
+    for (const auto& [absolute, relative] : std::vector<std::pair<std::string, std::string>>{
+             {"n1 2 ", "n1 0.5 "}, {"n2 1 ", "n2 0.25 "}, {"n3 1 ", "n3 0.25 "}, {"s1 3 ", "s1 0.75 "},
+             {"s2 1 ", "s2 0.25 "}})
+        lakes.replace(lakes.find(absolute), absolute.size(), relative);
+    dir.write("lakes.omp", lakes);
+    ProgramResult r = dir.run(OMBRECALC_BIN, {"lakes.omp", "out.txt", "0", "1", "run_silent"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(statisticsByName(dir.read("out.txt")).at("H_1"), "0.833333");
+
+    std::string first = lakes;
+    first.erase(first.find("\t\tSampleSize=4\n"), 15);
+    // 0.4, 0.3 and 0.3 of 1.
+    std::string small = lakes;
+    small.replace(small.find("SampleSize=4"), 12, "SampleSize=1");
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"n1 0.5 ", "n1 0.4 "}, {"n2 0.25 ", "n2 0.3 "}, {"n3 0.25 ", "n3 0.3 "}})
+        small.replace(small.find(from), from.size(), to);
+    for (const std::string& project : {first, small}) {
+        dir.write("p.omp", project);
+        r = dir.run(OMBRECALC_BIN, {"p.omp", "out.txt", "0", "1", "run_silent"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "ombrecalc: sample 'north' holds no gene copy: none of its data lines counts more than 0 "
+                         "(Frequency=REL: each counts its relative frequency times the sample's SampleSize, "
+                         "rounded; give the sample its SampleSize); a sample needs one gene copy with data at least\n"
+                         "ombrecalc: the project file 'p.omp' fails the checks of the requested analyses\n");
+        EXPECT_EQ(dir.read("out.txt"), "");
+    }
+}
+
 class CopyBounds : public ::testing::Test {
 protected:
     ScratchDir dir;
