@@ -198,6 +198,13 @@ TEST(SamplingRefusals, HyperpriorDrawsThatAreNoFiniteNumbersEndTheRun) {
         // A log-normal of mean -5, or 0, has no value.
         {"#0.5#M", "cannot draw a log-normal value around the value -5 of 'M', which is not above 0"},
         {"#0.5#Z", "cannot draw a log-normal value around the value 0 of 'Z', which is not above 0"},
+        // Nor has a gamma of mean -5, or of a shape not above 0 or beyond an
+        // int: these ended with "Negative value received in getGammaRand()!"
+        // or "Shape beyond 2147483647 ...", naming nothing.
+        {"%2%M", "cannot draw a gamma value around the value -5 of 'M', which is below 0"},
+        {"%0%A", "cannot draw a gamma value of shape 0 around the value 0.5 of 'A', the shape not above 0"},
+        {"%M%A", "cannot draw a gamma value of shape -5 around the value 0.5 of 'A', the shape not above 0"},
+        {"%3e9%A", "cannot draw a gamma value of shape 3e+09 around the value 0.5 of 'A', the shape beyond 2147483647"},
         // 10 to the 400th, and a positive normal draw beyond single precision.
         {"@0.1@B", "drew inf around the value 400 of 'B', which is not a finite number"},
         {"!1e308!theta", "drew inf around the value 3.5 of 'theta', which is not a finite number"},
@@ -212,7 +219,7 @@ TEST(SamplingRefusals, HyperpriorDrawsThatAreNoFiniteNumbersEndTheRun) {
         }
     // Around a positive value the same tags draw numbers.
     for (const Build& build : builds) {
-        Sampling run = sample(build, model, fine, {}, {{"sim.tpl", "n N\nsize #0.5#A @0.1@A !1!theta\n"}});
+        Sampling run = sample(build, model, fine, {}, {{"sim.tpl", "n N\nsize #0.5#A @0.1@A !1!theta %2%A\n"}});
         EXPECT_EQ(run.result.status, 0) << build.name << run.result.out;
         EXPECT_EQ(run.recordedRows(), 2) << build.name;
         const std::vector<std::string> lines = splitLines(run.dir->read("sim-temp.tpl"));
@@ -221,7 +228,7 @@ TEST(SamplingRefusals, HyperpriorDrawsThatAreNoFiniteNumbersEndTheRun) {
         std::string size;
         double value;
         words >> size;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 4; ++i) {
             ASSERT_TRUE(words >> value) << build.name << " " << lines[1];
             EXPECT_TRUE(std::isfinite(value) && value > 0) << build.name << " " << lines[1];
         }

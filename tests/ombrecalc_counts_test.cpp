@@ -258,6 +258,45 @@ TEST(OmbrecalcEmptySamples, ASampleOfNoGeneCopyIsRefusedByNameWhereverItStands) 
                      "ombrecalc: the project file 'lakes.omp' fails the checks of the requested analyses\n");
 }
 
+// Relative frequencies count the sample's SampleSize: the first sample of a
+// REL project without its SampleSize line, or one whose frequencies of a
+// small SampleSize all round to 0, was refused as holding no line that
+// counts more than 0, where every line holds a frequency above 0. The
+// refusal says how relative frequencies count.
+TEST(OmbrecalcEmptySamples, ARelativeSampleThatCountsNoGeneCopyIsToldWhy) {
+    ScratchDir dir;
+    copy_folder(dir, "examples/dna");
+    std::string lakes = dir.read("lakes.omp");
+    lakes.replace(lakes.find("MissingData"), 0, "Frequency=REL\n\t");
+    for (const auto& [absolute, relative] : std::vector<std::pair<std::string, std::string>>{
+             {"n1 2 ", "n1 0.5 "}, {"n2 1 ", "n2 0.25 "}, {"n3 1 ", "n3 0.25 "}, {"s1 3 ", "s1 0.75 "},
+             {"s2 1 ", "s2 0.25 "}})
+        lakes.replace(lakes.find(absolute), absolute.size(), relative);
+    dir.write("lakes.omp", lakes);
+    ProgramResult r = dir.run(OMBRECALC_BIN, {"lakes.omp", "out.txt", "0", "1", "run_silent"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(statisticsByName(dir.read("out.txt")).at("H_1"), "0.833333");
+
+    std::string first = lakes;
+    first.erase(first.find("\t\tSampleSize=4\n"), 15);
+    // 0.4, 0.3 and 0.3 of 1.
+    std::string small = lakes;
+    small.replace(small.find("SampleSize=4"), 12, "SampleSize=1");
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"n1 0.5 ", "n1 0.4 "}, {"n2 0.25 ", "n2 0.3 "}, {"n3 0.25 ", "n3 0.3 "}})
+        small.replace(small.find(from), from.size(), to);
+    for (const std::string& project : {first, small}) {
+        dir.write("p.omp", project);
+        r = dir.run(OMBRECALC_BIN, {"p.omp", "out.txt", "0", "1", "run_silent"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "ombrecalc: sample 'north' holds no gene copy: none of its data lines counts more than 0 "
+                         "(Frequency=REL: each counts its relative frequency times the sample's SampleSize, "
+                         "rounded; give the sample its SampleSize); a sample needs one gene copy with data at least\n"
+                         "ombrecalc: the project file 'p.omp' fails the checks of the requested analyses\n");
+        EXPECT_EQ(dir.read("out.txt"), "");
+    }
+}
+
 class CopyBounds : public ::testing::Test {
 protected:
     ScratchDir dir;
@@ -375,6 +414,36 @@ TEST_F(CopyBounds, PermutationCountsWhoseTablesThisMachineCannotHoldAreRefusedBy
                                                     "mismatch fit of sample 'north' keeps [0-9]+ MB of replicate "
                                                     "values, more than the [0-9]+ MB of this machine\n")))
         << r.err;
+}
+
+// Under a memory limit, as cluster jobs run, the machine holds less: with
+// 1 GB of address space NumPermutationsAMOVA=1e8 (some 2.4 GB of null
+// values) ran half a minute and ended with "not enough memory for the run",
+// naming no key. It is refused by its key before the tables are had, the
+// memory named being the limit's. (A sanitizer build cannot start under
+// such a limit.)
+TEST_F(CopyBounds, UnderAMemoryLimitAPermutationCountWhoseTablesDoNotFitIsRefusedByKey) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer build cannot run under an address-space limit";
+#endif
+    copy_folder(dir, "examples/microsat");
+    std::string settings = dir.read("omr_run.oms");
+    settings.replace(settings.find("NumPermutationsAMOVA=0"), 22, "NumPermutationsAMOVA=1e8");
+    dir.write("omr_run.oms", settings);
+    dir.write("out.txt", "earlier statistics\n");
+    dir.write("limited.sh", std::string("ulimit -v 1000000 && exec '") + OMBRECALC_BIN +
+                                "' regions.omp out.txt 0 1 run_silent\n");
+    const ProgramResult r = test_support::runProgram("/bin/sh", {"limited.sh"}, dir.path(), 120);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 1);
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(r.err, found,
+                                  std::regex("ombrecalc: NumPermutationsAMOVA = 100000000: the AMOVA's permutation "
+                                             "tests keep [0-9]+ MB of null values, more than the ([0-9]+) MB of "
+                                             "this machine\n")))
+        << r.err;
+    EXPECT_LE(std::stol(found[1].str()), 1000000 / 1024) << "the limit's memory";
+    EXPECT_EQ(dir.read("out.txt"), "");
 }
 
 // The AMOVA and the pairwise comparisons list a diploid sample's gene

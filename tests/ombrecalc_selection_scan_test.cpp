@@ -344,6 +344,29 @@ TEST_F(SelectionScan, SimulatedProjectsOfAParameterFile) {
     }
 }
 
+// A parameter file that does not read, or a model that cannot be simulated,
+// leaves the scan undone: the list of an earlier scan's simulated projects
+// was emptied, its projects left beside it unlisted.
+TEST_F(SelectionScan, AnUndoneScanLeavesTheEarlierListOfSimulatedProjects) {
+    const std::string params = "simulated data sets\nfiles\n2\nloci\n10\ngroups\n2\ndemes\n10\nFSC\n0.05\nFCT\n0.05\n";
+    dir.write("simParamFile.txt", params);
+    run({});
+    ASSERT_EQ(dir.read("p_sims.omb"), "_sim1.omp\n_sim2.omp\n");
+    const std::string first = dir.read("p_sim1.omp");
+    for (const auto& [line, value] : std::vector<std::pair<std::string, std::string>>{{"10\n", "ten\n"},
+                                                                                        {"0.05\nFCT", "-3\nFCT"}}) {
+        std::string changed = params;
+        changed.replace(changed.find(line), line.size(), value);
+        dir.write("simParamFile.txt", changed);
+        const ProgramResult r = run({});
+        EXPECT_NE(r.err.find("Detection of loci under selection not done: "), std::string::npos) << value << r.err;
+        EXPECT_EQ(dir.read("p_sims.omb"), "_sim1.omp\n_sim2.omp\n") << value;
+        EXPECT_EQ(dir.read("p_sim1.omp"), first) << value;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+}
+
 // The simulated projects carry the name of the project they come from,
 // beside it, so runs of two projects in one working folder keep theirs
 // apart; the parameter file is the project folder's, and one left in the

@@ -514,6 +514,13 @@ bool TPriorVector::writeCurValueWithHyperprior(const my_string& token, std::ostr
     const my_string around = "around the value " + numberText(prior->curValue) + " of '" + name + "'";
     if (c == '#' && !(prior->curValue > 0.0))
         throw refused("cannot draw a log-normal value " + around + ", which is not above 0");
+    // A gamma's mean and shape are its parameters: a negative mean or a
+    // shape not above 0 has no draw (a mean of 0 draws 0), and the draw
+    // takes the shape's whole part as an int.
+    if (c == '%' && prior->curValue < 0.0) throw refused("cannot draw a gamma value " + around + ", which is below 0");
+    if (c == '%' && !(value > 0.0 && value < 2147483648.0))
+        throw refused("cannot draw a gamma value of shape " + numberText(value) + " " + around +
+                      (value > 0.0 ? ", the shape beyond 2147483647" : ", the shape not above 0"));
     double drawn = prior->drawHyperPrior(c, value);
     if (!std::isfinite(drawn)) throw refused("drew " + numberText(drawn) + " " + around + ", which is not a finite number");
     prior->writeValue(drawn, file);

@@ -1,22 +1,23 @@
 #ifndef OMBRECALC_MACHINE_MEMORY_H
 #define OMBRECALC_MACHINE_MEMORY_H
 
-#include <unistd.h>
+#include <string>
 
 namespace ombrecalc {
 
-// The physical memory of this machine in bytes, 0 when it cannot be told.
-inline double machine_memory() {
-    const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
-    return pages > 0 && size > 0 ? static_cast<double>(pages) * static_cast<double>(size) : 0.0;
-}
+// The memory this run may have, in bytes: the machine's physical memory, or
+// less where the process is held to less (an address-space or data limit,
+// the memory limit of its control group, as cluster jobs run); 0 when it
+// cannot be told.
+double machine_memory();
 
-// Whether this machine can hold so many bytes (true when its memory cannot
-// be told).
-inline bool machine_can_hold(double bytes) {
-    const double memory = machine_memory();
-    return memory == 0.0 || bytes <= memory;
-}
+// Whether the run may have so many bytes (true when that cannot be told).
+bool machine_can_hold(double bytes);
+
+// The least memory limit among the control groups that a /proc/<pid>/cgroup
+// text places the process in, with their parents, the files looked for
+// under the folder given (/sys/fs/cgroup); 0 when none is set.
+double control_group_limit(const std::string& membership, const std::string& root);
 
 }  // namespace ombrecalc
 

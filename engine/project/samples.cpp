@@ -245,8 +245,12 @@ int Samples::verify_data() {
         E.error(ERROR, where, 68);
         return 0;
     };
-    const char* uncounted = genotypic ? "holds no gene copy: none of its individuals counts more than 0"
+    std::string uncounted = genotypic ? "holds no gene copy: none of its individuals counts more than 0"
                                       : "holds no gene copy: none of its data lines counts more than 0";
+    // Relative frequencies count nothing without the size they are shares of.
+    if (profile.Frequency == 1)
+        uncounted += " (Frequency=REL: each counts its relative frequency times the sample's SampleSize, rounded; "
+                     "give the sample its SampleSize)";
     // An individual of count 0 stays as a definition that counts nowhere.
     auto counted = [&](const Population& sample) {
         if (!has_entries(sample, genotypic)) return false;
@@ -257,7 +261,7 @@ int Samples::verify_data() {
     };
     for (long i = 0; i < count(); ++i) {
         Population& sample = *pops[i];
-        if (!counted(sample)) return refuse(sample, uncounted);
+        if (!counted(sample)) return refuse(sample, uncounted.c_str());
         if (genotypic) {
             const long loci = loci_of(sample.phenotypes[0]->hapl1);
             for (long p = 0; p < sample.phenotypes.count(); ++p)

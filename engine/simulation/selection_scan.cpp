@@ -373,7 +373,6 @@ void Project::detectSelectedLociFromFSTHetComparison(bool keepGroups) {
         targetFST = 1.0 - (1.0 - param.FCT) * (1.0 - param.FSC);
         targetFCT = param.FCT;
         if (lociPerSet >= 1) S = lociPerSet;
-        simsList = std::make_unique<ReplacingFile>(stem + "_sims.omb");
     }
     const std::string fault =
         !param.fault.empty() ? param.fault : model_fault(*observedStructure, groups, targetFST, targetFCT, D, G);
@@ -381,6 +380,9 @@ void Project::detectSelectedLociFromFSTHetComparison(bool keepGroups) {
         std::cerr << "Detection of loci under selection not done: " << fault << "." << std::endl;
         return finish();
     }
+    // Opened once the scan is sure to run, so that an undone one leaves the
+    // list of an earlier scan as it was.
+    if (fileMode) simsList = std::make_unique<ReplacingFile>(stem + "_sims.omb");
     const double thetaCap = targetFST <= 0.0 ? 0.0 : std::min(1.0 / targetFST - 1.0, 1.0);
     const int dataType = profile.DataType;
     const bool sequenceData = dataType == DNA || dataType == RFLP;
