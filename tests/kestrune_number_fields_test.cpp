@@ -35,6 +35,12 @@ std::string errorLine(const ProgramResult& r) {
     return r.out.substr(at, r.out.find('\n', at) - at);
 }
 
+// The log's "done with seed <n>!" line.
+std::string seedLine(const ProgramResult& r) {
+    const size_t at = r.out.find("done with seed ");
+    return at == std::string::npos ? std::string() : r.out.substr(at, r.out.find('\n', at) - at);
+}
+
 ProgramResult run(const Build& build, const ScratchDir& dir, const std::vector<std::string>& args) {
     ProgramResult r = dir.run(build.path, args);
     EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << build.name << r.err;
@@ -107,11 +113,20 @@ TEST(NumberFields, TheBuiltInSimulatorsStatisticNumbersAndParameterValues) {
                                         "'summary_stats_temp.txt' missing!")
                 << build.name;
         }
-        // Statistic 2 is statistic 2 however written.
-        ScratchDir plain, written;
-        ASSERT_EQ(glmSampling(build, plain, "Stat_1\tStat_2\tStat_3").status, 0) << build.name;
-        ASSERT_EQ(glmSampling(build, written, "Stat_1\tStat_2.0\tStat_3").status, 0) << build.name;
-        Table a = splitTable(plain.read("glm_sampling1.txt")), b = splitTable(written.read("glm_sampling1.txt"));
+        // Statistic 2 is statistic 2 however written. Kestrune_Vardo seeds
+        // from the clock's seconds: the two runs are compared once they drew
+        // from the same seed.
+        Table a, b;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            ScratchDir plain, written;
+            const ProgramResult p = glmSampling(build, plain, "Stat_1\tStat_2\tStat_3");
+            const ProgramResult w = glmSampling(build, written, "Stat_1\tStat_2.0\tStat_3");
+            ASSERT_EQ(p.status, 0) << build.name;
+            ASSERT_EQ(w.status, 0) << build.name;
+            a = splitTable(plain.read("glm_sampling1.txt"));
+            b = splitTable(written.read("glm_sampling1.txt"));
+            if (seedLine(p) == seedLine(w)) break;
+        }
         ASSERT_EQ(a.size(), 4u) << build.name;
         ASSERT_EQ(b.size(), 4u) << build.name;
         for (size_t row = 1; row < a.size(); ++row) EXPECT_EQ(a[row], b[row]) << build.name << " row " << row;
