@@ -126,10 +126,11 @@ void FltkFormPeer::relayoutIfStale() {
 
 std::vector<OpenControl> FltkFormPeer::openControls() const {
     std::vector<OpenControl> open;
+    const LayoutRect at = onScreen();
     auto add = [&](LayoutRect r, bool keep) {
         if (r.w <= 0 || r.h <= 0) return;
-        r.x += window->x();
-        r.y += window->y();
+        r.x += at.x;
+        r.y += at.y;
         open.push_back({r, keep});
     };
     for (const ListedWidget& l : listed) {

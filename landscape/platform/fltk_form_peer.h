@@ -53,6 +53,9 @@ public:
     // The visible parts, in screen coordinates, of the shown controls,
     // scroll bars and row of tabs.
     std::vector<OpenControl> openControls() const;
+    // The window's place on the screen as the display has it: the toolkit
+    // learns a move only from an event that may still be waiting.
+    LayoutRect onScreen() const;
 
     // One line per widget: window coordinates, shown, the label's width and
     // the room it has, the scroll area it sits in; then the layout's errors.

@@ -49,10 +49,10 @@ void FltkToolkit::flushDirty() {
         for (FltkControlPeer* peer : now)
             if (peer->isDirty()) peer->sync();
     }
-    for (auto& [form, peer] : peers) {
-        peer->relayoutIfStale();
-        peer->showIfPending();
-    }
+    // Every window laid out before any opens: a new window is placed by the
+    // controls of those already open, as they now stand.
+    for (auto& [form, peer] : peers) peer->relayoutIfStale();
+    for (auto& [form, peer] : peers) peer->showIfPending();
 }
 
 void FltkToolkit::visibilityChanged(const TForm& form) {
@@ -63,6 +63,11 @@ void FltkToolkit::visibilityChanged(const TForm& form) {
 Fl_Window* FltkToolkit::windowOf(const TForm& form) const {
     auto found = peers.find(const_cast<TForm*>(&form));
     return found == peers.end() ? nullptr : found->second->window.get();
+}
+
+LayoutRect FltkToolkit::onScreen(const TForm& form) const {
+    auto found = peers.find(const_cast<TForm*>(&form));
+    return found == peers.end() ? LayoutRect{} : found->second->onScreen();
 }
 
 std::vector<OpenControl> FltkToolkit::openControls(const TForm& form) const {

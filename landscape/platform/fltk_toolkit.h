@@ -58,6 +58,8 @@ public:
     void visibilityChanged(const TForm& form);
     // The form's window, or null.
     Fl_Window* windowOf(const TForm& form) const;
+    // Where the form's window stands on the screen as the display has it.
+    LayoutRect onScreen(const TForm& form) const;
     // What a new window should leave in sight, on the screen: the visible
     // part of every shown control, scroll bar and row of tabs, of the form's
     // window or of every shown window.

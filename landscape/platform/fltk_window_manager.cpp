@@ -50,6 +50,19 @@ void FltkFormPeer::workArea(int& x, int& y, int& w, int& h) const {
         Fl::screen_work_area(x, y, w, h);
 }
 
+LayoutRect FltkFormPeer::onScreen() const {
+    LayoutRect at{window->x(), window->y(), window->w(), window->h()};
+    if (!window->shown()) return at;
+    Window child;
+    int x = 0, y = 0;
+    if (XTranslateCoordinates(fl_display, fl_xid(window.get()), RootWindow(fl_display, fl_screen), 0, 0, &x, &y,
+                              &child)) {
+        at.x = x;
+        at.y = y;
+    }
+    return at;
+}
+
 void FltkFormPeer::placeBesideOpener() {
     const TForm* opener = form.openedBy;
     Fl_Window* beside = opener ? toolkit.windowOf(*opener) : nullptr;
@@ -61,7 +74,7 @@ void FltkFormPeer::placeBesideOpener() {
     // only inside that.
     const int left = 1, top = 20, right = 1, bottom = 1;
     const LayoutRect reach{wx + left, wy + top, ww - left - right, wh - top - bottom};
-    const LayoutRect at = placeNewWindow(LayoutRect{beside->x(), beside->y(), beside->w(), beside->h()}, window->w(),
+    const LayoutRect at = placeNewWindow(toolkit.onScreen(*opener), window->w(),
                                          window->h(), minWidth, minHeight, reach, toolkit.openControls());
     window->resize(at.x, at.y, at.w, at.h);
 }
