@@ -559,6 +559,42 @@ TEST(KestruneReplicatesChain, StartsWithinAPriorNarrowerThanTheTableAndRefusesOn
     }
 }
 
+// A prior whose limits are the table's least and greatest values holds the
+// whole grid of the posterior files: the table holds them in single
+// precision (0.3 as 0.30000001, 0.01 as 0.0099999998), which once put the
+// grid's ends outside such a prior and warned of mass there.
+TEST(KestruneReplicatesChain, APriorThatIsTheTablesRangeIsNotTakenForANarrowerOne) {
+    LinearGaussianModel model = LinearGaussianModel::twoParameters();
+    model.lo = {0.01, -2.0};
+    model.hi = {0.3, 2.0};
+    // Informative against the range of t1.
+    for (auto& row : model.A) row[0] *= 20.0;
+    model.pinCorners = true;
+    const char* const programs[] = {KESTRUNE_BIN, KESTRUNE_VARDO_BIN};
+    for (const char* program : programs) {
+        ScratchDir dir;
+        dir.write("sims.txt", model.table(4000, 81));
+        // Against the upper limit of t1, where the smoothing piles mass on
+        // the grid's last point.
+        dir.write("obs.obs", model.obsFile(model.replicates(4, {0.29, 0.2}, 9)));
+        dir.write("est.input", chainInput("numRetained 400\n"));
+        dir.write("model.est", "[PARAMETERS]\n0 t1 unif 0.01 0.3\n0 t2 unif -2 2\n");
+        ProgramResult r = dir.run(program, {"est.input"});
+        ASSERT_EQ(r.status, 0) << program << r.out;
+        Table est = readTable(dir, "ABC_GLM_PosteriorEstimates.txt");
+        ASSERT_EQ(est.at(1).at(1), "0.01") << program;
+        ASSERT_EQ(est.back().at(1), "0.3") << program;
+        EXPECT_EQ(r.out.find("outside the prior"), std::string::npos) << program << r.out;
+
+        // A prior a grid step narrower at the top is still warned of.
+        dir.write("model.est", "[PARAMETERS]\n0 t1 unif 0.01 0.297\n0 t2 unif -2 2\n");
+        r = dir.run(program, {"est.input"});
+        ASSERT_EQ(r.status, 0) << program << r.out;
+        EXPECT_NE(r.out.find(" % of its mass outside the prior of 't1' (from 0.01 to 0.297)"), std::string::npos)
+            << program << r.out;
+    }
+}
+
 // Three replicates against a small table, for the chain's files and
 // messages.
 class KestruneReplicatesChainFiles : public KestruneReplicateFiles {

@@ -1,5 +1,6 @@
 #include "estimation/independant_measures_mcmc_estimation.h"
 
+#include <cfloat>
 #include <cmath>
 #include <ctime>
 #include <algorithm>
@@ -212,8 +213,13 @@ void TIndependantMeasuresMCMCEstimation::warnOfPosteriorsBeyondPriors() const {
         const my_string& name = mySimData->paramNames[p - 1];
         const TSimplePrior* prior = myPriors->getSimplePriorFromName(name);
         const double range = parameterRange(p - 1);
-        const double lo = (prior->lowerLimit - mySimData->paramMinima[p - 1]) / range;
-        const double hi = (prior->upperLimit - mySimData->paramMinima[p - 1]) / range;
+        // The table's least and greatest values are held in single
+        // precision (0.3 as 0.30000001): a prior whose limits they are holds
+        // the grid's ends.
+        const double slack =
+            4.0 * FLT_EPSILON * (1.0 + std::max(std::fabs(prior->lowerLimit), std::fabs(prior->upperLimit)) / range);
+        const double lo = (prior->lowerLimit - mySimData->paramMinima[p - 1]) / range - slack;
+        const double hi = (prior->upperLimit - mySimData->paramMinima[p - 1]) / range + slack;
         double total = 0.0, outside = 0.0;
         for (int k = 1; k <= P; ++k) {
             const double mass = posteriorMatrix(k, p) * (k == 1 || k == P ? 0.5 : 1.0);
