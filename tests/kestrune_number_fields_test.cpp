@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/kestrune_builds.h"
 #include "support/scratch_dir.h"
 #include "support/text_tables.h"
 
@@ -22,11 +23,8 @@ using test_support::ScratchDir;
 using test_support::splitTable;
 using test_support::Table;
 
-struct Build {
-    const char* name;
-    const char* path;
-};
-const Build builds[] = {{"kestrune", KESTRUNE_BIN}, {"Kestrune_Vardo", KESTRUNE_VARDO_BIN}};
+using Build = test_support::KestruneBuild;
+constexpr auto& builds = test_support::kestruneBuilds;
 
 std::string errorLine(const ProgramResult& r) {
     size_t at = r.out.find("ERROR: ");

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/kestrune_builds.h"
 #include "support/scratch_dir.h"
 #include "support/text_tables.h"
 
@@ -22,11 +23,8 @@ using test_support::ProgramResult;
 using test_support::ScratchDir;
 using test_support::splitLines;
 
-struct Build {
-    const char* name;
-    const char* path;
-};
-const Build builds[] = {{"kestrune", KESTRUNE_BIN}, {"Kestrune_Vardo", KESTRUNE_VARDO_BIN}};
+using Build = test_support::KestruneBuild;
+constexpr auto& builds = test_support::kestruneBuilds;
 
 // The simulator takes one line of runs.txt per run (the initial one first):
 // the statistics' values, or "exit <n>" or "kill" instead of writing them.

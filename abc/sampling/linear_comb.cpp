@@ -13,16 +13,6 @@
 
 namespace kestrune {
 
-namespace {
-
-my_string numberText(double value) {
-    std::ostringstream text;
-    text << value;
-    return my_string(text.str().c_str());
-}
-
-}  // namespace
-
 TLinearComb::TLinearComb(const my_string& linearCombFileName, const std::vector<my_string>& names)
     : namesInInputFiles(names), LinearCombFileName(linearCombFileName) {
     TLinearComb::readLinearCombFile();

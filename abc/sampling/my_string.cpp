@@ -5,6 +5,7 @@
 #include <cstring>
 #include <istream>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "sampling/tokenizer.h"
@@ -293,5 +294,11 @@ my_string operator+(const my_string& a, float b) { return a + my_string(b); }
 my_string operator+(const my_string& a, double b) { return a + my_string(b); }
 
 std::ostream& operator<<(std::ostream& os, const my_string& s) { return os.write(s.c_str(), s.length()); }
+
+my_string numberText(double value) {
+    std::ostringstream text;
+    text << value;
+    return my_string(text.str().c_str());
+}
 
 }  // namespace kestrune

@@ -110,6 +110,10 @@ my_string operator+(const my_string& a, double b);
 
 std::ostream& operator<<(std::ostream& os, const my_string& s);
 
+// A number as the messages show it: six significant digits, as a stream
+// writes it (the constructor from double writes every decimal).
+my_string numberText(double value);
+
 // NUL-terminated copy and append used by the string operations.
 char* my_strcpy(char* dest, const char* src);
 char* my_strcat(char* dest, const char* src);

@@ -482,16 +482,6 @@ void TPriorVector::refuseFaultyHyperpriorTag(const my_string& token, const my_st
                          _FATAL_ERROR);
 }
 
-namespace {
-
-my_string numberText(double value) {
-    std::ostringstream text;
-    text << value;
-    return my_string(text.str().c_str());
-}
-
-}  // namespace
-
 bool TPriorVector::writeCurValueWithHyperprior(const my_string& token, std::ostream& file, const TTagPlace& place) {
     if (token.empty() || !isHyperpriorMark(token[0])) return false;
     char c = token[0];
