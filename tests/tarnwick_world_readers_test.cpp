@@ -552,4 +552,55 @@ TEST(WorldReaders, ANumberTypedWithBlanksAroundItReadsAsTheNumber) {
     EXPECT_EQ(typed.dir.read("ascii/density_g40.asc"), plain.dir.read("ascii/density_g40.asc"));
 }
 
+// A friction or migration line without its description (a capacity line
+// holding only its ID) ends its table: the lines after it were skipped
+// unseen, and a later table of a list that ends on its first line changed
+// nothing, status 0.
+TEST(WorldReaders, ATableEndsOnlyAtItsLastLineAndStoresAValue) {
+    const Keys model15 = with(MMap, {{"ChosenDemographicModel", "15"}});
+    const std::string needsF = " (a friction line needs a description after its numbers)";
+    const std::string needsM = " (a migration line needs a description after its numbers)";
+    const Files laterF = {{"f_list.txt", "2\n0 f.txt\n10 f2.txt\n"}};
+    const Files laterM = with(MMapFiles, {{"m_list.txt", "2\n0 m.txt\n10 m10.txt\n"}});
+    expectRefused({
+        {"a friction line without description before others",
+         {},
+         {{"f.txt", "5 0.5 open\n1 0.5\n\n6 0.5 open\n"}},
+         3,
+         "Line 2 of the conversion table 'f.txt': it ends after its numbers, which ends the table, yet line 4 follows "
+         "it" + needsF},
+        {"a later friction table that ends on its first line",
+         {},
+         with(laterF, {{"f2.txt", "5 0.999\n"}}),
+         5,
+         "Line 1 of the conversion table 'f2.txt': it ends after its numbers, which ends the table before it stores "
+         "any value" + needsF},
+        {"a later friction table that is empty", {}, with(laterF, {{"f2.txt", "\n"}}), 5,
+         "The conversion table 'f2.txt' is empty: it gives no value to any ID"},
+        {"a later friction table of IDs outside only", {}, with(laterF, {{"f2.txt", "10001 0.5 far\n"}}), 5,
+         "The conversion table 'f2.txt' stores no value: every ID it lists lies outside 0 to 10000"},
+        {"a migration line without description before others", model15,
+         with(MMapFiles, {{"m.txt", "1 0.1 0.1 0.1 0.1 plain\n2 0.1 0.1 0.1 0.1\n3 0.2 0.2 0.2 0.2 hills\n"}}), 3,
+         "Line 2 of the conversion table 'm.txt': it ends after its numbers, which ends the table, yet line 3 follows "
+         "it" + needsM},
+        {"a later migration table that ends on its first line", model15,
+         with(laterM, {{"m10.txt", "1 0.5 0.5 0.5 0.5\n"}}), 5,
+         "Line 1 of the conversion table 'm10.txt': it ends after its numbers, which ends the table before it stores "
+         "any value" + needsM},
+        {"a capacity line holding only its ID before others",
+         {},
+         {{"k.txt", "1 100\n5 20\n3\n6 300\n"}},
+         3,
+         "Line 3 of the conversion table 'k.txt': it holds only its ID, which ends the table, yet line 4 follows it"},
+    });
+    // An ending line last, blank lines and comments after it, still ends
+    // the table: the world is the one of the table without it.
+    const WorldRun plain({}, {}, Demography);
+    ASSERT_EQ(plain.result.status, 0) << plain.result.err;
+    const WorldRun ended({}, {{"f.txt", "5 0.5 open\n0 0.5\n\n# the end\n"}, {"k.txt", "5 20\n7\n"}},
+                         Demography);
+    ASSERT_EQ(ended.result.status, 0) << ended.result.err;
+    EXPECT_EQ(ended.dir.read("ascii/density_g40.asc"), plain.dir.read("ascii/density_g40.asc"));
+}
+
 }  // namespace
