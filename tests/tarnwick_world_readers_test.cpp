@@ -603,4 +603,24 @@ TEST(WorldReaders, ATableEndsOnlyAtItsLastLineAndStoresAValue) {
     EXPECT_EQ(ended.dir.read("ascii/density_g40.asc"), plain.dir.read("ascii/density_g40.asc"));
 }
 
+// The generations of a list out of order were refused naming no file.
+TEST(WorldReaders, AListOfGenerationsOutOfOrderIsRefusedNamingItsFileAndLine) {
+    expectRefused({
+        {"a generation given twice",
+         {},
+         {{"k_list.txt", "2\n0 k.txt\n0 k.txt\n"}},
+         3,
+         "Problem when loading project file: Error: the generations in the corresponding table for K are not in an "
+         "increasing order! Line 3 of the "
+         "conversion-table list 'k_list.txt' of Veg2KFile: its generation 0 is not above the 0 of line 2"},
+        {"a generation below the one before",
+         {},
+         {{"f_list.txt", "3\n0 f.txt\n\n20 f.txt\n10 f.txt\n"}},
+         3,
+         "Problem when loading project file: Error: the generations in the corresponding table for F are not in an "
+         "increasing order! Line 5 of the "
+         "conversion-table list 'f_list.txt' of Veg2FFile: its generation 10 is not above the 20 of line 4"},
+    });
+}
+
 }  // namespace

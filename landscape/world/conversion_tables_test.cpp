@@ -221,11 +221,11 @@ TEST(ConversionLists, ListsThatDoNotRead) {
         {"Veg2FFile", "", "Unable to open the dynamic conversion table Veg2F file '.'. Check its name in the "
          "settings file and retry.", "."},
         {"Veg2mFile", "2\n0 a.txt\n0 b.txt\n",
-         "Error: the generations in the corresponding table for m are not in "
-         "an increasing order!"},
+         "Error: the generations in the corresponding table for m are not in an increasing order! Line 3 of the "
+         "conversion-table list 'list.txt' of Veg2mFile: its generation 0 is not above the 0 of line 2"},
         {"Veg2F_P2_File", "2\n3 a.txt\n1 b.txt\n",
-         "Error: the generations in the corresponding table for F of P2 "
-         "are not in an increasing order!"},
+         "Error: the generations in the corresponding table for F of P2 are not in an increasing order! Line 3 of "
+         "the conversion-table list 'list.txt' of Veg2F_P2_File: its generation 1 is not above the 3 of line 2"},
     };
     for (const Case& c : cases) {
         test_support::WorldDirectory dir;
