@@ -499,17 +499,27 @@ TEST(WorldReaders, ASecondPopulationNeedsItsOwnTables) {
         {"no Veg2F_P2_File with FrictionChoice 0", with(model21, {{"Veg2F_P2_File", ""}}), sources, 3,
          "Problem when loading project file: FrictionChoice=0 has been defined in the settings file so that "
          "Veg2F_P2_File needs to be defined for the second population, but the latter is not"},
+        // Absent, FrictionChoice is no 0: a friction table without it is
+        // refused as such.
+        {"no FrictionChoice but a Veg2FFile", with(model21, {{"Veg2F_P2_File", ""}, {"FrictionChoice", ""}}), sources,
+         3,
+         "Problem when loading project file: FrictionChoice has not been defined in the settings file, but at least "
+         "one of the friction files (RoughnessTopoFile and/or Veg2FFile) has been defined"},
         {"no Veg2m_P2_File with model 33", model33, with(MMapFiles, sources), 5,
          "The demographic model 33 cannot work on this world: it takes the migration rates of P2 in a cell from the "
          "table of its m-map value, but Veg2m_P2_File is not given"},
     });
-    // With its table the second population spreads.
-    const WorldRun run(model21, sources, Demography);
-    ASSERT_EQ(run.result.status, 0) << run.result.err;
-    const std::string log = run.dir.read("pelterra2_win.log");
-    const std::size_t at = log.find("Mean number of migrants, layer 1 : ");
-    ASSERT_NE(at, std::string::npos);
-    EXPECT_NE(log.substr(at, 37), "Mean number of migrants, layer 1 : 0\n");
+    // With its table, or without FrictionChoice and any friction file
+    // (every friction 0.5), the second population spreads.
+    const Keys noFriction = with(model21, {{"Veg2F_P2_File", ""}, {"FrictionChoice", ""}, {"Veg2FFile", ""}});
+    for (const Keys& keys : {model21, noFriction}) {
+        const WorldRun run(keys, sources, Demography);
+        ASSERT_EQ(run.result.status, 0) << run.result.err;
+        const std::string log = run.dir.read("pelterra2_win.log");
+        const std::size_t at = log.find("Mean number of migrants, layer 1 : ");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_NE(log.substr(at, 37), "Mean number of migrants, layer 1 : 0\n");
+    }
 }
 
 // Model 33 drew the far emigrants of a cell grown to 950 million, 1.6 GB
