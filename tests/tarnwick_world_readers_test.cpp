@@ -633,4 +633,39 @@ TEST(WorldReaders, AListOfGenerationsOutOfOrderIsRefusedNamingItsFileAndLine) {
     });
 }
 
+// A map whose first line began with a UTF-8 byte-order mark was refused
+// with the invisible mark inside its quoted keyword; every text file the
+// world and its genetic run read now reads past it.
+TEST(WorldReaders, AByteOrderMarkAtTheStartOfAFileReadsAsABlank) {
+    const std::string mark = "\xEF\xBB\xBF";
+    const Files plainFiles = {{"square.asc", Header + Present},
+                              {"s.sam", "2\nA 8 0 2.5 2.5\nB 6 0 0.5 1.5\n"},
+                              {"g.par", "1\n#chromosome\n1\nDNA 30 0 0.01 0.6\n"},
+                              {"p.col", "1\nA 0 2.5 2.5 0\n"},
+                              {"square_sources.txt", "1\nC 20 2.5 2.5 0 0 0 0 0 0\n"},
+                              {"k_list.txt", "1\n0 k.txt\n"},
+                              {"f_list.txt", "1\n0 f.txt\n"},
+                              {"k.txt", "1 100\n5 20\n"},
+                              {"f.txt", "5 0.5 open\n"},
+                              {"world.txt", test_support::settingsText(SquareKeys)}};
+    Files marked;
+    for (const auto& [name, content] : plainFiles) marked[name] = mark + content;
+    const WorldRun plain({}, plainFiles);
+    ASSERT_EQ(plain.result.status, 0) << plain.result.err;
+    const WorldRun run({}, marked);
+    ASSERT_EQ(run.result.status, 0) << run.result.err;
+    EXPECT_EQ(run.dir.read("ascii/density_g40.asc"), plain.dir.read("ascii/density_g40.asc"));
+    EXPECT_EQ(run.dir.read("p_output.txt"), plain.dir.read("p_output.txt"));
+    EXPECT_EQ(run.projects(), plain.projects());
+    // The seeds come from the clock: the projects agree up to their data.
+    const auto profile = [](const std::string& project) { return project.substr(0, project.find("[Data]")); };
+    for (const std::string& project : plain.projects())
+        EXPECT_EQ(profile(run.dir.read("GeneticsOutput/" + project)),
+                  profile(plain.dir.read("GeneticsOutput/" + project)));
+    // A mark later in a file is no blank.
+    expectRefused({{"a mark inside the map", {}, {{"square.asc", Header + mark + Present}}, 3,
+                    "Line 7 of the map 'square.asc' of PresVegetationFile: its value 1 (row 1, column 1) '" + mark +
+                        "5' is not"}});
+}
+
 }  // namespace
