@@ -275,11 +275,15 @@ TEST(WorldReaders, ASampleOffTheMapAsksAsASampleInTheSeaDoes) {
         << cancelled.result.err;
     EXPECT_EQ(cancelled.projects(), std::vector<std::string>{});
 
-    // OK goes on without it, as without a sample in the sea.
+    // OK goes on without it, as without a sample in the sea. The box's
+    // caption said "Cell(s) not colonised" of samples off the map or in
+    // the sea too: it fits every reason now.
     const WorldRun answered({}, with(swapped, {{"s.sam", "3\nA 8 0 2.5 2.5\nB 6 0 1.5 7.5\nS 6 0 4.5 4.5\n"}}),
                             Demography + Lines{"answer OK", "click FrictionForm.ButtonSimulGenetdata"});
     ASSERT_EQ(answered.result.status, 0) << answered.result.err;
-    EXPECT_NE(answered.result.out.find(question("B outside the world; S in the sea") + " -> OK"), std::string::npos)
+    EXPECT_NE(answered.result.out.find("MESSAGEBOX [WARNING: Sample(s) cannot be used] " +
+                                       question("B outside the world; S in the sea") + " -> OK"),
+              std::string::npos)
         << answered.result.out;
     EXPECT_NE(answered.dir.read("GeneticsOutput/world_s_1.omp").find("NbSamples=1"), std::string::npos);
 }
