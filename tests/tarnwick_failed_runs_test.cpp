@@ -173,7 +173,8 @@ TEST_F(FailedRuns, TheBoxOfUnusableSamplesNamesThemAndWantsItsAnswer) {
 
     const ProgramResult answered = play("", UpToRun + "answer OK\nclick FrictionForm.ButtonSimulGenetdata\n");
     ASSERT_EQ(answered.status, 0) << answered.err;
-    EXPECT_NE(answered.out.find("MESSAGEBOX [WARNING: Cell(s) not colonised] " + box + " -> OK\n"), std::string::npos)
+    EXPECT_NE(answered.out.find("MESSAGEBOX [WARNING: Sample(s) cannot be used] " + box + " -> OK\n"),
+              std::string::npos)
         << answered.out;
     EXPECT_NE(dir.read("GeneticsOutput/world_s_1.omp").find("NbSamples=1\n"), std::string::npos);
 }

@@ -275,11 +275,15 @@ TEST(WorldReaders, ASampleOffTheMapAsksAsASampleInTheSeaDoes) {
         << cancelled.result.err;
     EXPECT_EQ(cancelled.projects(), std::vector<std::string>{});
 
-    // OK goes on without it, as without a sample in the sea.
+    // OK goes on without it, as without a sample in the sea. The box's
+    // caption said "Cell(s) not colonised" of samples off the map or in
+    // the sea too: it fits every reason now.
     const WorldRun answered({}, with(swapped, {{"s.sam", "3\nA 8 0 2.5 2.5\nB 6 0 1.5 7.5\nS 6 0 4.5 4.5\n"}}),
                             Demography + Lines{"answer OK", "click FrictionForm.ButtonSimulGenetdata"});
     ASSERT_EQ(answered.result.status, 0) << answered.result.err;
-    EXPECT_NE(answered.result.out.find(question("B outside the world; S in the sea") + " -> OK"), std::string::npos)
+    EXPECT_NE(answered.result.out.find("MESSAGEBOX [WARNING: Sample(s) cannot be used] " +
+                                       question("B outside the world; S in the sea") + " -> OK"),
+              std::string::npos)
         << answered.result.out;
     EXPECT_NE(answered.dir.read("GeneticsOutput/world_s_1.omp").find("NbSamples=1"), std::string::npos);
 }
@@ -499,17 +503,27 @@ TEST(WorldReaders, ASecondPopulationNeedsItsOwnTables) {
         {"no Veg2F_P2_File with FrictionChoice 0", with(model21, {{"Veg2F_P2_File", ""}}), sources, 3,
          "Problem when loading project file: FrictionChoice=0 has been defined in the settings file so that "
          "Veg2F_P2_File needs to be defined for the second population, but the latter is not"},
+        // Absent, FrictionChoice is no 0: a friction table without it is
+        // refused as such.
+        {"no FrictionChoice but a Veg2FFile", with(model21, {{"Veg2F_P2_File", ""}, {"FrictionChoice", ""}}), sources,
+         3,
+         "Problem when loading project file: FrictionChoice has not been defined in the settings file, but at least "
+         "one of the friction files (RoughnessTopoFile and/or Veg2FFile) has been defined"},
         {"no Veg2m_P2_File with model 33", model33, with(MMapFiles, sources), 5,
          "The demographic model 33 cannot work on this world: it takes the migration rates of P2 in a cell from the "
          "table of its m-map value, but Veg2m_P2_File is not given"},
     });
-    // With its table the second population spreads.
-    const WorldRun run(model21, sources, Demography);
-    ASSERT_EQ(run.result.status, 0) << run.result.err;
-    const std::string log = run.dir.read("pelterra2_win.log");
-    const std::size_t at = log.find("Mean number of migrants, layer 1 : ");
-    ASSERT_NE(at, std::string::npos);
-    EXPECT_NE(log.substr(at, 37), "Mean number of migrants, layer 1 : 0\n");
+    // With its table, or without FrictionChoice and any friction file
+    // (every friction 0.5), the second population spreads.
+    const Keys noFriction = with(model21, {{"Veg2F_P2_File", ""}, {"FrictionChoice", ""}, {"Veg2FFile", ""}});
+    for (const Keys& keys : {model21, noFriction}) {
+        const WorldRun run(keys, sources, Demography);
+        ASSERT_EQ(run.result.status, 0) << run.result.err;
+        const std::string log = run.dir.read("pelterra2_win.log");
+        const std::size_t at = log.find("Mean number of migrants, layer 1 : ");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_NE(log.substr(at, 37), "Mean number of migrants, layer 1 : 0\n");
+    }
 }
 
 // Model 33 drew the far emigrants of a cell grown to 950 million, 1.6 GB
@@ -550,6 +564,112 @@ TEST(WorldReaders, ANumberTypedWithBlanksAroundItReadsAsTheNumber) {
                       "click FrictionForm.RunSimul"});
     ASSERT_EQ(plain.result.status, 0) << plain.result.err;
     EXPECT_EQ(typed.dir.read("ascii/density_g40.asc"), plain.dir.read("ascii/density_g40.asc"));
+}
+
+// A friction or migration line without its description (a capacity line
+// holding only its ID) ends its table: the lines after it were skipped
+// unseen, and a later table of a list that ends on its first line changed
+// nothing, status 0.
+TEST(WorldReaders, ATableEndsOnlyAtItsLastLineAndStoresAValue) {
+    const Keys model15 = with(MMap, {{"ChosenDemographicModel", "15"}});
+    const std::string needsF = " (a friction line needs a description after its numbers)";
+    const std::string needsM = " (a migration line needs a description after its numbers)";
+    const Files laterF = {{"f_list.txt", "2\n0 f.txt\n10 f2.txt\n"}};
+    const Files laterM = with(MMapFiles, {{"m_list.txt", "2\n0 m.txt\n10 m10.txt\n"}});
+    expectRefused({
+        {"a friction line without description before others",
+         {},
+         {{"f.txt", "5 0.5 open\n1 0.5\n\n6 0.5 open\n"}},
+         3,
+         "Line 2 of the conversion table 'f.txt': it ends after its numbers, which ends the table, yet line 4 follows "
+         "it" + needsF},
+        {"a later friction table that ends on its first line",
+         {},
+         with(laterF, {{"f2.txt", "5 0.999\n"}}),
+         5,
+         "Line 1 of the conversion table 'f2.txt': it ends after its numbers, which ends the table before it stores "
+         "any value" + needsF},
+        {"a later friction table that is empty", {}, with(laterF, {{"f2.txt", "\n"}}), 5,
+         "The conversion table 'f2.txt' is empty: it gives no value to any ID"},
+        {"a later friction table of IDs outside only", {}, with(laterF, {{"f2.txt", "10001 0.5 far\n"}}), 5,
+         "The conversion table 'f2.txt' stores no value: every ID it lists lies outside 0 to 10000"},
+        {"a migration line without description before others", model15,
+         with(MMapFiles, {{"m.txt", "1 0.1 0.1 0.1 0.1 plain\n2 0.1 0.1 0.1 0.1\n3 0.2 0.2 0.2 0.2 hills\n"}}), 3,
+         "Line 2 of the conversion table 'm.txt': it ends after its numbers, which ends the table, yet line 3 follows "
+         "it" + needsM},
+        {"a later migration table that ends on its first line", model15,
+         with(laterM, {{"m10.txt", "1 0.5 0.5 0.5 0.5\n"}}), 5,
+         "Line 1 of the conversion table 'm10.txt': it ends after its numbers, which ends the table before it stores "
+         "any value" + needsM},
+        {"a capacity line holding only its ID before others",
+         {},
+         {{"k.txt", "1 100\n5 20\n3\n6 300\n"}},
+         3,
+         "Line 3 of the conversion table 'k.txt': it holds only its ID, which ends the table, yet line 4 follows it"},
+    });
+    // An ending line last, blank lines and comments after it, still ends
+    // the table: the world is the one of the table without it.
+    const WorldRun plain({}, {}, Demography);
+    ASSERT_EQ(plain.result.status, 0) << plain.result.err;
+    const WorldRun ended({}, {{"f.txt", "5 0.5 open\n0 0.5\n\n# the end\n"}, {"k.txt", "5 20\n7\n"}},
+                         Demography);
+    ASSERT_EQ(ended.result.status, 0) << ended.result.err;
+    EXPECT_EQ(ended.dir.read("ascii/density_g40.asc"), plain.dir.read("ascii/density_g40.asc"));
+}
+
+// The generations of a list out of order were refused naming no file.
+TEST(WorldReaders, AListOfGenerationsOutOfOrderIsRefusedNamingItsFileAndLine) {
+    expectRefused({
+        {"a generation given twice",
+         {},
+         {{"k_list.txt", "2\n0 k.txt\n0 k.txt\n"}},
+         3,
+         "Problem when loading project file: Error: the generations in the corresponding table for K are not in an "
+         "increasing order! Line 3 of the "
+         "conversion-table list 'k_list.txt' of Veg2KFile: its generation 0 is not above the 0 of line 2"},
+        {"a generation below the one before",
+         {},
+         {{"f_list.txt", "3\n0 f.txt\n\n20 f.txt\n10 f.txt\n"}},
+         3,
+         "Problem when loading project file: Error: the generations in the corresponding table for F are not in an "
+         "increasing order! Line 5 of the "
+         "conversion-table list 'f_list.txt' of Veg2FFile: its generation 10 is not above the 20 of line 4"},
+    });
+}
+
+// A map whose first line began with a UTF-8 byte-order mark was refused
+// with the invisible mark inside its quoted keyword; every text file the
+// world and its genetic run read now reads past it.
+TEST(WorldReaders, AByteOrderMarkAtTheStartOfAFileReadsAsABlank) {
+    const std::string mark = "\xEF\xBB\xBF";
+    const Files plainFiles = {{"square.asc", Header + Present},
+                              {"s.sam", "2\nA 8 0 2.5 2.5\nB 6 0 0.5 1.5\n"},
+                              {"g.par", "1\n#chromosome\n1\nDNA 30 0 0.01 0.6\n"},
+                              {"p.col", "1\nA 0 2.5 2.5 0\n"},
+                              {"square_sources.txt", "1\nC 20 2.5 2.5 0 0 0 0 0 0\n"},
+                              {"k_list.txt", "1\n0 k.txt\n"},
+                              {"f_list.txt", "1\n0 f.txt\n"},
+                              {"k.txt", "1 100\n5 20\n"},
+                              {"f.txt", "5 0.5 open\n"},
+                              {"world.txt", test_support::settingsText(SquareKeys)}};
+    Files marked;
+    for (const auto& [name, content] : plainFiles) marked[name] = mark + content;
+    const WorldRun plain({}, plainFiles);
+    ASSERT_EQ(plain.result.status, 0) << plain.result.err;
+    const WorldRun run({}, marked);
+    ASSERT_EQ(run.result.status, 0) << run.result.err;
+    EXPECT_EQ(run.dir.read("ascii/density_g40.asc"), plain.dir.read("ascii/density_g40.asc"));
+    EXPECT_EQ(run.dir.read("p_output.txt"), plain.dir.read("p_output.txt"));
+    EXPECT_EQ(run.projects(), plain.projects());
+    // The seeds come from the clock: the projects agree up to their data.
+    const auto profile = [](const std::string& project) { return project.substr(0, project.find("[Data]")); };
+    for (const std::string& project : plain.projects())
+        EXPECT_EQ(profile(run.dir.read("GeneticsOutput/" + project)),
+                  profile(plain.dir.read("GeneticsOutput/" + project)));
+    // A mark later in a file is no blank.
+    expectRefused({{"a mark inside the map", {}, {{"square.asc", Header + mark + Present}}, 3,
+                    "Line 7 of the map 'square.asc' of PresVegetationFile: its value 1 (row 1, column 1) '" + mark +
+                        "5' is not"}});
 }
 
 }  // namespace

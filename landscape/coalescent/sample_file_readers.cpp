@@ -164,7 +164,7 @@ int TDemeCollection::readCoalSimParams() {
         if (!world->Observer->askOkCancel(("One or more samples can not be used (" + everyUnusable +
                                            "), see pelterra2_win.log for more details. Do you want to continue?")
                                               .c_str(),
-                                          "WARNING: Cell(s) not colonised")) {
+                                          "WARNING: Sample(s) cannot be used")) {
             refuseSampleFile(*world, std::string("The genetic simulation was stopped: samples of '") +
                                          fileName.c_str() + "' cannot be used (" + unusable.back() + ")");
             return false;

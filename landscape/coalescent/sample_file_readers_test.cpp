@@ -43,7 +43,7 @@ struct Readers : ::testing::Test {
 
 // The question names every sample that cannot be used.
 std::string question(const std::string& unusable) {
-    return "question [WARNING: Cell(s) not colonised] One or more samples can not be used (" + unusable +
+    return "question [WARNING: Sample(s) cannot be used] One or more samples can not be used (" + unusable +
            "), see pelterra2_win.log for more details. Do you want to continue?";
 }
 std::string water(const std::string& name) {

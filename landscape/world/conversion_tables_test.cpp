@@ -36,6 +36,8 @@ void expectTableCases(const TableCase (&cases)[N],
 }
 
 TEST(ConversionTables, CarryingCapacityLines) {
+    const std::string refusedK =
+        "ImportExportUtils::readConversionTable_for_K() : Problems with adding K values in vector";
     const TableCase cases[] = {
         {"a value and a description", "12 150 Forest\n", true, {{12, 150}}, ""},
         {"a value alone", "12 150\n", true, {{12, 150}}, ""},
@@ -50,7 +52,11 @@ TEST(ConversionTables, CarryingCapacityLines) {
         {"a capacity beyond a count is refused", "12 4294967296 x\n", false, {{12, -1}},
          "ImportExportUtils::readConversionTable_for_K() : Problems with adding K values in vector"},
         {"no digits", "12 Forest\n", false, {{12, -1}}, "ImportExportUtils::readConversionTable_for_K() : Problems with adding K values in vector"},
-        {"the ID alone ends the table", "12\n13 5\n", true, {{12, -1}, {13, -1}}, ""},
+        {"the ID alone ends the table", "11 4\n12\n\n# end\n", true, {{11, 4}, {12, -1}}, ""},
+        {"a line after the ending one is refused", "11 4\n12\n13 5\n", false, {{11, 4}, {12, -1}, {13, -1}},
+         refusedK},
+        {"a table that ends before a value is refused", "12\n", false, {{12, -1}}, refusedK},
+        {"an empty table is refused", "\n\n", false, {}, refusedK},
         {"a line that is no ID is refused", "12 1\nx 2\n13 3\n", false, {{12, 1}, {13, -1}}, "ImportExportUtils::readConversionTable_for_K() : Problems with adding K values in vector"},
         {"an ID that is no integer is refused", "12.5 1\n", false, {{12, -1}}, "ImportExportUtils::readConversionTable_for_K() : Problems with adding K values in vector"},
         {"blank lines between", "12 1\n\n\n13 3\n", true, {{12, 1}, {13, 3}}, ""},
@@ -70,14 +76,16 @@ TEST(ConversionTables, CarryingCapacityLines) {
 }
 
 TEST(ConversionTables, FrictionLines) {
+    const std::string refusedF =
+        "ImportExportUtils::readConversionTable_for_F() : Problems with adding F values in vector";
     const TableCase cases[] = {
         {"a value and a description", "12 0.5 steppe\n", true, {{12, 0.5f}}, ""},
-        {"no description ends the table unstored",
-         "11 0.1 x\n12 0.5\n13 0.7 y\n",
-         true,
-         {{11, 0.1f}, {12, -1}, {13, -1}},
-         ""},
-        {"blanks after the value are no description", "12 0.5  \n", true, {{12, -1}}, ""},
+        {"no description ends the table unstored", "11 0.1 x\n12 0.5\n\n", true, {{11, 0.1f}, {12, -1}}, ""},
+        {"a line after the ending one is refused", "11 0.1 x\n12 0.5\n13 0.7 y\n", false,
+         {{11, 0.1f}, {12, -1}, {13, -1}}, refusedF},
+        {"blanks after the value are no description", "11 0.1 x\n12 0.5  \n", true, {{11, 0.1f}, {12, -1}}, ""},
+        {"a table that ends before a value is refused", "12 0.5\n", false, {{12, -1}}, refusedF},
+        {"a table of IDs outside only is refused", "10001 0.5 a\n", false, {}, refusedF},
         {"a value that does not read is refused", "11 0.2 z\n12 x y\n13 0.7 y\n", false,
          {{11, 0.2f}, {12, -1}, {13, -1}}, "ImportExportUtils::readConversionTable_for_F() : Problems with adding F values in vector"},
         {"a value read only in part is refused", "12 0.5x y\n", false, {{12, -1}}, "ImportExportUtils::readConversionTable_for_F() : Problems with adding F values in vector"},
@@ -213,11 +221,11 @@ TEST(ConversionLists, ListsThatDoNotRead) {
         {"Veg2FFile", "", "Unable to open the dynamic conversion table Veg2F file '.'. Check its name in the "
          "settings file and retry.", "."},
         {"Veg2mFile", "2\n0 a.txt\n0 b.txt\n",
-         "Error: the generations in the corresponding table for m are not in "
-         "an increasing order!"},
+         "Error: the generations in the corresponding table for m are not in an increasing order! Line 3 of the "
+         "conversion-table list 'list.txt' of Veg2mFile: its generation 0 is not above the 0 of line 2"},
         {"Veg2F_P2_File", "2\n3 a.txt\n1 b.txt\n",
-         "Error: the generations in the corresponding table for F of P2 "
-         "are not in an increasing order!"},
+         "Error: the generations in the corresponding table for F of P2 are not in an increasing order! Line 3 of "
+         "the conversion-table list 'list.txt' of Veg2F_P2_File: its generation 1 is not above the 3 of line 2"},
     };
     for (const Case& c : cases) {
         test_support::WorldDirectory dir;

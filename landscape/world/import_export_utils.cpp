@@ -200,12 +200,25 @@ bool refuseTableLine(WorldObserver* observer, const TableMessages& messages, con
     return false;
 }
 
+// What a table line gives.
+enum class TableLine {
+    Stored,   // its value(s) in the table
+    Skipped,  // an ID outside the table, with its warning
+    Ends,     // the line that ends the table, nothing of it stored
+    Fails,    // a failure already logged: the table is not read
+};
+
 // Opens the table and hands each line that holds anything, its ID read
-// whole, to take(id, fields, why), which gives false to end the table and
-// sets `why` to refuse the line. False when the file cannot be opened or a
-// line is refused, a line taken whose ID an earlier one gave included.
+// whole, to take(id, fields, why), which sets `why` to refuse the line. The
+// line that ends the table must be its last (blank lines and lines that
+// begin with # aside), and the table must store a value: a line after the
+// end, or a table that changes nothing, would be a slip passed over unseen.
+// `ending` says what an ending line is, `need` (may be "") what a line needs
+// not to end the table. False when the file cannot be opened or a line or
+// the table is refused, a line taken whose ID an earlier one gave included.
 template <class Take>
-bool readTableLines(WorldObserver* observer, const std::string& name, const TableMessages& messages, Take take) {
+bool readTableLines(WorldObserver* observer, const std::string& name, const TableMessages& messages,
+                    const std::string& ending, const std::string& need, Take take) {
     std::ifstream in;
     if (!openTable(observer, in, name, messages)) return false;
     std::vector<std::string> fields;
@@ -213,24 +226,46 @@ bool readTableLines(WorldObserver* observer, const std::string& name, const Tabl
     // The line of each ID listed: an ID given twice is a slip whose second
     // value would pass unseen.
     std::map<int, int> lineOfId;
+    int stored = 0, skipped = 0, endingLine = 0;
     while (nextTableLine(in, fields, line)) {
         int id = 0;
         std::string why = readField(fields[0], id, "vegetation ID");
-        const bool goOn = why.empty() && take(id, fields, why);
-        if (goOn && id >= 0 && id <= MaxTableId) {
+        const TableLine given = why.empty() ? take(id, fields, why) : TableLine::Fails;
+        if (given == TableLine::Stored) {
             const auto [at, added] = lineOfId.emplace(id, line);
             if (!added)
                 why = "its vegetation ID " + std::to_string(id) + " is given on line " + std::to_string(at->second) +
                       " already";
         }
         if (!why.empty()) return refuseTableLine(observer, messages, name, line, why);
-        if (!goOn) break;
+        if (given == TableLine::Fails) return false;
+        stored += given == TableLine::Stored;
+        skipped += given == TableLine::Skipped;
+        if (given == TableLine::Ends) {
+            endingLine = line;
+            break;
+        }
     }
+    if (endingLine > 0)
+        while (nextTableLine(in, fields, line))
+            if (fields[0][0] != '#')
+                return refuseTableLine(observer, messages, name, endingLine,
+                                       ending + ", which ends the table, yet line " + std::to_string(line) +
+                                           " follows it" + need);
     if (in.bad()) {
         logFile << messages.problems << std::endl;
         return false;
     }
-    return true;
+    if (stored > 0) return true;
+    if (endingLine > 0)
+        return refuseTableLine(observer, messages, name, endingLine,
+                               ending + ", which ends the table before it stores any value" + need);
+    logFile << messages.problems << std::endl;
+    refuseTable(observer, "The conversion table '" + name + "' " +
+                              (skipped > 0 ? "stores no value: every ID it lists lies outside 0 to " +
+                                                 std::to_string(MaxTableId)
+                                           : "is empty: it gives no value to any ID"));
+    return false;
 }
 
 // The friction and migration readers: `Values` numbers after the ID, then a
@@ -241,36 +276,38 @@ bool readTableLines(WorldObserver* observer, const std::string& name, const Tabl
 template <int Values, class Store>
 bool readValueTable(WorldObserver* observer, const my_string& fileName, const TableMessages& messages,
                     std::size_t tableSize, const std::array<const char*, Values>& valueNames, bool rates,
-                    Store store) {
-    return readTableLines(observer, fileName.c_str(), messages,
+                    const char* lineKind, Store store) {
+    const std::string need = std::string(" (a ") + lineKind + " line needs a description after its numbers)";
+    return readTableLines(observer, fileName.c_str(), messages, "it ends after its numbers", need,
                           [&](int id, const std::vector<std::string>& fields, std::string& why) {
                               std::array<float, Values> values{};
                               for (int v = 0; why.empty() && v < Values && v + 1 < static_cast<int>(fields.size());
                                    ++v)
                                   why = readField(fields[v + 1], values[v], valueNames[v]);
-                              if (!why.empty() || static_cast<int>(fields.size()) <= Values + 1) return false;
+                              if (!why.empty()) return TableLine::Fails;
+                              if (static_cast<int>(fields.size()) <= Values + 1) return TableLine::Ends;
                               for (int v = 0; rates && v < Values; ++v)
                                   if (!(values[v] >= 0 && values[v] <= 1)) {
                                       why = fieldRefusal(valueNames[v], fields[v + 1], "within [0, 1]");
-                                      return false;
+                                      return TableLine::Fails;
                                   }
-                              if (inTable(id, tableSize, messages)) store(id, values);
-                              return true;
+                              if (!inTable(id, tableSize, messages)) return TableLine::Skipped;
+                              store(id, values);
+                              return TableLine::Stored;
                           });
 }
 
 }  // namespace
 
 bool ImportExportUtils::readConversionTable_for_K(const my_string& fileName, std::vector<int>& table) {
-    bool outside = false;
-    const bool read = readTableLines(
-        observer, fileName.c_str(), KMessages, [&](int id, const std::vector<std::string>& fields, std::string& why) {
+    return readTableLines(
+        observer, fileName.c_str(), KMessages, "it holds only its ID", "",
+        [&](int id, const std::vector<std::string>& fields, std::string& why) {
             // A line holding only its ID ends the table.
-            if (fields.size() < 2) return false;
+            if (fields.size() < 2) return TableLine::Ends;
             if (!inTable(id, table.size(), KMessages)) {
                 logFile << KMessages.problems << std::endl;
-                outside = true;
-                return false;
+                return TableLine::Fails;
             }
             // A capacity is a count of individuals: neither negative nor
             // beyond what a cell's count can hold.
@@ -278,15 +315,14 @@ bool ImportExportUtils::readConversionTable_for_K(const my_string& fileName, std
             why = readField(fields[1], capacity, "carrying capacity");
             if (why.empty() && (capacity < 0 || capacity == INT_MAX))
                 why = fieldRefusal("carrying capacity", fields[1], "a count between 0 and 2147483646");
-            if (!why.empty()) return false;
+            if (!why.empty()) return TableLine::Fails;
             table[id] = capacity;
-            return true;
+            return TableLine::Stored;
         });
-    return read && !outside;
 }
 
 bool ImportExportUtils::readConversionTable_for_F(const my_string& fileName, std::vector<float>& table) {
-    return readValueTable<1>(observer, fileName, FMessages, table.size(), {"friction"}, false,
+    return readValueTable<1>(observer, fileName, FMessages, table.size(), {"friction"}, false, "friction",
                              [&](int id, const std::array<float, 1>& v) { table[id] = v[0]; });
 }
 
@@ -295,7 +331,7 @@ bool ImportExportUtils::readConversionTable_for_m(const my_string& fileName,
     return readValueTable<4>(observer, fileName, MMessages, table.size(),
                              {"migration rate towards the north", "migration rate towards the east",
                               "migration rate towards the south", "migration rate towards the west"},
-                             true, [&](int id, const std::array<float, 4>& v) { table[id] = v; });
+                             true, "migration", [&](int id, const std::array<float, 4>& v) { table[id] = v; });
 }
 
 bool ImportExportUtils::loadPopulationSources(TSettings& settings) {

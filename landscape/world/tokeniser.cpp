@@ -30,6 +30,19 @@ int peekFolded(std::istream& in) {
 
 bool isBlank(int c) { return c == ' ' || c == '\t' || c == CarriageReturn || c == LineFeed; }
 
+// A UTF-8 byte-order mark at the very start of a file reads as a blank:
+// some editors write one, and it would cling to the first word unseen.
+void skipByteOrderMark(std::streambuf* buffer) {
+    if (buffer == nullptr || buffer->sgetc() != 0xEF) return;
+    const std::streampos at = buffer->pubseekoff(0, std::ios::cur, std::ios::in);
+    if (at != std::streampos(0)) return;
+    if (buffer->snextc() == 0xBB && buffer->snextc() == 0xBF) {
+        buffer->sbumpc();
+        return;
+    }
+    buffer->pubseekpos(at, std::ios::in);
+}
+
 void keep(std::string& piece, int c, std::size_t limit) {
     if (piece.size() < limit) piece += static_cast<char>(c);
 }
@@ -39,6 +52,7 @@ void keep(std::string& piece, int c, std::size_t limit) {
 std::string readPiece(std::istream& in, Separators rule, std::size_t limit) {
     std::string piece;
     if (!in.good()) return piece;
+    skipByteOrderMark(in.rdbuf());
     switch (rule) {
         case Separators::Token:
             for (int c = next(in); !isEnd(c); c = next(in)) {
@@ -115,6 +129,7 @@ bool FieldReader::next(std::string& field) {
     field.clear();
     if (buffer == nullptr) return false;
     constexpr int End = std::char_traits<char>::eof();
+    skipByteOrderMark(buffer);
     int c = buffer->sgetc();
     while (c != End && isBlank(c)) {
         if (c == '\n') ++atLine;

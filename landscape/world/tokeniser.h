@@ -11,8 +11,8 @@ namespace tarnwick {
 // tables); their numbers are read by number_reader.h. Every rule ends at
 // the end of the stream or at a byte 255, and takes a carriage return just
 // before a line feed as part of the line end, so files written with either
-// line end read the same. fieldsOf and FieldReader split on white space
-// alone.
+// line end read the same. A UTF-8 byte-order mark at the start of a file
+// reads as a blank. fieldsOf and FieldReader split on white space alone.
 enum class Separators {
     // A token: up to a blank, tab, line feed or NUL, which is consumed; no
     // separator is skipped first, so a stream at a blank gives "".

@@ -56,6 +56,13 @@ TEST(Tokeniser, PiecesByRule) {
         {"field leaves its line feed", "S1\r\n12", Separators::Field, "S1", "\r\n12"},
         {"a field runs to the end", "last", Separators::Field, "last", ""},
         {"field of white space only", " \n ", Separators::Field, "", ""},
+        // A byte-order mark at the start of the stream reads as a blank;
+        // anything else beginning with its first byte stays.
+        {"line after a byte-order mark", "\xEF\xBB\xBFncols 5\nx", Separators::Line, "ncols 5", "x"},
+        {"token after a byte-order mark", "\xEF\xBB\xBF" "ab cd", Separators::Token, "ab", "cd"},
+        {"word after a byte-order mark", "\xEF\xBB\xBF  ncols 7", Separators::Word, "ncols", "7"},
+        {"field after a byte-order mark", "\xEF\xBB\xBF\n12 3", Separators::Field, "12", " 3"},
+        {"a part of a mark stays", "\xEF\xBBx y", Separators::Token, "\xEF\xBBx", "y"},
     };
     for (const PieceCase& c : cases) {
         std::istringstream in(c.input);
@@ -91,6 +98,14 @@ TEST(Tokeniser, FieldsOfALineAndOfAStream) {
     EXPECT_EQ(text, "0 k.txt");
     EXPECT_EQ(line, 5);
     EXPECT_FALSE(nextFilledLine(lines, text, line, 100));
+
+    // A byte-order mark before the first field is a blank, one later is not.
+    std::istringstream marked("\xEF\xBB\xBF" "1 \xEF\xBB\xBF" "2");
+    FieldReader markedFields(marked);
+    std::string first, second;
+    ASSERT_TRUE(markedFields.next(first) && markedFields.next(second));
+    EXPECT_EQ(first, "1");
+    EXPECT_EQ(second, "\xEF\xBB\xBF" "2");
 
     std::istringstream in("1 2\r\n\n  3\t4\n\n5");
     FieldReader fields(in, 7);

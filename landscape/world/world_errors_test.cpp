@@ -55,11 +55,13 @@ TEST(Faults, EachFaultGivesItsResultAndSaysSo) {
          "", nullptr, "build false", "      ERROR: line 1 of a map header: its ncols 'two' is not a decimal integer within an int",
          MapsCaption + "Line 1 of the vegetation map 'present.asc': its ncols 'two' is not a decimal integer within an int"},
         {"list generations 0, 100, 100", {{"k_list.txt", "3\n0 k.txt\n100 k.txt\n100 k.txt\n"}}, "", nullptr,
-         "build raises: Error: the generations in the corresponding table for K are not in an increasing order!", "",
-         ""},
-        {"list generations 0, 100, 50", {{"k_list.txt", "3\n0 k.txt\n100 k.txt\n50 k.txt\n"}}, "", nullptr,
-         "build raises: Error: the generations in the corresponding table for K are not in an increasing order!", "",
-         ""},
+         "build raises: Error: the generations in the corresponding table for K are not in an increasing order! Line "
+         "4 of the conversion-table list 'k_list.txt' of Veg2KFile: its generation 100 is not above the 100 of line 3",
+         "", ""},
+        {"list generations 0, 100, 50", {{"k_list.txt", "3\n0 k.txt\n\n100 k.txt\n50 k.txt\n"}}, "", nullptr,
+         "build raises: Error: the generations in the corresponding table for K are not in an increasing order! Line "
+         "5 of the conversion-table list 'k_list.txt' of Veg2KFile: its generation 50 is not above the 100 of line 4",
+         "", ""},
         {"an empty list", {{"f_list.txt", "0\n"}}, "", nullptr, "build false",
          "ImportExportUtils::readConversionTable_for_F() : Cannot read one of the conversion Tables", ""},
         {"a list of 201 entries", {{"k_list.txt", longList}}, "", nullptr,

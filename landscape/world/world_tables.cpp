@@ -2,6 +2,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "world/cell.h"
 #include "world/exception.h"
@@ -105,9 +106,12 @@ void World::readConversionList(int k) {
         refuse(line, fieldRefusal("number of entries", fieldsOf(text)[0],
                                   "between 0 and " + std::to_string(MaxListEntries)));
     list.count = n;
+    // The line of each entry, for a generation out of order.
+    std::vector<int> entryLines(n);
     for (int e = 0; e < n; ++e) {
         if (!nextLine())
             refuse(0, "announces " + std::to_string(n) + " entries and holds " + std::to_string(e));
+        entryLines[e] = line;
         // The generation, the file name (a tab does not end it), and whatever
         // the line holds after it.
         std::istringstream words(text);
@@ -121,7 +125,13 @@ void World::readConversionList(int k) {
         refuse(line,
                "it holds an entry beyond the " + std::to_string(n) + " that the list announces on its first line");
     for (int e = 1; e < n; ++e)
-        if (list.generations[e] <= list.generations[e - 1]) throw TException(messages.notIncreasing, _FATAL_ERROR);
+        if (list.generations[e] <= list.generations[e - 1])
+            throw TException((std::string(messages.notIncreasing) + " " +
+                              lineOf(entryLines[e], "conversion-table list '" + name + "' of " + ListSettings[k]) +
+                              ": its generation " + std::to_string(list.generations[e]) + " is not above the " +
+                              std::to_string(list.generations[e - 1]) + " of line " + std::to_string(entryLines[e - 1]))
+                                 .c_str(),
+                             _FATAL_ERROR);
     Settings.mapParameter[list.setting] = n > 0 ? list.files[0] : my_string();
 }
 
