@@ -70,23 +70,6 @@ struct Legend {
     }
 };
 
-// The densities of an ASCII raster the run wrote, row by row.
-std::vector<std::vector<int>> raster(const std::string& text) {
-    std::istringstream in(text);
-    std::string key;
-    int cols = 0, rows = 0;
-    double value;
-    in >> key >> cols >> key >> rows;
-    for (int i = 0; i < 4; ++i) in >> key >> value;
-    std::vector<std::vector<int>> cells(rows, std::vector<int>(cols));
-    for (auto& row : cells)
-        for (int& c : row) {
-            in >> value;
-            c = static_cast<int>(value);
-        }
-    return cells;
-}
-
 TEST(DecliningWorld, TheMapOfEveryGenerationReadsRightThroughItsLegend) {
     ScratchDir dir;
     std::string map = "ncols 40\nnrows 30\nxllcorner 0\nyllcorner 0\ncellsize 1\nnodata_value -9999\n";
@@ -129,8 +112,8 @@ TEST(DecliningWorld, TheMapOfEveryGenerationReadsRightThroughItsLegend) {
     auto d = dumpValues(dir.read("d.txt"));
     ASSERT_EQ(d["FrictionForm.ShownGeneration"], "30");
     EXPECT_EQ(d["OutputsViewer.DisplTime.Caption"], "30");
-    const auto densities = raster(dir.read("ascii/density_g30.asc"));
-    const auto atEnd = raster(dir.read("ascii/density_g60.asc"));
+    const auto densities = rasterCells(dir.read("ascii/density_g30.asc"));
+    const auto atEnd = rasterCells(dir.read("ascii/density_g60.asc"));
     int largest30 = 0, largestAtEnd = 0;
     for (int r = 0; r < 30; ++r)
         for (int c = 0; c < 40; ++c) {

@@ -46,19 +46,9 @@ struct ViewerScales : ::testing::Test {
         dir.write("script.txt", text);
         return dir.run(TARNWICK_BIN, {"--script", "script.txt"});
     }
-    // The densities of the run's raster of a generation, row by row as the
-    // file holds them.
+    // The densities of the run's raster of a generation, row by row.
     std::vector<std::vector<int>> raster(int generation) {
-        std::istringstream in(dir.read("ascii/density_g" + std::to_string(generation) + ".asc"));
-        std::string key;
-        int cols = 0, rows = 0;
-        double value;
-        in >> key >> cols >> key >> rows;
-        for (int i = 0; i < 4; ++i) in >> key >> value;
-        std::vector<std::vector<int>> cells(rows, std::vector<int>(cols));
-        for (auto& row : cells)
-            for (int& c : row) in >> value, c = static_cast<int>(value);
-        return cells;
+        return rasterCells(dir.read("ascii/density_g" + std::to_string(generation) + ".asc"));
     }
     // The texts of a scale below its ramp, top to bottom.
     static std::vector<std::string> textsBelow(const Picture& scale, int x) {

@@ -65,23 +65,6 @@ struct Viewers : ::testing::Test {
     std::map<std::string, std::string> dump(const std::string& name) {
         return test_support::dumpValues(dir.read(name));
     }
-    // The cells of an ASCII raster the run wrote, row by row; -1 where
-    // there is no cell.
-    std::vector<std::vector<int>> raster(const std::string& name) {
-        std::istringstream in(dir.read(name));
-        std::string key;
-        int cols = 0, rows = 0;
-        double value;
-        in >> key >> cols >> key >> rows;
-        for (int i = 0; i < 4; ++i) in >> key >> value;
-        std::vector<std::vector<int>> cells(rows, std::vector<int>(cols));
-        for (auto& row : cells)
-            for (int& c : row) {
-                in >> value;
-                c = value == -9999 ? -1 : static_cast<int>(value);
-            }
-        return cells;
-    }
 };
 
 const std::vector<std::string> buildAndRun = {
@@ -122,7 +105,7 @@ TEST_F(Viewers, AfterTheGeneticSimulationTheOutputsViewerShowsTheGenerationItsLa
         EXPECT_EQ(d["OutputsViewer.DisplTime.Caption"], std::to_string(s.generation));
         EXPECT_EQ(d["FrictionForm.ShownGeneration"], std::to_string(s.generation));
         EXPECT_EQ(d["OutputsViewer.DisplSimulTime.Caption"], std::to_string(25 * s.generation));
-        const auto cells = raster("ascii/density_g" + std::to_string(s.generation) + ".asc");
+        const auto cells = rasterCells(dir.read("ascii/density_g" + std::to_string(s.generation) + ".asc"));
         const int maximum = std::stoi(d["FrictionForm.LegendMaximum"]);
         std::vector<std::vector<Rgb>> colours(5, std::vector<Rgb>(5));
         for (int r = 0; r < 5; ++r)
@@ -134,7 +117,7 @@ TEST_F(Viewers, AfterTheGeneticSimulationTheOutputsViewerShowsTheGenerationItsLa
     for (const Shown& s : shown) check(s);
     // The generations differ where it shows: the density under the mouse
     // at 40 is not the one at 0.
-    EXPECT_NE(raster("ascii/density_g40.asc")[1][2], raster("ascii/density_g0.asc")[1][2]);
+    EXPECT_NE(rasterCells(dir.read("ascii/density_g40.asc"))[1][2], rasterCells(dir.read("ascii/density_g0.asc"))[1][2]);
 
     // So does the window, a run of its own, and its screenshot holds the
     // map.

@@ -51,6 +51,24 @@ inline ProgramResult onDisplay(const ScratchDir& dir, const std::vector<std::str
     return shown;
 }
 
+// The cells of an ASCII raster the run wrote, row by row; -1 where there
+// is no cell (-9999).
+inline std::vector<std::vector<int>> rasterCells(const std::string& text) {
+    std::istringstream in(text);
+    std::string key;
+    int cols = 0, rows = 0;
+    double value;
+    in >> key >> cols >> key >> rows;
+    for (int i = 0; i < 4; ++i) in >> key >> value;
+    std::vector<std::vector<int>> cells(rows, std::vector<int>(cols));
+    for (auto& row : cells)
+        for (int& c : row) {
+            in >> value;
+            c = value == -9999 ? -1 : static_cast<int>(value);
+        }
+    return cells;
+}
+
 // The properties of a dump by their names.
 inline std::map<std::string, std::string> dumpValues(const std::string& text) {
     std::map<std::string, std::string> values;
